@@ -1,0 +1,261 @@
+#include "platform/core/DateTime.h"
+
+#include "platform/core/Exception.h"
+
+#include <cmath>
+#include <mutex>
+
+namespace {
+
+// 1899-12-30 as a Julian day number.
+constexpr qint64 kEpochJulianDay = 2415019;
+
+std::mutex gClockMutex;
+std::function<TDateTime()> gNow;
+
+// Split a TDateTime into whole days and milliseconds of the day, the classic way:
+// the time part of a negative value is its absolute fraction.
+void Split(TDateTime value, qint64& days, qint64& msecOfDay)
+{
+    double whole = std::trunc(value);
+    double frac = std::fabs(value - whole);
+    qint64 ms = qint64(std::llround(frac * MSecsPerDay));
+    if (ms >= qint64(MSecsPerDay)) {
+        ms -= qint64(MSecsPerDay);
+        whole += value < 0 ? -1 : 1;
+    }
+    days = qint64(whole);
+    msecOfDay = ms;
+}
+
+TDateTime Combine(qint64 days, qint64 msecOfDay)
+{
+    const double t = double(msecOfDay) / MSecsPerDay;
+    return days >= 0 ? double(days) + t : double(days) - t;
+}
+
+}  // namespace
+
+bool IsLeapYear(int year)
+{
+    return (year % 4 == 0) && ((year % 100 != 0) || (year % 400 == 0));
+}
+
+int DaysInAMonth(int year, int month)
+{
+    static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12)
+        return 0;
+    return (month == 2 && IsLeapYear(year)) ? 29 : days[month - 1];
+}
+
+bool TryEncodeDate(int year, int month, int day, TDateTime& result)
+{
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInAMonth(year, month))
+        return false;
+    result = double(QDate(year, month, day).toJulianDay() - kEpochJulianDay);
+    return true;
+}
+
+bool TryEncodeTime(int hour, int min, int sec, int msec, TDateTime& result)
+{
+    if (hour < 0 || hour >= 24 || min < 0 || min >= 60 || sec < 0 || sec >= 60 || msec < 0 || msec >= 1000)
+        return false;
+    result = (hour * 3600000.0 + min * 60000.0 + sec * 1000.0 + msec) / MSecsPerDay;
+    return true;
+}
+
+TDateTime EncodeDate(int year, int month, int day)
+{
+    TDateTime r = 0;
+    if (!TryEncodeDate(year, month, day, r))
+        throw EConvertError(QStringLiteral("Invalid argument to date encode"));
+    return r;
+}
+
+TDateTime EncodeTime(int hour, int min, int sec, int msec)
+{
+    TDateTime r = 0;
+    if (!TryEncodeTime(hour, min, sec, msec, r))
+        throw EConvertError(QStringLiteral("Invalid argument to time encode"));
+    return r;
+}
+
+TDateTime EncodeDateTime(int year, int month, int day, int hour, int min, int sec, int msec)
+{
+    const TDateTime d = EncodeDate(year, month, day);
+    const TDateTime t = EncodeTime(hour, min, sec, msec);
+    return d >= 0 ? d + t : d - t;
+}
+
+void DecodeDate(TDateTime value, int& year, int& month, int& day)
+{
+    qint64 days = 0, ms = 0;
+    Split(value, days, ms);
+    QDate d = QDate::fromJulianDay(days + kEpochJulianDay);
+    if (!d.isValid()) {
+        year = month = day = 0;
+        return;
+    }
+    year = d.year();
+    month = d.month();
+    day = d.day();
+}
+
+void DecodeTime(TDateTime value, int& hour, int& min, int& sec, int& msec)
+{
+    qint64 days = 0, ms = 0;
+    Split(value, days, ms);
+    hour = int(ms / 3600000);
+    min = int(ms / 60000 % 60);
+    sec = int(ms / 1000 % 60);
+    msec = int(ms % 1000);
+}
+
+void DecodeDateTime(TDateTime value, int& year, int& month, int& day, int& hour, int& min, int& sec, int& msec)
+{
+    DecodeDate(value, year, month, day);
+    DecodeTime(value, hour, min, sec, msec);
+}
+
+TDateTime DateOf(TDateTime value)
+{
+    qint64 days = 0, ms = 0;
+    Split(value, days, ms);
+    return double(days);
+}
+
+TDateTime TimeOf(TDateTime value)
+{
+    qint64 days = 0, ms = 0;
+    Split(value, days, ms);
+    return double(ms) / MSecsPerDay;
+}
+
+int YearOf(TDateTime value) { int y, m, d; DecodeDate(value, y, m, d); return y; }
+int MonthOf(TDateTime value) { int y, m, d; DecodeDate(value, y, m, d); return m; }
+int DayOf(TDateTime value) { int y, m, d; DecodeDate(value, y, m, d); return d; }
+
+int DayOfWeek(TDateTime value)
+{
+    return DayOfTheWeek(value) % 7 + 1;
+}
+
+int DayOfTheWeek(TDateTime value)
+{
+    qint64 days = 0, ms = 0;
+    Split(value, days, ms);
+    return QDate::fromJulianDay(days + kEpochJulianDay).dayOfWeek();
+}
+
+int DayOfTheYear(TDateTime value)
+{
+    qint64 days = 0, ms = 0;
+    Split(value, days, ms);
+    return QDate::fromJulianDay(days + kEpochJulianDay).dayOfYear();
+}
+
+int WeekOfTheYear(TDateTime value, int& isoYear)
+{
+    qint64 days = 0, ms = 0;
+    Split(value, days, ms);
+    return QDate::fromJulianDay(days + kEpochJulianDay).weekNumber(&isoYear);
+}
+
+int WeekOfTheYear(TDateTime value)
+{
+    int y = 0;
+    return WeekOfTheYear(value, y);
+}
+
+TDateTime StartOfTheWeek(TDateTime value)
+{
+    return DateOf(value) - (DayOfTheWeek(value) - 1);
+}
+
+TDateTime IncMonth(TDateTime value, int months)
+{
+    qint64 days = 0, ms = 0;
+    Split(value, days, ms);
+    QDate d = QDate::fromJulianDay(days + kEpochJulianDay).addMonths(months);
+    return Combine(d.toJulianDay() - kEpochJulianDay, ms);
+}
+
+TDateTime IncDay(TDateTime value, int days)
+{
+    return value + days;
+}
+
+qint64 MilliSecondsBetween(TDateTime a, TDateTime b)
+{
+    return qint64(std::trunc(std::fabs(a - b) * MSecsPerDay + 0.5e-3));
+}
+
+qint64 SecondsBetween(TDateTime a, TDateTime b)
+{
+    return MilliSecondsBetween(a, b) / 1000;
+}
+
+qint64 MinutesBetween(TDateTime a, TDateTime b)
+{
+    return MilliSecondsBetween(a, b) / 60000;
+}
+
+TDateTime QDateTimeToDateTime(const QDateTime& dt)
+{
+    if (!dt.isValid())
+        return 0;
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    return Combine(d.toJulianDay() - kEpochJulianDay, t.msecsSinceStartOfDay());
+}
+
+QDateTime DateTimeToQDateTime(TDateTime value)
+{
+    qint64 days = 0, ms = 0;
+    Split(value, days, ms);
+    return QDateTime(QDate::fromJulianDay(days + kEpochJulianDay), QTime::fromMSecsSinceStartOfDay(int(ms)));
+}
+
+TDateTime QDateToDateTime(const QDate& d)
+{
+    return d.isValid() ? double(d.toJulianDay() - kEpochJulianDay) : 0.0;
+}
+
+QDate DateTimeToQDate(TDateTime value)
+{
+    qint64 days = 0, ms = 0;
+    Split(value, days, ms);
+    return QDate::fromJulianDay(days + kEpochJulianDay);
+}
+
+TDateTime UnixToDateTime(qint64 unixSeconds)
+{
+    return QDateTimeToDateTime(QDateTime::fromSecsSinceEpoch(unixSeconds).toLocalTime());
+}
+
+qint64 DateTimeToUnix(TDateTime value)
+{
+    return DateTimeToQDateTime(value).toSecsSinceEpoch();
+}
+
+TDateTime Now()
+{
+    {
+        std::lock_guard<std::mutex> lock(gClockMutex);
+        if (gNow)
+            return gNow();
+    }
+    return QDateTimeToDateTime(QDateTime::currentDateTime());
+}
+
+TDateTime Date()
+{
+    return DateOf(Now());
+}
+
+void SetNowFunction(std::function<TDateTime()> now)
+{
+    std::lock_guard<std::mutex> lock(gClockMutex);
+    gNow = std::move(now);
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "platform/core/Types.h"
+
+#include <QDateTime>
+
+#include <functional>
+
+// Date arithmetic on TDateTime (days since 1899-12-30, fraction = time of day).
+// Negative values count back from 1899-12-30; their fraction is still the time of day.
+
+constexpr double MSecsPerDay = 86400000.0;
+constexpr double SecsPerDay = 86400.0;
+constexpr double OneHour = 1.0 / 24.0;
+constexpr double OneMinute = 1.0 / 1440.0;
+constexpr double OneSecond = 1.0 / 86400.0;
+
+bool IsLeapYear(int year);
+int DaysInAMonth(int year, int month);
+
+bool TryEncodeDate(int year, int month, int day, TDateTime& result);
+bool TryEncodeTime(int hour, int min, int sec, int msec, TDateTime& result);
+// Raise EConvertError on an invalid date or time.
+TDateTime EncodeDate(int year, int month, int day);
+TDateTime EncodeTime(int hour, int min, int sec, int msec);
+TDateTime EncodeDateTime(int year, int month, int day, int hour, int min, int sec, int msec);
+
+void DecodeDate(TDateTime value, int& year, int& month, int& day);
+void DecodeTime(TDateTime value, int& hour, int& min, int& sec, int& msec);
+void DecodeDateTime(TDateTime value, int& year, int& month, int& day, int& hour, int& min, int& sec, int& msec);
+
+TDateTime DateOf(TDateTime value);  // midnight of the same day
+TDateTime TimeOf(TDateTime value);  // the time of day alone
+int YearOf(TDateTime value);
+int MonthOf(TDateTime value);
+int DayOf(TDateTime value);
+// 1 = Sunday .. 7 = Saturday
+int DayOfWeek(TDateTime value);
+// ISO 8601: 1 = Monday .. 7 = Sunday
+int DayOfTheWeek(TDateTime value);
+int DayOfTheYear(TDateTime value);
+// ISO 8601 week (1..53) and the ISO week-numbering year it belongs to.
+int WeekOfTheYear(TDateTime value, int& isoYear);
+int WeekOfTheYear(TDateTime value);
+TDateTime StartOfTheWeek(TDateTime value);  // Monday 00:00
+TDateTime IncMonth(TDateTime value, int months = 1);
+TDateTime IncDay(TDateTime value, int days = 1);
+
+// Whole units between two moments, ignoring sign, cut toward zero.
+qint64 MilliSecondsBetween(TDateTime a, TDateTime b);
+qint64 SecondsBetween(TDateTime a, TDateTime b);
+qint64 MinutesBetween(TDateTime a, TDateTime b);
+
+// Conversion to and from Qt (local time); an invalid QDateTime gives 0.
+TDateTime QDateTimeToDateTime(const QDateTime& dt);
+QDateTime DateTimeToQDateTime(TDateTime value);
+TDateTime QDateToDateTime(const QDate& d);
+QDate DateTimeToQDate(TDateTime value);
+
+// Unix time (seconds since 1970-01-01, UTC) to and from the local TDateTime.
+TDateTime UnixToDateTime(qint64 unixSeconds);
+qint64 DateTimeToUnix(TDateTime value);
+
+// The one clock of the program. Tests replace it with SetNowFunction(); an empty function
+// restores the system clock.
+TDateTime Now();
+TDateTime Date();
+void SetNowFunction(std::function<TDateTime()> now);

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <exception>
+
+// Base of every exception the program raises: a message text, shown to the user as it is.
+class Exception : public std::exception
+{
+public:
+    explicit Exception(QString message) : fMessage(std::move(message)), fUtf8(fMessage.toUtf8()) {}
+    ~Exception() override = default;
+
+    const QString& Message() const noexcept { return fMessage; }
+    const char* what() const noexcept override { return fUtf8.constData(); }
+
+private:
+    QString fMessage;
+    QByteArray fUtf8;
+};
+
+// The platform's list-index error ("List index out of bounds (%d)").
+class EListError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// Text that is not a valid number, date or time.
+class EConvertError : public Exception
+{
+public:
+    using Exception::Exception;
+};

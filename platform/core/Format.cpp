@@ -1,0 +1,401 @@
+#include "platform/core/Format.h"
+
+#include "platform/core/Exception.h"
+#include "platform/core/FormatSettings.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+[[noreturn]] void FormatError(const QString& fmt)
+{
+    // Built by concatenation: the format is never used as a format here.
+    throw EConvertError(QStringLiteral("Format '") + fmt + QStringLiteral("' invalid or incompatible with argument"));
+}
+
+QString GroupThousands(const QString& intDigits, QChar sep)
+{
+    if (sep.isNull() || intDigits.size() <= 3)
+        return intDigits;
+    QString out;
+    const int n = intDigits.size();
+    for (int i = 0; i < n; ++i) {
+        if (i > 0 && (n - i) % 3 == 0)
+            out += sep;
+        out += intDigits.at(i);
+    }
+    return out;
+}
+
+}  // namespace
+
+TFloatDigits FloatToDigits(double value, int precision)
+{
+    TFloatDigits r;
+    if (std::isnan(value)) {
+        r.Special = true;
+        r.Text = QStringLiteral("NAN");
+        return r;
+    }
+    if (std::isinf(value)) {
+        r.Special = true;
+        r.Negative = value < 0;
+        r.Text = r.Negative ? QStringLiteral("-INF") : QStringLiteral("INF");
+        return r;
+    }
+    r.Negative = std::signbit(value) && value != 0.0;
+    if (value == 0.0) {
+        r.Text = QStringLiteral("0");
+        return r;
+    }
+    if (precision < 1)
+        precision = 1;
+    if (precision > 18)
+        precision = 18;
+    // 18 correctly rounded significant digits, then round half away from zero to the precision,
+    // as the classic formatter does on its 18-digit decimal form.
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 17);
+    *res.ptr = 0;
+    // buf: d.ddddddddddddddddde[+-]xx
+    QByteArray digits;
+    const char* p = buf;
+    for (; *p && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9')
+            digits += *p;
+    int exp10 = std::atoi(p + 1);
+    int exponent = exp10 + 1;
+    if (digits.size() > precision) {
+        const bool up = digits.at(precision) >= '5';
+        digits.truncate(precision);
+        if (up) {
+            int i = precision - 1;
+            while (i >= 0) {
+                if (digits[i] == '9') {
+                    digits[i] = '0';
+                    --i;
+                } else {
+                    digits[i] = char(digits[i] + 1);
+                    break;
+                }
+            }
+            if (i < 0) {
+                digits.prepend('1');
+                digits.truncate(precision);
+                ++exponent;
+            }
+        }
+    }
+    while (digits.size() > 1 && digits.endsWith('0'))
+        digits.chop(1);
+    r.Text = QString::fromLatin1(digits);
+    r.Exponent = exponent;
+    return r;
+}
+
+QString FormatGeneralFloat(double value, int precision, int expDigits, QChar decimalSeparator)
+{
+    if (precision < 1 || precision > 18)
+        precision = 15;
+    const TFloatDigits d = FloatToDigits(value, precision);
+    if (d.Special)
+        return d.Text;
+    if (d.Text == QLatin1String("0"))
+        return QStringLiteral("0");
+    QString out;
+    if (d.Negative)
+        out += QLatin1Char('-');
+    const int n = d.Text.size();
+    if (d.Exponent > precision || d.Exponent < -3) {
+        out += d.Text.at(0);
+        if (n > 1) {
+            out += decimalSeparator;
+            out += d.Text.mid(1);
+        }
+        out += QLatin1Char('E');
+        int e = d.Exponent - 1;
+        if (e < 0) {
+            out += QLatin1Char('-');
+            e = -e;
+        }
+        QString es = QString::number(e);
+        while (es.size() < expDigits)
+            es.prepend(QLatin1Char('0'));
+        out += es;
+        return out;
+    }
+    if (d.Exponent <= 0) {
+        out += QLatin1Char('0');
+        out += decimalSeparator;
+        out += QString(-d.Exponent, QLatin1Char('0'));
+        out += d.Text;
+    } else if (d.Exponent >= n) {
+        out += d.Text;
+        out += QString(d.Exponent - n, QLatin1Char('0'));
+    } else {
+        out += d.Text.left(d.Exponent);
+        out += decimalSeparator;
+        out += d.Text.mid(d.Exponent);
+    }
+    return out;
+}
+
+QString FormatFixedFloat(double value, int decimals, QChar decimalSeparator, QChar thousandSeparator)
+{
+    if (decimals < 0)
+        decimals = 0;
+    if (decimals > 18)
+        decimals = 18;
+    // Digits needed: integer digits plus decimals; find the exponent first.
+    TFloatDigits probe = FloatToDigits(value, 18);
+    if (probe.Special)
+        return probe.Text;
+    int precision = probe.Exponent + decimals;
+    QString intPart;
+    QString fracPart;
+    bool negative = probe.Negative;
+    if (precision <= 0) {
+        // Rounds to zero, or to one unit in the last place when the first dropped digit is >= 5.
+        const bool up = precision == 0 && probe.Text != QLatin1String("0") && probe.Text.at(0) >= QLatin1Char('5');
+        intPart = QStringLiteral("0");
+        fracPart = QString(decimals, QLatin1Char('0'));
+        if (up) {
+            if (decimals == 0)
+                intPart = QStringLiteral("1");
+            else
+                fracPart[decimals - 1] = QLatin1Char('1');
+        } else {
+            negative = false;
+        }
+    } else {
+        TFloatDigits d = FloatToDigits(value, precision > 18 ? 18 : precision);
+        QString digits = d.Text;
+        int exponent = d.Exponent;
+        if (digits == QLatin1String("0"))
+            exponent = 1;
+        // Pad to cover all integer digits and decimals.
+        const int need = exponent + decimals;
+        if (digits.size() < need)
+            digits += QString(need - digits.size(), QLatin1Char('0'));
+        if (exponent <= 0) {
+            intPart = QStringLiteral("0");
+            fracPart = QString(-exponent, QLatin1Char('0')) + digits;
+            fracPart.truncate(decimals);
+        } else {
+            intPart = digits.left(exponent);
+            fracPart = digits.mid(exponent, decimals);
+        }
+        if (fracPart.size() < decimals)
+            fracPart += QString(decimals - fracPart.size(), QLatin1Char('0'));
+        bool allZero = true;
+        for (QChar c : intPart + fracPart)
+            if (c != QLatin1Char('0'))
+                allZero = false;
+        if (allZero)
+            negative = false;
+    }
+    QString out;
+    if (negative)
+        out += QLatin1Char('-');
+    out += GroupThousands(intPart, thousandSeparator);
+    if (decimals > 0) {
+        out += decimalSeparator;
+        out += fracPart;
+    }
+    return out;
+}
+
+QString Format(const QString& fmt, std::initializer_list<FormatArg> argList)
+{
+    const FormatArg* args = argList.begin();
+    const int argCount = int(argList.size());
+    const TFormatSettings& fs = FormatSettings();
+    QString out;
+    out.reserve(fmt.size() + 16);
+    int argIndex = 0;
+    const int n = fmt.size();
+    int i = 0;
+    auto readNumber = [&](int& value) -> bool {
+        if (i < n && fmt.at(i) == QLatin1Char('*')) {
+            ++i;
+            if (argIndex >= argCount)
+                FormatError(fmt);
+            const auto& v = args[argIndex++].Value();
+            if (const qint64* iv = std::get_if<qint64>(&v))
+                value = int(*iv);
+            else
+                FormatError(fmt);
+            return true;
+        }
+        if (i >= n || !fmt.at(i).isDigit())
+            return false;
+        value = 0;
+        while (i < n && fmt.at(i).isDigit()) {
+            value = value * 10 + fmt.at(i).digitValue();
+            if (value > 100000)
+                FormatError(fmt);
+            ++i;
+        }
+        return true;
+    };
+    while (i < n) {
+        const QChar c = fmt.at(i);
+        if (c != QLatin1Char('%')) {
+            out += c;
+            ++i;
+            continue;
+        }
+        ++i;
+        if (i >= n)
+            FormatError(fmt);
+        if (fmt.at(i) == QLatin1Char('%')) {
+            out += QLatin1Char('%');
+            ++i;
+            continue;
+        }
+        // [index:]
+        int number = -1;
+        const int save = i;
+        if (readNumber(number) && i < n && fmt.at(i) == QLatin1Char(':')) {
+            argIndex = number;
+            ++i;
+        } else {
+            i = save;
+        }
+        bool left = false;
+        if (i < n && fmt.at(i) == QLatin1Char('-')) {
+            left = true;
+            ++i;
+        }
+        int width = -1;
+        readNumber(width);
+        int prec = -1;
+        if (i < n && fmt.at(i) == QLatin1Char('.')) {
+            ++i;
+            if (!readNumber(prec))
+                prec = 0;
+        }
+        if (i >= n)
+            FormatError(fmt);
+        const QChar type = fmt.at(i).toLower();
+        ++i;
+        if (argIndex < 0 || argIndex >= argCount)
+            FormatError(fmt);
+        const auto& v = args[argIndex++].Value();
+        QString text;
+        switch (type.unicode()) {
+        case 'd':
+        case 'u': {
+            QString digits;
+            bool neg = false;
+            if (const qint64* iv = std::get_if<qint64>(&v)) {
+                qint64 x = *iv;
+                if (type == QLatin1Char('u') && x < 0)
+                    x = qint64(quint32(x));
+                neg = x < 0;
+                digits = QString::number(neg ? quint64(0) - quint64(x) : quint64(x));
+            } else if (const quint64* uv = std::get_if<quint64>(&v)) {
+                digits = QString::number(*uv);
+            } else {
+                FormatError(fmt);
+            }
+            if (prec > digits.size())
+                digits = QString(prec - digits.size(), QLatin1Char('0')) + digits;
+            text = neg ? QLatin1Char('-') + digits : digits;
+            break;
+        }
+        case 'x': {
+            quint64 x = 0;
+            if (const qint64* iv = std::get_if<qint64>(&v))
+                x = (*iv < 0 && *iv >= INT32_MIN) ? quint64(quint32(qint32(*iv))) : quint64(*iv);
+            else if (const quint64* uv = std::get_if<quint64>(&v))
+                x = *uv;
+            else
+                FormatError(fmt);
+            text = QString::number(x, 16).toUpper();
+            if (prec > text.size())
+                text = QString(prec - text.size(), QLatin1Char('0')) + text;
+            break;
+        }
+        case 'p': {
+            quint64 x = 0;
+            if (const qint64* iv = std::get_if<qint64>(&v))
+                x = quint64(*iv);
+            else if (const quint64* uv = std::get_if<quint64>(&v))
+                x = *uv;
+            else
+                FormatError(fmt);
+            text = QString::number(x, 16).toUpper().rightJustified(16, QLatin1Char('0'));
+            break;
+        }
+        case 's': {
+            if (const QString* sv = std::get_if<QString>(&v))
+                text = *sv;
+            else
+                FormatError(fmt);
+            if (prec >= 0 && text.size() > prec)
+                text.truncate(prec);
+            break;
+        }
+        case 'f':
+        case 'n':
+        case 'm':
+        case 'e':
+        case 'g': {
+            double x = 0;
+            if (const double* dv = std::get_if<double>(&v))
+                x = *dv;
+            else if (const qint64* iv = std::get_if<qint64>(&v))
+                x = double(*iv);
+            else if (const quint64* uv = std::get_if<quint64>(&v))
+                x = double(*uv);
+            else
+                FormatError(fmt);
+            if (type == QLatin1Char('f')) {
+                text = FormatFixedFloat(x, prec < 0 ? 2 : prec, fs.DecimalSeparator);
+            } else if (type == QLatin1Char('n')) {
+                text = FormatFixedFloat(x, prec < 0 ? 2 : prec, fs.DecimalSeparator, fs.ThousandSeparator);
+            } else if (type == QLatin1Char('m')) {
+                QString amount = FormatFixedFloat(std::fabs(x), prec < 0 ? fs.CurrencyDecimals : prec,
+                                                  fs.DecimalSeparator, fs.ThousandSeparator);
+                switch (fs.CurrencyFormat) {
+                case 1: amount = amount + fs.CurrencyString; break;
+                case 2: amount = fs.CurrencyString + QLatin1Char(' ') + amount; break;
+                case 3: amount = amount + QLatin1Char(' ') + fs.CurrencyString; break;
+                default: amount = fs.CurrencyString + amount; break;
+                }
+                text = x < 0 ? QLatin1Char('-') + amount : amount;
+            } else if (type == QLatin1Char('g')) {
+                text = FormatGeneralFloat(x, prec < 0 ? 15 : prec, 0, fs.DecimalSeparator);
+            } else {
+                // Scientific: prec significant digits, exponent with sign and at least 3 digits.
+                const int p = prec < 0 ? 15 : (prec < 1 ? 1 : prec);
+                const TFloatDigits d = FloatToDigits(x, p);
+                if (d.Special) {
+                    text = d.Text;
+                } else {
+                    QString digits = d.Text;
+                    if (digits.size() < p)
+                        digits += QString(p - digits.size(), QLatin1Char('0'));
+                    int e = digits == QString(p, QLatin1Char('0')) ? 0 : d.Exponent - 1;
+                    text = d.Negative ? QStringLiteral("-") : QString();
+                    text += digits.at(0);
+                    if (p > 1)
+                        text += fs.DecimalSeparator + digits.mid(1);
+                    text += e < 0 ? QStringLiteral("E-") : QStringLiteral("E+");
+                    text += QString::number(std::abs(e)).rightJustified(3, QLatin1Char('0'));
+                }
+            }
+            break;
+        }
+        default:
+            FormatError(fmt);
+        }
+        if (width > text.size())
+            text = left ? text.leftJustified(width, QLatin1Char(' ')) : text.rightJustified(width, QLatin1Char(' '));
+        out += text;
+    }
+    return out;
+}

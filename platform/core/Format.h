@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+
+#include <initializer_list>
+#include <variant>
+
+// One argument of Format(): an integer, a floating-point number or a text.
+class FormatArg
+{
+public:
+    FormatArg(int v) : fValue(qint64(v)) {}
+    FormatArg(unsigned v) : fValue(qint64(v)) {}
+    FormatArg(long v) : fValue(qint64(v)) {}
+    FormatArg(long long v) : fValue(qint64(v)) {}
+    FormatArg(unsigned long v) : fValue(quint64(v)) {}
+    FormatArg(unsigned long long v) : fValue(quint64(v)) {}
+    FormatArg(double v) : fValue(v) {}
+    FormatArg(const QString& v) : fValue(v) {}
+    FormatArg(const char* v) : fValue(QString::fromUtf8(v)) {}
+    FormatArg(QChar v) : fValue(QString(v)) {}
+
+    const std::variant<qint64, quint64, double, QString>& Value() const { return fValue; }
+
+private:
+    std::variant<qint64, quint64, double, QString> fValue;
+};
+
+// The classic Format: %[index:][-][width][.prec]type with the types d u x s f e g n m p and %%.
+// Hexadecimal digits are upper case; "%.2d" pads with zeros. A mismatch between a format
+// and its arguments raises EConvertError. Never pass text from a user or a file as Fmt.
+QString Format(const QString& fmt, std::initializer_list<FormatArg> args = {});
+
+// Significant decimal digits of a double, rounded half away from zero.
+struct TFloatDigits
+{
+    bool Negative = false;
+    bool Special = false;  // NaN or infinite: Text holds "NAN", "INF" or "-INF"
+    QString Text;          // the digits, no leading zeros; "0" for zero
+    int Exponent = 0;      // value = 0.<digits> * 10^Exponent
+};
+TFloatDigits FloatToDigits(double value, int precision);
+
+// The classic general format: fixed notation while the value needs at most Precision integer
+// digits and is at least 0.00001 in magnitude, else "d.dddE-dd" with at least ExpDigits exponent
+// digits (no plus sign). No thousands separators, no trailing zeros.
+QString FormatGeneralFloat(double value, int precision, int expDigits, QChar decimalSeparator);
+
+// Fixed notation with Decimals digits after the separator, rounded half away from zero;
+// ThousandSeparator null means none.
+QString FormatFixedFloat(double value, int decimals, QChar decimalSeparator, QChar thousandSeparator = QChar());

@@ -1,0 +1,107 @@
+#include "platform/core/FormatSettings.h"
+
+#include <QLocale>
+
+#include <memory>
+
+namespace {
+
+std::unique_ptr<TFormatSettings>& Current()
+{
+    static std::unique_ptr<TFormatSettings> current;
+    return current;
+}
+
+QString ConvertQtDatePattern(const QString& qt)
+{
+    // Qt and the classic patterns agree on d, M, y, h, m, s; the classic one writes minutes as
+    // "n"/"nn" only where "m" would be ambiguous, which is resolved by the date formatter.
+    QString out;
+    out.reserve(qt.size());
+    for (int i = 0; i < qt.size(); ++i) {
+        const QChar c = qt.at(i);
+        if (c == QLatin1Char('\'')) {
+            // Quoted literal: keep the quotes, the classic formatter understands them too.
+            int j = qt.indexOf(QLatin1Char('\''), i + 1);
+            if (j < 0)
+                j = qt.size() - 1;
+            out += QLatin1Char('"') + qt.mid(i + 1, j - i - 1) + QLatin1Char('"');
+            i = j;
+        } else if (c == QLatin1Char('a') || c == QLatin1Char('A') || c == QLatin1Char('p') || c == QLatin1Char('P')) {
+            out += QStringLiteral("AMPM");
+            while (i + 1 < qt.size() && qt.at(i + 1).toLower() == QLatin1Char('p'))
+                ++i;
+        } else if (c == QLatin1Char('t')) {
+            // Time zone: no classic equivalent.
+        } else {
+            out += c;
+        }
+    }
+    return out.trimmed();
+}
+
+}  // namespace
+
+TFormatSettings TFormatSettings::Invariant()
+{
+    TFormatSettings s;
+    s.ShortMonthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    s.LongMonthNames = {"January", "February", "March",     "April",   "May",      "June",
+                        "July",    "August",   "September", "October", "November", "December"};
+    s.ShortDayNames = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    s.LongDayNames = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+    return s;
+}
+
+TFormatSettings TFormatSettings::FromLocale(const QLocale& locale)
+{
+    TFormatSettings s = Invariant();
+    s.DecimalSeparator = locale.decimalPoint().isEmpty() ? QLatin1Char('.') : locale.decimalPoint().at(0);
+    s.ThousandSeparator = locale.groupSeparator().isEmpty() ? QLatin1Char(',') : locale.groupSeparator().at(0);
+    s.ListSeparator = s.DecimalSeparator == QLatin1Char(',') ? QLatin1Char(';') : QLatin1Char(',');
+    s.CurrencyString = locale.currencySymbol();
+    const QString shortDate = locale.dateFormat(QLocale::ShortFormat);
+    s.ShortDateFormat = ConvertQtDatePattern(shortDate);
+    s.LongDateFormat = ConvertQtDatePattern(locale.dateFormat(QLocale::LongFormat));
+    s.ShortTimeFormat = ConvertQtDatePattern(locale.timeFormat(QLocale::ShortFormat));
+    s.LongTimeFormat = ConvertQtDatePattern(locale.timeFormat(QLocale::LongFormat));
+    for (const QChar c : shortDate) {
+        if (!c.isLetter()) {
+            s.DateSeparator = c;
+            break;
+        }
+    }
+    for (const QChar c : locale.timeFormat(QLocale::ShortFormat)) {
+        if (!c.isLetter()) {
+            s.TimeSeparator = c;
+            break;
+        }
+    }
+    if (!locale.amText().isEmpty())
+        s.TimeAMString = locale.amText();
+    if (!locale.pmText().isEmpty())
+        s.TimePMString = locale.pmText();
+    for (int m = 1; m <= 12; ++m) {
+        s.ShortMonthNames[m - 1] = locale.monthName(m, QLocale::ShortFormat);
+        s.LongMonthNames[m - 1] = locale.monthName(m, QLocale::LongFormat);
+    }
+    for (int d = 0; d < 7; ++d) {
+        const int qtDay = d == 0 ? 7 : d;  // Qt: Monday=1..Sunday=7
+        s.ShortDayNames[d] = locale.dayName(qtDay, QLocale::ShortFormat);
+        s.LongDayNames[d] = locale.dayName(qtDay, QLocale::LongFormat);
+    }
+    return s;
+}
+
+const TFormatSettings& FormatSettings()
+{
+    auto& current = Current();
+    if (!current)
+        current = std::make_unique<TFormatSettings>(TFormatSettings::Invariant());
+    return *current;
+}
+
+void SetFormatSettings(const TFormatSettings& settings)
+{
+    Current() = std::make_unique<TFormatSettings>(settings);
+}

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Sets up what is missing, builds every test with AddressSanitizer and UndefinedBehaviorSanitizer,
+# and runs them all under ctest in parallel.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$(pwd)
+
+bash scripts/setup.sh
+
+BUILD=${ZENTAVO_TEST_BUILD:-"$ROOT/build-tests"}
+JOBS=$(nproc)
+export CCACHE_DIR=${CCACHE_DIR:-"$HOME/.cache/zentavo-ccache"}
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
+
+cmake -S . -B "$BUILD" -G Ninja \
+  -DCMAKE_BUILD_TYPE=Debug \
+  -DZENTAVO_SANITIZE=ON \
+  -DZENTAVO_TESTS=ON \
+  -DZENTAVO_BENCH=ON \
+  -DCMAKE_CXX_FLAGS="-O1 -g"
+cmake --build "$BUILD" -j "$JOBS"
+
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS=${ASAN_OPTIONS:-"halt_on_error=1:detect_leaks=1:abort_on_error=1"}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-"suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-"halt_on_error=1:print_stacktrace=1"}
+cd "$BUILD"
+ctest --output-on-failure -j "$JOBS" --timeout 600

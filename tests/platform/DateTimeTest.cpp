@@ -1,0 +1,65 @@
+#include "platform/core/DateTime.h"
+#include "platform/core/Exception.h"
+
+#include <gtest/gtest.h>
+
+TEST(DateTime, EncodeDecode)
+{
+    EXPECT_DOUBLE_EQ(EncodeDate(1899, 12, 30), 0.0);
+    EXPECT_DOUBLE_EQ(EncodeDate(1900, 1, 1), 2.0);
+    EXPECT_DOUBLE_EQ(EncodeDate(2024, 2, 29), 45351.0);
+    EXPECT_DOUBLE_EQ(EncodeDateTime(2024, 2, 29, 18, 0, 0, 0), 45351.75);
+    int y, m, d, h, n, s, ms;
+    DecodeDateTime(45351.75, y, m, d, h, n, s, ms);
+    EXPECT_EQ(std::make_tuple(y, m, d, h, n, s, ms), std::make_tuple(2024, 2, 29, 18, 0, 0, 0));
+    // A negative value's fraction is still the time of day.
+    DecodeDateTime(-1.25, y, m, d, h, n, s, ms);
+    EXPECT_EQ(std::make_tuple(y, m, d, h), std::make_tuple(1899, 12, 29, 6));
+    EXPECT_THROW(EncodeDate(2023, 2, 29), EConvertError);
+    EXPECT_THROW(EncodeTime(24, 0, 0, 0), EConvertError);
+}
+
+TEST(DateTime, RoundsToTheMillisecond)
+{
+    int h, n, s, ms;
+    DecodeTime(EncodeTime(23, 59, 59, 999), h, n, s, ms);
+    EXPECT_EQ(std::make_tuple(h, n, s, ms), std::make_tuple(23, 59, 59, 999));
+    // Just under midnight by less than half a millisecond is the next day.
+    EXPECT_DOUBLE_EQ(DateOf(45351.0 - 1e-10), 45351.0);
+}
+
+TEST(DateTime, IsoWeeks)
+{
+    struct Case
+    {
+        int y, m, d, week, isoYear;
+    } cases[] = {
+        {2024, 12, 30, 1, 2025}, {2021, 1, 1, 53, 2020}, {2020, 12, 31, 53, 2020}, {2023, 1, 2, 1, 2023}, {2026, 12, 12, 50, 2026},
+    };
+    for (const auto& c : cases) {
+        int isoYear = 0;
+        EXPECT_EQ(WeekOfTheYear(EncodeDate(c.y, c.m, c.d), isoYear), c.week);
+        EXPECT_EQ(isoYear, c.isoYear);
+    }
+    EXPECT_EQ(DayOfWeek(EncodeDate(2026, 12, 13)), 1);  // Sunday
+    EXPECT_EQ(DayOfTheWeek(EncodeDate(2026, 12, 13)), 7);
+    EXPECT_DOUBLE_EQ(StartOfTheWeek(EncodeDate(2026, 12, 13) + 0.5), EncodeDate(2026, 12, 7));
+}
+
+TEST(DateTime, ReplaceableClock)
+{
+    SetNowFunction([] { return 45000.5; });
+    EXPECT_DOUBLE_EQ(Now(), 45000.5);
+    EXPECT_DOUBLE_EQ(Date(), 45000.0);
+    SetNowFunction({});
+    EXPECT_GT(Now(), 46000.0);
+}
+
+TEST(DateTime, MonthsAndBetween)
+{
+    EXPECT_DOUBLE_EQ(IncMonth(EncodeDate(2024, 1, 31), 1), EncodeDate(2024, 2, 29));
+    EXPECT_EQ(SecondsBetween(EncodeTime(10, 0, 0, 0), EncodeTime(10, 1, 1, 500)), 61);
+    EXPECT_EQ(MinutesBetween(EncodeTime(10, 0, 0, 0), EncodeTime(9, 0, 0, 0)), 60);
+    const QDateTime q(QDate(2026, 12, 12), QTime(13, 30));
+    EXPECT_EQ(DateTimeToQDateTime(QDateTimeToDateTime(q)), q);
+}
