@@ -33,3 +33,10 @@ class EConvertError : public Exception
 public:
     using Exception::Exception;
 };
+
+// A broken precondition of the caller ("Add to cloud id must be zero"); the classic Assert.
+class EAssertionFailed : public Exception
+{
+public:
+    using Exception::Exception;
+};
