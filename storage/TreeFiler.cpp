@@ -1,0 +1,739 @@
+#include "storage/TreeFiler.h"
+
+#include "storage/TreeFilerInternal.h"
+
+#include "platform/core/AnsiCodePage.h"
+#include "platform/core/Base64.h"
+#include "platform/core/Format.h"
+#include "platform/core/NumberText.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+
+bool TreeFilerUTF8Mode = false;
+
+namespace {
+
+thread_local QString gLastError;
+
+const QChar kStoredLineBreak(0x00FF);
+const QString kWideError = QStringLiteral("Cannot use Wide functions in UTF8 modus (use normal string functions)");
+const QString kWidePrefix = QStringLiteral("@Wide:");
+
+// Below this many children a scan is cheaper than keeping a lookup index.
+constexpr int kIndexThreshold = 8;
+
+// Calls Fn(prefix, index) for every way Name reads as prefix[index] (any "[" may start the
+// index; the last character is dropped whatever it is).
+template <typename Fn>
+void ForEachListIndex(const QString& Name, Fn&& fn)
+{
+    const int n = int(Name.size());
+    for (int p = 0; p < n; ++p) {
+        if (Name.at(p) != QLatin1Char('['))
+            continue;
+        const int restLen = n - p - 2;
+        if (restLen <= 0)
+            continue;
+        int v;
+        if (TryStrToInt(Name.mid(p + 1, restLen), v))
+            fn(QStringView(Name).left(p), v);
+    }
+}
+
+QByteArray Utf16LEBytes(const QString& s)
+{
+    QByteArray out;
+    out.resize(s.size() * 2);
+    char* p = out.data();
+    for (QChar c : s) {
+        *p++ = char(c.unicode() & 0xFF);
+        *p++ = char(c.unicode() >> 8);
+    }
+    return out;
+}
+
+QString FromUtf16LEBytes(const QByteArray& b)
+{
+    QString out;
+    out.resize(b.size() / 2);
+    QChar* q = out.data();
+    const auto* p = reinterpret_cast<const uchar*>(b.constData());
+    for (qsizetype i = 0; i + 1 < b.size(); i += 2)
+        *q++ = QChar(char16_t(p[i] | (p[i + 1] << 8)));
+    return out;
+}
+
+QString WideText(const QString& Value)
+{
+    return kWidePrefix + QString::fromLatin1(Base64EncodeNoPad(Utf16LEBytes(Value)));
+}
+
+QString ListName(const QString& Name, int Index)
+{
+    return Name + QLatin1Char('[') + QString::number(Index) + QLatin1Char(']');
+}
+
+}  // namespace
+
+namespace TreeFilerInternal {
+
+QString StoredForm(const QString& Text)
+{
+    const QChar* p = Text.constData();
+    const qsizetype n = Text.size();
+    qsizetype i = 0;
+    while (i < n && p[i] != QLatin1Char('\r') && p[i] != QLatin1Char('\n') && p[i] != QChar(0))
+        ++i;
+    if (i == n)
+        return Text.isNull() ? QString(QLatin1String("")) : Text;
+    QString out;
+    out.reserve(n);
+    out.append(p, i);
+    for (; i < n; ++i) {
+        const QChar c = p[i];
+        if (c == QLatin1Char('\r'))
+            out.append(kStoredLineBreak);
+        else if (c != QLatin1Char('\n') && c != QChar(0))
+            out.append(c);
+    }
+    return out;
+}
+
+QString ReadForm(const QString& Stored)
+{
+    if (!Stored.contains(kStoredLineBreak))
+        return Stored;
+    QString out = Stored;
+    out.replace(kStoredLineBreak, QLatin1String("\r\n"));
+    return out;
+}
+
+void CheckName(const QString& Name)
+{
+    for (QChar c : Name)
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(0))
+            throw ETreeFilerNodeError(QStringLiteral("Name contains invalid charactes"));
+}
+
+void SetLastError(const QString& Message)
+{
+    gLastError = Message;
+}
+
+}  // namespace TreeFilerInternal
+
+using namespace TreeFilerInternal;
+
+QString TreeFilerLastError()
+{
+    return gLastError;
+}
+
+// Name lookups of large nodes: the last child of every name and the highest list index of
+// every list name, kept up to date by appends and dropped by every other change.
+struct TTreeFilerNode::TChildIndex
+{
+    QHash<QString, TTreeFilerNode*> LastByName;
+    QHash<QString, int> ListMax;
+
+    void Add(TTreeFilerNode* Child)
+    {
+        LastByName.insert(Child->fName, Child);
+        ForEachListIndex(Child->fName, [this](QStringView prefix, int v) {
+            if (v < 0)
+                return;
+            auto it = ListMax.find(prefix.toString());
+            if (it == ListMax.end())
+                ListMax.insert(prefix.toString(), v);
+            else if (v > *it)
+                *it = v;
+        });
+    }
+};
+
+struct TTreeFilerNode::TExtra
+{
+    QString Comment;
+    QStringList Attributes;
+    std::unique_ptr<TChildIndex> Index;
+};
+
+TTreeFilerNode::TTreeFilerNode() = default;
+
+TTreeFilerNode::~TTreeFilerNode() = default;
+
+std::unique_ptr<TTreeFilerNode> TTreeFilerNode::Create()
+{
+    return std::make_unique<TTreeFilerNode>();
+}
+
+TTreeFilerNode::TExtra& TTreeFilerNode::Extra()
+{
+    if (!fExtra)
+        fExtra = std::make_unique<TExtra>();
+    return *fExtra;
+}
+
+const TTreeFilerNode::TChildIndex* TTreeFilerNode::ChildIndex() const
+{
+    if (fNodes.size() < size_t(kIndexThreshold))
+        return nullptr;
+    if (!fExtra)
+        fExtra = std::make_unique<TExtra>();
+    if (!fExtra->Index) {
+        auto index = std::make_unique<TChildIndex>();
+        index->LastByName.reserve(qsizetype(fNodes.size()));
+        for (const auto& c : fNodes)
+            index->Add(c.get());
+        fExtra->Index = std::move(index);
+    }
+    return fExtra->Index.get();
+}
+
+void TTreeFilerNode::DropChildIndex() const
+{
+    if (fExtra)
+        fExtra->Index.reset();
+}
+
+// ---- structure ----------------------------------------------------------------------------
+
+void TTreeFilerNode::AppendChild(std::unique_ptr<TTreeFilerNode> Child)
+{
+    Child->fParent = this;
+    TTreeFilerNode* c = Child.get();
+    fNodes.push_back(std::move(Child));
+    if (fExtra && fExtra->Index)
+        fExtra->Index->Add(c);
+}
+
+TTreeFilerNode* TTreeFilerNode::AddNode(const QString& Name)
+{
+    CheckName(Name);
+    auto child = std::make_unique<TTreeFilerNode>();
+    child->fName = Name;
+    TTreeFilerNode* c = child.get();
+    AppendChild(std::move(child));
+    return c;
+}
+
+std::unique_ptr<TTreeFilerNode> TTreeFilerNode::TakeChild(int Index)
+{
+    std::unique_ptr<TTreeFilerNode> c = std::move(fNodes[size_t(Index)]);
+    fNodes.erase(fNodes.begin() + Index);
+    DropChildIndex();
+    c->fParent = nullptr;
+    return c;
+}
+
+int TTreeFilerNode::IndexOfChild(const TTreeFilerNode* Child) const
+{
+    for (int i = int(fNodes.size()) - 1; i >= 0; --i)
+        if (fNodes[size_t(i)].get() == Child)
+            return i;
+    return -1;
+}
+
+TTreeFilerNode* TTreeFilerNode::AddUnChecked(const QString& Name)
+{
+    return AddNode(Name);
+}
+
+TTreeFilerNode* TTreeFilerNode::AddUnChecked(const QString& Name, int Index)
+{
+    return AddNode(ListName(Name, Index));
+}
+
+TTreeFilerNode* TTreeFilerNode::FindNode(const QString& Name) const
+{
+    if (const TChildIndex* index = ChildIndex())
+        return index->LastByName.value(Name, nullptr);
+    for (auto it = fNodes.rbegin(); it != fNodes.rend(); ++it)
+        if ((*it)->fName == Name)
+            return it->get();
+    return nullptr;
+}
+
+TTreeFilerNode* TTreeFilerNode::GetNodeByName(const QString& Name)
+{
+    if (TTreeFilerNode* n = FindNode(Name))
+        return n;
+    return AddNode(Name);
+}
+
+TTreeFilerNode* TTreeFilerNode::GetNodes(const QString& Name, int Index)
+{
+    return GetNodeByName(ListName(Name, Index));
+}
+
+TTreeFilerNode* TTreeFilerNode::GetNodeByIndex(int Index) const
+{
+    if (Index < 0 || Index >= NodeCount())
+        throw EListError(Format("List index out of bounds (%d)", {Index}));
+    return fNodes[size_t(Index)].get();
+}
+
+bool TTreeFilerNode::GetNodeExists(const QString& Name) const
+{
+    if (FindNode(Name))
+        return true;
+    for (const auto& c : fNodes)
+        if (c->fName.compare(Name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+bool TTreeFilerNode::GetNodesExists(const QString& Name, int Index) const
+{
+    return GetNodeExists(ListName(Name, Index));
+}
+
+int TTreeFilerNode::GetNodesMax(const QString& Name) const
+{
+    if (const TChildIndex* index = ChildIndex())
+        return index->ListMax.value(Name, -1);
+    int result = -1;
+    for (const auto& c : fNodes) {
+        ForEachListIndex(c->fName, [&](QStringView prefix, int v) {
+            if (v > result && prefix == Name)
+                result = v;
+        });
+    }
+    return result;
+}
+
+bool TTreeFilerNode::DeleteNode(const QString& Name)
+{
+    if (TTreeFilerNode* n = FindNode(Name))
+        TakeChild(IndexOfChild(n));
+    return true;
+}
+
+bool TTreeFilerNode::DeleteNode(int Index)
+{
+    if (Index < 0 || Index >= NodeCount())
+        return false;
+    TakeChild(Index);
+    return true;
+}
+
+void TTreeFilerNode::RemoveChilds()
+{
+    DropChildIndex();
+    fNodes.clear();
+}
+
+void TTreeFilerNode::RemoveEmptyChilds()
+{
+    DropChildIndex();
+    for (auto it = fNodes.rbegin(); it != fNodes.rend(); ++it) {
+        TTreeFilerNode* c = it->get();
+        if (c->HasValue() || !c->fNodes.empty())
+            c->RemoveEmptyChilds();
+        else
+            it->reset();
+    }
+    fNodes.erase(std::remove(fNodes.begin(), fNodes.end(), nullptr), fNodes.end());
+}
+
+std::unique_ptr<TTreeFilerNode> TTreeFilerNode::Extract()
+{
+    if (!fParent)
+        return nullptr;
+    return fParent->TakeChild(fParent->IndexOfChild(this));
+}
+
+void TTreeFilerNode::Remove()
+{
+    if (fParent)
+        fParent->TakeChild(fParent->IndexOfChild(this));  // frees this node
+}
+
+std::unique_ptr<TTreeFilerNode> TTreeFilerNode::DeepCopy() const
+{
+    auto copy = std::make_unique<TTreeFilerNode>();
+    copy->fName = fName;
+    copy->fData = fData;
+    if (fExtra && (!fExtra->Comment.isEmpty() || !fExtra->Attributes.isEmpty())) {
+        copy->Extra().Comment = fExtra->Comment;
+        copy->fExtra->Attributes = fExtra->Attributes;
+    }
+    copy->fNodes.reserve(fNodes.size());
+    for (const auto& c : fNodes) {
+        auto cc = c->DeepCopy();
+        cc->fParent = copy.get();
+        copy->fNodes.push_back(std::move(cc));
+    }
+    return copy;
+}
+
+// This node's children, values, attributes, name and comment are replaced by Source's, which
+// is left empty. Source must not be this node or hold it.
+void TTreeFilerNode::TakeOver(TTreeFilerNode& Source)
+{
+    RemoveChilds();
+    fNodes = std::move(Source.fNodes);
+    Source.fNodes.clear();
+    for (auto& c : fNodes)
+        c->fParent = this;
+    fData = std::move(Source.fData);
+    Source.fData.clear();
+    if (Source.fExtra) {
+        Extra().Comment = std::move(Source.fExtra->Comment);
+        fExtra->Attributes = std::move(Source.fExtra->Attributes);
+    } else if (fExtra) {
+        fExtra->Comment.clear();
+        fExtra->Attributes.clear();
+    }
+    if (fName != Source.fName) {
+        fName = Source.fName;
+        if (fParent)
+            fParent->DropChildIndex();
+    }
+}
+
+void TTreeFilerNode::Replace(TTreeFilerNode*& Node)
+{
+    if (!Node)
+        return;
+    TTreeFilerNode* source = Node;
+    Node = nullptr;
+    if (source == this) {
+        Remove();
+        return;
+    }
+    TTreeFilerNode* sourceParent = source->fParent;
+    if (!sourceParent) {
+        // Not ours to free: take a copy.
+        auto copy = source->DeepCopy();
+        TakeOver(*copy);
+        return;
+    }
+    bool sourceIsAncestor = false;
+    for (const TTreeFilerNode* p = fParent; p; p = p->fParent)
+        if (p == source)
+            sourceIsAncestor = true;
+    if (!sourceIsAncestor) {
+        // Out of the tree first, so that freeing our own children cannot free it.
+        std::unique_ptr<TTreeFilerNode> owned = source->Extract();
+        TakeOver(*owned);
+        return;
+    }
+    // This node lives inside the source: copy the source, then let this node take the
+    // source's place, so that freeing the source does not free this node.
+    auto copy = source->DeepCopy();
+    TakeOver(*copy);
+    std::unique_ptr<TTreeFilerNode> self = Extract();
+    const int at = sourceParent->IndexOfChild(source);
+    std::unique_ptr<TTreeFilerNode> old = std::move(sourceParent->fNodes[size_t(at)]);
+    self->fParent = sourceParent;
+    sourceParent->fNodes[size_t(at)] = std::move(self);
+    sourceParent->DropChildIndex();
+    old.reset();
+}
+
+void TTreeFilerNode::CopyTo(TTreeFilerNode* Dest) const
+{
+    if (!Dest)
+        return;
+    // Copy first: Dest may hold this node, or this node may hold Dest.
+    std::vector<std::unique_ptr<TTreeFilerNode>> copies;
+    copies.reserve(fNodes.size());
+    for (const auto& c : fNodes)
+        copies.push_back(c->DeepCopy());
+    Dest->RemoveChilds();
+    Dest->fNodes.reserve(copies.size());
+    for (auto& c : copies)
+        Dest->AppendChild(std::move(c));
+}
+
+void TTreeFilerNode::AssignTo(TTreeFilerNode* Dest) const
+{
+    if (!Dest || Dest == this)
+        return;
+    auto copy = DeepCopy();
+    Dest->TakeOver(*copy);
+}
+
+void TTreeFilerNode::AssignTo(QStringList& Dest) const
+{
+    SaveToXML(Dest);
+}
+
+// ---- node properties ------------------------------------------------------------------------
+
+void TTreeFilerNode::SetName(const QString& Value)
+{
+    CheckName(Value);
+    if (fName == Value)
+        return;
+    fName = Value;
+    if (fParent)
+        fParent->DropChildIndex();
+}
+
+QString TTreeFilerNode::Comment() const
+{
+    return fExtra ? fExtra->Comment : QString();
+}
+
+void TTreeFilerNode::SetComment(const QString& Value)
+{
+    if (Value.isEmpty()) {
+        if (fExtra)
+            fExtra->Comment.clear();
+        return;
+    }
+    Extra().Comment = StoredForm(Value);
+}
+
+const QStringList& TTreeFilerNode::Attributes() const
+{
+    static const QStringList empty;
+    return fExtra ? fExtra->Attributes : empty;
+}
+
+void TTreeFilerNode::SetAttributes(const QStringList& Value)
+{
+    if (Value.isEmpty() && !fExtra)
+        return;
+    Extra().Attributes = Value;
+}
+
+QString TTreeFilerNode::AttributeValue(const QString& Name) const
+{
+    for (const QString& line : Attributes()) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq == Name.size() && QStringView(line).left(eq).compare(Name, Qt::CaseInsensitive) == 0)
+            return line.mid(eq + 1);
+    }
+    return QString();
+}
+
+bool TTreeFilerNode::HasValue() const
+{
+    for (const QString& s : fData)
+        if (!s.isNull())
+            return true;
+    return false;
+}
+
+bool TTreeFilerNode::ItemExists(int Index) const
+{
+    return Index >= 0 && Index < fData.size() && !fData.at(Index).isNull();
+}
+
+// ---- item accessors ---------------------------------------------------------------------------
+
+QString TTreeFilerNode::AsStringItem(int Index) const
+{
+    if (!ItemExists(Index))
+        throw ETreeFilerNodeError(Format("Node %s item %d has no value", {fName, Index}));
+    return ReadForm(fData.at(Index));
+}
+
+void TTreeFilerNode::SetAsStringItem(int Index, const QString& Value)
+{
+    if (Index < 0)
+        throw EListError(Format("List index out of bounds (%d)", {Index}));
+    while (fData.size() <= Index)
+        fData.append(QString());
+    fData[Index] = StoredForm(Value);
+}
+
+int TTreeFilerNode::AsIntegerItem(int Index) const
+{
+    int v = 0;
+    return TryStrToInt(AsStringItem(Index), v) ? v : 0;
+}
+
+void TTreeFilerNode::SetAsIntegerItem(int Index, int Value)
+{
+    SetAsStringItem(Index, QString::number(Value));
+}
+
+qint64 TTreeFilerNode::AsInt64Item(int Index) const
+{
+    qint64 v = 0;
+    return TryStrToInt64(AsStringItem(Index), v) ? v : 0;
+}
+
+void TTreeFilerNode::SetAsInt64Item(int Index, qint64 Value)
+{
+    SetAsStringItem(Index, QString::number(Value));
+}
+
+double TTreeFilerNode::AsDoubleItem(int Index) const
+{
+    return StoredTextToFloat(AsStringItem(Index));
+}
+
+void TTreeFilerNode::SetAsDoubleItem(int Index, double Value)
+{
+    SetAsStringItem(Index, FloatToStoredText(Value));
+}
+
+bool TTreeFilerNode::AsBooleanItem(int Index) const
+{
+    const QString s = AsStringItem(Index);
+    return !(s.isEmpty() || s == QLatin1String("0") || s.compare(QLatin1String("no"), Qt::CaseInsensitive) == 0
+             || s.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0);
+}
+
+void TTreeFilerNode::SetAsBooleanItem(int Index, bool Value)
+{
+    SetAsStringItem(Index, Value ? QStringLiteral("True") : QStringLiteral("False"));
+}
+
+QString TTreeFilerNode::AsWideStringItem(int Index) const
+{
+    const QString s = AsStringItem(Index);
+    if (!s.startsWith(kWidePrefix))
+        return s;
+    return FromUtf16LEBytes(Base64DecodeLenient(QStringView(s).mid(kWidePrefix.size()).toLatin1()));
+}
+
+void TTreeFilerNode::SetAsWideStringItem(int Index, const QString& Value)
+{
+    if (TreeFilerUTF8Mode)
+        throw ETreeFilerNodeError(kWideError);
+    SetAsStringItem(Index, WideText(Value));
+}
+
+QByteArray TTreeFilerNode::AsUTF8StringItem(int Index) const
+{
+    if (TreeFilerUTF8Mode)
+        throw ETreeFilerNodeError(kWideError);
+    return AsStringItem(Index).toUtf8().left(255);
+}
+
+void TTreeFilerNode::SetAsUTF8StringItem(int Index, const QString& Value)
+{
+    if (TreeFilerUTF8Mode)
+        throw ETreeFilerNodeError(kWideError);
+    SetAsStringItem(Index, QString::fromLatin1(Value.toUtf8().left(255)));
+}
+
+QByteArray TTreeFilerNode::AsBinaryItem(int Index) const
+{
+    return Base64DecodeLenient(AsStringItem(Index).toLatin1());
+}
+
+void TTreeFilerNode::SetAsBinaryItem(int Index, const QByteArray& Value)
+{
+    SetAsStringItem(Index, QString::fromLatin1(Base64EncodeNoPad(Value)));
+}
+
+void TTreeFilerNode::SetBinary(const void* Buffer, int Size, int Index)
+{
+    const QByteArray bytes = (Buffer && Size > 0) ? QByteArray(static_cast<const char*>(Buffer), Size) : QByteArray();
+    SetAsBinaryItem(Index, bytes);
+}
+
+// ---- keyed read and write ------------------------------------------------------------------------
+
+const TTreeFilerNode* TTreeFilerNode::FindKeyed(const QString& Ident) const
+{
+    return Ident.isEmpty() ? this : FindNode(Ident);
+}
+
+QString TTreeFilerNode::ReadString(const QString& Ident, const QString& Default, int Index) const
+{
+    const TTreeFilerNode* n = FindKeyed(Ident);
+    return n && n->ItemExists(Index) ? n->AsStringItem(Index) : Default;
+}
+
+int TTreeFilerNode::ReadInteger(const QString& Ident, int Default, int Index) const
+{
+    const TTreeFilerNode* n = FindKeyed(Ident);
+    return n && n->ItemExists(Index) ? n->AsIntegerItem(Index) : Default;
+}
+
+qint64 TTreeFilerNode::ReadInt64(const QString& Ident, qint64 Default, int Index) const
+{
+    const TTreeFilerNode* n = FindKeyed(Ident);
+    return n && n->ItemExists(Index) ? n->AsInt64Item(Index) : Default;
+}
+
+double TTreeFilerNode::ReadDouble(const QString& Ident, double Default, int Index) const
+{
+    const TTreeFilerNode* n = FindKeyed(Ident);
+    return n && n->ItemExists(Index) ? n->AsDoubleItem(Index) : Default;
+}
+
+bool TTreeFilerNode::ReadBool(const QString& Ident, bool Default, int Index) const
+{
+    const TTreeFilerNode* n = FindKeyed(Ident);
+    return n && n->ItemExists(Index) ? n->AsBooleanItem(Index) : Default;
+}
+
+QString TTreeFilerNode::ReadWideString(const QString& Ident, const QString& Default, int Index) const
+{
+    const TTreeFilerNode* n = FindKeyed(Ident);
+    return n && n->ItemExists(Index) ? n->AsWideStringItem(Index) : Default;
+}
+
+QString TTreeFilerNode::ReadComment(const QString& Ident) const
+{
+    const TTreeFilerNode* n = FindKeyed(Ident);
+    return n ? n->Comment() : QString();
+}
+
+void TTreeFilerNode::ReadStrings(const QString& Ident, QStringList& Strings) const
+{
+    Strings.clear();
+    const TTreeFilerNode* n = FindKeyed(Ident);
+    if (!n)
+        return;
+    Strings.reserve(n->fData.size());
+    for (const QString& s : n->fData)
+        Strings.append(s.isNull() ? QString(QLatin1String("")) : ReadForm(s));
+}
+
+void TTreeFilerNode::WriteString(const QString& Ident, const QString& Value, const QString& Comment, int Index)
+{
+    TTreeFilerNode* n = Ident.isEmpty() ? this : GetNodeByName(Ident);
+    n->SetComment(Comment);
+    n->SetAsStringItem(Index, Value);
+}
+
+void TTreeFilerNode::WriteInteger(const QString& Ident, int Value, const QString& Comment, int Index)
+{
+    WriteString(Ident, QString::number(Value), Comment, Index);
+}
+
+void TTreeFilerNode::WriteInt64(const QString& Ident, qint64 Value, const QString& Comment, int Index)
+{
+    WriteString(Ident, QString::number(Value), Comment, Index);
+}
+
+void TTreeFilerNode::WriteDouble(const QString& Ident, double Value, const QString& Comment, int Index)
+{
+    WriteString(Ident, FloatToStoredText(Value), Comment, Index);
+}
+
+void TTreeFilerNode::WriteBool(const QString& Ident, bool Value, const QString& Comment, int Index)
+{
+    WriteString(Ident, Value ? QStringLiteral("True") : QStringLiteral("False"), Comment, Index);
+}
+
+void TTreeFilerNode::WriteWideString(const QString& Ident, const QString& Value, const QString& Comment, int Index)
+{
+    WriteString(Ident, IsAnsiRepresentable(Value) ? Value : WideText(Value), Comment, Index);
+}
+
+void TTreeFilerNode::WriteStrings(const QString& Ident, const QStringList& Strings)
+{
+    TTreeFilerNode* n = Ident.isEmpty() ? this : (Strings.isEmpty() ? FindNode(Ident) : GetNodeByName(Ident));
+    if (!n)
+        return;
+    for (int i = 0; i < Strings.size(); ++i) {
+        n->SetComment(QString());
+        n->SetAsStringItem(i, Strings.at(i));
+    }
+    // A shorter list than before leaves no old lines behind.
+    n->fData.resize(Strings.size());
+}

@@ -1,0 +1,246 @@
+#pragma once
+
+#include "platform/core/Exception.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class QIODevice;
+
+// The one storage tree of the program: a named node with an optional comment, value slots,
+// attributes and an owned, ordered list of children. The XML and binary file forms live in
+// TreeFilerXML.cpp and TreeFilerBinary.cpp.
+//
+// Value slots hold texts in their stored form: LF and NUL removed, CR turned into U+00FF.
+// Reading a slot turns every U+00FF back into CR LF. A slot may also hold no value at all
+// (gaps left by writing beyond the end, and no-value slots read from XML).
+//
+// Repeated children are named Name[0], Name[1], ... (see AddUnChecked(Name, Index), Nodes()
+// and NodesMax()).
+
+class ETreeFilerNodeError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// Switched on once at start-up by each deliverable, before any tree is read or written. While
+// on, the XML writer declares UTF-8 and the wide and UTF-8 setters (and the UTF-8 getter) raise.
+extern bool TreeFilerUTF8Mode;
+
+// The message of the last failed load or save on this thread (empty after a success).
+QString TreeFilerLastError();
+
+class TTreeFilerNode
+{
+public:
+    TTreeFilerNode();
+    ~TTreeFilerNode();
+    TTreeFilerNode(const TTreeFilerNode&) = delete;
+    TTreeFilerNode& operator=(const TTreeFilerNode&) = delete;
+
+    // An empty root node.
+    static std::unique_ptr<TTreeFilerNode> Create();
+
+    // ---- structure -------------------------------------------------------------------------
+    TTreeFilerNode* Parent() const { return fParent; }
+
+    // Appends a child without looking for an existing one.
+    TTreeFilerNode* AddUnChecked(const QString& Name);
+    // The same with the name Name[Index].
+    TTreeFilerNode* AddUnChecked(const QString& Name, int Index);
+
+    // The last child named exactly Name; a new child with that name when there is none.
+    TTreeFilerNode* GetNodeByName(const QString& Name);
+    TTreeFilerNode* Node(const QString& Name) { return GetNodeByName(Name); }
+    // GetNodeByName of Name[Index].
+    TTreeFilerNode* GetNodes(const QString& Name, int Index);
+    TTreeFilerNode* Nodes(const QString& Name, int Index) { return GetNodes(Name, Index); }
+    // The last child named exactly Name, or null; never adds a child.
+    TTreeFilerNode* FindNode(const QString& Name) const;
+    // Child by position; EListError outside 0..NodeCount()-1.
+    TTreeFilerNode* GetNodeByIndex(int Index) const;
+    TTreeFilerNode* NodeByIndex(int Index) const { return GetNodeByIndex(Index); }
+    // True when some child's name equals Name ignoring case.
+    bool GetNodeExists(const QString& Name) const;
+    bool NodeExists(const QString& Name) const { return GetNodeExists(Name); }
+    bool GetNodesExists(const QString& Name, int Index) const;
+    bool NodesExists(const QString& Name, int Index) const { return GetNodesExists(Name, Index); }
+    // The highest Index among children named Name[Index]; -1 when there is none.
+    int GetNodesMax(const QString& Name) const;
+    int NodesMax(const QString& Name) const { return GetNodesMax(Name); }
+    int NodeCount() const { return int(fNodes.size()); }
+
+    // Frees the last child named exactly Name (nothing when there is none); always True.
+    bool DeleteNode(const QString& Name);
+    // Frees child Index; False when Index is out of range.
+    bool DeleteNode(int Index);
+    // Frees all children; values, name, comment and attributes stay.
+    void RemoveChilds();
+    // Frees every child without value and children; cleans the others recursively.
+    void RemoveEmptyChilds();
+    // Takes this node out of its parent's list (null for a root) and hands it to the caller.
+    std::unique_ptr<TTreeFilerNode> Extract();
+    // Removes this node from its parent, which frees it; nothing for a root.
+    // The node must not be used afterwards.
+    void Remove();
+    // Takes over Node's children, values, attributes, name and comment; Node is then freed and
+    // set to null. Node must have a parent; it may be an ancestor or descendant of this node.
+    void Replace(TTreeFilerNode*& Node);
+    // Gives Dest a deep copy of this node's children (Dest's own children are freed first);
+    // Dest's values, name and comment stay. Dest may be related to this node.
+    void CopyTo(TTreeFilerNode* Dest) const;
+    // Dest becomes a full copy of this node: values, attributes, name, comment and children.
+    void AssignTo(TTreeFilerNode* Dest) const;
+    // Dest receives the XML text of this node (as SaveToXML(Lines)).
+    void AssignTo(QStringList& Dest) const;
+    void ReadFromFiler(const TTreeFilerNode* Node) { Node->CopyTo(this); }
+    void WriteToFiler(TTreeFilerNode* Node) const { CopyTo(Node); }
+
+    // ---- node properties -------------------------------------------------------------------
+    const QString& Name() const { return fName; }
+    // Raises "Name contains invalid charactes" for CR, LF or NUL.
+    void SetName(const QString& Value);
+    // The stored form (U+00FF where the line breaks were).
+    QString Comment() const;
+    void SetComment(const QString& Value);
+    // name=value lines, filled by the XML reader and kept by the binary form.
+    const QStringList& Attributes() const;
+    void SetAttributes(const QStringList& Value);
+    // The value of the attribute Name (looked up ignoring case); empty when absent.
+    QString AttributeValue(const QString& Name) const;
+    // The value slots in their stored form; a null QString is a slot without value.
+    const QStringList& AsStrings() const { return fData; }
+    int ValueCount() const { return int(fData.size()); }
+    bool HasValue() const;
+    bool IsEmpty() const { return fNodes.empty() && !HasValue(); }
+    // True when slot Index exists and holds a value.
+    bool ItemExists(int Index) const;
+    // Drops every value slot.
+    void ClearValues() { fData.clear(); }
+
+    // ---- item accessors (slot Index; the plain forms use slot 0) ----------------------------
+    // Raise "Node %s item %d has no value" when the slot is missing or holds no value.
+    QString AsStringItem(int Index) const;
+    void SetAsStringItem(int Index, const QString& Value);
+    int AsIntegerItem(int Index) const;  // 0 when the text is not a number
+    void SetAsIntegerItem(int Index, int Value);
+    qint64 AsInt64Item(int Index) const;
+    void SetAsInt64Item(int Index, qint64 Value);
+    double AsDoubleItem(int Index) const;  // "." as decimal point; never fails on the text
+    void SetAsDoubleItem(int Index, double Value);
+    bool AsBooleanItem(int Index) const;  // False for "", "0", "no", "false"
+    void SetAsBooleanItem(int Index, bool Value);
+    // Decodes "@Wide:" + base64 of UTF-16LE; any other text as it is.
+    QString AsWideStringItem(int Index) const;
+    void SetAsWideStringItem(int Index, const QString& Value);  // raises in UTF-8 mode
+    // The UTF-8 bytes of the slot's text, at most 255 (raises in UTF-8 mode).
+    QByteArray AsUTF8StringItem(int Index) const;
+    void SetAsUTF8StringItem(int Index, const QString& Value);  // raises in UTF-8 mode
+    // Base64 (no padding) bytes.
+    QByteArray AsBinaryItem(int Index) const;
+    void SetAsBinaryItem(int Index, const QByteArray& Value);
+    QByteArray GetBinary(int Index = 0) const { return AsBinaryItem(Index); }
+    void SetBinary(const void* Buffer, int Size, int Index = 0);
+
+    QString GetAsStringItem(int Index) const { return AsStringItem(Index); }
+    int GetAsIntegerItem(int Index) const { return AsIntegerItem(Index); }
+    qint64 GetAsInt64Item(int Index) const { return AsInt64Item(Index); }
+    double GetAsDoubleItem(int Index) const { return AsDoubleItem(Index); }
+    bool GetAsBooleanItem(int Index) const { return AsBooleanItem(Index); }
+    QString GetAsWideStringItem(int Index) const { return AsWideStringItem(Index); }
+    QByteArray GetAsUTF8StringItem(int Index) const { return AsUTF8StringItem(Index); }
+    QByteArray GetAsBinaryItem(int Index) const { return AsBinaryItem(Index); }
+
+    QString AsString() const { return AsStringItem(0); }
+    void SetAsString(const QString& Value) { SetAsStringItem(0, Value); }
+    int AsInteger() const { return AsIntegerItem(0); }
+    void SetAsInteger(int Value) { SetAsIntegerItem(0, Value); }
+    qint64 AsInt64() const { return AsInt64Item(0); }
+    void SetAsInt64(qint64 Value) { SetAsInt64Item(0, Value); }
+    double AsDouble() const { return AsDoubleItem(0); }
+    void SetAsDouble(double Value) { SetAsDoubleItem(0, Value); }
+    bool AsBoolean() const { return AsBooleanItem(0); }
+    void SetAsBoolean(bool Value) { SetAsBooleanItem(0, Value); }
+    QString AsWideString() const { return AsWideStringItem(0); }
+    void SetAsWideString(const QString& Value) { SetAsWideStringItem(0, Value); }
+    QByteArray AsUTF8String() const { return AsUTF8StringItem(0); }
+    void SetAsUTF8String(const QString& Value) { SetAsUTF8StringItem(0, Value); }
+    QByteArray AsBinary() const { return AsBinaryItem(0); }
+    void SetAsBinary(const QByteArray& Value) { SetAsBinaryItem(0, Value); }
+
+    // ---- keyed read and write ----------------------------------------------------------------
+    // Ident names a child (the last one named exactly Ident); empty means this node. Reading
+    // never adds a child and returns Default when the child or the slot's value is missing.
+    QString ReadString(const QString& Ident, const QString& Default, int Index = 0) const;
+    int ReadInteger(const QString& Ident, int Default, int Index = 0) const;
+    qint64 ReadInt64(const QString& Ident, qint64 Default, int Index = 0) const;
+    double ReadDouble(const QString& Ident, double Default, int Index = 0) const;
+    bool ReadBool(const QString& Ident, bool Default, int Index = 0) const;
+    QString ReadWideString(const QString& Ident, const QString& Default, int Index = 0) const;
+    QString ReadComment(const QString& Ident) const;
+    // Strings receives every slot of the child Ident (the empty text for a slot without value).
+    void ReadStrings(const QString& Ident, QStringList& Strings) const;
+
+    // The child Ident is created when missing; its comment is always set (empty clears it).
+    void WriteString(const QString& Ident, const QString& Value, const QString& Comment = QString(), int Index = 0);
+    void WriteInteger(const QString& Ident, int Value, const QString& Comment = QString(), int Index = 0);
+    void WriteInt64(const QString& Ident, qint64 Value, const QString& Comment = QString(), int Index = 0);
+    void WriteDouble(const QString& Ident, double Value, const QString& Comment = QString(), int Index = 0);
+    void WriteBool(const QString& Ident, bool Value, const QString& Comment = QString(), int Index = 0);
+    // The text as it is when the ANSI code page holds it, else "@Wide:" + base64 of UTF-16LE.
+    void WriteWideString(const QString& Ident, const QString& Value, const QString& Comment = QString(), int Index = 0);
+    // The child Ident holds exactly the lines of Strings afterwards.
+    void WriteStrings(const QString& Ident, const QStringList& Strings);
+
+    // ---- file forms (all catch every error and return False; see TreeFilerLastError) -------
+    // Lines receives the declaration and the element text as one line with its CR LF.
+    bool SaveToXML(QStringList& Lines) const;
+    bool SaveToXML(QIODevice& Stream) const;
+    // Replaces FileName atomically; with CreateBackup the old file becomes the ".~xml" backup.
+    bool SaveToXML(const QString& FileName, bool CreateBackup) const;
+    // Reading adds to this node: the root element's name, comment, values and attributes become
+    // this node's own and its children are appended. StrictXML reads foreign XML (plain mode).
+    bool LoadFromXML(const QStringList& Lines, bool StrictXML = false);
+    bool LoadFromXML(QIODevice& Stream, bool StrictXML = false);
+    // A missing file gives True and changes nothing.
+    bool LoadFromXML(const QString& FileName, bool StrictXML = false);
+    // Writes an empty tree: the declaration and one empty NODE element.
+    static bool CreateEmptyXML(const QString& FileName);
+
+    bool SaveToBinary(QIODevice& Stream) const;
+    bool SaveToBinary(const QString& FileName) const;
+    bool LoadFromBinary(QIODevice& Stream);
+    bool LoadFromBinary(const QString& FileName);
+
+private:
+    struct TExtra;
+    struct TChildIndex;
+    friend class TTreeFilerXMLReader;
+    friend class TTreeFilerBinaryReader;
+
+    TTreeFilerNode* AddNode(const QString& Name);
+    void AppendChild(std::unique_ptr<TTreeFilerNode> Child);
+    std::unique_ptr<TTreeFilerNode> TakeChild(int Index);
+    int IndexOfChild(const TTreeFilerNode* Child) const;
+    TExtra& Extra();
+    const TChildIndex* ChildIndex() const;
+    void DropChildIndex() const;
+    std::unique_ptr<TTreeFilerNode> DeepCopy() const;
+    void TakeOver(TTreeFilerNode& Source);
+    const TTreeFilerNode* FindKeyed(const QString& Ident) const;
+
+    std::vector<std::unique_ptr<TTreeFilerNode>> fNodes;
+    TTreeFilerNode* fParent = nullptr;
+    QString fName;
+    QStringList fData;
+    // Comment, attributes and the child lookup index: absent on most nodes.
+    mutable std::unique_ptr<TExtra> fExtra;
+};
+
+// True when the file starts with "<?xml" (optionally as UTF-16 after a byte-order mark).
+bool IsXMLFile(const QString& FileName);

@@ -1,0 +1,596 @@
+#include "storage/TreeFiler.h"
+
+#include <gtest/gtest.h>
+
+#include <QLocale>
+
+#include <clocale>
+#include <cmath>
+#include <functional>
+
+namespace {
+
+QString ErrorOf(const std::function<void()>& fn)
+{
+    try {
+        fn();
+    } catch (const ETreeFilerNodeError& e) {
+        return e.Message();
+    }
+    return QStringLiteral("<no error>");
+}
+
+QStringList ChildNames(const TTreeFilerNode& n)
+{
+    QStringList names;
+    for (int i = 0; i < n.NodeCount(); ++i)
+        names << n.NodeByIndex(i)->Name();
+    return names;
+}
+
+// Switches the C library to a decimal-comma locale for one test.
+class CommaLocale
+{
+public:
+    CommaLocale()
+    {
+        const char* old = std::setlocale(LC_ALL, nullptr);
+        fOld = old ? old : "C";
+        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "de_DE"})
+            if (std::setlocale(LC_ALL, name)) {
+                fActive = true;
+                break;
+            }
+        QLocale::setDefault(QLocale(QLocale::German));
+    }
+    ~CommaLocale()
+    {
+        std::setlocale(LC_ALL, fOld.c_str());
+        QLocale::setDefault(QLocale::c());
+    }
+
+private:
+    std::string fOld;
+    bool fActive = false;
+};
+
+class UTF8ModeOn
+{
+public:
+    UTF8ModeOn() : fOld(TreeFilerUTF8Mode) { TreeFilerUTF8Mode = true; }
+    ~UTF8ModeOn() { TreeFilerUTF8Mode = fOld; }
+
+private:
+    bool fOld;
+};
+
+}  // namespace
+
+TEST(TreeFilerNode, EmptyRoot)
+{
+    auto n = TTreeFilerNode::Create();
+    EXPECT_TRUE(n->Name().isEmpty());
+    EXPECT_TRUE(n->Comment().isEmpty());
+    EXPECT_EQ(n->ValueCount(), 0);
+    EXPECT_EQ(n->NodeCount(), 0);
+    EXPECT_TRUE(n->Attributes().isEmpty());
+    EXPECT_TRUE(n->IsEmpty());
+    EXPECT_FALSE(n->HasValue());
+    EXPECT_EQ(n->Parent(), nullptr);
+}
+
+TEST(TreeFilerNode, WritingBeyondTheEndLeavesSlotsWithoutValue)
+{
+    TTreeFilerNode n;
+    n.SetName(QStringLiteral("N"));
+    n.SetAsStringItem(3, QStringLiteral("x"));
+    EXPECT_EQ(n.ValueCount(), 4);
+    EXPECT_TRUE(n.HasValue());
+    EXPECT_FALSE(n.IsEmpty());
+    EXPECT_FALSE(n.ItemExists(1));
+    EXPECT_FALSE(n.ItemExists(-1));
+    EXPECT_TRUE(n.ItemExists(3));
+    EXPECT_EQ(ErrorOf([&] { n.AsStringItem(1); }), QStringLiteral("Node N item 1 has no value"));
+    EXPECT_EQ(ErrorOf([&] { n.AsIntegerItem(7); }), QStringLiteral("Node N item 7 has no value"));
+    EXPECT_EQ(n.AsStringItem(3), QStringLiteral("x"));
+}
+
+TEST(TreeFilerNode, StoredFormOfTexts)
+{
+    struct Case {
+        QString written;
+        QString stored;
+        QString read;
+    };
+    const QChar ff(0x00FF);
+    const Case cases[] = {
+        {QStringLiteral("a\r\nb"), QStringLiteral("a") + ff + QStringLiteral("b"), QStringLiteral("a\r\nb")},
+        {QStringLiteral("a\nb"), QStringLiteral("ab"), QStringLiteral("ab")},
+        {QStringLiteral("a\rb"), QStringLiteral("a") + ff + QStringLiteral("b"), QStringLiteral("a\r\nb")},
+        {QStringLiteral("a") + ff + QStringLiteral("b"), QStringLiteral("a") + ff + QStringLiteral("b"), QStringLiteral("a\r\nb")},
+        {QStringLiteral("a") + QChar(0) + QStringLiteral("b"), QStringLiteral("ab"), QStringLiteral("ab")},
+        {QStringLiteral("\r\n\r\n"), QString(ff) + ff, QStringLiteral("\r\n\r\n")},
+        {QStringLiteral("  plain  "), QStringLiteral("  plain  "), QStringLiteral("  plain  ")},
+    };
+    for (const Case& c : cases) {
+        TTreeFilerNode n;
+        n.SetAsString(c.written);
+        EXPECT_EQ(n.AsStrings().at(0), c.stored) << c.written.toStdString();
+        EXPECT_EQ(n.AsString(), c.read) << c.written.toStdString();
+        n.SetComment(c.written);
+        EXPECT_EQ(n.Comment(), c.stored);
+    }
+    TTreeFilerNode n;
+    n.SetAsString(QString());
+    EXPECT_TRUE(n.ItemExists(0));
+    EXPECT_EQ(n.AsString(), QString());
+}
+
+TEST(TreeFilerNode, NameChecks)
+{
+    TTreeFilerNode n;
+    n.SetName(QStringLiteral("Old"));
+    for (const QString& bad : {QStringLiteral("a\rb"), QStringLiteral("a\nb"), QStringLiteral("a") + QChar(0)}) {
+        EXPECT_EQ(ErrorOf([&] { n.SetName(bad); }), QStringLiteral("Name contains invalid charactes"));
+        EXPECT_EQ(n.Name(), QStringLiteral("Old"));
+        EXPECT_EQ(ErrorOf([&] { n.AddUnChecked(bad); }), QStringLiteral("Name contains invalid charactes"));
+        EXPECT_EQ(ErrorOf([&] { n.GetNodeByName(bad); }), QStringLiteral("Name contains invalid charactes"));
+    }
+    EXPECT_EQ(n.NodeCount(), 0);
+    n.SetName(QStringLiteral("any [text] ü %"));
+    EXPECT_EQ(n.Name(), QStringLiteral("any [text] ü %"));
+}
+
+TEST(TreeFilerNode, LookupByNameTakesTheLastExactMatch)
+{
+    TTreeFilerNode n;
+    TTreeFilerNode* a1 = n.AddUnChecked(QStringLiteral("A"));
+    n.AddUnChecked(QStringLiteral("B"));
+    TTreeFilerNode* a2 = n.AddUnChecked(QStringLiteral("A"));
+    EXPECT_NE(a1, a2);
+    EXPECT_EQ(n.GetNodeByName(QStringLiteral("A")), a2);
+    EXPECT_EQ(n.NodeCount(), 3);
+
+    TTreeFilerNode m;
+    m.AddUnChecked(QStringLiteral("a"));
+    TTreeFilerNode* upper = m.Node(QStringLiteral("A"));
+    EXPECT_EQ(m.NodeCount(), 2);
+    EXPECT_EQ(upper->Name(), QStringLiteral("A"));
+    EXPECT_EQ(upper->Parent(), &m);
+}
+
+TEST(TreeFilerNode, KeyedReadIgnoresOtherCaseAndAddsNothing)
+{
+    TTreeFilerNode n;
+    n.AddUnChecked(QStringLiteral("a"))->SetAsString(QStringLiteral("lower"));
+    EXPECT_TRUE(n.NodeExists(QStringLiteral("A")));
+    EXPECT_EQ(n.ReadString(QStringLiteral("A"), QStringLiteral("def")), QStringLiteral("def"));
+    EXPECT_EQ(n.ReadString(QStringLiteral("a"), QStringLiteral("def")), QStringLiteral("lower"));
+    EXPECT_EQ(n.ReadString(QStringLiteral("a"), QStringLiteral("def"), 1), QStringLiteral("def"));
+    EXPECT_EQ(n.ReadInteger(QStringLiteral("missing"), 42), 42);
+    EXPECT_EQ(n.ReadComment(QStringLiteral("missing")), QString());
+    EXPECT_EQ(n.NodeCount(), 1);
+    EXPECT_FALSE(n.NodeExists(QStringLiteral("b")));
+}
+
+TEST(TreeFilerNode, KeyedReadAndWriteOfEveryType)
+{
+    TTreeFilerNode n;
+    n.WriteString(QStringLiteral("S"), QStringLiteral("text"), QStringLiteral("a comment"));
+    n.WriteInteger(QStringLiteral("I"), -17);
+    n.WriteInt64(QStringLiteral("L"), Q_INT64_C(9000000000));
+    n.WriteDouble(QStringLiteral("D"), 0.25);
+    n.WriteBool(QStringLiteral("B"), true);
+    n.WriteString(QString(), QStringLiteral("own"), QString(), 2);
+    n.WriteString(QStringLiteral("S"), QStringLiteral("second"), QString(), 1);
+
+    EXPECT_EQ(n.ReadString(QStringLiteral("S"), QString()), QStringLiteral("text"));
+    EXPECT_EQ(n.ReadString(QStringLiteral("S"), QString(), 1), QStringLiteral("second"));
+    // Writing with an empty comment clears it.
+    EXPECT_EQ(n.ReadComment(QStringLiteral("S")), QString());
+    EXPECT_EQ(n.ReadInteger(QStringLiteral("I"), 0), -17);
+    EXPECT_EQ(n.ReadInt64(QStringLiteral("L"), 0), Q_INT64_C(9000000000));
+    EXPECT_EQ(n.ReadDouble(QStringLiteral("D"), 0), 0.25);
+    EXPECT_EQ(n.ReadString(QStringLiteral("D"), QString()), QStringLiteral("0.25"));
+    EXPECT_TRUE(n.ReadBool(QStringLiteral("B"), false));
+    EXPECT_EQ(n.ReadString(QStringLiteral("B"), QString()), QStringLiteral("True"));
+    EXPECT_EQ(n.ReadString(QString(), QString(), 2), QStringLiteral("own"));
+    EXPECT_EQ(n.ValueCount(), 3);
+    // Texts that are not numbers read as 0.
+    EXPECT_EQ(n.ReadInteger(QStringLiteral("S"), 5), 0);
+    EXPECT_EQ(n.ReadInt64(QStringLiteral("S"), 5), 0);
+    EXPECT_EQ(n.ReadDouble(QStringLiteral("S"), 5), 0.0);
+
+    n.WriteString(QStringLiteral("C"), QStringLiteral("v"), QStringLiteral("line1\r\nline2"));
+    EXPECT_EQ(n.ReadComment(QStringLiteral("C")), QStringLiteral("line1") + QChar(0xFF) + QStringLiteral("line2"));
+}
+
+TEST(TreeFilerNode, BooleanTexts)
+{
+    const struct {
+        const char* text;
+        bool value;
+    } cases[] = {{"", false}, {"0", false}, {"NO", false}, {"no", false}, {"False", false}, {"FALSE", false},
+                 {"yes", true}, {"1", true}, {"True", true}, {"x", true}, {" 0", true}};
+    TTreeFilerNode n;
+    for (const auto& c : cases) {
+        n.WriteString(QStringLiteral("B"), QString::fromUtf8(c.text));
+        EXPECT_EQ(n.ReadBool(QStringLiteral("B"), !c.value), c.value) << c.text;
+    }
+    n.WriteBool(QStringLiteral("B"), false);
+    EXPECT_EQ(n.ReadString(QStringLiteral("B"), QString()), QStringLiteral("False"));
+}
+
+TEST(TreeFilerNode, DoubleTextIgnoresTheUsersLocale)
+{
+    CommaLocale locale;
+    TTreeFilerNode n;
+    n.SetAsDouble(0.25);
+    EXPECT_EQ(n.AsString(), QStringLiteral("0.25"));
+    EXPECT_EQ(n.AsDouble(), 0.25);
+    n.SetAsDouble(1234567.0);
+    EXPECT_EQ(n.AsString(), QStringLiteral("1234567"));
+    n.SetAsString(QStringLiteral("  -1.5e2xyz"));
+    EXPECT_EQ(n.AsDouble(), -150.0);
+    n.SetAsString(QString());
+    EXPECT_EQ(n.AsDouble(), 0.0);
+    for (double v : {1.0 / 3.0, 45123.541666666664, -2.5e-12, 1e300}) {
+        n.SetAsDouble(v);
+        // 15 significant digits
+        EXPECT_NEAR(n.AsDouble(), v, std::abs(v) * 1e-14) << n.AsString().toStdString();
+    }
+}
+
+TEST(TreeFilerNode, ListNamesAndNodesMax)
+{
+    TTreeFilerNode n;
+    for (const char* name : {"Item[0]", "Item[7]", "Item[x]", "item[9]", "Item[-2]", "Item[]", "Items[12]", "Item"})
+        n.AddUnChecked(QString::fromUtf8(name));
+    EXPECT_EQ(n.NodesMax(QStringLiteral("Item")), 7);
+    EXPECT_EQ(n.NodesMax(QStringLiteral("Items")), 12);
+    EXPECT_EQ(n.NodesMax(QStringLiteral("Other")), -1);
+    EXPECT_TRUE(n.NodesExists(QStringLiteral("Item"), 7));
+    EXPECT_TRUE(n.NodesExists(QStringLiteral("ITEM"), 9));
+    EXPECT_FALSE(n.NodesExists(QStringLiteral("Item"), 1));
+
+    TTreeFilerNode* added = n.AddUnChecked(QStringLiteral("Item"), 8);
+    EXPECT_EQ(added->Name(), QStringLiteral("Item[8]"));
+    EXPECT_EQ(n.NodesMax(QStringLiteral("Item")), 8);
+    TTreeFilerNode* created = n.Nodes(QStringLiteral("Item"), 20);
+    EXPECT_EQ(created->Name(), QStringLiteral("Item[20]"));
+    EXPECT_EQ(n.Nodes(QStringLiteral("Item"), 20), created);
+    EXPECT_EQ(n.NodesMax(QStringLiteral("Item")), 20);
+    EXPECT_TRUE(n.DeleteNode(QStringLiteral("Item[20]")));
+    EXPECT_EQ(n.NodesMax(QStringLiteral("Item")), 8);
+    created = n.Nodes(QStringLiteral("Item"), 3);
+    created->SetName(QStringLiteral("Item[30]"));
+    EXPECT_EQ(n.NodesMax(QStringLiteral("Item")), 30);
+    EXPECT_EQ(n.FindNode(QStringLiteral("Item[30]")), created);
+    EXPECT_EQ(n.FindNode(QStringLiteral("Item[3]")), nullptr);
+}
+
+// Small and large nodes (the latter keep a lookup index) must answer alike.
+TEST(TreeFilerNode, LookupsAgreeForEverySize)
+{
+    for (int count : {1, 5, 50}) {
+        TTreeFilerNode n;
+        for (int i = 0; i < count; ++i) {
+            n.AddUnChecked(QStringLiteral("P"), i)->SetAsInteger(i);
+            n.AddUnChecked(QStringLiteral("Dup"))->SetAsInteger(i);
+        }
+        EXPECT_EQ(n.NodesMax(QStringLiteral("P")), count - 1);
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ(n.ReadInteger(QStringLiteral("P[") + QString::number(i) + QLatin1Char(']'), -1), i);
+        EXPECT_EQ(n.ReadInteger(QStringLiteral("Dup"), -1), count - 1);
+        n.DeleteNode(QStringLiteral("Dup"));
+        EXPECT_EQ(n.ReadInteger(QStringLiteral("Dup"), -1), count - 2);
+        EXPECT_TRUE(n.NodeExists(QStringLiteral("p[0]")));
+        n.NodeByIndex(0)->SetName(QStringLiteral("Renamed"));
+        EXPECT_EQ(n.FindNode(QStringLiteral("P[0]")), nullptr);
+        EXPECT_NE(n.FindNode(QStringLiteral("Renamed")), nullptr);
+        n.NodeByIndex(0)->Remove();
+        EXPECT_EQ(n.FindNode(QStringLiteral("Renamed")), nullptr);
+        EXPECT_EQ(n.NodeCount(), 2 * count - 2);
+    }
+}
+
+TEST(TreeFilerNode, NodeByIndexRaisesTheListError)
+{
+    TTreeFilerNode n;
+    n.AddUnChecked(QStringLiteral("A"));
+    EXPECT_EQ(n.NodeByIndex(0)->Name(), QStringLiteral("A"));
+    for (int bad : {-1, 1}) {
+        try {
+            n.NodeByIndex(bad);
+            ADD_FAILURE() << "no error for " << bad;
+        } catch (const EListError& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("List index out of bounds (%1)").arg(bad));
+        }
+    }
+}
+
+TEST(TreeFilerNode, DeleteNode)
+{
+    TTreeFilerNode n;
+    n.AddUnChecked(QStringLiteral("A"))->SetAsString(QStringLiteral("1"));
+    n.AddUnChecked(QStringLiteral("B"));
+    n.AddUnChecked(QStringLiteral("A"))->SetAsString(QStringLiteral("2"));
+    EXPECT_TRUE(n.DeleteNode(QStringLiteral("missing")));
+    EXPECT_EQ(n.NodeCount(), 3);
+    EXPECT_FALSE(n.DeleteNode(n.NodeCount()));
+    EXPECT_FALSE(n.DeleteNode(-1));
+    EXPECT_TRUE(n.DeleteNode(QStringLiteral("A")));
+    EXPECT_EQ(ChildNames(n), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_EQ(n.ReadString(QStringLiteral("A"), QString()), QStringLiteral("1"));
+    EXPECT_TRUE(n.DeleteNode(0));
+    EXPECT_EQ(ChildNames(n), QStringList{QStringLiteral("B")});
+}
+
+TEST(TreeFilerNode, RemoveChildsKeepsTheNodesOwnData)
+{
+    TTreeFilerNode n;
+    n.SetName(QStringLiteral("N"));
+    n.SetComment(QStringLiteral("c"));
+    n.SetAsString(QStringLiteral("v"));
+    n.SetAttributes({QStringLiteral("x=1")});
+    n.AddUnChecked(QStringLiteral("A"))->AddUnChecked(QStringLiteral("B"));
+    n.RemoveChilds();
+    EXPECT_EQ(n.NodeCount(), 0);
+    EXPECT_EQ(n.Name(), QStringLiteral("N"));
+    EXPECT_EQ(n.Comment(), QStringLiteral("c"));
+    EXPECT_EQ(n.AsString(), QStringLiteral("v"));
+    EXPECT_EQ(n.AttributeValue(QStringLiteral("X")), QStringLiteral("1"));
+}
+
+TEST(TreeFilerNode, RemoveEmptyChilds)
+{
+    TTreeFilerNode n;
+    n.AddUnChecked(QStringLiteral("Empty1"));
+    TTreeFilerNode* withValue = n.AddUnChecked(QStringLiteral("Value"));
+    withValue->SetAsString(QString());
+    withValue->AddUnChecked(QStringLiteral("Gone"));
+    TTreeFilerNode* holder = n.AddUnChecked(QStringLiteral("Holder"));
+    holder->AddUnChecked(QStringLiteral("Gone"));  // cleaning leaves Holder empty, it stays
+    TTreeFilerNode* noValueSlot = n.AddUnChecked(QStringLiteral("NoValue"));
+    noValueSlot->SetAsStringItem(1, QStringLiteral("x"));
+    noValueSlot->AddUnChecked(QStringLiteral("Gone"));
+    n.AddUnChecked(QStringLiteral("Empty2"))->SetComment(QStringLiteral("only a comment"));
+    n.RemoveEmptyChilds();
+    EXPECT_EQ(ChildNames(n), (QStringList{QStringLiteral("Value"), QStringLiteral("Holder"), QStringLiteral("NoValue")}));
+    EXPECT_EQ(withValue->NodeCount(), 0);
+    EXPECT_EQ(holder->NodeCount(), 0);
+    EXPECT_EQ(noValueSlot->NodeCount(), 0);
+}
+
+TEST(TreeFilerNode, ExtractAndRemove)
+{
+    TTreeFilerNode n;
+    TTreeFilerNode* a = n.AddUnChecked(QStringLiteral("A"));
+    n.AddUnChecked(QStringLiteral("B"));
+    std::unique_ptr<TTreeFilerNode> taken = a->Extract();
+    EXPECT_EQ(taken.get(), a);
+    EXPECT_EQ(a->Parent(), nullptr);
+    EXPECT_EQ(ChildNames(n), QStringList{QStringLiteral("B")});
+    EXPECT_EQ(taken->Extract(), nullptr);
+    taken->Remove();  // a root: nothing happens
+    n.NodeByIndex(0)->Remove();
+    EXPECT_EQ(n.NodeCount(), 0);
+}
+
+namespace {
+// A small subtree: name, comment, values with a gap, attributes, two levels of children.
+void Fill(TTreeFilerNode& n, const QString& tag)
+{
+    n.SetName(tag);
+    n.SetComment(tag + QStringLiteral(" comment"));
+    n.SetAsStringItem(0, tag + QStringLiteral("0"));
+    n.SetAsStringItem(2, tag + QStringLiteral("2"));
+    n.SetAttributes({QStringLiteral("Name=") + tag});
+    TTreeFilerNode* c = n.AddUnChecked(tag + QStringLiteral("Child"));
+    c->SetAsString(tag + QStringLiteral("c"));
+    c->AddUnChecked(tag + QStringLiteral("Grand"))->SetAsString(tag + QStringLiteral("g"));
+}
+
+void ExpectFilled(const TTreeFilerNode& n, const QString& tag)
+{
+    EXPECT_EQ(n.Name(), tag);
+    EXPECT_EQ(n.Comment(), tag + QStringLiteral(" comment"));
+    ASSERT_EQ(n.ValueCount(), 3);
+    EXPECT_FALSE(n.ItemExists(1));
+    EXPECT_EQ(n.AsStringItem(2), tag + QStringLiteral("2"));
+    EXPECT_EQ(n.Attributes(), QStringList{QStringLiteral("Name=") + tag});
+    ASSERT_EQ(n.NodeCount(), 1);
+    const TTreeFilerNode* c = n.NodeByIndex(0);
+    EXPECT_EQ(c->Parent(), &n);
+    EXPECT_EQ(c->Name(), tag + QStringLiteral("Child"));
+    EXPECT_EQ(c->ReadString(tag + QStringLiteral("Grand"), QString()), tag + QStringLiteral("g"));
+    EXPECT_EQ(c->NodeByIndex(0)->Parent(), c);
+}
+}  // namespace
+
+TEST(TreeFilerNode, AssignToNodeCopiesEverything)
+{
+    TTreeFilerNode src;
+    Fill(src, QStringLiteral("S"));
+    TTreeFilerNode dest;
+    dest.AddUnChecked(QStringLiteral("Old"));
+    dest.SetAsStringItem(5, QStringLiteral("old"));
+    src.AssignTo(&dest);
+    ExpectFilled(dest, QStringLiteral("S"));
+    ExpectFilled(src, QStringLiteral("S"));
+    // A deep copy: changing the copy leaves the source alone.
+    dest.NodeByIndex(0)->SetAsString(QStringLiteral("changed"));
+    EXPECT_EQ(src.NodeByIndex(0)->AsString(), QStringLiteral("Sc"));
+}
+
+TEST(TreeFilerNode, CopyToCopiesChildrenOnly)
+{
+    TTreeFilerNode src;
+    Fill(src, QStringLiteral("S"));
+    TTreeFilerNode dest;
+    dest.SetName(QStringLiteral("D"));
+    dest.SetAsString(QStringLiteral("keep"));
+    dest.AddUnChecked(QStringLiteral("Old"));
+    src.CopyTo(&dest);
+    EXPECT_EQ(dest.Name(), QStringLiteral("D"));
+    EXPECT_EQ(dest.AsString(), QStringLiteral("keep"));
+    EXPECT_EQ(ChildNames(dest), QStringList{QStringLiteral("SChild")});
+    EXPECT_EQ(dest.NodeByIndex(0)->Parent(), &dest);
+
+    TTreeFilerNode again;
+    again.ReadFromFiler(&src);
+    EXPECT_EQ(ChildNames(again), QStringList{QStringLiteral("SChild")});
+    TTreeFilerNode out;
+    src.WriteToFiler(&out);
+    EXPECT_EQ(ChildNames(out), QStringList{QStringLiteral("SChild")});
+}
+
+TEST(TreeFilerNode, CopyToBetweenAncestorAndDescendant)
+{
+    // Into a descendant: the copy is the children as they were before.
+    TTreeFilerNode root;
+    TTreeFilerNode* a = root.AddUnChecked(QStringLiteral("A"));
+    root.AddUnChecked(QStringLiteral("B"));
+    a->AddUnChecked(QStringLiteral("AOld"));
+    root.CopyTo(a);
+    EXPECT_EQ(ChildNames(*a), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_EQ(ChildNames(*a->NodeByIndex(0)), QStringList{QStringLiteral("AOld")});
+
+    // Into the parent: the parent receives copies of its grandchildren.
+    TTreeFilerNode top;
+    TTreeFilerNode* mid = top.AddUnChecked(QStringLiteral("Mid"));
+    mid->AddUnChecked(QStringLiteral("X"))->SetAsString(QStringLiteral("x"));
+    mid->AddUnChecked(QStringLiteral("Y"));
+    mid->CopyTo(&top);  // frees mid
+    EXPECT_EQ(ChildNames(top), (QStringList{QStringLiteral("X"), QStringLiteral("Y")}));
+    EXPECT_EQ(top.ReadString(QStringLiteral("X"), QString()), QStringLiteral("x"));
+}
+
+TEST(TreeFilerNode, ReplaceTakesOverAndFreesTheSource)
+{
+    TTreeFilerNode root;
+    TTreeFilerNode* target = root.AddUnChecked(QStringLiteral("Target"));
+    target->AddUnChecked(QStringLiteral("OldChild"));
+    target->SetAsString(QStringLiteral("old"));
+    TTreeFilerNode* source = root.AddUnChecked(QStringLiteral("Tmp"));
+    Fill(*source, QStringLiteral("S"));
+    target->Replace(source);
+    EXPECT_EQ(source, nullptr);
+    EXPECT_EQ(root.NodeCount(), 1);
+    ASSERT_EQ(root.NodeByIndex(0), target);
+    ExpectFilled(*target, QStringLiteral("S"));
+    EXPECT_EQ(root.FindNode(QStringLiteral("S")), target);
+}
+
+TEST(TreeFilerNode, ReplaceByADescendant)
+{
+    TTreeFilerNode root;
+    TTreeFilerNode* target = root.AddUnChecked(QStringLiteral("Target"));
+    target->AddUnChecked(QStringLiteral("Sibling"));
+    TTreeFilerNode* source = target->AddUnChecked(QStringLiteral("Mid"))->AddUnChecked(QStringLiteral("Deep"));
+    Fill(*source, QStringLiteral("S"));
+    target->Replace(source);
+    EXPECT_EQ(root.NodeCount(), 1);
+    ExpectFilled(*target, QStringLiteral("S"));
+}
+
+TEST(TreeFilerNode, ReplaceByAnAncestor)
+{
+    TTreeFilerNode root;
+    root.AddUnChecked(QStringLiteral("Before"));
+    TTreeFilerNode* source = root.AddUnChecked(QStringLiteral("Source"));
+    source->SetAsString(QStringLiteral("s"));
+    root.AddUnChecked(QStringLiteral("After"));
+    TTreeFilerNode* target = source->AddUnChecked(QStringLiteral("Mid"))->AddUnChecked(QStringLiteral("Target"));
+    target->SetAsString(QStringLiteral("t"));
+    target->Replace(source);
+    // The target survives and takes the source's place with a copy of its content.
+    EXPECT_EQ(ChildNames(root), (QStringList{QStringLiteral("Before"), QStringLiteral("Source"), QStringLiteral("After")}));
+    EXPECT_EQ(root.NodeByIndex(1), target);
+    EXPECT_EQ(target->Parent(), &root);
+    EXPECT_EQ(target->AsString(), QStringLiteral("s"));
+    EXPECT_EQ(target->NodeByIndex(0)->ReadString(QStringLiteral("Target"), QString()), QStringLiteral("t"));
+}
+
+TEST(TreeFilerNode, ReadAndWriteStrings)
+{
+    TTreeFilerNode n;
+    n.WriteStrings(QStringLiteral("L"), {QStringLiteral("a"), QStringLiteral("b\r\nc"), QString(), QStringLiteral("d")});
+    QStringList lines;
+    n.ReadStrings(QStringLiteral("L"), lines);
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("a"), QStringLiteral("b\r\nc"), QString(), QStringLiteral("d")}));
+    n.WriteStrings(QStringLiteral("L"), {QStringLiteral("x")});
+    n.ReadStrings(QStringLiteral("L"), lines);
+    EXPECT_EQ(lines, QStringList{QStringLiteral("x")});
+    n.WriteStrings(QStringLiteral("L"), {});
+    n.ReadStrings(QStringLiteral("L"), lines);
+    EXPECT_TRUE(lines.isEmpty());
+    n.WriteStrings(QStringLiteral("Never"), {});
+    EXPECT_FALSE(n.NodeExists(QStringLiteral("Never")));
+    n.ReadStrings(QStringLiteral("Missing"), lines);
+    EXPECT_TRUE(lines.isEmpty());
+
+    n.Node(QStringLiteral("Gap"))->SetAsStringItem(2, QStringLiteral("z"));
+    n.ReadStrings(QStringLiteral("Gap"), lines);
+    EXPECT_EQ(lines, (QStringList{QString(), QString(), QStringLiteral("z")}));
+}
+
+TEST(TreeFilerNode, WideTexts)
+{
+    const QString wide = QStringLiteral("Kč €") + QChar(0x4E2D) + QChar(0xD83D) + QChar(0xDE00);
+    TTreeFilerNode n;
+    n.WriteWideString(QStringLiteral("Plain"), QStringLiteral("café €"));
+    EXPECT_EQ(n.ReadString(QStringLiteral("Plain"), QString()), QStringLiteral("café €"));
+    n.WriteWideString(QStringLiteral("W"), wide);
+    const QString stored = n.ReadString(QStringLiteral("W"), QString());
+    EXPECT_TRUE(stored.startsWith(QStringLiteral("@Wide:")));
+    EXPECT_FALSE(stored.contains(QLatin1Char('=')));
+    EXPECT_EQ(n.ReadWideString(QStringLiteral("W"), QString()), wide);
+    EXPECT_EQ(n.ReadWideString(QStringLiteral("Plain"), QString()), QStringLiteral("café €"));
+    n.SetAsWideString(wide);
+    EXPECT_EQ(n.AsWideString(), wide);
+    // Known bytes: "A" is 41 00, base64 "QQA".
+    n.SetAsString(QStringLiteral("@Wide:QQA"));
+    EXPECT_EQ(n.AsWideString(), QStringLiteral("A"));
+    n.SetAsString(QStringLiteral("@Wide:QQA=ignored"));
+    EXPECT_EQ(n.AsWideString(), QStringLiteral("A"));
+
+    n.SetAsUTF8String(QStringLiteral("é"));
+    EXPECT_EQ(n.AsString(), QString::fromLatin1("\xC3\xA9"));
+    EXPECT_EQ(n.AsUTF8String(), QByteArray("\xC3\x83\xC2\xA9"));
+}
+
+TEST(TreeFilerNode, UTF8ModeRefusesWideSetters)
+{
+    const QString message = QStringLiteral("Cannot use Wide functions in UTF8 modus (use normal string functions)");
+    TTreeFilerNode n;
+    n.SetAsString(QStringLiteral("@Wide:QQA"));
+    UTF8ModeOn mode;
+    EXPECT_EQ(ErrorOf([&] { n.SetAsWideString(QStringLiteral("x")); }), message);
+    EXPECT_EQ(ErrorOf([&] { n.SetAsUTF8String(QStringLiteral("x")); }), message);
+    EXPECT_EQ(ErrorOf([&] { n.AsUTF8String(); }), message);
+    EXPECT_EQ(n.AsString(), QStringLiteral("@Wide:QQA"));
+    EXPECT_EQ(n.AsWideString(), QStringLiteral("A"));
+    // The keyed writer has no mode check.
+    n.WriteWideString(QStringLiteral("W"), QString(QChar(0x4E2D)));
+    EXPECT_EQ(n.ReadWideString(QStringLiteral("W"), QString()), QString(QChar(0x4E2D)));
+}
+
+TEST(TreeFilerNode, BinaryValues)
+{
+    QByteArray bytes;
+    for (int i = 0; i < 256; ++i)
+        bytes.append(char(i));
+    TTreeFilerNode n;
+    n.SetAsBinary(bytes);
+    EXPECT_EQ(n.AsBinary(), bytes);
+    EXPECT_FALSE(n.AsString().contains(QLatin1Char('=')));
+    n.SetBinary("abcd", 4, 1);
+    EXPECT_EQ(n.AsStringItem(1), QStringLiteral("YWJjZA"));
+    EXPECT_EQ(n.GetBinary(1), QByteArray("abcd"));
+    n.SetAsStringItem(1, QStringLiteral("YWJjZA==junk"));
+    EXPECT_EQ(n.GetBinary(1), QByteArray("abcd"));
+    n.SetBinary(nullptr, 0, 2);
+    EXPECT_TRUE(n.ItemExists(2));
+    EXPECT_TRUE(n.GetBinary(2).isEmpty());
+}
