@@ -318,3 +318,28 @@ TEST(SmallRecords, MessagesAndProjectInfo)
 }
 
 }  // namespace
+
+#include "model/ReportConfig.h"
+
+namespace {
+
+TEST(ReportConfigList, NamesAndData)
+{
+    TZentavoReportConfigList list;
+    TZentavoReportConfig* weekly = list.Add();
+    weekly->SetName("Weekly");
+    weekly->Data()->Node("Period");
+    TZentavoReportConfig* monthly = list.Add();
+    monthly->SetName("Monthly");
+    EXPECT_FALSE(weekly->HasUID());
+    EXPECT_EQ(list.GetByName("weekly"), weekly);
+    EXPECT_EQ(list.GetUniqueName("Monthly"), "Monthly (1)");
+
+    monthly->SetName("Quarterly");  // a rename reaches the name index
+    EXPECT_EQ(list.GetByName("Monthly"), nullptr);
+    EXPECT_EQ(list.GetByName("QUARTERLY"), monthly);
+    EXPECT_NE(weekly->Data()->FindNode("Period"), nullptr);
+    EXPECT_EQ(monthly->Data()->NodeCount(), 0);
+}
+
+}  // namespace
