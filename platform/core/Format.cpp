@@ -29,6 +29,14 @@ QString GroupThousands(const QString& intDigits, QChar sep)
     return out;
 }
 
+bool HasNonZeroDigit(const QString& text)
+{
+    for (const QChar c : text)
+        if (c >= QLatin1Char('1') && c <= QLatin1Char('9'))
+            return true;
+    return false;
+}
+
 }  // namespace
 
 TFloatDigits FloatToDigits(double value, int precision)
@@ -207,6 +215,59 @@ QString FormatFixedFloat(double value, int decimals, QChar decimalSeparator, QCh
     return out;
 }
 
+QString FormatExponentFloat(double value, int precision, int expDigits, QChar decimalSeparator)
+{
+    const int p = precision < 1 ? 1 : (precision > 18 ? 18 : precision);
+    const TFloatDigits d = FloatToDigits(value, p);
+    if (d.Special)
+        return d.Text;
+    QString digits = d.Text;
+    const bool zero = digits == QLatin1String("0");
+    if (digits.size() < p)
+        digits += QString(p - digits.size(), QLatin1Char('0'));
+    const int e = zero ? 0 : d.Exponent - 1;
+    QString text = d.Negative ? QStringLiteral("-") : QString();
+    text += digits.at(0);
+    if (p > 1)
+        text += decimalSeparator + digits.mid(1);
+    text += e < 0 ? QStringLiteral("E-") : QStringLiteral("E+");
+    text += QString::number(std::abs(e)).rightJustified(expDigits, QLatin1Char('0'));
+    return text;
+}
+
+QString ApplyCurrencyFormat(const QString& amount, bool negative, const TFormatSettings& fs)
+{
+    const QString& c = fs.CurrencyString;
+    const QString& a = amount;
+    const QString sp = QStringLiteral(" ");
+    if (!negative || !HasNonZeroDigit(amount)) {
+        switch (fs.CurrencyFormat) {
+        case 1: return a + c;
+        case 2: return c + sp + a;
+        case 3: return a + sp + c;
+        default: return c + a;
+        }
+    }
+    switch (fs.NegCurrFormat) {
+    case 1: return QLatin1Char('-') + c + a;
+    case 2: return c + QLatin1Char('-') + a;
+    case 3: return c + a + QLatin1Char('-');
+    case 4: return QLatin1Char('(') + a + c + QLatin1Char(')');
+    case 5: return QLatin1Char('-') + a + c;
+    case 6: return a + QLatin1Char('-') + c;
+    case 7: return a + c + QLatin1Char('-');
+    case 8: return QLatin1Char('-') + a + sp + c;
+    case 9: return QLatin1Char('-') + c + sp + a;
+    case 10: return a + sp + c + QLatin1Char('-');
+    case 11: return c + sp + a + QLatin1Char('-');
+    case 12: return c + sp + QLatin1Char('-') + a;
+    case 13: return a + QLatin1Char('-') + sp + c;
+    case 14: return QLatin1Char('(') + c + sp + a + QLatin1Char(')');
+    case 15: return QLatin1Char('(') + a + sp + c + QLatin1Char(')');
+    default: return QLatin1Char('(') + c + a + QLatin1Char(')');
+    }
+}
+
 QString Format(const QString& fmt, std::initializer_list<FormatArg> argList)
 {
     const FormatArg* args = argList.begin();
@@ -358,35 +419,13 @@ QString Format(const QString& fmt, std::initializer_list<FormatArg> argList)
             } else if (type == QLatin1Char('n')) {
                 text = FormatFixedFloat(x, prec < 0 ? 2 : prec, fs.DecimalSeparator, fs.ThousandSeparator);
             } else if (type == QLatin1Char('m')) {
-                QString amount = FormatFixedFloat(std::fabs(x), prec < 0 ? fs.CurrencyDecimals : prec,
-                                                  fs.DecimalSeparator, fs.ThousandSeparator);
-                switch (fs.CurrencyFormat) {
-                case 1: amount = amount + fs.CurrencyString; break;
-                case 2: amount = fs.CurrencyString + QLatin1Char(' ') + amount; break;
-                case 3: amount = amount + QLatin1Char(' ') + fs.CurrencyString; break;
-                default: amount = fs.CurrencyString + amount; break;
-                }
-                text = x < 0 ? QLatin1Char('-') + amount : amount;
+                const QString amount = FormatFixedFloat(std::fabs(x), prec < 0 ? fs.CurrencyDecimals : prec,
+                                                        fs.DecimalSeparator, fs.ThousandSeparator);
+                text = ApplyCurrencyFormat(amount, x < 0, fs);
             } else if (type == QLatin1Char('g')) {
                 text = FormatGeneralFloat(x, prec < 0 ? 15 : prec, 0, fs.DecimalSeparator);
             } else {
-                // Scientific: prec significant digits, exponent with sign and at least 3 digits.
-                const int p = prec < 0 ? 15 : (prec < 1 ? 1 : prec);
-                const TFloatDigits d = FloatToDigits(x, p);
-                if (d.Special) {
-                    text = d.Text;
-                } else {
-                    QString digits = d.Text;
-                    if (digits.size() < p)
-                        digits += QString(p - digits.size(), QLatin1Char('0'));
-                    int e = digits == QString(p, QLatin1Char('0')) ? 0 : d.Exponent - 1;
-                    text = d.Negative ? QStringLiteral("-") : QString();
-                    text += digits.at(0);
-                    if (p > 1)
-                        text += fs.DecimalSeparator + digits.mid(1);
-                    text += e < 0 ? QStringLiteral("E-") : QStringLiteral("E+");
-                    text += QString::number(std::abs(e)).rightJustified(3, QLatin1Char('0'));
-                }
+                text = FormatExponentFloat(x, prec < 0 ? 15 : prec, 3, fs.DecimalSeparator);
             }
             break;
         }

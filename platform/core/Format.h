@@ -5,6 +5,8 @@
 #include <initializer_list>
 #include <variant>
 
+struct TFormatSettings;
+
 // One argument of Format(): an integer, a floating-point number or a text.
 class FormatArg
 {
@@ -49,3 +51,13 @@ QString FormatGeneralFloat(double value, int precision, int expDigits, QChar dec
 // Fixed notation with Decimals digits after the separator, rounded half away from zero;
 // ThousandSeparator null means none.
 QString FormatFixedFloat(double value, int decimals, QChar decimalSeparator, QChar thousandSeparator = QChar());
+
+// Scientific notation: Precision significant digits (zeros kept), "E", the exponent's sign
+// ("+" or "-") and at least ExpDigits exponent digits: 1234.5 with 4 and 2 gives "1.235E+03".
+QString FormatExponentFloat(double value, int precision, int expDigits, QChar decimalSeparator);
+
+// Places the currency symbol around an unsigned amount text by the settings' CurrencyFormat
+// (positive) or NegCurrFormat (negative, 0 to 15: "($1)", "-$1", "$-1", "$1-", "(1$)", "-1$",
+// "1-$", "1$-", "-1 $", "-$ 1", "1 $-", "$ 1-", "$ -1", "1- $", "($ 1)", "(1 $)"). An amount
+// that shows as zero takes the positive form.
+QString ApplyCurrencyFormat(const QString& amount, bool negative, const TFormatSettings& settings);

@@ -1,5 +1,7 @@
 #include "platform/core/FormatSettings.h"
 
+#include "platform/core/Format.h"
+
 #include <QLocale>
 
 #include <memory>
@@ -10,6 +12,40 @@ std::unique_ptr<TFormatSettings>& Current()
 {
     static std::unique_ptr<TFormatSettings> current;
     return current;
+}
+
+// Qt's locale data writes no-break and narrow no-break spaces; users type plain blanks.
+QString PlainText(QString s)
+{
+    s.replace(QChar(0x202F), QLatin1Char(' '));
+    s.replace(QChar(0x00A0), QLatin1Char(' '));
+    s.replace(QChar(0x2212), QLatin1Char('-'));
+    return s;
+}
+
+// Finds the classic currency layouts that write amounts the way the locale does.
+void ReadCurrencyFormats(const QLocale& locale, TFormatSettings& s)
+{
+    const QString one = PlainText(locale.toCurrencyString(1.0, s.CurrencyString, 0));
+    const QString minusOne = PlainText(locale.toCurrencyString(-1.0, s.CurrencyString, 0));
+    TFormatSettings probe = s;
+    for (int f = 0; f < 4; ++f) {
+        probe.CurrencyFormat = quint8(f);
+        if (ApplyCurrencyFormat(QStringLiteral("1"), false, probe) == one)
+            s.CurrencyFormat = quint8(f);
+    }
+    for (int f = 15; f >= 0; --f) {
+        probe.NegCurrFormat = quint8(f);
+        if (ApplyCurrencyFormat(QStringLiteral("1"), true, probe) == minusOne)
+            s.NegCurrFormat = quint8(f);
+    }
+    const QString sample = PlainText(locale.toCurrencyString(1.0, s.CurrencyString));
+    const int point = sample.indexOf(s.DecimalSeparator);
+    int decimals = 0;
+    if (point >= 0)
+        while (point + 1 + decimals < sample.size() && sample.at(point + 1 + decimals).isDigit())
+            ++decimals;
+    s.CurrencyDecimals = quint8(decimals);
 }
 
 QString ConvertQtDatePattern(const QString& qt)
@@ -37,7 +73,7 @@ QString ConvertQtDatePattern(const QString& qt)
             out += c;
         }
     }
-    return out.trimmed();
+    return PlainText(out).trimmed();
 }
 
 }  // namespace
@@ -60,6 +96,7 @@ TFormatSettings TFormatSettings::FromLocale(const QLocale& locale)
     s.ThousandSeparator = locale.groupSeparator().isEmpty() ? QLatin1Char(',') : locale.groupSeparator().at(0);
     s.ListSeparator = s.DecimalSeparator == QLatin1Char(',') ? QLatin1Char(';') : QLatin1Char(',');
     s.CurrencyString = locale.currencySymbol();
+    ReadCurrencyFormats(locale, s);
     const QString shortDate = locale.dateFormat(QLocale::ShortFormat);
     s.ShortDateFormat = ConvertQtDatePattern(shortDate);
     s.LongDateFormat = ConvertQtDatePattern(locale.dateFormat(QLocale::LongFormat));
@@ -71,11 +108,14 @@ TFormatSettings TFormatSettings::FromLocale(const QLocale& locale)
             break;
         }
     }
-    for (const QChar c : locale.timeFormat(QLocale::ShortFormat)) {
-        if (!c.isLetter()) {
-            s.TimeSeparator = c;
-            break;
-        }
+    // The separator follows the hours; some locales put an AM/PM text and a blank first.
+    const QString shortTime = locale.timeFormat(QLocale::ShortFormat);
+    int h = shortTime.indexOf(QLatin1Char('h'), 0, Qt::CaseInsensitive);
+    if (h >= 0) {
+        while (h < shortTime.size() && (shortTime.at(h).isLetter() || shortTime.at(h).isSpace()))
+            ++h;
+        if (h < shortTime.size())
+            s.TimeSeparator = shortTime.at(h);
     }
     if (!locale.amText().isEmpty())
         s.TimeAMString = locale.amText();

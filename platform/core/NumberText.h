@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/FormatSettings.h"
+
 #include <QString>
 
 // Integer texts the classic way: leading blanks, an optional sign, decimal digits or a
@@ -22,3 +24,31 @@ QString FloatToStoredText(double value);
 double StoredTextToFloat(const QString& s);
 // Strict form: the whole text (after leading and trailing blanks) must be a number.
 bool TryStoredTextToFloat(const QString& s, double& value);
+
+// Floating-point texts for the user: the decimal and thousand separators of the settings.
+enum TFloatFormat : int { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency };
+
+// The general format with 15 significant digits: "0.5", "1234.25", "1E20", "1E-5".
+QString FloatToStr(double value, const TFormatSettings& settings = FormatSettings());
+// The classic FloatToStrF. ffGeneral: Precision significant digits, at least Digits (0..4)
+// exponent digits ("the general format with 7 significant digits and 2 exponent digits" is
+// FloatToStrF(v, ffGeneral, 7, 2)). ffExponent: "d.dddE+dd", Precision digits, Digits exponent
+// digits. ffFixed, ffNumber (thousand separators), ffCurrency (symbol placed by CurrencyFormat
+// and NegCurrFormat): Digits decimals, rounded to at most Precision significant digits; a value
+// with more than Precision integer digits falls back to the general format.
+QString FloatToStrF(double value, TFloatFormat format, int precision, int digits,
+                    const TFormatSettings& settings = FormatSettings());
+
+// The classic number pattern: 0 (digit), # (optional digit), . (decimal separator), , (thousand
+// separators), E+ E- e+ e- with up to four 0s (scientific, minimum exponent digits), quoted
+// literals "..." and '...', any other character literally; up to three sections separated by
+// ";" for positive, negative and zero values. A negative value formatted by the first section
+// gets a leading "-"; an empty pattern gives FloatToStr. Rounds half away from zero.
+QString FormatFloat(const QString& pattern, double value, const TFormatSettings& settings = FormatSettings());
+
+// Blanks around, an optional sign, digits with the settings' decimal separator (no thousand
+// separators), an optional exponent. Values beyond the double range fail.
+bool TryStrToFloat(const QString& s, double& value, const TFormatSettings& settings = FormatSettings());
+// Raises EConvertError "'%s' is not a valid floating point value".
+double StrToFloat(const QString& s, const TFormatSettings& settings = FormatSettings());
+double StrToFloatDef(const QString& s, double def, const TFormatSettings& settings = FormatSettings());
