@@ -1,6 +1,8 @@
 #include "controls/paint/LoadFileImage.h"
 
 #include "controls/paint/StretchDraw.h"
+#include "platform/Colors.h"
+#include "platform/core/MathUtil.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -122,13 +124,13 @@ QSize FittedSize(const QSize& picture, int maxWidth, int maxHeight)
 {
     if (picture.isEmpty() || maxWidth <= 0 || maxHeight <= 0)
         return {};
-    const qint64 w = picture.width();
-    const qint64 h = picture.height();
-    // Rounded multiply-divide of non-negative values: halves round up.
-    const auto mulDiv = [](qint64 a, qint64 b, qint64 c) { return (2 * a * b + c) / (2 * c); };
-    const qint64 width = std::min<qint64>(maxWidth, mulDiv(maxHeight, w, h));
-    const qint64 height = std::min<qint64>(maxHeight, mulDiv(maxWidth, h, w));
-    return QSize(int(std::max<qint64>(1, width)), int(std::max<qint64>(1, height)));
+    // MulDiv answers -1 only when the side would overflow, and then the box limits it.
+    const auto side = [](int limit, int number, int numerator, int denominator) {
+        const int scaled = MulDiv(number, numerator, denominator);
+        return std::max(1, scaled < 0 ? limit : std::min(limit, scaled));
+    };
+    return QSize(side(maxWidth, maxHeight, picture.width(), picture.height()),
+                 side(maxHeight, maxWidth, picture.height(), picture.width()));
 }
 
 TJPEGScale SquareJpegScale(int fullWidth, int fullHeight, int size)
@@ -194,7 +196,7 @@ QImage LoadFileIcon(const QString& fileName, int size)
     return square.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-QByteArray GraphicToPng(const QImage& graphic, bool transparent, const QColor& backColor)
+QByteArray GraphicToPng(const QImage& graphic, bool transparent, TColor backColor)
 {
     if (graphic.isNull())
         return {};
@@ -207,7 +209,9 @@ QByteArray GraphicToPng(const QImage& graphic, bool transparent, const QColor& b
         bitmap = QImage(graphic.size(), QImage::Format_RGB32);
         if (bitmap.isNull())
             return {};
-        bitmap.fill(backColor.isValid() ? backColor : QColor(Qt::white));
+        // clNone and clDefault name no colour to fill with: white, the usual picture ground.
+        const TColor ground = backColor == clNone || backColor == clDefault ? clWhite : ColorToRGB(backColor);
+        bitmap.fill(ColorToQColor(ground));
         QPainter painter(&bitmap);
         painter.drawImage(0, 0, graphic);
     }

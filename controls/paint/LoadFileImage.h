@@ -1,9 +1,9 @@
 #pragma once
 
 #include "controls/paint/JpegImage.h"
+#include "platform/Colors.h"
 
 #include <QByteArray>
-#include <QColor>
 #include <QImage>
 #include <QRect>
 #include <QSize>
@@ -30,9 +30,9 @@ QImage LoadFittedBitmap(const QString& fileName, int maxWidth, int maxHeight, bo
 QImage LoadFileIcon(const QString& fileName, int size);
 
 // The graphic as PNG bytes. Transparent keeps the graphic's alpha; otherwise the graphic is
-// drawn on BackColor and written opaque, with no colour marked transparent. Empty for a null
-// graphic.
-QByteArray GraphicToPng(const QImage& graphic, bool transparent, const QColor& backColor);
+// drawn on BackColor (system colours resolved; clNone means white) and written opaque, with no
+// colour marked transparent. Empty for a null graphic.
+QByteArray GraphicToPng(const QImage& graphic, bool transparent, TColor backColor);
 
 // The geometry the loaders use, for callers that lay pictures out themselves.
 // The part of a picture of this size that a square shows: its centre square.

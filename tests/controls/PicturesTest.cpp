@@ -114,6 +114,7 @@ TEST(Pictures, CropsAndFittedSizes)
         {{200, 3}, 100, 100, {100, 2}},      // 1.5 rounds up
         {{10000, 1}, 100, 100, {100, 1}},    // never thinner than a pixel
         {{640, 480}, 320, 320, {320, 240}},
+        {{1, 2000000000}, 100, 100, {1, 100}},  // no overflow in the multiply-divide
         {{0, 10}, 100, 100, {}},
         {{10, 10}, 0, 100, {}},
     };
@@ -301,7 +302,7 @@ TEST(Pictures, GraphicToPngOpacity)
 {
     // A photo with white pixels, drawn on white: the white must stay opaque white.
     QImage photo = Bands(8, 4, {Qt::white, Qt::darkGreen}, QImage::Format_RGB32);
-    const QByteArray opaque = GraphicToPng(photo, false, Qt::white);
+    const QByteArray opaque = GraphicToPng(photo, false, clWhite);
     ASSERT_TRUE(opaque.startsWith("\x89PNG"));
     EXPECT_FALSE(opaque.contains("tRNS"));
     QImage back = QImage::fromData(opaque, "png");
@@ -316,21 +317,23 @@ TEST(Pictures, GraphicToPngOpacity)
     logo.setPixel(1, 0, qRgba(255, 0, 0, 255));
     logo.setPixel(2, 0, qRgba(255, 0, 0, 128));
     logo.setPixel(3, 0, qRgba(255, 255, 255, 255));
-    back = QImage::fromData(GraphicToPng(logo, false, Qt::blue), "png");
+    back = QImage::fromData(GraphicToPng(logo, false, clBlue), "png");
     EXPECT_FALSE(back.hasAlphaChannel());
     EXPECT_EQ(back.pixel(0, 0), qRgb(0, 0, 255));
     EXPECT_EQ(back.pixel(1, 0), qRgb(255, 0, 0));
     EXPECT_TRUE(Near(back.pixel(2, 0), QColor(128, 0, 127), 2));
+    back = QImage::fromData(GraphicToPng(logo, false, clNone), "png");
+    EXPECT_EQ(back.pixel(0, 0), qRgb(255, 255, 255));
 
     // ...and kept when it is.
-    back = QImage::fromData(GraphicToPng(logo, true, Qt::white), "png").convertToFormat(QImage::Format_ARGB32);
+    back = QImage::fromData(GraphicToPng(logo, true, clWhite), "png").convertToFormat(QImage::Format_ARGB32);
     ASSERT_TRUE(back.hasAlphaChannel());
     EXPECT_EQ(qAlpha(back.pixel(0, 0)), 0);
     EXPECT_EQ(back.pixel(1, 0), qRgba(255, 0, 0, 255));
     EXPECT_NEAR(qAlpha(back.pixel(2, 0)), 128, 1);
     EXPECT_EQ(back.pixel(3, 0), qRgba(255, 255, 255, 255));
 
-    EXPECT_TRUE(GraphicToPng(QImage(), false, Qt::white).isEmpty());
+    EXPECT_TRUE(GraphicToPng(QImage(), false, clWhite).isEmpty());
 }
 
 TEST(Pictures, StretchDrawQuality)
