@@ -46,6 +46,13 @@ bool Near(QRgb actual, const QColor& expected, int tolerance = 40)
         && qAbs(qBlue(actual) - expected.blue()) <= tolerance;
 }
 
+// Every byte of a literal but its terminating zero.
+template <size_t N>
+QByteArray Bytes(const char (&literal)[N])
+{
+    return QByteArray(literal, N - 1);
+}
+
 class PictureFiles : public ::testing::Test
 {
 protected:
@@ -240,11 +247,11 @@ TEST_F(PictureFiles, BrokenAndMissingFilesGiveNone)
     const QStringList broken = {
         fDir.filePath("missing.jpg"),
         fDir.path(),  // a folder
-        Write("noise.jpg", QByteArray("\xFF\xD8\xFF\xE0 this is no JPEG at all, just text", 40)),
+        Write("noise.jpg", Bytes("\xFF\xD8\xFF\xE0 this is no JPEG at all, just text")),
         Write("truncated.jpg", good.left(good.size() / 4)),
         Write("empty.jpeg", QByteArray()),
         Write("png-inside.jpg", png),
-        Write("noise.png", QByteArray("\x89PNG\r\n\x1a\n garbage", 17)),
+        Write("noise.png", Bytes("\x89PNG\r\n\x1a\n garbage")),
     };
     for (const QString& file : broken) {
         bool transparent = true;
