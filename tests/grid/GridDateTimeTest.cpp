@@ -8,6 +8,14 @@
 
 namespace {
 
+struct ReadCase
+{
+    const char* pattern;
+    const char* text;
+    bool ok;
+    double expected;
+};
+
 // Process settings and "today" (2026-12-12) are fixed per test; the grid formats follow them.
 class GridDateTimeTest : public ::testing::Test
 {
@@ -179,13 +187,7 @@ TEST_F(GridDateTimeTest, DurationTexts)
 TEST_F(GridDateTimeTest, ReadingByPattern)
 {
     const double hour = 1.0 / 24;
-    const struct
-    {
-        const char* pattern;
-        const char* text;
-        bool ok;
-        double expected;
-    } cases[] = {
+    const ReadCase cases[] = {
         {"DD-MM-YY", "05-03-24", true, EncodeDate(2024, 3, 5)},
         {"DD-MM-YY", "05-03-75", true, EncodeDate(1975, 3, 5)},
         {"dd-mm-yyyy", "5-3-2024", true, EncodeDate(2024, 3, 5)},
@@ -238,13 +240,7 @@ TEST_F(GridDateTimeTest, SettingsPatternWithAStrangeCodeFails)
 
 TEST_F(GridDateTimeTest, CellTexts)
 {
-    const struct
-    {
-        const char* pattern;
-        const char* text;
-        bool ok;
-        double expected;
-    } cases[] = {
+    const ReadCase cases[] = {
         {"dd mm yyyy", "3 mrt 2024", true, EncodeDate(2024, 3, 3)},
         {"dd mm yyyy", "3 OKT 2024", true, EncodeDate(2024, 10, 3)},
         {"dd mm yyyy", "3 may 2024", true, EncodeDate(2024, 5, 3)},
