@@ -23,15 +23,11 @@ public:
     // Splits at ";"; the text after the last ";" is always a line, so "" gives one empty line.
     void SetCloudSettings(const QString& value) { fLines = value.split(u';'); }
 
+    // The name=value lines (platform/core/NameValueLines.h reads and writes them).
     const QStringList& Lines() const { return fLines; }
+    QStringList& Lines() { return fLines; }
     int Count() const { return int(fLines.size()); }
     void Clear() { fLines.clear(); }
-
-    // The position of the line "name=...", the name compared without case; -1 when none.
-    int IndexOfName(const QString& name) const;
-    QString Values(const QString& name) const;
-    // Sets (or appends) the line name=value.
-    void SetValues(const QString& name, const QString& value);
 
     // 0 when the line is missing or its value is no integer.
     int GetValueAsInteger(const QString& name) const;

@@ -2,6 +2,7 @@
 #include "model/CloudSettings.h"
 #include "model/DocumentNumber.h"
 #include "model/SmallRecords.h"
+#include "platform/core/NameValueLines.h"
 
 #include <gtest/gtest.h>
 
@@ -282,8 +283,11 @@ TEST(CloudSettings, Texts)
     }
 
     TZentavoCloudSettings other;
-    other.SetCloudSettings("Invoicer=2;Other=a=b");
-    EXPECT_EQ(other.Values("other"), "a=b");
+    other.SetCloudSettings("Invoicer=2;Other=a=b;novalue");
+    EXPECT_EQ(NameValue(other.Lines(), "other"), "a=b");
+    EXPECT_EQ(IndexOfName(other.Lines(), "novalue"), -1);
+    SetNameValue(other.Lines(), "INVOICER", "0");
+    EXPECT_EQ(other.CloudSettings(), "INVOICER=0;Other=a=b;novalue");
 
     TZentavoCloudSettings fresh;  // a project's own settings start empty
     fresh.SetPriceUsage(puReadonly);
