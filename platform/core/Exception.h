@@ -40,3 +40,10 @@ class EAssertionFailed : public Exception
 public:
     using Exception::Exception;
 };
+
+// A file-system operation that failed (a folder that cannot be created).
+class EInOutError : public Exception
+{
+public:
+    using Exception::Exception;
+};
