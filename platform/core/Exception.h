@@ -34,15 +34,15 @@ public:
     using Exception::Exception;
 };
 
-// A broken precondition of the caller ("Add to cloud id must be zero"); the classic Assert.
-class EAssertionFailed : public Exception
+// A file-system operation that failed (a folder that cannot be created).
+class EInOutError : public Exception
 {
 public:
     using Exception::Exception;
 };
 
-// A file-system operation that failed (a folder that cannot be created).
-class EInOutError : public Exception
+// A broken precondition of the caller ("Add to cloud id must be zero"); the classic Assert.
+class EAssertionFailed : public Exception
 {
 public:
     using Exception::Exception;

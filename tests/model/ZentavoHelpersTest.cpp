@@ -73,7 +73,7 @@ TEST(ModelHelpers, Durations)
     } cases[] = {
         {59 * 60 + 29, true, false, "59 min"},
         {59 * 60 + 29, true, true, "59 m"},
-        {59 * 60 + 30, true, false, "1 hours 0 min"},  // rounds to the hour
+        {3599.6, true, false, "1 hours 0 min"},  // rounds to the second
         {3600, true, false, "1 hours 0 min"},
         {3600, false, true, "1 h 0 m"},
         {59 * 60, false, false, "0 hours 59 min"},

@@ -1,0 +1,109 @@
+#include "model/ZentavoFolders.h"
+
+#include "storage/TreeFiler.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace {
+
+class Folders : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(fRoot.isValid()); }
+    void TearDown() override { ResetFolderEnvironment(); }
+
+    QString Path(const QString& relative) const { return fRoot.path() + "/" + relative; }
+
+    // A program at Program; Prefix is the install prefix of this fake system.
+    void UseProgram(const QString& program)
+    {
+        TFolderEnvironment env;
+        env.ProgramFileName = Path(program);
+        env.InstallPrefixes = {Path("usr"), Path("opt")};
+        env.AppDataFolder = Path("home/.config");
+        env.DocumentsFolder = Path("home/Documents");
+        SetFolderEnvironment(env);
+    }
+
+    void WriteSettings(const QString& folder, const QString& dataFolder, int binFile)
+    {
+        TTreeFilerNode settings;
+        if (!dataFolder.isNull())
+            settings.WriteString("DataFolder", dataFolder);
+        if (binFile >= 0)
+            settings.WriteInteger("BinFile", binFile);
+        settings.WriteString("ServiceURL", "https://example.invalid/api");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(settings.SaveToXML(folder + "/settings.xml", false));
+    }
+
+    QTemporaryDir fRoot;
+};
+
+}  // namespace
+
+TEST_F(Folders, InstalledCopy)
+{
+    UseProgram("opt/zentavo/Zentavo");
+    EXPECT_TRUE(IsInstalledProgram());
+    EXPECT_EQ(GetSettingsFolder(), Path("home/.config/Zentavo"));
+    EXPECT_TRUE(QFileInfo(GetSettingsFolder()).isDir());
+    EXPECT_EQ(GetDefaultDataFolder(), Path("home/Documents/Zentavo"));
+    // Every missing level of the default data folder is created.
+    EXPECT_EQ(GetDataFolder(), Path("home/Documents/Zentavo"));
+    EXPECT_TRUE(QFileInfo(Path("home/Documents/Zentavo")).isDir());
+    EXPECT_FALSE(GetBinaryDataFile(false));
+    EXPECT_EQ(GetProjectFileName(), Path("home/Documents/Zentavo/ZentavoData.xml"));
+    EXPECT_EQ(GetSpecialFolder(CSIDL_APPDATA), Path("home/.config"));
+    EXPECT_EQ(GetSpecialFolder(CSIDL_PERSONAL), Path("home/Documents"));
+    EXPECT_EQ(GetSpecialFolder(0x7777), "");
+}
+
+TEST_F(Folders, PortableCopy)
+{
+    for (const char* program : {"tools/Zentavo", "optional/Zentavo", "usrlocal/bin/Zentavo"}) {
+        UseProgram(program);
+        const QString data = QFileInfo(Path(program)).absolutePath() + "/Data";
+        EXPECT_FALSE(IsInstalledProgram()) << program;
+        EXPECT_EQ(GetSettingsFolder(), data);
+        EXPECT_EQ(GetDataFolder(), data);
+        EXPECT_EQ(GetProjectFileName(), data + "/ZentavoData.xml");
+    }
+}
+
+TEST_F(Folders, DataFolderThatCannotBeCreated)
+{
+    QFile blocker(Path("home"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));  // a file where the folders would go
+    blocker.close();
+    TFolderEnvironment env;
+    env.ProgramFileName = Path("usr/bin/Zentavo");
+    env.InstallPrefixes = {Path("usr")};
+    env.AppDataFolder = Path("config");
+    env.DocumentsFolder = Path("home/Documents");
+    SetFolderEnvironment(env);
+    EXPECT_THROW(GetDataFolder(), EInOutError);
+}
+
+TEST(SwapDataFileExt, Extensions)
+{
+    struct Case
+    {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"/data/ZentavoData.xml", "/data/ZentavoData.bin"},
+        {"/data/ZentavoData.bin", "/data/ZentavoData.xml"},
+        {"/data/ZentavoData.XML", ""},
+        {"/data/ZentavoData.xml.bak", ""},
+        {"/data.xml/ZentavoData", ""},
+        {"ZentavoData", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SwapDataFileExt(c.in), c.out) << c.in;
+}
