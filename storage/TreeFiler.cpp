@@ -7,10 +7,13 @@
 #include "platform/core/Format.h"
 #include "platform/core/NumberText.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
-#include <QSet>
+#include <QSaveFile>
 
 #include <algorithm>
+#include <cstdio>
 
 bool TreeFilerUTF8Mode = false;
 
@@ -121,6 +124,92 @@ void CheckName(const QString& Name)
 void SetLastError(const QString& Message)
 {
     gLastError = Message;
+}
+
+QString ExceptionText(const std::exception& e)
+{
+    if (const auto* ex = dynamic_cast<const Exception*>(&e))
+        return ex->Message();
+    if (dynamic_cast<const std::bad_alloc*>(&e))
+        return QStringLiteral("Out of memory");
+    return QString::fromUtf8(e.what());
+}
+
+QByteArray ReadStreamBounded(QIODevice& Stream)
+{
+    if (!Stream.isReadable())
+        throw ETreeFilerNodeError(QStringLiteral("The stream cannot be read"));
+    const qint64 size = Stream.isSequential() ? -1 : Stream.size() - Stream.pos();
+    if (size > MaxInputSize)
+        throw ETreeFilerNodeError(QStringLiteral("The data is larger than 1 GiB"));
+    QByteArray data;
+    if (size >= 0) {
+        data.resize(size);
+        qint64 got = 0;
+        while (got < size) {
+            const qint64 n = Stream.read(data.data() + got, size - got);
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        data.resize(got);
+        if (!Stream.atEnd() && got == size && Stream.read(1).size() > 0)
+            throw ETreeFilerNodeError(QStringLiteral("The stream changed while it was read"));
+        return data;
+    }
+    const qint64 chunk = 1 << 20;
+    for (;;) {
+        const qsizetype at = data.size();
+        data.resize(at + chunk);
+        const qint64 n = Stream.read(data.data() + at, chunk);
+        data.resize(at + std::max<qint64>(n, 0));
+        if (n <= 0)
+            break;
+        if (data.size() > MaxInputSize)
+            throw ETreeFilerNodeError(QStringLiteral("The data is larger than 1 GiB"));
+    }
+    return data;
+}
+
+QByteArray ReadFileBounded(const QString& FileName)
+{
+    QFile f(FileName);
+    if (!f.open(QIODevice::ReadOnly))
+        throw ETreeFilerNodeError(QStringLiteral("Cannot open ") + FileName + QStringLiteral(": ") + f.errorString());
+    return ReadStreamBounded(f);
+}
+
+void WriteToStream(QIODevice& Stream, const QByteArray& Data)
+{
+    qint64 done = 0;
+    while (done < Data.size()) {
+        const qint64 n = Stream.write(Data.constData() + done, Data.size() - done);
+        if (n <= 0)
+            throw ETreeFilerNodeError(QStringLiteral("Cannot write: ") + Stream.errorString());
+        done += n;
+    }
+}
+
+void WriteFileAtomically(const QString& FileName, const QByteArray& Data, const QString& BackupName)
+{
+    QSaveFile f(FileName);
+    if (!f.open(QIODevice::WriteOnly))
+        throw ETreeFilerNodeError(QStringLiteral("Cannot create ") + FileName + QStringLiteral(": ") + f.errorString());
+    WriteToStream(f, Data);
+    if (!f.flush())
+        throw ETreeFilerNodeError(QStringLiteral("Cannot write ") + FileName + QStringLiteral(": ") + f.errorString());
+    if (!BackupName.isEmpty() && QFileInfo::exists(FileName)) {
+        // Keep the old file under the backup name; the new one then replaces it in one step,
+        // so FileName never goes missing.
+        const QString tmp = BackupName + QStringLiteral(".tmp");
+        QFile::remove(tmp);
+        if (QFile::copy(FileName, tmp)) {
+            if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(BackupName).constData()) != 0)
+                QFile::remove(tmp);
+        }
+    }
+    if (!f.commit())
+        throw ETreeFilerNodeError(QStringLiteral("Cannot write ") + FileName + QStringLiteral(": ") + f.errorString());
 }
 
 }  // namespace TreeFilerInternal

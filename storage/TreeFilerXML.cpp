@@ -1,25 +1,1236 @@
-#include "storage/TreeFiler.h"
+#include "storage/TreeFilerXML.h"
 
+#include "storage/TreeFiler.h"
 #include "storage/TreeFilerInternal.h"
 
-// The XML form arrives in the next change; until then every entry point reports failure.
+#include "platform/core/AnsiCodePage.h"
+#include "platform/core/Format.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QIODevice>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+using namespace TreeFilerInternal;
+
 namespace {
-bool NotYet()
+
+constexpr qsizetype kWindowSize = 409600;
+
+const QByteArray kDeclarationUTF8("<?xml version=\"1.0\" encoding=\"utf-8\"?>");
+const QByteArray kDeclarationAnsi("<?xml version=\"1.0\" encoding=\"ISO8859-1\" ?>");
+
+inline bool IsBlank(char c)
 {
-    TreeFilerInternal::SetLastError(QStringLiteral("The XML form is not available"));
-    return false;
+    return static_cast<unsigned char>(c) <= ' ';
 }
+
+inline bool IsTagSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+int CountLF(const char* p, qsizetype n)
+{
+    int lines = 0;
+    const char* end = p + n;
+    while ((p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)))) != nullptr) {
+        ++lines;
+        ++p;
+    }
+    return lines;
+}
+
+// ---- output ------------------------------------------------------------------------------------
+
+// A growing byte buffer that hands out raw room to write into.
+class TOut
+{
+public:
+    char* Room(qsizetype n)
+    {
+        if (fLen + n > fBuf.size())
+            fBuf.resize(std::max<qsizetype>(fLen + n, fBuf.size() * 2 + 4096));
+        return fBuf.data() + fLen;
+    }
+    void Done(char* end) { fLen = end - fBuf.data(); }
+    void Append(const char* s, qsizetype n)
+    {
+        std::memcpy(Room(n), s, size_t(n));
+        fLen += n;
+    }
+    void Append(QByteArrayView v) { Append(v.data(), v.size()); }
+    void Append(char c) { *Room(1) = c; ++fLen; }
+    void Indent(int level)
+    {
+        char* p = Room(level * 2);
+        std::memset(p, ' ', size_t(level) * 2);
+        fLen += level * 2;
+    }
+    QByteArray Take()
+    {
+        fBuf.resize(fLen);
+        return std::move(fBuf);
+    }
+
+private:
+    QByteArray fBuf;
+    qsizetype fLen = 0;
+};
+
+// Writes an escaped byte; returns the new end.
+inline char* PutEscaped(char* p, char c)
+{
+    switch (c) {
+    case '&':
+        std::memcpy(p, "&amp;", 5);
+        return p + 5;
+    case '<':
+        std::memcpy(p, "&lt;", 4);
+        return p + 4;
+    case '>':
+        std::memcpy(p, "&gt;", 4);
+        return p + 4;
+    case '"':
+        std::memcpy(p, "&quot;", 6);
+        return p + 6;
+    default:
+        *p = c;
+        return p + 1;
+    }
+}
+
+void AppendEscapedBytes(TOut& out, QByteArrayView text)
+{
+    const char* s = text.data();
+    const qsizetype n = text.size();
+    char* p = out.Room(n * 6);
+    for (qsizetype i = 0; i < n; ++i) {
+        if (s[i] == '\r' && i + 1 < n && s[i + 1] == '\n') {
+            std::memcpy(p, "<br/>", 5);
+            p += 5;
+            ++i;
+        } else {
+            p = PutEscaped(p, s[i]);
+        }
+    }
+    out.Done(p);
+}
+
+// UTF-8 of Text, escaped, CR LF as <br/>.
+void AppendEscapedText(TOut& out, QStringView text)
+{
+    const char16_t* s = text.utf16();
+    const qsizetype n = text.size();
+    char* p = out.Room(n * 6);
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s[i];
+        if (c < 0x80) {
+            if (c == '\r' && i + 1 < n && s[i + 1] == '\n') {
+                std::memcpy(p, "<br/>", 5);
+                p += 5;
+                ++i;
+            } else {
+                p = PutEscaped(p, char(c));
+            }
+        } else if (c < 0x800) {
+            *p++ = char(0xC0 | (c >> 6));
+            *p++ = char(0x80 | (c & 0x3F));
+        } else if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
+            const char32_t u = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(s[i + 1]) - 0xDC00);
+            *p++ = char(0xF0 | (u >> 18));
+            *p++ = char(0x80 | ((u >> 12) & 0x3F));
+            *p++ = char(0x80 | ((u >> 6) & 0x3F));
+            *p++ = char(0x80 | (u & 0x3F));
+            ++i;
+        } else {
+            const char16_t v = (c >= 0xD800 && c < 0xE000) ? char16_t(0xFFFD) : c;
+            *p++ = char(0xE0 | (v >> 12));
+            *p++ = char(0x80 | ((v >> 6) & 0x3F));
+            *p++ = char(0x80 | (v & 0x3F));
+        }
+    }
+    out.Done(p);
+}
+
+void AppendAttribute(TOut& out, QByteArrayView name, QByteArrayView escapedValue)
+{
+    out.Append(' ');
+    out.Append(name);
+    out.Append("=\"", 2);
+    out.Append(escapedValue);
+    out.Append('"');
+}
+
+// ---- input -------------------------------------------------------------------------------------
+
+QByteArray DecodeEntities(QByteArrayView text)
+{
+    if (!text.contains('&'))
+        return text.toByteArray();
+    QByteArray s = text.toByteArray();
+    s.replace("&lt;", "<");
+    s.replace("&gt;", ">");
+    s.replace("&quot;", "\"");
+    s.replace("&amp;", "&");
+    return s;
+}
+
+struct TAttribute
+{
+    QByteArray Name;
+    QByteArray Value;  // entities decoded
+};
+
+// The element name and attributes of a start or empty-element tag.
+void ParseTag(QByteArrayView tag, QByteArray& name, std::vector<TAttribute>& attrs)
+{
+    attrs.clear();
+    qsizetype end = tag.size() - 1;  // the closing ">"
+    if (end > 1 && tag.at(end - 1) == '/')
+        --end;
+    qsizetype space = -1;
+    for (qsizetype i = 1; i < end; ++i)
+        if (IsTagSpace(tag.at(i))) {
+            space = i;
+            break;
+        }
+    if (space < 0) {
+        qsizetype slash = tag.indexOf('/');
+        name = tag.sliced(1, (slash > 0 ? slash : tag.size() - 1) - 1).toByteArray();
+        return;
+    }
+    name = tag.sliced(1, space - 1).toByteArray();
+    // Entries are separated by spaces outside double quotes; the quotes themselves go.
+    QByteArray entry;
+    bool quoted = false;
+    auto flush = [&] {
+        if (entry.isEmpty())
+            return;
+        const qsizetype eq = entry.indexOf('=');
+        TAttribute a;
+        if (eq < 0) {
+            a.Name = entry;
+        } else {
+            a.Name = entry.left(eq);
+            a.Value = DecodeEntities(QByteArrayView(entry).sliced(eq + 1));
+        }
+        attrs.push_back(std::move(a));
+        entry.clear();
+    };
+    for (qsizetype i = space + 1; i < end; ++i) {
+        const char c = tag.at(i);
+        if (c == '"')
+            quoted = !quoted;
+        else if (!quoted && IsTagSpace(c))
+            flush();
+        else
+            entry.append(c);
+    }
+    flush();
+}
+
+const TAttribute* FindAttribute(const std::vector<TAttribute>& attrs, QByteArrayView name)
+{
+    for (const TAttribute& a : attrs)
+        if (QByteArrayView(a.Name).compare(name, Qt::CaseInsensitive) == 0)
+            return &a;
+    return nullptr;
+}
+
+// Drives the tokenizer and hands complete elements to a builder:
+//   Start(tagName, attributes, depth)  when an element opens,
+//   End(text)                          when it closes, with its text (<br/> as CR LF).
+template <typename Builder>
+void ParseDocument(TXMLTokenizer& tok, Builder& builder, bool& isUTF8)
+{
+    isUTF8 = false;
+    struct TOpen
+    {
+        std::string Text;
+        bool LastWasText = false;
+    };
+    std::vector<TOpen> open;
+    int depth = 0;
+    bool rootDone = false;
+    QByteArray name;
+    std::vector<TAttribute> attrs;
+
+    auto startElement = [&](QByteArrayView tag, bool empty) {
+        if (rootDone)
+            tok.ErrorStr(QStringLiteral("More than one root element"));
+        if (depth >= MaxDepth)
+            tok.ErrorStr(QStringLiteral("Elements nested too deep"));
+        ParseTag(tag, name, attrs);
+        builder.Start(name, attrs, depth);
+        if (size_t(depth) >= open.size())
+            open.emplace_back();
+        open[size_t(depth)].Text.clear();
+        open[size_t(depth)].LastWasText = false;
+        ++depth;
+        if (empty) {
+            --depth;
+            builder.End(QByteArrayView());
+            rootDone = depth == 0;
+        } else {
+            const TAttribute* space = FindAttribute(attrs, "xml:space");
+            tok.PreserveSpaces = space && space->Value == "preserve";
+        }
+    };
+
+    for (int t = tok.Token(); t != xtEndOfInput; t = tok.NextToken()) {
+        QByteArray copy;
+        QByteArrayView view = tok.TokenView();
+        if (view.contains('\r') || view.contains('\n')) {
+            copy = tok.TokenString();
+            view = copy;
+        }
+        switch (t) {
+        case xtDeclaration:
+            if (view.toByteArray().toUpper().contains("ENCODING=\"UTF-8\""))
+                isUTF8 = true;
+            break;
+        case xtComment:
+            break;
+        case xtEmptyTag:
+            if (view == "<br/>") {
+                if (depth == 0)
+                    tok.ErrorStr(QStringLiteral("Text outside the root element"));
+                TOpen& o = open[size_t(depth - 1)];
+                o.Text.append("\r\n");
+                o.LastWasText = false;
+            } else {
+                startElement(view, true);
+            }
+            break;
+        case xtStartTag:
+            startElement(view, false);
+            break;
+        case xtEndTag: {
+            if (depth == 0)
+                tok.ErrorStr(QStringLiteral("End tag without start tag"));
+            --depth;
+            const std::string& text = open[size_t(depth)].Text;
+            builder.End(QByteArrayView(text.data(), qsizetype(text.size())));
+            tok.PreserveSpaces = false;
+            rootDone = depth == 0;
+            break;
+        }
+        case xtText: {
+            if (depth == 0)
+                tok.ErrorStr(QStringLiteral("Text outside the root element"));
+            TOpen& o = open[size_t(depth - 1)];
+            if (o.LastWasText)
+                o.Text.append("\r\n");
+            if (view.contains('&')) {
+                const QByteArray decoded = DecodeEntities(view);
+                o.Text.append(decoded.constData(), size_t(decoded.size()));
+            } else {
+                o.Text.append(view.data(), size_t(view.size()));
+            }
+            o.LastWasText = true;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    if (depth > 0)
+        tok.ErrorStr(QStringLiteral("Unexpected end of the document"));
+    if (!rootDone)
+        tok.ErrorStr(QStringLiteral("No root element"));
+}
+
+QString DecodeText(QByteArrayView bytes, bool isUTF8)
+{
+    return isUTF8 ? QString::fromUtf8(bytes) : FromAnsi(bytes.toByteArray());
+}
+
 }  // namespace
 
-bool TTreeFilerNode::SaveToXML(QStringList&) const { return NotYet(); }
-bool TTreeFilerNode::SaveToXML(QIODevice&) const { return NotYet(); }
-bool TTreeFilerNode::SaveToXML(const QString&, bool) const { return NotYet(); }
-bool TTreeFilerNode::LoadFromXML(const QStringList&, bool) { return NotYet(); }
-bool TTreeFilerNode::LoadFromXML(QIODevice&, bool) { return NotYet(); }
-bool TTreeFilerNode::LoadFromXML(const QString&, bool) { return NotYet(); }
-bool TTreeFilerNode::CreateEmptyXML(const QString&) { return NotYet(); }
-bool TTreeFilerNode::SaveToBinary(QIODevice&) const { return NotYet(); }
-bool TTreeFilerNode::SaveToBinary(const QString&) const { return NotYet(); }
-bool TTreeFilerNode::LoadFromBinary(QIODevice&) { return NotYet(); }
-bool TTreeFilerNode::LoadFromBinary(const QString&) { return NotYet(); }
-bool IsXMLFile(const QString&) { return false; }
+// ---- tokenizer -------------------------------------------------------------------------------------
+
+TXMLTokenizer::TXMLTokenizer(QIODevice& Stream) : fStream(&Stream)
+{
+    fBufStreamPos = Stream.isSequential() ? 0 : Stream.pos();
+    fBuf.resize(kWindowSize);
+    NextToken();
+}
+
+TXMLTokenizer::TXMLTokenizer(QIODevice& Stream, TLargeTag) : fStream(&Stream)
+{
+    fBufStreamPos = Stream.isSequential() ? 0 : Stream.pos();
+    fBuf = ReadStreamBounded(Stream);
+    fBufEnd = fBuf.size();
+    fEof = true;
+    NextToken();
+}
+
+std::unique_ptr<TXMLTokenizer> TXMLTokenizer::CreateAsLargeStream(QIODevice& Stream)
+{
+    return std::unique_ptr<TXMLTokenizer>(new TXMLTokenizer(Stream, TLargeTag()));
+}
+
+TXMLTokenizer::TXMLTokenizer(const QByteArray& Data) : fBuf(Data), fBufEnd(Data.size()), fEof(true)
+{
+    NextToken();
+}
+
+TXMLTokenizer::~TXMLTokenizer()
+{
+    if (fStream && !fStream->isSequential())
+        fStream->seek(fBufStreamPos + fTokStart);
+}
+
+// Moves the current token to the buffer's start and reads more; the window grows when the
+// token fills it. False at the end of the stream.
+bool TXMLTokenizer::Fill()
+{
+    if (fEof || !fStream)
+        return false;
+    const qsizetype keep = fTokStart;
+    if (keep > 0) {
+        std::memmove(fBuf.data(), fBuf.constData() + keep, size_t(fBufEnd - keep));
+        fBufEnd -= keep;
+        fBufStreamPos += keep;
+        fTokStart = 0;
+        fTokEnd = std::max<qsizetype>(0, fTokEnd - keep);
+    }
+    if (fBufEnd == fBuf.size()) {
+        if (fBuf.size() >= MaxInputSize)
+            ErrorStr(QStringLiteral("Line too long"));
+        fBuf.resize(std::min<qsizetype>(fBuf.size() * 2, MaxInputSize));
+    }
+    const qint64 n = fStream->read(fBuf.data() + fBufEnd, fBuf.size() - fBufEnd);
+    if (n <= 0) {
+        fEof = true;
+        return false;
+    }
+    fTotalRead += n;
+    if (fTotalRead > MaxInputSize)
+        ErrorStr(QStringLiteral("The document is larger than 1 GiB"));
+    fBufEnd += n;
+    return true;
+}
+
+int TXMLTokenizer::NextToken()
+{
+    qsizetype i = fTokEnd;
+    // In preserved text only line breaks and the indentation after them are skipped.
+    bool skipBlanks = !PreserveSpaces;
+    for (;;) {
+        if (i >= fBufEnd) {
+            fTokStart = fTokEnd = i;
+            if (!Fill()) {
+                fTokStart = fTokEnd = fBufEnd;
+                fToken = xtEndOfInput;
+                return fToken;
+            }
+            i = fTokStart;
+        }
+        const char c = fBuf.constData()[i];
+        if (!IsBlank(c))
+            break;
+        if (c == '\r' || c == '\n')
+            skipBlanks = true;
+        else if (!skipBlanks)
+            break;
+        if (c == '\n')
+            ++fLine;
+        ++i;
+    }
+    fTokStart = i;
+    fTokEnd = i;
+    if (fBuf.constData()[i] == '<') {
+        while (fBufEnd - fTokStart < 4 && Fill()) {
+        }
+        const bool comment = fBufEnd - fTokStart >= 4 && std::memcmp(fBuf.constData() + fTokStart, "<!--", 4) == 0;
+        // A tag runs to the first ">", a comment to "-->".
+        qsizetype off = comment ? 4 : 1;
+        for (;;) {
+            const char* base = fBuf.constData() + fTokStart;
+            const qsizetype avail = fBufEnd - fTokStart;
+            qsizetype found = -1;
+            for (qsizetype k = off; k < avail;) {
+                const char* q = static_cast<const char*>(std::memchr(base + k, '>', size_t(avail - k)));
+                if (!q)
+                    break;
+                const qsizetype at = q - base;
+                if (!comment || (at >= 6 && base[at - 1] == '-' && base[at - 2] == '-')) {
+                    found = at;
+                    break;
+                }
+                k = at + 1;
+            }
+            if (found >= 0) {
+                fTokEnd = fTokStart + found + 1;
+                break;
+            }
+            off = std::max(off, avail);
+            if (!Fill())
+                ErrorStr(QStringLiteral("Unterminated tag"));
+        }
+        const QByteArrayView tok = TokenView();
+        fLine += CountLF(tok.data(), tok.size());
+        if (tok.startsWith("<?xml"))
+            fToken = xtDeclaration;
+        else if (comment)
+            fToken = xtComment;
+        else if (tok.endsWith("/>"))
+            fToken = xtEmptyTag;
+        else if (tok.startsWith("</"))
+            fToken = xtEndTag;
+        else
+            fToken = xtStartTag;
+        return fToken;
+    }
+    // Text runs to the next "<"; preserved text stops at a line break.
+    qsizetype off = 0;
+    qsizetype endOff;
+    for (;;) {
+        const char* base = fBuf.constData() + fTokStart;
+        const qsizetype avail = fBufEnd - fTokStart;
+        qsizetype found = -1;
+        if (PreserveSpaces) {
+            for (qsizetype k = off; k < avail; ++k)
+                if (base[k] == '<' || base[k] == '\r' || base[k] == '\n') {
+                    found = k;
+                    break;
+                }
+        } else if (off < avail) {
+            if (const char* q = static_cast<const char*>(std::memchr(base + off, '<', size_t(avail - off))))
+                found = q - base;
+        }
+        if (found >= 0) {
+            endOff = found;
+            break;
+        }
+        off = avail;
+        if (!Fill()) {
+            endOff = fBufEnd - fTokStart;
+            break;
+        }
+    }
+    const char* b = fBuf.constData();
+    qsizetype end = fTokStart + endOff;
+    if (!PreserveSpaces)
+        while (end > fTokStart && IsBlank(b[end - 1]))
+            --end;
+    fTokEnd = end;
+    fLine += CountLF(b + fTokStart, fTokEnd - fTokStart);
+    fToken = xtText;
+    return fToken;
+}
+
+QByteArray TXMLTokenizer::TokenString() const
+{
+    const QByteArrayView v = TokenView();
+    QByteArray out;
+    out.reserve(v.size());
+    for (qsizetype i = 0; i < v.size(); ++i) {
+        const char c = v.at(i);
+        if ((c == '\r' || c == '\n') && i + 1 < v.size()) {
+            const char d = v.at(i + 1);
+            if ((c == '\r' && d == '\n') || (c == '\n' && d == '\r')) {
+                ++i;
+                continue;
+            }
+        }
+        out.append(c);
+    }
+    return out;
+}
+
+void TXMLTokenizer::ErrorStr(const QString& Message) const
+{
+    throw EParserError(Format("%s on line %d", {Message, fLine}));
+}
+
+// ---- entity and percent coding -----------------------------------------------------------------
+
+QByteArray XMLDecodeEntities(QByteArrayView Text)
+{
+    return DecodeEntities(Text);
+}
+
+void XMLAppendEscaped(QByteArray& Out, QByteArrayView Text)
+{
+    TOut out;
+    AppendEscapedBytes(out, Text);
+    Out.append(out.Take());
+}
+
+namespace {
+
+inline bool IsPercentPlain(char16_t c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' || c == ' '
+        || c == '-' || c == '*' || c == ',' || c == '.' || c == '[' || c == ']' || c == '(' || c == ')';
+}
+
+int HexDigit(char16_t c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+}  // namespace
+
+QString XMLPercentEncode(const QString& Text)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    QString out;
+    out.reserve(Text.size() + 8);
+    for (QChar qc : Text) {
+        const char16_t c = qc.unicode();
+        if (c == '%') {
+            out += QLatin1String("%%");
+        } else if (IsPercentPlain(c)) {
+            out += qc;
+        } else if (c <= 0xFF) {
+            out += QLatin1Char('%');
+            out += QLatin1Char(kHex[c >> 4]);
+            out += QLatin1Char(kHex[c & 15]);
+        } else {
+            // Above U+00FF: the full UTF-16 code unit, so nothing is lost.
+            out += QLatin1String("%u");
+            for (int shift = 12; shift >= 0; shift -= 4)
+                out += QLatin1Char(kHex[(c >> shift) & 15]);
+        }
+    }
+    return out;
+}
+
+QString XMLPercentDecode(const QString& Text)
+{
+    if (!Text.contains(QLatin1Char('%')))
+        return Text;
+    QString out;
+    out.reserve(Text.size());
+    const qsizetype n = Text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = Text.at(i).unicode();
+        if (c != '%') {
+            out += QChar(c);
+            continue;
+        }
+        if (i + 1 < n && Text.at(i + 1) == QLatin1Char('%')) {
+            out += QLatin1Char('%');
+            ++i;
+            continue;
+        }
+        if (i + 5 < n && Text.at(i + 1) == QLatin1Char('u')) {
+            int v = 0;
+            bool ok = true;
+            for (int k = 2; k <= 5 && ok; ++k) {
+                const int d = HexDigit(Text.at(i + k).unicode());
+                ok = d >= 0;
+                v = v * 16 + d;
+            }
+            if (ok) {
+                out += QChar(char16_t(v));
+                i += 5;
+                continue;
+            }
+        }
+        if (i + 2 < n) {
+            const int hi = HexDigit(Text.at(i + 1).unicode());
+            const int lo = HexDigit(Text.at(i + 2).unicode());
+            if (hi >= 0 && lo >= 0) {
+                out += QChar(char16_t(hi * 16 + lo));
+                i += 2;
+                continue;
+            }
+        }
+        out += QLatin1Char('%');
+    }
+    return out;
+}
+
+// ---- TXMLNode ----------------------------------------------------------------------------------
+
+TXMLNode::TXMLNode() = default;
+TXMLNode::~TXMLNode() = default;
+
+void TXMLNode::Clear()
+{
+    FNodes.clear();
+    FAttributes.clear();
+    FName.clear();
+    FValue.clear();
+}
+
+TXMLNode* TXMLNode::Add()
+{
+    auto n = std::make_unique<TXMLNode>();
+    n->FParent = this;
+    FNodes.push_back(std::move(n));
+    return FNodes.back().get();
+}
+
+void TXMLNode::Delete(int Index)
+{
+    if (Index < 0 || Index >= Count())
+        throw EListError(Format("List index out of bounds (%d)", {Index}));
+    FNodes.erase(FNodes.begin() + Index);
+}
+
+void TXMLNode::Move(TXMLNode* Node, int ToPosition)
+{
+    const int from = IndexOf(Node);
+    if (from < 0 || ToPosition < 0 || ToPosition >= Count())
+        throw EListError(Format("List index out of bounds (%d)", {ToPosition}));
+    auto n = std::move(FNodes[size_t(from)]);
+    FNodes.erase(FNodes.begin() + from);
+    FNodes.insert(FNodes.begin() + ToPosition, std::move(n));
+}
+
+int TXMLNode::IndexOf(const TXMLNode* Node) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (FNodes[size_t(i)].get() == Node)
+            return i;
+    return -1;
+}
+
+int TXMLNode::IndexOfName(const QByteArray& NodeName, int IndexFrom) const
+{
+    for (int i = std::max(0, IndexFrom); i < Count(); ++i)
+        if (FNodes[size_t(i)]->FName == NodeName)
+            return i;
+    return -1;
+}
+
+TXMLNode* TXMLNode::GetNodes(int Index) const
+{
+    if (Index < 0 || Index >= Count())
+        throw EListError(Format("List index out of bounds (%d)", {Index}));
+    return FNodes[size_t(Index)].get();
+}
+
+TXMLNode* TXMLNode::GetNodeByName(const QByteArray& NodeName)
+{
+    const int i = IndexOfName(NodeName);
+    if (i >= 0)
+        return FNodes[size_t(i)].get();
+    TXMLNode* n = Add();
+    n->FName = NodeName;
+    return n;
+}
+
+QString TXMLNode::AttributeValue(const QString& Name) const
+{
+    for (const QString& line : FAttributes) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq == Name.size() && QStringView(line).left(eq).compare(Name, Qt::CaseInsensitive) == 0)
+            return line.mid(eq + 1);
+    }
+    return QString();
+}
+
+// Builds a TXMLNode tree; the root element fills the node the load was called on.
+class TXMLNodeBuilder
+{
+public:
+    explicit TXMLNodeBuilder(TXMLNode& Root) : fRoot(Root) {}
+
+    void Start(const QByteArray& Name, const std::vector<TAttribute>& Attrs, int Depth)
+    {
+        TXMLNode* n = Depth == 0 ? &fRoot : fCurrent->Add();
+        if (Depth == 0)
+            fRoot.Clear();
+        n->FName = Name;
+        for (const TAttribute& a : Attrs)
+            n->FAttributes.append(QString::fromLatin1(a.Name + '=' + a.Value));
+        fCurrent = n;
+    }
+    void End(QByteArrayView Text)
+    {
+        fCurrent->FValue = Text.toByteArray();
+        fCurrent = fCurrent->FParent;
+    }
+
+private:
+    TXMLNode& fRoot;
+    TXMLNode* fCurrent = nullptr;
+};
+
+void TXMLNode::LoadFromStream(QIODevice& Stream, bool& IsUTF8)
+{
+    TXMLTokenizer tok(Stream);
+    TXMLNodeBuilder builder(*this);
+    ParseDocument(tok, builder, IsUTF8);
+}
+
+void TXMLNode::LoadFromBytes(const QByteArray& Data, bool& IsUTF8)
+{
+    TXMLTokenizer tok(Data);
+    TXMLNodeBuilder builder(*this);
+    ParseDocument(tok, builder, IsUTF8);
+}
+
+bool TXMLNode::LoadFromFile(const QString& FileName, bool& IsUTF8)
+{
+    return Guarded([&] { LoadFromBytes(ReadFileBounded(FileName), IsUTF8); });
+}
+
+void TXMLNode::LoadFromStrings(const QStringList& Lines, bool& IsUTF8)
+{
+    LoadFromBytes(ToAnsi(Lines.join(QLatin1String("\r\n"))), IsUTF8);
+}
+
+void TXMLNode::WriteElement(QByteArray& Out, int Level) const
+{
+    if (Level > MaxDepth)
+        throw EParserError(QStringLiteral("Elements nested too deep"));
+    TOut out;
+    out.Indent(Level);
+    out.Append('<');
+    out.Append(FName);
+    for (const QString& line : FAttributes) {
+        const QByteArray bytes = line.toLatin1();
+        const qsizetype eq = bytes.indexOf('=');
+        TOut value;
+        AppendEscapedBytes(value, eq < 0 ? QByteArrayView() : QByteArrayView(bytes).sliced(eq + 1));
+        AppendAttribute(out, eq < 0 ? QByteArrayView(bytes) : QByteArrayView(bytes).first(eq), value.Take());
+    }
+    if (FNodes.empty() && FValue.isEmpty()) {
+        out.Append("/>\r\n", 4);
+        Out.append(out.Take());
+        return;
+    }
+    out.Append('>');
+    AppendEscapedBytes(out, FValue);
+    if (FNodes.empty()) {
+        out.Append("</", 2);
+        out.Append(FName);
+        out.Append(">\r\n", 3);
+        Out.append(out.Take());
+        return;
+    }
+    out.Append("\r\n", 2);
+    Out.append(out.Take());
+    for (const auto& c : FNodes)
+        c->WriteElement(Out, Level + 1);
+    TOut close;
+    close.Indent(Level);
+    close.Append("</", 2);
+    close.Append(FName);
+    close.Append(">\r\n", 3);
+    Out.append(close.Take());
+}
+
+QByteArray TXMLNode::SaveToBytes(bool UTF8Mode) const
+{
+    QByteArray out = UTF8Mode ? kDeclarationUTF8 : kDeclarationAnsi;
+    out.append("\r\n");
+    WriteElement(out, 0);
+    return out;
+}
+
+void TXMLNode::SaveToStream(QIODevice& Stream, bool UTF8Mode) const
+{
+    WriteToStream(Stream, SaveToBytes(UTF8Mode));
+}
+
+bool TXMLNode::SaveToFile(const QString& FileName, bool UTF8Mode) const
+{
+    return Guarded([&] { WriteFileAtomically(FileName, SaveToBytes(UTF8Mode)); });
+}
+
+void TXMLNode::SaveToStrings(QStringList& Lines, bool UTF8Mode) const
+{
+    QByteArray element;
+    WriteElement(element, 0);
+    Lines.clear();
+    Lines << QString::fromLatin1(UTF8Mode ? kDeclarationUTF8 : kDeclarationAnsi) << FromAnsi(element);
+}
+
+// ---- the tree's XML form -------------------------------------------------------------------------
+
+namespace {
+
+}  // namespace
+
+// Reads a document straight into a TTreeFilerNode tree, element by element.
+class TTreeFilerXMLReader
+{
+public:
+    TTreeFilerXMLReader(TTreeFilerNode& Target, bool StrictXML, const bool& IsUTF8)
+        : fTarget(Target), fStrict(StrictXML), fIsUTF8(IsUTF8)
+    {
+    }
+
+    void Start(const QByteArray& Name, const std::vector<TAttribute>& Attrs, int Depth)
+    {
+        if (size_t(Depth) >= fOpen.size())
+            fOpen.emplace_back();
+        TOpen& o = fOpen[size_t(Depth)];
+        o.Node = nullptr;
+        o.Kind = kNode;
+        o.Slots.clear();
+        o.ValueAttr.clear();
+        o.DataType.clear();
+        o.HasDataType = false;
+        o.EmptyLine = false;
+        fDepth = Depth;
+        if (Depth > 0 && fOpen[size_t(Depth - 1)].Kind != kNode) {
+            o.Kind = kSkipped;  // elements inside a VALUE element carry nothing
+            return;
+        }
+        if (Depth > 0 && !fStrict && Name == "VALUE") {
+            o.Kind = kValue;
+            ReadValueAttributes(o, Attrs);
+            return;
+        }
+        QString name;
+        if (fStrict) {
+            if (Depth == 0)
+                name = fTarget.Name();
+        } else if (const TAttribute* a = FindAttribute(Attrs, "Name")) {
+            name = XMLPercentDecode(Intern(a->Value));
+        }
+        if (name.isEmpty() && Name != "NODE")
+            name = Intern(Name);
+        TTreeFilerNode* node;
+        if (Depth == 0) {
+            node = &fTarget;
+            node->SetName(name);
+        } else {
+            node = fOpen[size_t(Depth - 1)].Node->AddNode(name);
+        }
+        o.Node = node;
+        if (!fStrict) {
+            const TAttribute* c = FindAttribute(Attrs, "Comment");
+            node->SetComment(c ? XMLPercentDecode(DecodeText(c->Value, fIsUTF8)) : QString());
+        }
+        node->fData.clear();
+        QStringList lines;
+        lines.reserve(qsizetype(Attrs.size()));
+        for (const TAttribute& a : Attrs) {
+            fLine.clear();
+            fLine.append(a.Name).append('=').append(a.Value);
+            lines.append(Intern(fLine));
+        }
+        node->SetAttributes(lines);
+        ReadValueAttributes(o, Attrs);
+    }
+
+    void End(QByteArrayView Text)
+    {
+        TOpen& o = fOpen[size_t(fDepth)];
+        const bool hasText = !Text.isEmpty() || o.EmptyLine;
+        if (o.Kind == kValue) {
+            fOpen[size_t(fDepth - 1)].Slots.append(hasText ? ValueText(Text) : QString());
+        } else if (o.Kind == kNode) {
+            QStringList& data = o.Node->fData;
+            if (fStrict || o.ValueAttr.isEmpty()) {
+                if ((o.HasDataType && o.DataType != QLatin1String("dtNone")) || hasText)
+                    data.append(ValueText(Text));
+            } else if (!o.ValueAttr.contains(QLatin1Char(';'))) {
+                if (o.HasDataType && o.DataType != QLatin1String("dtNone"))
+                    data.append(StoredForm(XMLPercentDecode(o.ValueAttr)));
+            } else {
+                // The older form: values and types side by side, separated by ";".
+                const QStringList values = o.ValueAttr.split(QLatin1Char(';'));
+                const QStringList types = o.DataType.split(QLatin1Char(';'));
+                for (int i = 0; i < values.size(); ++i) {
+                    const QString& type = i < types.size() ? types.at(i) : types.last();
+                    data.append(!type.isEmpty() && type != QLatin1String("dtNone") ? StoredForm(XMLPercentDecode(values.at(i))) : QString());
+                }
+            }
+            data.append(o.Slots);
+        }
+        --fDepth;
+    }
+
+private:
+    enum { kNode, kValue, kSkipped };
+    struct TOpen
+    {
+        TTreeFilerNode* Node = nullptr;
+        int Kind = kNode;
+        QStringList Slots;  // from VALUE elements
+        QString ValueAttr;
+        QString DataType;
+        bool HasDataType = false;
+        bool EmptyLine = false;
+    };
+
+    void ReadValueAttributes(TOpen& o, const std::vector<TAttribute>& Attrs)
+    {
+        if (const TAttribute* a = FindAttribute(Attrs, "EmptyLine"))
+            o.EmptyLine = a->Value == "1";
+        if (fStrict || o.Kind != kNode)
+            return;
+        if (const TAttribute* a = FindAttribute(Attrs, "Value"))
+            o.ValueAttr = DecodeText(a->Value, fIsUTF8);
+        if (const TAttribute* a = FindAttribute(Attrs, "DataType")) {
+            o.HasDataType = !a->Value.isEmpty();
+            o.DataType = DecodeText(a->Value, fIsUTF8);
+        }
+    }
+
+    QString Intern(QByteArrayView Bytes)
+    {
+        return fNames.Get(Bytes, [this](QByteArrayView b) { return DecodeText(b, fIsUTF8); });
+    }
+
+    QString ValueText(QByteArrayView Text)
+    {
+        if (Text.size() <= 8)
+            return StoredForm(Intern(Text));
+        return StoredForm(DecodeText(Text, fIsUTF8));
+    }
+
+    TTreeFilerNode& fTarget;
+    const bool fStrict;
+    const bool& fIsUTF8;
+    std::vector<TOpen> fOpen;
+    int fDepth = 0;
+    TInternTable fNames;
+    QByteArray fLine;
+};
+
+namespace {
+
+bool IsPlainElementName(const QString& name)
+{
+    if (name.isEmpty())
+        return false;
+    for (QChar qc : name) {
+        const char16_t c = qc.unicode();
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'))
+            return false;
+    }
+    // Names the reader gives a meaning of their own go through the Name attribute.
+    return name != QLatin1String("NODE") && name != QLatin1String("VALUE") && name != QLatin1String("br");
+}
+
+// Blanks the reader would drop: at either end, or next to a line break.
+bool NeedsPreserve(const QString& text)
+{
+    const qsizetype n = text.size();
+    const QChar* s = text.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s[i].unicode();
+        if (c > ' ' || c == '\r' || c == '\n')
+            continue;
+        if (i == 0 || i == n - 1 || s[i - 1] == QLatin1Char('\n') || s[i + 1] == QLatin1Char('\r'))
+            return true;
+    }
+    return false;
+}
+
+class TTreeFilerXMLWriter
+{
+public:
+    QByteArray Document(const TTreeFilerNode& Root)
+    {
+        fOut.Append(TreeFilerUTF8Mode ? kDeclarationUTF8 : kDeclarationAnsi);
+        fOut.Append("\r\n", 2);
+        Element(Root, 0);
+        return fOut.Take();
+    }
+
+    QByteArray ElementText(const TTreeFilerNode& Root)
+    {
+        Element(Root, 0);
+        return fOut.Take();
+    }
+
+private:
+    void OpenTag(const QString& elementName, bool plain, const TTreeFilerNode* node, const QString* text, int level)
+    {
+        fOut.Indent(level);
+        fOut.Append('<');
+        AppendLatin1(elementName);
+        if (node && !plain && !node->Name().isEmpty()) {
+            fOut.Append(" Name=\"", 7);
+            AppendEscapedText(fOut, XMLPercentEncode(node->Name()));
+            fOut.Append('"');
+        }
+        if (node) {
+            const QString comment = node->Comment();
+            if (!comment.isEmpty()) {
+                fOut.Append(" Comment=\"", 10);
+                AppendEscapedText(fOut, XMLPercentEncode(comment));
+                fOut.Append('"');
+            }
+        }
+        if (text) {
+            if (NeedsPreserve(*text))
+                fOut.Append(" xml:space=\"preserve\"");
+            if (text->isEmpty())
+                fOut.Append(" EmptyLine=\"1\"");
+        }
+    }
+
+    void AppendLatin1(const QString& s)
+    {
+        char* p = fOut.Room(s.size());
+        for (QChar c : s)
+            *p++ = char(c.unicode());
+        fOut.Done(p);
+    }
+
+    void CloseTag(const QString& elementName)
+    {
+        fOut.Append("</", 2);
+        AppendLatin1(elementName);
+        fOut.Append(">\r\n", 3);
+    }
+
+    // One element on one line: <tag>text</tag> or <tag/>.
+    void Leaf(const QString& elementName, bool plain, const TTreeFilerNode* node, const QString* text, int level)
+    {
+        OpenTag(elementName, plain, node, text, level);
+        if (!text || text->isEmpty()) {
+            fOut.Append("/>\r\n", 4);
+            return;
+        }
+        fOut.Append('>');
+        AppendEscapedText(fOut, *text);
+        CloseTag(elementName);
+    }
+
+    void Element(const TTreeFilerNode& n, int level)
+    {
+        if (level > MaxDepth)
+            throw ETreeFilerNodeError(QStringLiteral("The tree is nested too deep to be saved"));
+        static const QString kNode = QStringLiteral("NODE");
+        static const QString kValue = QStringLiteral("VALUE");
+        const bool plain = IsPlainElementName(n.Name());
+        const QString& elementName = plain ? n.Name() : kNode;
+        const QStringList& data = n.AsStrings();
+        const bool oneValue = data.size() == 1 && !data.at(0).isNull();
+        QString text;
+        if (oneValue)
+            text = ReadForm(data.at(0));
+        if (data.size() < 2 && n.NodeCount() == 0) {
+            Leaf(elementName, plain, &n, oneValue ? &text : nullptr, level);
+            return;
+        }
+        OpenTag(elementName, plain, &n, oneValue ? &text : nullptr, level);
+        fOut.Append('>');
+        if (oneValue)
+            AppendEscapedText(fOut, text);
+        fOut.Append("\r\n", 2);
+        if (data.size() >= 2) {
+            for (const QString& slot : data) {
+                if (slot.isNull()) {
+                    fOut.Indent(level + 1);
+                    fOut.Append("<VALUE/>\r\n", 10);
+                } else {
+                    const QString value = ReadForm(slot);
+                    Leaf(kValue, true, nullptr, &value, level + 1);
+                }
+            }
+        }
+        for (int i = 0; i < n.NodeCount(); ++i)
+            Element(*n.NodeByIndex(i), level + 1);
+        fOut.Indent(level);
+        CloseTag(elementName);
+    }
+
+    TOut fOut;
+};
+
+template <typename MakeTokenizer>
+void LoadTree(TTreeFilerNode& node, bool strict, MakeTokenizer&& make)
+{
+    bool isUTF8 = false;
+    TTreeFilerXMLReader reader(node, strict, isUTF8);
+    auto tok = make();
+    ParseDocument(*tok, reader, isUTF8);
+}
+
+}  // namespace
+
+bool TTreeFilerNode::SaveToXML(QStringList& Lines) const
+{
+    return Guarded([&] {
+        const QByteArray element = TTreeFilerXMLWriter().ElementText(*this);
+        Lines.clear();
+        Lines << QString::fromLatin1(TreeFilerUTF8Mode ? kDeclarationUTF8 : kDeclarationAnsi) << FromAnsi(element);
+    });
+}
+
+bool TTreeFilerNode::SaveToXML(QIODevice& Stream) const
+{
+    return Guarded([&] { WriteToStream(Stream, TTreeFilerXMLWriter().Document(*this)); });
+}
+
+bool TTreeFilerNode::SaveToXML(const QString& FileName, bool CreateBackup) const
+{
+    return Guarded([&] {
+        QString backup;
+        if (CreateBackup) {
+            const QFileInfo info(FileName);
+            const QString suffix = info.suffix();
+            backup = suffix.isEmpty() ? FileName + QStringLiteral(".~xml") : FileName.left(FileName.size() - suffix.size()) + QStringLiteral("~xml");
+        }
+        WriteFileAtomically(FileName, TTreeFilerXMLWriter().Document(*this), backup);
+    });
+}
+
+bool TTreeFilerNode::CreateEmptyXML(const QString& FileName)
+{
+    return TTreeFilerNode().SaveToXML(FileName, false);
+}
+
+bool TTreeFilerNode::LoadFromXML(const QStringList& Lines, bool StrictXML)
+{
+    return Guarded([&] {
+        const QByteArray bytes = ToAnsi(Lines.join(QLatin1String("\r\n")));
+        LoadTree(*this, StrictXML, [&] { return std::make_unique<TXMLTokenizer>(bytes); });
+    });
+}
+
+bool TTreeFilerNode::LoadFromXML(QIODevice& Stream, bool StrictXML)
+{
+    return Guarded([&] { LoadTree(*this, StrictXML, [&] { return std::make_unique<TXMLTokenizer>(Stream); }); });
+}
+
+bool TTreeFilerNode::LoadFromXML(const QString& FileName, bool StrictXML)
+{
+    if (!QFileInfo::exists(FileName)) {
+        SetLastError(QString());
+        return true;
+    }
+    return Guarded([&] {
+        const QByteArray bytes = ReadFileBounded(FileName);
+        LoadTree(*this, StrictXML, [&] { return std::make_unique<TXMLTokenizer>(bytes); });
+    });
+}
+
+bool IsXMLFile(const QString& FileName)
+{
+    QFile f(FileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = f.read(128);
+    if (head.size() >= 2) {
+        const auto b0 = static_cast<unsigned char>(head.at(0));
+        const auto b1 = static_cast<unsigned char>(head.at(1));
+        if ((b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF)) {
+            const bool bigEndian = b0 == 0xFE;
+            QString text;
+            for (qsizetype i = 2; i + 1 < head.size(); i += 2) {
+                const auto lo = static_cast<unsigned char>(head.at(bigEndian ? i + 1 : i));
+                const auto hi = static_cast<unsigned char>(head.at(bigEndian ? i : i + 1));
+                text += QChar(char16_t(lo | (hi << 8)));
+            }
+            return text.startsWith(QLatin1String("<?xml"));
+        }
+    }
+    return head.startsWith("<?xml");
+}

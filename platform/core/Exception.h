@@ -47,3 +47,10 @@ class EAssertionFailed : public Exception
 public:
     using Exception::Exception;
 };
+
+// Malformed structured input (the reader of the XML form raises it: "%s on line %d").
+class EParserError : public Exception
+{
+public:
+    using Exception::Exception;
+};
