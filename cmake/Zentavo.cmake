@@ -1,3 +1,13 @@
+# Ninja reruns moc only when a file it scanned last time changes, so a header added later with
+# Q_OBJECT would go unseen in an existing build folder. A generated header naming the current
+# sources changes whenever a file is added or removed, which makes moc scan again.
+function(zentavo_sources_stamp out name)
+  string(REPLACE ";" "\n// " listed "${ARGN}")
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${name}_sources.h)
+  file(CONFIGURE OUTPUT ${stamp} CONTENT "// ${listed}\n")
+  set(${out} ${stamp} PARENT_SCOPE)
+endfunction()
+
 # zentavo_library(NAME DIR [GLOB_RECURSE] LINKS ...)
 # A library from every .cpp/.h in DIR (not recursive), including from the project root.
 function(zentavo_library name)
@@ -10,7 +20,8 @@ function(zentavo_library name)
     file(WRITE ${empty} "// no sources yet\n")
     set(srcs ${empty})
   endif()
-  add_library(${name} STATIC ${srcs} ${ZL_EXTRA_SOURCES})
+  zentavo_sources_stamp(stamp ${name} ${srcs})
+  add_library(${name} STATIC ${srcs} ${ZL_EXTRA_SOURCES} ${stamp})
   target_include_directories(${name} PUBLIC ${ZENTAVO_ROOT})
   target_link_libraries(${name} PUBLIC ${ZL_LINKS})
 endfunction()
@@ -26,7 +37,8 @@ function(zentavo_test name)
   if(NOT ZT_APP)
     set(ZT_APP core)
   endif()
-  add_executable(${name} ${srcs})
+  zentavo_sources_stamp(stamp ${name} ${srcs})
+  add_executable(${name} ${srcs} ${stamp})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZENTAVO_OUTPUT_DIR})
   target_link_libraries(${name} PRIVATE ${ZT_LINKS} test_main_${ZT_APP} GTest::gtest GTest::gmock)
   target_compile_definitions(${name} PRIVATE ZENTAVO_TEST_DATA="${ZENTAVO_ROOT}/tests/data")
