@@ -1,0 +1,193 @@
+#include "platform/SingleInstance.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+#include <QtEndian>
+
+#include <unistd.h>
+
+namespace {
+
+// A waiting first instance may still be starting its channel.
+constexpr int ConnectTimeoutMs = 5000;
+constexpr int ReadTimeoutMs = 3000;
+
+QString DefaultFolder()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        folder = QDir::tempPath() + QStringLiteral("/zentavo-") + QString::number(::getuid());
+    return folder;
+}
+
+}  // namespace
+
+TSingleInstance::TSingleInstance(const QString& Name, const QString& Folder, QObject* Parent)
+    : QObject(Parent), fName(Name), fFolder(Folder.isEmpty() ? DefaultFolder() : Folder)
+{
+}
+
+TSingleInstance::~TSingleInstance()
+{
+    if (fServer)
+        fServer->close();
+    if (fLock)
+        fLock->unlock();
+}
+
+QString TSingleInstance::LockFileName() const
+{
+    return QDir(fFolder).filePath(fName + QStringLiteral(".lock"));
+}
+
+QString TSingleInstance::ServerName() const
+{
+    return QDir(fFolder).filePath(fName + QStringLiteral(".socket"));
+}
+
+bool TSingleInstance::IsListening() const
+{
+    return fServer && fServer->isListening();
+}
+
+QString TSingleInstance::JoinParameters(const QStringList& Params)
+{
+    QString text;
+    for (const QString& p : Params)
+        text += QLatin1Char(' ') + p;
+    return text.trimmed();
+}
+
+QByteArray TSingleInstance::BuildMessage(quint32 Sender, const QString& CommandLine)
+{
+    QByteArray m(MappingSize, '\0');
+    qToLittleEndian<quint32>(Sender, m.data());
+    qToLittleEndian<quint32>(1, m.data() + 4);
+    const QString text = CommandLine.left(CommandLineUnits - 1);
+    char* p = m.data() + CommandLineOffset;
+    for (QChar c : text)
+    {
+        qToLittleEndian<quint16>(c.unicode(), p);
+        p += 2;
+    }
+    return m;
+}
+
+bool TSingleInstance::ParseMessage(const QByteArray& Message, quint32& Sender, QString& CommandLine)
+{
+    if (Message.size() != MappingSize)
+        return false;
+    if (qFromLittleEndian<quint32>(Message.constData() + 4) != 1)
+        return false;
+    Sender = qFromLittleEndian<quint32>(Message.constData());
+    CommandLine.clear();
+    const char* p = Message.constData() + CommandLineOffset;
+    for (int i = 0; i < CommandLineUnits; ++i, p += 2)
+    {
+        const quint16 u = qFromLittleEndian<quint16>(p);
+        if (u == 0)
+            return true;
+        CommandLine += QChar(u);
+    }
+    return false;  // no terminating zero
+}
+
+bool TSingleInstance::OtherInstanceRunning(const QStringList& Params)
+{
+    QDir().mkpath(fFolder);
+    fLock = std::make_unique<QLockFile>(LockFileName());
+    // No time limit: a lock is stale only when its process is gone (Qt checks the pid).
+    fLock->setStaleLockTime(0);
+    if (fLock->tryLock(0))
+    {
+        Listen();
+        return false;
+    }
+    if (fLock->error() != QLockFile::LockFailedError)
+    {
+        // The lock file cannot be made at all: run on our own rather than not at all.
+        fLock.reset();
+        return false;
+    }
+    fLock.reset();
+    // A live instance holds the lock; even when it cannot be told, a second full instance
+    // must not run beside it.
+    SendToRunning(JoinParameters(Params));
+    return true;
+}
+
+bool TSingleInstance::SendToRunning(const QString& CommandLine)
+{
+    const QByteArray message = BuildMessage(quint32(QCoreApplication::applicationPid()), CommandLine);
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ConnectTimeoutMs)
+    {
+        QLocalSocket socket;
+        socket.connectToServer(ServerName());
+        if (socket.waitForConnected(500))
+        {
+            socket.write(message);
+            const bool ok = socket.waitForBytesWritten(ReadTimeoutMs) || socket.bytesToWrite() == 0;
+            socket.disconnectFromServer();
+            if (socket.state() != QLocalSocket::UnconnectedState)
+                socket.waitForDisconnected(500);
+            return ok;
+        }
+        QThread::msleep(100);
+    }
+    return false;
+}
+
+void TSingleInstance::Listen()
+{
+    fServer = new QLocalServer(this);
+    fServer->setSocketOptions(QLocalServer::UserAccessOption);
+    // A socket left by a crashed instance is in the way; we hold the lock, so it is stale.
+    QLocalServer::removeServer(ServerName());
+    if (!fServer->listen(ServerName()))
+        return;
+    connect(fServer, &QLocalServer::newConnection, this, &TSingleInstance::AcceptConnection);
+}
+
+void TSingleInstance::AcceptConnection()
+{
+    while (QLocalSocket* socket = fServer->nextPendingConnection())
+    {
+        socket->setParent(this);
+        socket->setReadBufferSize(MappingSize);
+        auto buffer = std::make_shared<QByteArray>();
+        auto handle = [this, socket, buffer]() {
+            buffer->append(socket->read(MappingSize - buffer->size()));
+            if (buffer->size() < MappingSize)
+                return;
+            quint32 sender = 0;
+            QString commandLine;
+            const QByteArray message = *buffer;
+            buffer->clear();
+            socket->disconnectFromServer();
+            // Our own message never counts as a hand-off.
+            if (ParseMessage(message, sender, commandLine) && sender != quint32(QCoreApplication::applicationPid()) &&
+                OnHandOff)
+                OnHandOff(commandLine);
+        };
+        connect(socket, &QLocalSocket::readyRead, this, handle);
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        // A sender that never completes its message is dropped.
+        QPointer<QLocalSocket> guard(socket);
+        QTimer::singleShot(ReadTimeoutMs, this, [guard]() {
+            if (guard)
+                guard->abort();
+        });
+        if (socket->bytesAvailable() > 0)
+            handle();
+    }
+}

@@ -1,0 +1,134 @@
+#include "platform/core/SafeFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#ifndef RENAME_NOREPLACE
+#define RENAME_NOREPLACE (1 << 0)
+#endif
+
+namespace {
+
+void SetError(QString* Error, const QString& Text)
+{
+    if (Error)
+        *Error = Text;
+}
+
+QString ErrnoText(int Code)
+{
+    return QString::fromLocal8Bit(std::strerror(Code));
+}
+
+int Renameat2NoReplace(const QByteArray& From, const QByteArray& To)
+{
+#ifdef SYS_renameat2
+    return int(syscall(SYS_renameat2, AT_FDCWD, From.constData(), AT_FDCWD, To.constData(), RENAME_NOREPLACE));
+#else
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
+}  // namespace
+
+bool RenameNoReplace(const QString& From, const QString& To, QString* Error)
+{
+    const QByteArray from = QFile::encodeName(From);
+    const QByteArray to = QFile::encodeName(To);
+    if (Renameat2NoReplace(from, to) == 0)
+    {
+        SyncFolder(QFileInfo(To).absolutePath());
+        return true;
+    }
+    int code = errno;
+    if (code == ENOSYS || code == EINVAL || code == ENOTSUP)
+    {
+        // No renameat2 here: a hard link fails on an existing name just the same.
+        if (::link(from.constData(), to.constData()) == 0)
+        {
+            if (::unlink(from.constData()) != 0)
+            {
+                code = errno;
+                ::unlink(to.constData());
+                SetError(Error, ErrnoText(code));
+                return false;
+            }
+            SyncFolder(QFileInfo(To).absolutePath());
+            return true;
+        }
+        code = errno;
+    }
+    SetError(Error, ErrnoText(code));
+    return false;
+}
+
+bool WriteFileAtomic(const QString& FileName, const QByteArray& Data, QString* Error)
+{
+    QSaveFile file(FileName);
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly))
+    {
+        SetError(Error, file.errorString());
+        return false;
+    }
+    if (file.write(Data) != Data.size() || !file.flush())
+    {
+        SetError(Error, file.errorString());
+        file.cancelWriting();
+        return false;
+    }
+    // QSaveFile flushes the temporary file to disk before it renames it.
+    if (!file.commit())
+    {
+        SetError(Error, file.errorString());
+        return false;
+    }
+    SyncFolder(QFileInfo(FileName).absolutePath());
+    return true;
+}
+
+bool CopyFileAtomic(const QString& Source, const QString& Dest, QString* Error)
+{
+    QFile in(Source);
+    if (!in.open(QIODevice::ReadOnly))
+    {
+        SetError(Error, in.errorString());
+        return false;
+    }
+    const QByteArray data = in.readAll();
+    if (in.error() != QFileDevice::NoError)
+    {
+        SetError(Error, in.errorString());
+        return false;
+    }
+    return WriteFileAtomic(Dest, data, Error);
+}
+
+bool SyncFolder(const QString& Folder)
+{
+    const int fd = ::open(QFile::encodeName(Folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+bool DeleteFileIfExists(const QString& FileName)
+{
+    QFileInfo info(FileName);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    QFile::remove(FileName);
+    return !QFileInfo::exists(FileName);
+}

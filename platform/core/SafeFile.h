@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// File moves and writes that never leave a half-written or silently replaced file behind.
+
+// Moves From to To only when To does not exist (a plain rename would replace it). Falls back
+// to link and unlink where the file system has no no-replace rename. False with the reason in
+// Error when To exists or the move fails; From is then untouched.
+bool RenameNoReplace(const QString& From, const QString& To, QString* Error = nullptr);
+
+// Writes Data to FileName through a temporary file in the same folder that is flushed to disk
+// and then renamed over the old file, so a reader sees either the old or the new bytes.
+bool WriteFileAtomic(const QString& FileName, const QByteArray& Data, QString* Error = nullptr);
+
+// Copies Source over Dest the same way (Dest is replaced only once the copy is complete).
+bool CopyFileAtomic(const QString& Source, const QString& Dest, QString* Error = nullptr);
+
+// Flushes a folder's entries (renames, new files) to disk.
+bool SyncFolder(const QString& Folder);
+
+// Deletes a file; True when it does not exist afterwards.
+bool DeleteFileIfExists(const QString& FileName);

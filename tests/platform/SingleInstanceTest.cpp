@@ -1,0 +1,107 @@
+#include "platform/SingleInstance.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSysInfo>
+#include <QTemporaryDir>
+
+namespace {
+
+const char* ChildFolderVariable = "ZENTAVO_SINGLE_INSTANCE_CHILD";
+
+}  // namespace
+
+TEST(SingleInstance, MessageLayout)
+{
+    EXPECT_EQ(TSingleInstance::JoinParameters({"  -a", "b c", ""}), "-a b c");
+    EXPECT_EQ(TSingleInstance::JoinParameters({}), "");
+
+    const QByteArray m = TSingleInstance::BuildMessage(0x01020304, QString::fromUtf8("x \u00e9"));
+    ASSERT_EQ(m.size(), 8200);
+    EXPECT_EQ(m.left(12), QByteArray("\x04\x03\x02\x01\x01\x00\x00\x00x\x00 \x00", 12));
+    quint32 sender = 0;
+    QString text;
+    ASSERT_TRUE(TSingleInstance::ParseMessage(m, sender, text));
+    EXPECT_EQ(sender, 0x01020304u);
+    EXPECT_EQ(text, QString::fromUtf8("x \u00e9"));
+
+    // A command line too long for the area is cut, and the terminating zero always fits.
+    const QByteArray big = TSingleInstance::BuildMessage(1, QString(5000, QLatin1Char('z')));
+    ASSERT_EQ(big.size(), 8200);
+    EXPECT_EQ(big.right(2), QByteArray(2, '\0'));
+    ASSERT_TRUE(TSingleInstance::ParseMessage(big, sender, text));
+    EXPECT_EQ(text.size(), 4095);
+
+    EXPECT_FALSE(TSingleInstance::ParseMessage(m.left(100), sender, text));
+    QByteArray wrongMark = m;
+    wrongMark[4] = 2;
+    EXPECT_FALSE(TSingleInstance::ParseMessage(wrongMark, sender, text));
+    QByteArray unterminated(8200, 'a');
+    unterminated[4] = 1;
+    unterminated[5] = unterminated[6] = unterminated[7] = 0;
+    EXPECT_FALSE(TSingleInstance::ParseMessage(unterminated, sender, text));
+}
+
+TEST(SingleInstance, StaleLockOfADeadProcessIsTakenOver)
+{
+    QTemporaryDir dir;
+    TSingleInstance probe("ZTAVMapping", dir.path());
+    {
+        QFile f(probe.LockFileName());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        // A pid far above any the kernel hands out.
+        f.write("2147483600\nZentavo\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    }
+    TSingleInstance first("ZTAVMapping", dir.path());
+    EXPECT_FALSE(first.OtherInstanceRunning({}));
+    EXPECT_TRUE(first.IsListening());
+}
+
+// The second process of the hand-off test; does nothing in a normal run.
+TEST(SingleInstanceChild, HandsOffAndReportsAnotherInstance)
+{
+    const QString folder = qEnvironmentVariable(ChildFolderVariable);
+    if (folder.isEmpty())
+        GTEST_SKIP() << "runs only as the second process of the hand-off test";
+    TSingleInstance second("ZTAVMapping", folder);
+    EXPECT_TRUE(second.OtherInstanceRunning({"--open", "file name.xml"}));
+    EXPECT_FALSE(second.IsListening());
+}
+
+TEST(SingleInstance, SecondProcessHandsOffAndQuits)
+{
+    QTemporaryDir dir;
+    auto first = std::make_unique<TSingleInstance>("ZTAVMapping", dir.path());
+    ASSERT_FALSE(first->OtherInstanceRunning({}));
+    QStringList received;
+    first->OnHandOff = [&](const QString& commandLine) { received << commandLine; };
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(ChildFolderVariable, dir.path());
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=SingleInstanceChild.HandsOffAndReportsAnotherInstance"});
+    ASSERT_TRUE(child.waitForStarted());
+    QElapsedTimer timer;
+    timer.start();
+    while ((child.state() != QProcess::NotRunning || received.isEmpty()) && timer.elapsed() < 60000)
+    {
+        child.waitForFinished(10);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(child.state(), QProcess::NotRunning);
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
+    EXPECT_EQ(received, QStringList{"--open file name.xml"});
+
+    // Once the first instance is gone, the next start runs on its own.
+    first.reset();
+    TSingleInstance next("ZTAVMapping", dir.path());
+    EXPECT_FALSE(next.OtherInstanceRunning({}));
+}
