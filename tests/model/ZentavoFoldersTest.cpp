@@ -90,6 +90,56 @@ TEST_F(Folders, DataFolderThatCannotBeCreated)
     EXPECT_THROW(GetDataFolder(), EInOutError);
 }
 
+TEST_F(Folders, SettingsFileMovesTheDataFolder)
+{
+    UseProgram("usr/bin/Zentavo");
+    WriteSettings(Path("home/.config/Zentavo"), Path("shared/team"), 1);
+    EXPECT_EQ(GetDataFolder(), Path("shared/team"));
+    EXPECT_FALSE(QFileInfo::exists(Path("shared/team")));  // used as it is
+    EXPECT_TRUE(GetBinaryDataFile(false));
+    EXPECT_EQ(GetProjectFileName(), Path("shared/team/ZentavoData.bin"));
+
+    // The folder stays cached until the cache is reset.
+    WriteSettings(Path("home/.config/Zentavo"), Path("shared/other"), 0);
+    EXPECT_EQ(GetDataFolder(), Path("shared/team"));
+    EXPECT_TRUE(GetBinaryDataFile(false));
+    EXPECT_FALSE(GetBinaryDataFile(true));
+    ResetFolderCache();
+    EXPECT_EQ(GetDataFolder(), Path("shared/other"));
+
+    // An empty DataFolder means the default.
+    WriteSettings(Path("home/.config/Zentavo"), "", -1);
+    ResetFolderCache();
+    EXPECT_EQ(GetDataFolder(), Path("home/Documents/Zentavo"));
+}
+
+TEST_F(Folders, BinaryFlagInTheSettingsFile)
+{
+    UseProgram("tools/Zentavo");
+    // Without settings.xml the flag is not read yet and the answer is False.
+    EXPECT_FALSE(GetBinaryDataFile(false));
+    WriteSettings(Path("tools/Data"), Path("elsewhere"), 1);
+    EXPECT_TRUE(GetBinaryDataFile(false));  // still unread, so read now
+
+    EXPECT_TRUE(SetBinaryDataFile(false));
+    EXPECT_FALSE(GetBinaryDataFile(true));
+    TTreeFilerNode settings;
+    ASSERT_TRUE(settings.LoadFromXML(Path("tools/Data/settings.xml"), false));
+    EXPECT_EQ(settings.ReadInteger("BinFile", -1), 0);
+    EXPECT_EQ(settings.ReadString("DataFolder", ""), Path("elsewhere"));  // other values kept
+    EXPECT_EQ(settings.ReadString("ServiceURL", ""), "https://example.invalid/api");
+
+    // A settings file that cannot be read is not overwritten.
+    QFile broken(Path("tools/Data/settings.xml"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    broken.write("<?xml version=\"1.0\"?><NODE><DataFolder>x</DataFolder><!DOCTYPE");
+    broken.close();
+    EXPECT_FALSE(SetBinaryDataFile(true));
+    EXPECT_TRUE(GetBinaryDataFile(false));  // the choice holds for this run
+    ASSERT_TRUE(broken.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(broken.readAll().endsWith("<!DOCTYPE"));
+}
+
 TEST(SwapDataFileExt, Extensions)
 {
     struct Case
