@@ -16,23 +16,6 @@ using namespace AeroPanel;
 
 namespace {
 
-// Sizes Buffer to the widget (in device pixels); false when there is nothing to draw.
-bool SizeBuffer(QImage& buffer, const QWidget* w)
-{
-    const qreal dpr = w->devicePixelRatioF();
-    const QSize device = (QSizeF(w->size()) * dpr).toSize();
-    if (device.isEmpty()) {
-        buffer = QImage();
-        return false;
-    }
-    if (buffer.size() != device || buffer.devicePixelRatio() != dpr) {
-        buffer = QImage(device, QImage::Format_ARGB32_Premultiplied);
-        buffer.setDevicePixelRatio(dpr);
-    }
-    buffer.fill(Qt::transparent);
-    return true;
-}
-
 // The rectangle (0, 0, W, H) with each side whose edge is not drawn moved one pixel out.
 QRect EdgeRect(int w, int h, TDrawEdges edges)
 {
@@ -54,20 +37,11 @@ QFont WithDefaultFace(QFont f)
 // ---------------------------------------------------------------------------------------------
 // TAeroPanel
 
-TAeroPanel::TAeroPanel(QWidget* parent) : QWidget(parent)
+TAeroPanel::TAeroPanel(QWidget* parent) : TBufferedControl(parent)
 {
-    // The buffer covers every pixel.
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setAutoFillBackground(false);
 }
 
 TAeroPanel::~TAeroPanel() = default;
-
-void TAeroPanel::Invalidate()
-{
-    fRequiresUpdate = true;
-    update();
-}
 
 void TAeroPanel::SetAeroStyle(TAeroStyle value)
 {
@@ -254,7 +228,7 @@ void TAeroPanel::ComputeCaptionRight()
 
 void TAeroPanel::DoDraw(TColor aColor)
 {
-    if (!SizeBuffer(fBuffer, this)) {
+    if (!PrepareBuffer()) {
         fRequiresUpdate = false;
         return;
     }
@@ -296,31 +270,15 @@ void TAeroPanel::DoDraw(TColor aColor)
     }
 }
 
-void TAeroPanel::FullRefresh()
-{
-    DoDraw();
-    repaint();
-}
-
-void TAeroPanel::paintEvent(QPaintEvent*)
-{
-    if (fRequiresUpdate || fBuffer.isNull())
-        DoDraw();
-    QPainter p(this);
-    if (!fBuffer.isNull())
-        p.drawImage(0, 0, fBuffer);
-}
-
 void TAeroPanel::resizeEvent(QResizeEvent* event)
 {
-    QWidget::resizeEvent(event);
-    fRequiresUpdate = true;
+    TBufferedControl::resizeEvent(event);
     AlignControls();
 }
 
 void TAeroPanel::changeEvent(QEvent* event)
 {
-    QWidget::changeEvent(event);
+    TBufferedControl::changeEvent(event);
     switch (event->type()) {
     case QEvent::FontChange:
     case QEvent::PaletteChange:
@@ -334,7 +292,7 @@ void TAeroPanel::changeEvent(QEvent* event)
 
 void TAeroPanel::mousePressEvent(QMouseEvent* event)
 {
-    QWidget::mousePressEvent(event);
+    TBufferedControl::mousePressEvent(event);
     const QPoint pt = event->position().toPoint();
     QPointer<TAeroPanel> self(this);
     for (int i = 0; i < 4 && self; ++i) {
@@ -356,7 +314,7 @@ void TAeroPanel::DoImageClick(int image)
 
 void TAeroPanel::childEvent(QChildEvent* event)
 {
-    QWidget::childEvent(event);
+    TBufferedControl::childEvent(event);
     if (event->added() && event->child()->isWidgetType())
         event->child()->installEventFilter(this);
     if (event->added() || event->removed())
@@ -376,14 +334,14 @@ bool TAeroPanel::eventFilter(QObject* watched, QEvent* event)
             break;
         }
     }
-    return QWidget::eventFilter(watched, event);
+    return TBufferedControl::eventFilter(watched, event);
 }
 
 bool TAeroPanel::event(QEvent* event)
 {
     if (event->type() == QEvent::LayoutRequest)
         ScheduleAlign();
-    return QWidget::event(event);
+    return TBufferedControl::event(event);
 }
 
 void TAeroPanel::ScheduleAlign()
@@ -435,18 +393,11 @@ void TAeroPanel::AlignControls()
 // ---------------------------------------------------------------------------------------------
 // TAeroButton
 
-TAeroButton::TAeroButton(QWidget* parent) : QWidget(parent)
+TAeroButton::TAeroButton(QWidget* parent) : TBufferedControl(parent)
 {
-    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 TAeroButton::~TAeroButton() = default;
-
-void TAeroButton::Invalidate()
-{
-    fRequiresUpdate = true;
-    update();
-}
 
 void TAeroButton::SetCaption(const QString& value)
 {
@@ -666,15 +617,9 @@ void TAeroButton::FitSize()
         resize(size);
 }
 
-void TAeroButton::FullRefresh()
-{
-    DoDraw();
-    repaint();
-}
-
 void TAeroButton::DoDraw()
 {
-    if (!SizeBuffer(fBuffer, this)) {
+    if (!PrepareBuffer()) {
         fRequiresUpdate = false;
         return;
     }
@@ -805,24 +750,9 @@ void TAeroButton::DrawImage(QPainter& buffer, int x, int y)
     }
 }
 
-void TAeroButton::paintEvent(QPaintEvent*)
-{
-    if (fRequiresUpdate || fBuffer.isNull())
-        DoDraw();
-    QPainter p(this);
-    if (!fBuffer.isNull())
-        p.drawImage(0, 0, fBuffer);
-}
-
-void TAeroButton::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    fRequiresUpdate = true;
-}
-
 void TAeroButton::changeEvent(QEvent* event)
 {
-    QWidget::changeEvent(event);
+    TBufferedControl::changeEvent(event);
     switch (event->type()) {
     case QEvent::EnabledChange:
         if (isEnabled() && fState == bsDisabled)
@@ -844,7 +774,7 @@ void TAeroButton::changeEvent(QEvent* event)
 
 void TAeroButton::enterEvent(QEnterEvent* event)
 {
-    QWidget::enterEvent(event);
+    TBufferedControl::enterEvent(event);
     if (!isEnabled())
         return;
     SetState(bsHot);
@@ -853,7 +783,7 @@ void TAeroButton::enterEvent(QEnterEvent* event)
 
 void TAeroButton::leaveEvent(QEvent* event)
 {
-    QWidget::leaveEvent(event);
+    TBufferedControl::leaveEvent(event);
     if (!isEnabled())
         return;
     SetState(bsNormal);
@@ -886,7 +816,7 @@ void TAeroButton::PopupDropDown()
 
 void TAeroButton::mousePressEvent(QMouseEvent* event)
 {
-    QWidget::mousePressEvent(event);
+    TBufferedControl::mousePressEvent(event);
     SetState(bsPressed);
     FullRefresh();
     if (event->button() == Qt::LeftButton && fStyle == bsButton && fDropDownMenu)
@@ -899,7 +829,7 @@ void TAeroButton::mouseReleaseEvent(QMouseEvent* event)
     const bool inside = rect().contains(pt);
     SetState(inside ? bsHot : bsNormal);
     FullRefresh();
-    QWidget::mouseReleaseEvent(event);
+    TBufferedControl::mouseReleaseEvent(event);
     // A press dragged off the button before release is a cancelled click.
     if (event->button() != Qt::LeftButton || !inside)
         return;

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "controls/BufferedControl.h"
 #include "controls/paint/AeroPaint.h"
 #include "controls/paint/FlowLayout.h"
 #include "platform/ImageList.h"
 
-#include <QImage>
 #include <QMenu>
 #include <QPixmap>
 #include <QPointer>
@@ -30,7 +30,7 @@ using TAeroPanelImageClickEvent = std::function<void(TAeroPanel* sender, int ima
 // A double-buffered panel with a gradient body, a border, up to four images, a caption, a
 // progress band and an optional flow layout of its children. It paints only from its buffer;
 // property changes mark the buffer stale and the next paint redraws it.
-class TAeroPanel : public QWidget
+class TAeroPanel : public TBufferedControl
 {
     Q_OBJECT
 public:
@@ -88,17 +88,11 @@ public:
     TAeroPanelPaintEvent OnPaint;
     TAeroPanelImageClickEvent OnImageClick;
 
-    bool RequiresUpdate() const { return fRequiresUpdate; }
     // Where the caption ends after the last redraw or ComputeCaptionRight.
     int CaptionRight() const { return fCaptionRight; }
     // The hit rectangle of an image slot from the last redraw (empty when not drawn).
     QRect ImageRect(int slot) const;
-    // The double buffer, in logical pixels (its device-pixel ratio is the panel's).
-    const QImage& Buffer() const { return fBuffer; }
-
     void DoDraw() { DoDraw(fColor); }
-    // DoDraw, then paint.
-    void FullRefresh();
     void ComputeCaptionRight();
     // Lays the children out as a flow (with UseFlowPanel and at least one child).
     void AlignControls();
@@ -106,16 +100,14 @@ public:
 protected:
     virtual void DoImageClick(int image);
     virtual void DoDraw(TColor aColor);
+    void Redraw() override { DoDraw(fColor); }
 
-    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void childEvent(QChildEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
-
-    void Invalidate();
 
 private:
     struct Slot
@@ -152,8 +144,6 @@ private:
     bool fAutoWrap = true;
     bool fAutoSizeHeight = false;
 
-    QImage fBuffer;
-    bool fRequiresUpdate = true;
     int fCaptionRight = 0;
     bool fAligning = false;
     bool fAlignPending = false;
@@ -163,7 +153,7 @@ using TButtonClickEvent = std::function<void(QWidget* sender)>;
 
 // A double-buffered button with hot and pressed looks, an image, a caption, a drop-down menu or
 // sub-folder arrow, and separator and chevron styles.
-class TAeroButton : public QWidget
+class TAeroButton : public TBufferedControl
 {
     Q_OBJECT
 public:
@@ -221,13 +211,9 @@ public:
     TButtonClickEvent OnButtonClick;
 
     TAeroButtonState State() const { return fState; }
-    bool RequiresUpdate() const { return fRequiresUpdate; }
-    const QImage& Buffer() const { return fBuffer; }
 
     // The size that fits caption and image; (-1, -1) with neither caption nor image list.
     QSize GetDesiredSize() const;
-    // DoDraw, then paint.
-    void FullRefresh();
     virtual void DoDraw();
 
     // Where a drop-down menu of the given height opens for a button at ButtonRect (global
@@ -240,16 +226,14 @@ protected:
     virtual void DrawContent(QPainter& buffer, bool& defaultDraw);
     // The image at (X, Y): X -1 means 4, Y -1 vertically centred.
     virtual void DrawImage(QPainter& buffer, int x, int y);
+    void Redraw() override { DoDraw(); }
 
-    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
-    void Invalidate();
     void SetState(TAeroButtonState state);
     TAeroPanel* ParentAeroPanel() const;
     // Body and text colours for the current state.
@@ -286,6 +270,4 @@ private:
     int fLumaOffsetPressed = -50;
 
     TAeroButtonState fState = AeroPanel::bsNormal;
-    QImage fBuffer;
-    bool fRequiresUpdate = true;
 };
