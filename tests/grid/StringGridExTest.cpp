@@ -1,0 +1,211 @@
+#include "grid/StringGridEx.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QScrollBar>
+
+namespace {
+
+void Key(QWidget* w, int key, QString text = QString(), Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(w, &press);
+}
+
+void Mouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButtons buttons = Qt::LeftButton)
+{
+    QMouseEvent e(type, QPointF(pos), w->mapToGlobal(QPointF(pos)), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                  buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+void Click(QWidget* w, QPoint pos)
+{
+    Mouse(w, QEvent::MouseButtonPress, pos);
+    Mouse(w, QEvent::MouseButtonRelease, pos, Qt::NoButton);
+}
+
+struct BaseGrid : ::testing::Test
+{
+    TStringGridEx grid;
+    void SetUp() override
+    {
+        grid.resize(400, 200);
+        grid.SetDefaultRowHeight(20);
+        grid.SetDefaultColWidth(50);
+    }
+};
+
+TEST_F(BaseGrid, CellsAndObjectsGrowAndMoveWithRows)
+{
+    grid.SetRowCount(4);
+    grid.SetColCount(3);
+    for (int r = 0; r < 4; ++r)
+    {
+        grid.SetCells(1, r, QString::number(r));
+        grid.SetObjects(2, r, r + 100);
+    }
+    grid.SetRowHeights(1, 33);
+    grid.MoveRow(1, 3);
+    EXPECT_EQ(grid.Cells(1, 1), "2");
+    EXPECT_EQ(grid.Cells(1, 3), "1");
+    EXPECT_EQ(grid.Objects(2, 3), 101);
+    EXPECT_EQ(grid.RowHeights(3), 33);
+    grid.MoveRow(3, 1);
+    EXPECT_EQ(grid.Cells(1, 1), "1");
+    EXPECT_EQ(grid.Cells(1, 2), "2");
+
+    grid.DeleteRow(2);
+    EXPECT_EQ(grid.RowCount(), 3);
+    EXPECT_EQ(grid.Cells(1, 2), "3");
+
+    grid.SetCol(1);
+    grid.SetRow(1);
+    EXPECT_EQ(grid.InsertRow(-1), 1);
+    EXPECT_EQ(grid.RowCount(), 4);
+    EXPECT_EQ(grid.Cells(1, 1), "");
+    EXPECT_EQ(grid.Objects(2, 1), 0);
+    EXPECT_EQ(grid.Cells(1, 2), "1");
+    EXPECT_EQ(grid.Row(), 1);
+
+    // Out-of-range reads are empty, writes ignored.
+    EXPECT_EQ(grid.Cells(10, 10), "");
+    grid.SetCells(10, 10, "x");
+    grid.DeleteColumn(0);
+    EXPECT_EQ(grid.ColCount(), 2);
+    EXPECT_EQ(grid.Cells(0, 1), "");
+    EXPECT_EQ(grid.Cells(0, 2), "1");
+}
+
+TEST_F(BaseGrid, HiddenRowsTakeNoSpaceAndAreSkipped)
+{
+    grid.SetRowCount(6);
+    grid.SetRowHeights(2, -1);
+    const QRect r1 = grid.CellRect(1, 1);
+    const QRect r3 = grid.CellRect(1, 3);
+    EXPECT_TRUE(grid.CellRect(1, 2).isEmpty());
+    EXPECT_EQ(r3.top(), r1.bottom() + 1 + grid.GridLineWidth());
+    EXPECT_EQ(grid.MouseCoord(r3.center().x(), r3.center().y()), (TGridCoord{1, 3}));
+
+    grid.SetRow(1);
+    Key(&grid, Qt::Key_Down);
+    EXPECT_EQ(grid.Row(), 3);
+    Key(&grid, Qt::Key_Up);
+    EXPECT_EQ(grid.Row(), 1);
+}
+
+TEST_F(BaseGrid, SelectionAndTopRow)
+{
+    grid.SetRowCount(100);
+    grid.SetColCount(4);
+    grid.show();
+    const int visible = grid.VisibleRowCount();
+    EXPECT_GT(visible, 3);
+    EXPECT_LT(visible, 10);
+    grid.SetRow(50);
+    EXPECT_LE(grid.TopRow(), 50);
+    EXPECT_GE(grid.TopRow() + visible, 51);
+    int topChanges = 0;
+    grid.OnTopLeftChanged = [&](QObject*) { ++topChanges; };
+    grid.SetTopRow(10);
+    EXPECT_EQ(grid.TopRow(), 10);
+    EXPECT_EQ(topChanges, 1);
+    grid.SetTopRow(1000);  // clamped so the last page stays full
+    EXPECT_EQ(grid.TopRow() + grid.VisibleRowCount(), 100);
+
+    grid.SetSelection({1, 2, 3, 5});
+    const TGridRect sel = grid.Selection();
+    EXPECT_EQ(sel, (TGridRect{1, 2, 3, 5}));
+    EXPECT_EQ(grid.Col(), 1);
+    EXPECT_EQ(grid.Row(), 2);
+
+    bool allow = false;
+    grid.OnSelectCell = [&](QObject*, int, int ARow, bool& can) { can = allow || ARow != 7; };
+    grid.SetRow(7);
+    EXPECT_EQ(grid.Row(), 2);
+    allow = true;
+    grid.SetRow(7);
+    EXPECT_EQ(grid.Row(), 7);
+}
+
+TEST_F(BaseGrid, ScrollBarsStayDisabledWhenAsked)
+{
+    grid.SetRowCount(3);
+    grid.SetDisableInactiveScrollbars(true);
+    grid.show();
+    EXPECT_FALSE(grid.verticalScrollBar()->isEnabled());
+    EXPECT_EQ(grid.verticalScrollBar()->maximum(), 1);
+    EXPECT_EQ(grid.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    grid.SetRowCount(200);
+    EXPECT_TRUE(grid.verticalScrollBar()->isEnabled());
+    EXPECT_GT(grid.verticalScrollBar()->maximum(), 100);
+    grid.verticalScrollBar()->setValue(20);
+    EXPECT_EQ(grid.TopRow(), 21);
+}
+
+TEST_F(BaseGrid, ClicksAndColumnSizing)
+{
+    grid.SetRowCount(5);
+    grid.SetOptions(grid.Options() + TGridOptions{goColSizing, goFixedColClick});
+    grid.show();
+    std::vector<std::pair<int, int>> fixedClicks;
+    std::vector<int> sized;
+    int clicks = 0;
+    grid.OnFixedCellClick = [&](QObject*, int c, int r) { fixedClicks.push_back({c, r}); };
+    grid.OnColumnSized = [&](QObject*, int idx) { sized.push_back(idx); };
+    grid.OnClick = [&](QObject*) { ++clicks; };
+
+    const QRect header = grid.CellRect(2, 0);
+    Click(grid.viewport(), header.center());
+    ASSERT_EQ(fixedClicks.size(), 1u);
+    EXPECT_EQ(fixedClicks[0], std::make_pair(2, 0));
+
+    const QRect data = grid.CellRect(3, 2);
+    Click(grid.viewport(), data.center());
+    EXPECT_EQ(grid.Col(), 3);
+    EXPECT_EQ(grid.Row(), 2);
+    EXPECT_EQ(clicks, 1);
+
+    // Drag the right edge of column 1 by 30 pixels.
+    const QPoint edge(grid.CellRect(1, 0).right() + 1, header.center().y());
+    Mouse(grid.viewport(), QEvent::MouseButtonPress, edge);
+    Mouse(grid.viewport(), QEvent::MouseMove, edge + QPoint(30, 0));
+    Mouse(grid.viewport(), QEvent::MouseButtonRelease, edge + QPoint(30, 0), Qt::NoButton);
+    EXPECT_EQ(grid.ColWidths(1), 80);
+    EXPECT_EQ(sized, std::vector<int>{1});
+}
+
+TEST_F(BaseGrid, InPlaceEditorWritesThrough)
+{
+    grid.SetRowCount(3);
+    grid.SetOptions(grid.Options() + TGridOptions{goEditing});
+    grid.show();
+    grid.SetCol(2);
+    grid.SetRow(1);
+    Key(&grid, Qt::Key_7, "7");
+    ASSERT_TRUE(grid.EditorMode());
+    Key(grid.InplaceEditor(), Qt::Key_5, "5");
+    EXPECT_EQ(grid.Cells(2, 1), "75");
+    Key(grid.InplaceEditor(), Qt::Key_Return, "\r");
+    EXPECT_FALSE(grid.EditorMode());
+}
+
+TEST_F(BaseGrid, PaintsOnlyTheVisibleCells)
+{
+    grid.SetRowCount(10000);
+    grid.SetColCount(8);
+    int drawn = 0;
+    grid.OnDrawCell = [&](QObject*, QPainter&, int, int, const QRect&, TGridDrawState) { ++drawn; };
+    grid.show();
+    QImage img(grid.viewport()->size(), QImage::Format_ARGB32);
+    grid.viewport()->render(&img);
+    EXPECT_GT(drawn, 0);
+    EXPECT_LT(drawn, 100);
+}
+
+}  // namespace
