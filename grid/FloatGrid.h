@@ -1,0 +1,362 @@
+#pragma once
+
+#include "grid/GridDateTime.h"
+#include "grid/GridStrings.h"
+#include "grid/StringGridEx.h"
+#include "platform/Colors.h"
+
+#include <QFont>
+#include <QHash>
+#include <QImage>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QPainter;
+
+enum TFormatType : int { ftColumn, ftRows };
+enum TFloatGridChangedState : int { csUser, csPaste, csClear };
+enum TGridModifyOption : int { gmoInsert, gmoInsertRow, gmoDelete, gmoDeleteRow };
+enum TOwnerDrawStateItem : int {
+    odSelected, odGrayed, odDisabled, odChecked, odFocused, odDefault, odHotLight, odInactive, odNoAccel,
+    odNoFocusRect, odReserved1, odReserved2, odComboBoxEdit
+};
+using TOwnerDrawState = TSet<TOwnerDrawStateItem>;
+
+using TFloatGridChangedRangeEvent =
+    std::function<void(QObject* Sender, const TGridRect& Range, TFloatGridChangedState State, bool& Handled)>;
+using TOnGridButtonClickEvent = std::function<void(QObject* Sender, int ACol, int ARow)>;
+using TOnGridButtonHintEvent = std::function<void(QObject* Sender, int ACol, int ARow, QString& Hint)>;
+using TGridDrawItemEvent = std::function<void(QPainter& Canvas, int Row, int Col, int Data, const QString& Text,
+                                              const QRect& Rect, TOwnerDrawState State, bool& DefaultDraw)>;
+using TGridDrawCell = std::function<void(QPainter& Canvas, int Row, int Col, const QRect& Rect, TGridDrawState State,
+                                         bool Disabled, bool& DefaultDraw)>;
+using TGridGetCellFormatEvent = std::function<void(QObject* Sender, int Col, int Row, QString& FormatString,
+                                                   TGridStrings*& Strings, bool& Enabled)>;
+using TGridGetCellColorEvent = std::function<void(QObject* Sender, int Col, int Row, TColor& CellColor)>;
+using TGridGetCellFontEvent = std::function<void(QObject* Sender, int Col, int Row, QFont& Font)>;
+using TGetEditEvent = std::function<void(QObject* Sender, int ACol, int ARow, QString& Value)>;
+using TOnGridInterpretCellEvent = std::function<void(QObject* Sender, int Col, int Row, const QString& CellString,
+                                                     QString& OutputValue, bool& IsInterpreted)>;
+using TAutoCompleteGetItems =
+    std::function<void(QObject* Sender, const QString& line, TGridStrings* Items, QString& fPrefix)>;
+using TGridModify =
+    std::function<void(QObject* Sender, int Row, int Col, TGridModifyOption Option, bool& DefaultAction)>;
+
+// Process-wide settings shared by every grid.
+// 0: each grid's own DrawingStyle; 1: gradient without visual styles, else themed; 2 classic;
+// 3 themed; 4 gradient.
+extern quint8 GridDrawingMode;
+// Screen pixels per inch / 96; the program's start-up sets it.
+extern double GridPaintScale;
+
+// The grid's bitmaps by resource name: "GRID_CHECK_TRUE", "GRID_CHECK_FALSE",
+// "GRID_CHECK_TRUE_DISABLED", "GRID_CHECK_FALSE_DISABLED", "GRID_EXPAND", "GRID_COLLAPSE".
+// Loaded once from the program's resources; a null image for any other name.
+const QImage& GridBitmap(const QString& name);
+
+// The table control: a string grid whose columns (or rows) are typed by format codes and
+// addressed by value names.
+class TFloatGrid : public TStringGridEx
+{
+    Q_OBJECT
+public:
+    explicit TFloatGrid(QWidget* parent = nullptr);
+    ~TFloatGrid() override;
+
+    // Runs the one-time initialisation (headers, editing option, formats, defaults) when it
+    // has not run yet; a shown grid does this by itself.
+    void Loaded();
+
+    // --- published properties
+    TGridStrings& ColumnHeaders() { return fColumnHeaders; }
+    void SetColumnHeaders(const TGridStrings& value) { fColumnHeaders.Assign(value); }
+    TGridStrings& RowHeaders() { return fRowHeaders; }
+    void SetRowHeaders(const TGridStrings& value) { fRowHeaders.Assign(value); }
+    TGridStrings& Formats() { return fFormats; }
+    void SetFormats(const TGridStrings& value) { fFormats.Assign(value); }
+    TFormatType FormatType() const { return fFormatType; }
+    void SetFormatType(TFormatType value);
+    TGridStrings& ValueNames() { return fValueNames; }
+    void SetValueNames(const TGridStrings& value) { fValueNames.Assign(value); }
+    TGridStrings& ValueHints() { return fValueHints; }
+    void SetValueHints(const TGridStrings& value) { fValueHints.Assign(value); }
+    TGridStrings& Limits() { return fLimits; }
+    void SetLimits(const TGridStrings& value) { fLimits.Assign(value); }
+    // With only the hidden placeholder row left, RowCount answers FixedRows.
+    int RowCount() const;
+    void SetRowCount(int value);
+    int ColCount() const { return TStringGridEx::ColCount(); }
+    void SetColCount(int value);
+    void SetFixedRows(int value);
+    void SetFixedCols(int value);
+    bool AutoSizeWidth() const { return fAutoSizeWidth; }
+    void SetAutoSizeWidth(bool value) { fAutoSizeWidth = value; }
+    bool AutoSizeHeight() const { return fAutoSizeHeight; }
+    void SetAutoSizeHeight(bool value) { fAutoSizeHeight = value; }
+    TColor ReadOnlyColor() const { return fReadOnlyColor; }
+    void SetReadOnlyColor(TColor value) { fReadOnlyColor = value; InvalidateGrid(); }
+    TColor ReadOnlyColorFixed() const { return fReadOnlyColorFixed; }
+    void SetReadOnlyColorFixed(TColor value) { fReadOnlyColorFixed = value; InvalidateGrid(); }
+    TColor StringColor() const { return fStringColor; }
+    void SetStringColor(TColor value) { fStringColor = value; InvalidateGrid(); }
+    bool MakeChangedBold() const { return fMakeChangedBold; }
+    void SetMakeChangedBold(bool value) { fMakeChangedBold = value; InvalidateGrid(); }
+    int FixedHeight() const { return RowHeights(0); }
+    void SetFixedHeight(int value);
+    int FixedWidth() const { return ColWidths(0); }
+    void SetFixedWidth(int value);
+    Qt::Alignment AlignmentFixedRow() const { return fAlignmentFixedRow; }
+    void SetAlignmentFixedRow(Qt::Alignment value) { fAlignmentFixedRow = value; InvalidateGrid(); }
+    Qt::Alignment AlignmentFixedCol() const { return fAlignmentFixedCol; }
+    void SetAlignmentFixedCol(Qt::Alignment value) { fAlignmentFixedCol = value; InvalidateGrid(); }
+    bool ClearDataOnSizeChange() const { return fClearDataOnSizeChange; }
+    void SetClearDataOnSizeChange(bool value) { fClearDataOnSizeChange = value; }
+    bool MayAddDelRows() const { return fMayAddDelRows; }
+    void SetMayAddDelRows(bool value) { fMayAddDelRows = value; RebuildMenu(); }
+    bool MayAddDelCols() const { return fMayAddDelCols; }
+    void SetMayAddDelCols(bool value) { fMayAddDelCols = value; RebuildMenu(); }
+    bool MayEdit() const { return fMayEdit; }
+    void SetMayEdit(bool value) { fMayEdit = value; }
+    bool ShowCellCoordsInDesign() const { return fShowCellCoordsInDesign; }
+    void SetShowCellCoordsInDesign(bool value) { fShowCellCoordsInDesign = value; InvalidateGrid(); }
+    bool CellsEnabled() const { return fCellsEnabled; }
+    void SetCellsEnabled(bool value);
+    bool NextCellOnEnter() const { return fNextCellOnEnter; }
+    void SetNextCellOnEnter(bool value) { fNextCellOnEnter = value; }
+    QString AutoCompleteChars() const { return fAutoCompleteChars; }
+    void SetAutoCompleteChars(const QString& value) { fAutoCompleteChars = value; }
+    QString AutoCompleteActivationChars() const { return fAutoCompleteActivationChars; }
+    void SetAutoCompleteActivationChars(const QString& value) { fAutoCompleteActivationChars = value; }
+    QString DefaultDateTimeFormat() const { return fDefaultDateTimeFormat; }
+    void SetDefaultDateTimeFormat(const QString& value) { fDefaultDateTimeFormat = value; InvalidateGrid(); }
+    bool DisplayNullAsMinus() const { return fDisplayNullAsMinus; }
+    void SetDisplayNullAsMinus(bool value) { fDisplayNullAsMinus = value; InvalidateGrid(); }
+    int SelectionLumaOffset() const { return fSelectionLumaOffset; }
+    void SetSelectionLumaOffset(int value) { fSelectionLumaOffset = value; InvalidateGrid(); }
+
+    // --- public properties
+    bool HeaderCollapse() const { return fHeaderCollapse; }
+    void SetHeaderCollapse(bool value);
+    int Bottom() const { return y() + height(); }
+    int ChangedCol() const { return fEditCol; }
+    int ChangedRow() const { return fEditRow; }
+    int GetChangedCol() const { return fEditCol; }
+    int GetChangedRow() const { return fEditRow; }
+    TFloatGridChangedState ChangedState() const { return fChangedState; }
+    // Design mode: cells may show their coordinates.
+    bool DesignMode() const { return fDesignMode; }
+    void SetDesignMode(bool value) { fDesignMode = value; InvalidateGrid(); }
+
+    // Nothing is painted and no automatic resizing happens while the lock count is above 0.
+    void BeginUpdate() { ++fLockCount; }
+    void EndUpdate();
+    int LockCount() const { return fLockCount; }
+
+    // --- events
+    TNotifyEvent OnSizeChanged;
+    TNotifyEvent OnChange;
+    TNotifyEvent OnChanged;
+    TFloatGridChangedRangeEvent OnChangedRange;
+    TOnGridButtonClickEvent OnButtonClick;
+    TOnGridButtonHintEvent OnButtonHint;
+    TOnGridButtonHintEvent OnGridCellHint;
+    TGridDrawItemEvent OnGridComboDrawItem;
+    TGridDrawCell OnDrawCell;
+    TGridGetCellFormatEvent OnGetCellFormat;
+    TGridGetCellColorEvent OnGetCellColor;
+    TGridGetCellColorEvent OnGetTextColor;
+    TGridGetCellFontEvent OnGetCellFont;
+    TGetEditEvent OnValidateEditText;
+    TOnGridInterpretCellEvent OnInterpretCell;
+    TAutoCompleteGetItems OnAutoCompleteGetItems;
+    TGridModify OnModify;
+    TNotifyEvent OnSelectionChanged;
+
+    // --- formats
+    QString GetFormat(int ACol, int ARow);
+    void GetCellFormat(int ACol, int ARow, QString& Format, QString& Suffix);
+    bool IsCellEnabled(int ACol, int ARow);
+    TGridStrings* GetCellStrings(int ACol, int ARow);
+    bool GetLimitMin(int ACol, int ARow, double& Value);
+    bool GetLimitMax(int ACol, int ARow, double& Value);
+    // The drawing style the grid paints with, from GridDrawingMode.
+    TGridDrawingStyle EffectiveDrawingStyle() const;
+
+    // --- values by name
+    int GetValueIndex(const QString& Name);
+    int GetSafeValueIndex(const QString& Name);
+    bool GetValueExists(const QString& Name);
+    QString GetSafeValueName(int Idx) const;
+    QString GetValueAsString(const QString& Name, int Index);
+    void SetValueAsString(const QString& Name, int Index, const QString& Value);
+    double GetValueAsDouble(const QString& Name, int Index);
+    void SetValueAsDouble(const QString& Name, int Index, double Value);
+    int GetValueAsInteger(const QString& Name, int Index);
+    void SetValueAsInteger(const QString& Name, int Index, int Value);
+    bool GetValueAsBool(const QString& Name, int Index);
+    void SetValueAsBool(const QString& Name, int Index, bool Value);
+    TDateTime GetValueAsDateTime(const QString& Name, int Index);
+    void SetValueAsDateTime(const QString& Name, int Index, TDateTime Value);
+    int GetValueID(const QString& Name, int Index);
+    void SetValueID(const QString& Name, int Index, int Value);
+
+    // --- typed cells
+    QString GetCellString(int ACol, int ARow);
+    double GetCell(int ACol, int ARow);
+    bool GetCellIsValid(int ACol, int ARow);
+    void SetCell(int ACol, int ARow, double Value);
+    int GetCellInteger(int ACol, int ARow);
+    void SetCellInteger(int ACol, int ARow, int Value);
+    bool GetCellBool(int ACol, int ARow);
+    void SetCellBool(int ACol, int ARow, bool Value);
+    TDateTime GetCellDateTime(int ACol, int ARow);
+    void SetCellDateTime(int ACol, int ARow, TDateTime Value);
+    int GetCellID(int ACol, int ARow) const;
+    void SetCellID(int ACol, int ARow, int Value);
+    void* GetCellIDP(int ACol, int ARow) const;
+    void SetCellIDP(int ACol, int ARow, void* Value);
+
+    // --- flag lists: 1 changed rows, 2 changed columns, 5 bold rows, 7 collapsed headers
+    bool GetBoolList(int Item, int Index) const;
+    void SetBoolList(int Item, int Index, bool Value);
+
+    // --- writes, validation, conversion
+    void SetCellText(int ACol, int ARow, const QString& Text, bool FromUser);
+    bool ValidateCellText(int ACol, int ARow, bool ClearInvalid, bool ClampToLimits, QString& Text);
+    double ConvertValue(int ACol, int ARow, bool ToStorage, double Value);
+    QString GetValueDefault(int Index);
+
+    // --- change tracking
+    void NotifyChange();
+    void MarkCellChanged(int ACol, int ARow);
+    void CommitEditedCell();
+    void ClearUpdate();
+    void Clear();
+    void ClearSelection(bool IncludeID);
+    virtual void DoChangedRange(const TGridRect& Range, TFloatGridChangedState State);
+    virtual void DoChanged(TFloatGridChangedState State);
+    virtual void DoGetCellColor(int ACol, int ARow, TColor& Color);
+    // Sets the cell whose change the next DoChanged reports.
+    void SetEditingCell(int ACol, int ARow);
+
+    // --- row groups
+    bool GetRowVisible(int index);
+    void SetRowVisible(int index, bool Value);
+
+    // --- display and painting
+    void GetCellDisplayText(int ACol, int ARow, QString& Text, bool Convert);
+    QString GetCellDisplay(int ACol, int ARow);
+    QString GetCellsConverted(int aCol, int aRow);
+    void DrawCellEx(QPainter& Canvas, int ACol, int ARow, QRect Rect, TGridDrawState State, double scale,
+                    bool Interactive, bool ScreenColours);
+    void DrawGridToEx(QPainter& Canvas, int Left, int Top, TGridRect Selection, double scale);
+
+    // --- size handling (the whole-grid operations build on these)
+    void SetBoundsToCells(bool SetBoundsWidth, bool SetBoundsHeight);
+    void UpdateSize() { SetBoundsToCells(fAutoSizeWidth, fAutoSizeHeight); }
+    void WriteHeaders();
+
+    // The grid text of an "&" date code.
+    static QString DateTimeToStr(const QString& Format, TDateTime Value, bool IncludeSeconds);
+
+protected:
+    void DrawCell(QPainter& Canvas, int ACol, int ARow, const QRect& Rect, TGridDrawState State) override;
+    void SelectionMoved(const TGridRect& OldSel) override;
+    void SizeChanged(int OldColCount, int OldRowCount) override;
+    void RowMoved(int FromIndex, int ToIndex) override;
+    void ColWidthsChanged() override;
+    void RowHeightsChanged() override;
+    bool PaintLocked() const override { return fLockCount > 0; }
+    void SetEditText(int ACol, int ARow, const QString& Value) override;
+    QString GetEditText(int ACol, int ARow) override;
+    void HideEditor() override;
+    bool event(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    // Builds the grid menu; the whole-grid commands hook in here.
+    virtual void RebuildMenu();
+    // Hides the date editors and the "..." button; the editing part of the grid hooks in here.
+    virtual void HideCellEditors();
+
+private:
+    struct TResolved
+    {
+        QString Format;  // without tail
+        QString Suffix;  // from the first ";"
+        bool Enabled = true;
+        TGridStrings* Strings = nullptr;
+    };
+    // Parsed facts about one code, shared by all cells with that code.
+    struct TCodeInfo
+    {
+        QString Code;        // resolved code
+        QString Stripped;    // one prefix removed
+        QString Lower;       // Stripped in lower case
+        bool Numeric = false;
+        bool Text = false;
+        bool DateCode = false;
+    };
+    void Resolve(int ACol, int ARow, TResolved& r);
+    const TCodeInfo& CodeInfo(const QString& code);
+    int FormatIndex(int ACol, int ARow) const { return fFormatType == ftColumn ? ACol : ARow; }
+    void MapValue(const QString& Name, int Index, int& ACol, int& ARow);
+    void FormatsChanged();
+    void NormalizeFormats();
+    void ValueNamesChanged();
+    void WriteValueDefaults();
+    bool IsDataCell(int ACol, int ARow) const { return ACol >= FixedCols() && ARow >= TStringGridEx::FixedRows(); }
+    bool IsHeaderRow(int ARow);
+    int GroupEnd(int HeaderRow);  // last row of the group under HeaderRow
+    bool RowMarkedBold(int ARow) const;
+    void ResetCell(int ACol, int ARow);
+    bool ConversionOf(int ACol, int ARow, double& Multiplier, double& Offset);
+    void DrawCheckBox(QPainter& Canvas, const QRect& Rect, bool Checked, bool Disabled, double scale);
+
+    TGridStrings fColumnHeaders;
+    TGridStrings fRowHeaders;
+    TGridStrings fFormats;
+    TGridStrings fValueNames;
+    TGridStrings fValueHints;
+    TGridStrings fLimits;
+    TFormatType fFormatType = ftColumn;
+    bool fFormatTypeAssigned = false;
+    bool fPlaceholder = false;  // only the hidden placeholder data row is left
+    bool fAutoSizeWidth = false;
+    bool fAutoSizeHeight = false;
+    TColor fReadOnlyColor = clBtnFace;
+    TColor fReadOnlyColorFixed = clBtnShadow;
+    TColor fStringColor = RGB(125, 0, 0);
+    bool fMakeChangedBold = false;
+    Qt::Alignment fAlignmentFixedRow = Qt::AlignLeft;
+    Qt::Alignment fAlignmentFixedCol = Qt::AlignLeft;
+    bool fClearDataOnSizeChange = true;
+    bool fMayAddDelRows = false;
+    bool fMayAddDelCols = false;
+    bool fMayEdit = true;
+    bool fShowCellCoordsInDesign = false;
+    bool fCellsEnabled = true;
+    bool fNextCellOnEnter = true;
+    QString fAutoCompleteChars = QStringLiteral(".");
+    QString fAutoCompleteActivationChars = QStringLiteral(".+-*/");
+    QString fDefaultDateTimeFormat;
+    bool fDisplayNullAsMinus = false;
+    int fSelectionLumaOffset = -50;
+    bool fHeaderCollapse = false;
+    bool fDesignMode = false;
+
+    bool fInitialized = false;
+    bool fNormalizing = false;
+    int fLockCount = 0;
+    int fEditCol = -1;
+    int fEditRow = -1;
+    TFloatGridChangedState fChangedState = csUser;
+    bool fInOnChange = false;
+    std::vector<bool> fBoolLists[8];
+    QHash<QString, int> fValueIndexCache;
+    bool fValueIndexCacheValid = false;
+    QHash<QString, TCodeInfo> fCodeInfo;
+    // Per-column (row for ftRows) resolution without the event: entry, tail and item list.
+    std::vector<TResolved> fFormatCache;
+    bool fFormatCacheValid = false;
+};
