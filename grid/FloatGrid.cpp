@@ -53,6 +53,9 @@ struct TReentryGuard
 
 QString GeneralText(double v)
 {
+    // Whole numbers below 1e15 read the same in the general format; the short way is much faster.
+    if (v == std::floor(v) && std::fabs(v) < 1e15)
+        return QString::number(qint64(v));
     return FloatToStr(v);
 }
 
@@ -354,6 +357,7 @@ void TFloatGrid::FormatsChanged()
     if (fNormalizing)
         return;
     fFormatCacheValid = false;
+    fLimitCache.clear();
     NormalizeFormats();
     InvalidateGrid();
 }
@@ -383,7 +387,7 @@ void TFloatGrid::NormalizeFormats()
     fFormatCacheValid = false;
 }
 
-void TFloatGrid::Resolve(int ACol, int ARow, TResolved& r)
+const TFloatGrid::TResolved& TFloatGrid::Resolve(int ACol, int ARow, TResolved& r)
 {
     const int idx = FormatIndex(ACol, ARow);
     if (ACol == 0 && ARow == 0 && TStringGridEx::FixedRows() > 0 && fHeaderCollapse)
@@ -392,7 +396,7 @@ void TFloatGrid::Resolve(int ACol, int ARow, TResolved& r)
         r.Suffix.clear();
         r.Strings = nullptr;
         r.Enabled = fCellsEnabled && !(idx < fFormats.Count() && fFormats[idx].startsWith(QLatin1Char('r')));
-        return;
+        return r;
     }
     if (!OnGetCellFormat)
     {
@@ -415,9 +419,10 @@ void TFloatGrid::Resolve(int ACol, int ARow, TResolved& r)
                 c.Suffix = semi >= 0 ? raw.mid(semi) : QString();
                 c.Enabled = fCellsEnabled && !raw.startsWith(QLatin1Char('r'));
                 c.Strings = idx < fFormats.Count() ? reinterpret_cast<TGridStrings*>(fFormats.Objects(idx)) : nullptr;
+                c.Info = CodeInfo(c.Format);
+                c.HasInfo = true;
             }
-            r = c;
-            return;
+            return c;
         }
     }
     const QString raw = idx >= 0 && idx < fFormats.Count() ? fFormats[idx] : QStringLiteral("0.00");
@@ -431,9 +436,19 @@ void TFloatGrid::Resolve(int ACol, int ARow, TResolved& r)
     const int semi = fmt.indexOf(QLatin1Char(';'));
     r.Format = semi >= 0 ? fmt.left(semi) : fmt;
     r.Suffix = semi >= 0 ? fmt.mid(semi) : QString();
+    return r;
 }
 
-const TFloatGrid::TCodeInfo& TFloatGrid::CodeInfo(const QString& code)
+TFloatGrid::TCodeInfo TFloatGrid::ResolvedInfo(int ACol, int ARow)
+{
+    TResolved scratch;
+    const TResolved& r = Resolve(ACol, ARow, scratch);
+    if (r.HasInfo)
+        return r.Info;
+    return CodeInfo(r.Format);
+}
+
+TFloatGrid::TCodeInfo TFloatGrid::CodeInfo(const QString& code)
 {
     auto it = fCodeInfo.constFind(code);
     if (it != fCodeInfo.constEnd())
@@ -447,29 +462,28 @@ const TFloatGrid::TCodeInfo& TFloatGrid::CodeInfo(const QString& code)
     info.Numeric = IsNumericFormat(code);
     info.Text = IsTextFormat(info.Stripped);
     info.DateCode = IsDateFormat(code);
-    return *fCodeInfo.insert(code, info);
+    fCodeInfo.insert(code, info);
+    return info;
 }
 
 QString TFloatGrid::GetFormat(int ACol, int ARow)
 {
-    TResolved r;
-    Resolve(ACol, ARow, r);
-    return r.Format;
+    TResolved scratch;
+    return Resolve(ACol, ARow, scratch).Format;
 }
 
 void TFloatGrid::GetCellFormat(int ACol, int ARow, QString& Format, QString& Suffix)
 {
-    TResolved r;
-    Resolve(ACol, ARow, r);
+    TResolved scratch;
+    const TResolved& r = Resolve(ACol, ARow, scratch);
     Format = r.Format;
     Suffix = r.Suffix;
 }
 
 bool TFloatGrid::IsCellEnabled(int ACol, int ARow)
 {
-    TResolved r;
-    Resolve(ACol, ARow, r);
-    return r.Enabled;
+    TResolved scratch;
+    return Resolve(ACol, ARow, scratch).Enabled;
 }
 
 TGridStrings* TFloatGrid::GetCellStrings(int ACol, int ARow)
@@ -486,30 +500,37 @@ TGridStrings* TFloatGrid::GetCellStrings(int ACol, int ARow)
     return strings;
 }
 
-bool TFloatGrid::GetLimitMin(int ACol, int ARow, double& Value)
+const TFloatGrid::TLimitEntry& TFloatGrid::LimitEntry(int ACol, int ARow)
 {
+    static const TLimitEntry none;
     const int idx = FormatIndex(ACol, ARow);
     if (idx < 0 || idx >= fLimits.Count())
-        return false;
-    bool hasMin = false, hasMax = false;
-    double mn = 0, mx = 0;
-    ParseLimits(fLimits[idx], hasMin, mn, hasMax, mx);
-    if (hasMin)
-        Value = mn;
-    return hasMin;
+        return none;
+    if (fLimitCache.size() != size_t(fLimits.Count()))
+        fLimitCache.assign(size_t(fLimits.Count()), TLimitEntry());
+    TLimitEntry& e = fLimitCache[size_t(idx)];
+    if (!e.Parsed)
+    {
+        ParseLimits(fLimits[idx], e.HasMin, e.Min, e.HasMax, e.Max);
+        e.Parsed = true;
+    }
+    return e;
+}
+
+bool TFloatGrid::GetLimitMin(int ACol, int ARow, double& Value)
+{
+    const TLimitEntry& e = LimitEntry(ACol, ARow);
+    if (e.HasMin)
+        Value = e.Min;
+    return e.HasMin;
 }
 
 bool TFloatGrid::GetLimitMax(int ACol, int ARow, double& Value)
 {
-    const int idx = FormatIndex(ACol, ARow);
-    if (idx < 0 || idx >= fLimits.Count())
-        return false;
-    bool hasMin = false, hasMax = false;
-    double mn = 0, mx = 0;
-    ParseLimits(fLimits[idx], hasMin, mn, hasMax, mx);
-    if (hasMax)
-        Value = mx;
-    return hasMax;
+    const TLimitEntry& e = LimitEntry(ACol, ARow);
+    if (e.HasMax)
+        Value = e.Max;
+    return e.HasMax;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -798,19 +819,31 @@ void TFloatGrid::SetCell(int ACol, int ARow, double Value)
         Value = limit;
     if (GetLimitMin(ACol, ARow, limit) && Value < limit)
         Value = limit;
-    const TCodeInfo& info = CodeInfo(GetFormat(ACol, ARow));
+    TResolved scratch;
+    const TResolved& res = Resolve(ACol, ARow, scratch);
+    const TCodeInfo info = res.HasInfo ? res.Info : CodeInfo(res.Format);
     const QString& f = info.Lower;
     QString text;
     if (f == QLatin1String("i"))
-        text = QString::number(Round64(Value));
+    {
+        Value = double(Round64(Value));
+        text = QString::number(qint64(Value));
+    }
     else if (info.Text || f == QLatin1String("x") || f == QLatin1String("r") || f == QLatin1String("f"))
         return;
     else
         text = GeneralText(Value);
-    SetCellText(ACol, ARow, text, false);
+    WriteCellText(ACol, ARow, text, false, res, &Value);
 }
 
 void TFloatGrid::SetCellText(int ACol, int ARow, const QString& Text, bool FromUser)
+{
+    TResolved scratch;
+    WriteCellText(ACol, ARow, Text, FromUser, Resolve(ACol, ARow, scratch), nullptr);
+}
+
+void TFloatGrid::WriteCellText(int ACol, int ARow, const QString& Text, bool FromUser, const TResolved& Res,
+                               const double* Number)
 {
     const bool editing = EditorMode();
     if (!editing)
@@ -819,7 +852,7 @@ void TFloatGrid::SetCellText(int ACol, int ARow, const QString& Text, bool FromU
     if (FromUser)
     {
         // Only numbers are converted: a text cell keeps what was typed ("007" stays "007").
-        const TCodeInfo& info = CodeInfo(GetFormat(ACol, ARow));
+        const TCodeInfo info = Res.HasInfo ? Res.Info : CodeInfo(Res.Format);
         double v = 0;
         if (info.Numeric && TryStrToFloat(text, v))
         {
@@ -832,7 +865,7 @@ void TFloatGrid::SetCellText(int ACol, int ARow, const QString& Text, bool FromU
     }
     if (text == Cells(ACol, ARow))
         return;
-    if (ValidateCellText(ACol, ARow, false, false, text))
+    if (ValidateText(ACol, ARow, false, false, text, FromUser, Res.Format, Number))
     {
         SetCells(ACol, ARow, text);
         if (editing)
@@ -843,13 +876,22 @@ void TFloatGrid::SetCellText(int ACol, int ARow, const QString& Text, bool FromU
         SetCells(ACol, ARow, text);
 }
 
-bool TFloatGrid::ValidateCellText(int ACol, int ARow, bool ClearInvalid, bool ClampToLimits, QString& Text)
+bool TFloatGrid::ValidateCellText(int ACol, int ARow, bool ClearInvalid, bool ClampToLimits, QString& Text,
+                                  bool ReadDateText)
 {
     if (!IsDataCell(ACol, ARow))
         return true;
-    const QString code = StripUnitPrefix(GetFormat(ACol, ARow));
+    return ValidateText(ACol, ARow, ClearInvalid, ClampToLimits, Text, ReadDateText, GetFormat(ACol, ARow), nullptr);
+}
+
+bool TFloatGrid::ValidateText(int ACol, int ARow, bool ClearInvalid, bool ClampToLimits, QString& Text,
+                              bool ReadDateText, const QString& Format, const double* Number)
+{
+    if (!IsDataCell(ACol, ARow))
+        return true;
+    const QString code = StripUnitPrefix(Format);
     bool result = true;
-    if (code.startsWith(QLatin1Char('&')))
+    if (ReadDateText && code.startsWith(QLatin1Char('&')))
     {
         InitGridDateFormats();
         const QString l = code.toLower();
@@ -873,7 +915,8 @@ bool TFloatGrid::ValidateCellText(int ACol, int ARow, bool ClearInvalid, bool Cl
         }
     }
     double v = 0;
-    if (TryStrToFloat(Text, v))
+    const bool isNumber = Number ? (v = *Number, true) : TryStrToFloat(Text, v);
+    if (isNumber)
     {
         double limit = 0;
         if (GetLimitMax(ACol, ARow, limit) && v > limit)
@@ -1195,7 +1238,7 @@ void TFloatGrid::SetRowVisible(int index, bool Value)
 
 QString TFloatGrid::GetEditText(int ACol, int ARow)
 {
-    const TCodeInfo& info = CodeInfo(GetFormat(ACol, ARow));
+    const TCodeInfo info = ResolvedInfo(ACol, ARow);
     if (info.Lower == QLatin1String("*") || IsSecretFormat(info.Code))
         return QString();
     const QString text = Cells(ACol, ARow);

@@ -224,7 +224,10 @@ public:
 
     // --- writes, validation, conversion
     void SetCellText(int ACol, int ARow, const QString& Text, bool FromUser);
-    bool ValidateCellText(int ACol, int ARow, bool ClearInvalid, bool ClampToLimits, QString& Text);
+    // ReadDateText reads date, time and duration texts of "&" cells into day counts; it is for
+    // text as the user wrote it. A stored day count ("1" is one day) is never read as a time.
+    bool ValidateCellText(int ACol, int ARow, bool ClearInvalid, bool ClampToLimits, QString& Text,
+                          bool ReadDateText = false);
     double ConvertValue(int ACol, int ARow, bool ToStorage, double Value);
     QString GetValueDefault(int Index);
 
@@ -280,13 +283,6 @@ protected:
     virtual void HideCellEditors();
 
 private:
-    struct TResolved
-    {
-        QString Format;  // without tail
-        QString Suffix;  // from the first ";"
-        bool Enabled = true;
-        TGridStrings* Strings = nullptr;
-    };
     // Parsed facts about one code, shared by all cells with that code.
     struct TCodeInfo
     {
@@ -297,8 +293,33 @@ private:
         bool Text = false;
         bool DateCode = false;
     };
-    void Resolve(int ACol, int ARow, TResolved& r);
-    const TCodeInfo& CodeInfo(const QString& code);
+    struct TResolved
+    {
+        QString Format;  // without tail
+        QString Suffix;  // from the first ";"
+        bool Enabled = true;
+        TGridStrings* Strings = nullptr;
+        bool HasInfo = false;  // Info is filled (cached columns)
+        TCodeInfo Info;
+    };
+    // The resolved format: the per-column cache entry, or Scratch filled through the event.
+    const TResolved& Resolve(int ACol, int ARow, TResolved& Scratch);
+    struct TLimitEntry
+    {
+        bool Parsed = false;
+        bool HasMin = false;
+        bool HasMax = false;
+        double Min = 0;
+        double Max = 0;
+    };
+    const TLimitEntry& LimitEntry(int ACol, int ARow);
+    // Number, when given, is the value Text stands for.
+    void WriteCellText(int ACol, int ARow, const QString& Text, bool FromUser, const TResolved& Res,
+                       const double* Number);
+    bool ValidateText(int ACol, int ARow, bool ClearInvalid, bool ClampToLimits, QString& Text, bool ReadDateText,
+                      const QString& Format, const double* Number);
+    TCodeInfo CodeInfo(const QString& code);
+    TCodeInfo ResolvedInfo(int ACol, int ARow);
     int FormatIndex(int ACol, int ARow) const { return fFormatType == ftColumn ? ACol : ARow; }
     void MapValue(const QString& Name, int Index, int& ACol, int& ARow);
     void FormatsChanged();
@@ -359,4 +380,5 @@ private:
     // Per-column (row for ftRows) resolution without the event: entry, tail and item list.
     std::vector<TResolved> fFormatCache;
     bool fFormatCacheValid = false;
+    std::vector<TLimitEntry> fLimitCache;
 };

@@ -647,6 +647,8 @@ void TStringGridEx::SetEditorMode(bool value)
 
 void TStringGridEx::InvalidateCell(int ACol, int ARow)
 {
+    if (!isVisible())
+        return;
     const QRect r = CellRect(ACol, ARow);
     if (!r.isEmpty())
         viewport()->update(r.adjusted(0, 0, fGridLineWidth, fGridLineWidth));
@@ -654,6 +656,8 @@ void TStringGridEx::InvalidateCell(int ACol, int ARow)
 
 void TStringGridEx::InvalidateRow(int ARow)
 {
+    if (!isVisible())
+        return;
     const int y = RowPos(ARow);
     if (y >= 0)
         viewport()->update(QRect(0, y, viewport()->width(), RowHeights(ARow) + fGridLineWidth));
@@ -661,6 +665,8 @@ void TStringGridEx::InvalidateRow(int ARow)
 
 void TStringGridEx::InvalidateCol(int ACol)
 {
+    if (!isVisible())
+        return;
     const int x = ColPos(ACol);
     if (x >= 0)
         viewport()->update(QRect(x, 0, ColWidths(ACol) + fGridLineWidth, viewport()->height()));

@@ -239,6 +239,23 @@ TEST_F(FloatGridTest, DateCellsByValue)
     }
 }
 
+TEST_F(FloatGridTest, StoredDayCountsAreNeverReadAsTimes)
+{
+    grid->SetColCount(3);
+    grid->SetRowCount(3);
+    grid->SetFormats(TGridStrings{"$", "&duration", "&time"});
+    grid->SetCell(1, 1, 1);  // one day, not one o'clock
+    EXPECT_EQ(grid->Cells(1, 1), "1");
+    grid->SetCellText(2, 1, "12", true);  // typed: noon
+    EXPECT_EQ(grid->Cells(2, 1), "0.5");
+    grid->SetCells(1, 2, "2");
+    grid->SetSelection({1, 1, 2, 2});
+    grid->DoChangedRange(grid->Selection(), csPaste);  // re-validates the stored texts
+    EXPECT_EQ(grid->Cells(1, 1), "1");
+    EXPECT_EQ(grid->Cells(1, 2), "2");
+    EXPECT_EQ(grid->Cells(2, 1), "0.5");
+}
+
 TEST_F(FloatGridTest, UserInputIsConvertedToStorageUnits)
 {
     grid->SetColCount(5);
@@ -292,7 +309,6 @@ TEST_F(FloatGridTest, Validation)
         {0, "abc", true, true, true, "abc"},   // text code
         {2, "abc", true, true, true, "abc"},   // list
         {3, "abc", true, true, true, "abc"},   // "t" code
-        {4, "1.5", true, true, true, "0.0625"},  // hours to days
     };
     for (const Case& c : cases)
     {
@@ -301,6 +317,14 @@ TEST_F(FloatGridTest, Validation)
         EXPECT_EQ(grid->ValidateCellText(c.col, 1, c.clear, c.clamp, text), c.valid);
         EXPECT_EQ(text, c.result);
     }
+    // Date texts are read only as the user wrote them: a stored day count stays a day count.
+    QString hours = "1.5";
+    EXPECT_TRUE(grid->ValidateCellText(4, 1, true, true, hours, true));
+    EXPECT_EQ(hours, "0.0625");
+    hours = "1.5";
+    EXPECT_TRUE(grid->ValidateCellText(4, 1, true, true, hours));
+    EXPECT_EQ(hours, "1.5");
+
     // The event sees the text last.
     grid->OnValidateEditText = [](QObject*, int, int, QString& v) { v = v + "!"; };
     QString text = "12";
