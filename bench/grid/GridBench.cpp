@@ -39,18 +39,18 @@ void Fill(TFloatGrid& g)
 {
     for (int r = 1; r <= Rows; ++r)
     {
-        g.SetValueAsString("Text", r, QStringLiteral("Row text"));
-        g.SetValueAsDouble("Price", r, r * 0.25);
-        g.SetValueAsInteger("Count", r, r);
-        g.SetValueAsBool("Done", r, r % 2 == 0);
-        g.SetValueAsDateTime("Day", r, 45000 + r % 365);
-        g.SetValueAsDouble("Duration", r, (r % 100) / 24.0);
-        g.SetValueAsDouble("Ratio", r, r / 7.0);
-        g.SetValueAsDouble("Share", r, r % 100);
-        g.SetValueAsInteger("Kind", r, r % 3);
-        g.SetValueAsInteger("Item", r, r % 4);
-        g.SetValueAsDateTime("When", r, 45000.5 + r % 365);
-        g.SetValueAsString("Note", r, QStringLiteral("Open"));
+        g.SetValueAsString(QStringLiteral("Text"), r, QStringLiteral("Row text"));
+        g.SetValueAsDouble(QStringLiteral("Price"), r, r * 0.25);
+        g.SetValueAsInteger(QStringLiteral("Count"), r, r);
+        g.SetValueAsBool(QStringLiteral("Done"), r, r % 2 == 0);
+        g.SetValueAsDateTime(QStringLiteral("Day"), r, 45000 + r % 365);
+        g.SetValueAsDouble(QStringLiteral("Duration"), r, (r % 100) / 24.0);
+        g.SetValueAsDouble(QStringLiteral("Ratio"), r, r / 7.0);
+        g.SetValueAsDouble(QStringLiteral("Share"), r, r % 100);
+        g.SetValueAsInteger(QStringLiteral("Kind"), r, r % 3);
+        g.SetValueAsInteger(QStringLiteral("Item"), r, r % 4);
+        g.SetValueAsDateTime(QStringLiteral("When"), r, 45000.5 + r % 365);
+        g.SetValueAsString(QStringLiteral("Note"), r, QStringLiteral("Open"));
     }
 }
 
