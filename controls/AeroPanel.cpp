@@ -276,20 +276,6 @@ void TAeroPanel::resizeEvent(QResizeEvent* event)
     AlignControls();
 }
 
-void TAeroPanel::changeEvent(QEvent* event)
-{
-    TBufferedControl::changeEvent(event);
-    switch (event->type()) {
-    case QEvent::FontChange:
-    case QEvent::PaletteChange:
-    case QEvent::StyleChange:
-        Invalidate();
-        break;
-    default:
-        break;
-    }
-}
-
 void TAeroPanel::mousePressEvent(QMouseEvent* event)
 {
     TBufferedControl::mousePressEvent(event);
@@ -753,22 +739,12 @@ void TAeroButton::DrawImage(QPainter& buffer, int x, int y)
 void TAeroButton::changeEvent(QEvent* event)
 {
     TBufferedControl::changeEvent(event);
-    switch (event->type()) {
-    case QEvent::EnabledChange:
+    if (event->type() == QEvent::EnabledChange) {
         if (isEnabled() && fState == bsDisabled)
             fState = bsNormal;
         Invalidate();
-        break;
-    case QEvent::FontChange:
-        Invalidate();
+    } else if (event->type() == QEvent::FontChange) {
         FitSize();
-        break;
-    case QEvent::PaletteChange:
-    case QEvent::StyleChange:
-        Invalidate();
-        break;
-    default:
-        break;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "controls/BufferedControl.h"
 
+#include <QEvent>
 #include <QPainter>
 
 TBufferedControl::TBufferedControl(QWidget* parent) : QWidget(parent)
@@ -52,4 +53,18 @@ void TBufferedControl::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     fRequiresUpdate = true;
+}
+
+void TBufferedControl::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    switch (event->type()) {
+    case QEvent::FontChange:
+    case QEvent::PaletteChange:
+    case QEvent::StyleChange:
+        Invalidate();
+        break;
+    default:
+        break;
+    }
 }

@@ -28,6 +28,8 @@ protected:
 
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // Font, palette and style changes mark the buffer stale.
+    void changeEvent(QEvent* event) override;
 
     QImage fBuffer;
     bool fRequiresUpdate = true;
