@@ -4,7 +4,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qt6-svg-dev libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   libcurl4-openssl-dev libssl-dev zlib1g-dev libjpeg62-turbo-dev libxss-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-font-awesome fonts-crosextra-carlito fonts-liberation2
