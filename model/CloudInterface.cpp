@@ -1,5 +1,12 @@
 #include "model/CloudInterface.h"
 
+int IZentavoCloudLink::SetProjectName(int, const QString&) { return -1; }
+int IZentavoCloudLink::DeleteProject(int) { return -1; }
+int IZentavoCloudLink::SetProjectColor(TZentavoProject&) { return -1; }
+int IZentavoCloudLink::SetProjectCloudAttr(TZentavoProject&) { return -1; }
+int IZentavoCloudLink::UpdateTasks(int, TZentavoTaskList&) { return -1; }
+int IZentavoCloudLink::Synchronize(TZentavoProject&, TZentavoSyncMode) { return -1; }
+
 namespace {
 
 TZentavoCloudLinkFactory& Factory()
@@ -17,6 +24,18 @@ public:
     int DeleteTask(int) override { return -1; }
 };
 
+QString& UserName()
+{
+    static QString name;
+    return name;
+}
+
+QString& GlobalAttributes()
+{
+    static QString attributes;
+    return attributes;
+}
+
 }  // namespace
 
 void SetCloudLinkFactory(TZentavoCloudLinkFactory factory)
@@ -31,4 +50,24 @@ std::unique_ptr<IZentavoCloudLink> CreateCloudLink()
             return link;
     }
     return std::make_unique<TNoCloudLink>();
+}
+
+const QString& CloudUserName()
+{
+    return UserName();
+}
+
+void SetCloudUserName(const QString& value)
+{
+    UserName() = value;
+}
+
+const QString& CloudGlobalAttributes()
+{
+    return GlobalAttributes();
+}
+
+void SetCloudGlobalAttributes(const QString& value)
+{
+    GlobalAttributes() = value;
 }

@@ -1,9 +1,14 @@
 #pragma once
 
+#include <QString>
+
 #include <functional>
 #include <memory>
 
+class TZentavoProject;
 class TZentavoTask;
+class TZentavoTaskList;
+enum TZentavoSyncMode : int;
 
 // What the model asks of the cloud object. The cloud subsystem implements it and installs a
 // factory with SetCloudLinkFactory; every call is blocking and answers the service's result code,
@@ -19,6 +24,21 @@ public:
     virtual int UpdateTask(int ProjectID, TZentavoTask& aTask) = 0;
     // "deleteTask".
     virtual int DeleteTask(int taskID) = 0;
+
+    // The project calls answer -1 (no connection) unless the cloud object implements them.
+
+    // "setProjectName".
+    virtual int SetProjectName(int ProjectID, const QString& NewName);
+    // "deleteProject".
+    virtual int DeleteProject(int ProjectID);
+    // "setProjectColor" with the project's colour.
+    virtual int SetProjectColor(TZentavoProject& Project);
+    // "setProjectCloudAttr" with the project's attributes.
+    virtual int SetProjectCloudAttr(TZentavoProject& Project);
+    // "updateTasks": the project's own task list replaces the service's.
+    virtual int UpdateTasks(int ProjectID, TZentavoTaskList& Tasks);
+    // Blocking synchronisation of one project.
+    virtual int Synchronize(TZentavoProject& Project, TZentavoSyncMode Mode);
 };
 
 using TZentavoCloudLinkFactory = std::function<std::unique_ptr<IZentavoCloudLink>()>;
@@ -29,3 +49,11 @@ void SetCloudLinkFactory(TZentavoCloudLinkFactory factory);
 // A fresh cloud object for one blocking call, freed by the caller afterwards. Without an installed
 // factory the answer is a link that fails every call as if there were no connection.
 std::unique_ptr<IZentavoCloudLink> CreateCloudLink();
+
+// What the cloud object knows of the signed-in account, set by it after sign-in and full
+// synchronisation: the user's name at the service (activities of other users carry theirs) and
+// the account's global attributes (a ";"-separated text).
+const QString& CloudUserName();
+void SetCloudUserName(const QString& value);
+const QString& CloudGlobalAttributes();
+void SetCloudGlobalAttributes(const QString& value);

@@ -1,0 +1,613 @@
+#include "model/Activities.h"
+
+#include "model/CloudInterface.h"
+#include "model/Projects.h"
+#include "model/Zentavo.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/Exception.h"
+#include "platform/core/NumberText.h"
+#include "storage/TreeFiler.h"
+
+#include <QHash>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Price of a file entry without "Price".
+constexpr double MissingPrice = -987654321;
+
+TZentavoStatusList* RootStatuses(const TZentavoProject* Project)
+{
+    return Project->Zentavo()->Statuses();
+}
+
+template <typename E>
+E EnumFromFile(int value, int count, E fallback)
+{
+    return value >= 0 && value < count ? E(value) : fallback;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TZentavoActivity
+
+TZentavoActivity::TZentavoActivity(TZentavoProject* aProject) : fProject(aProject)
+{
+    if (!aProject)
+        throw Exception(QStringLiteral("A project is required for an activity"));
+}
+
+TZentavoActivity::~TZentavoActivity()
+{
+    if (TZentavo* root = fProject->Zentavo())
+        root->ActivityGone(this);
+}
+
+void TZentavoActivity::Changed()
+{
+    fProject->ActivitiesChanged();
+}
+
+void TZentavoActivity::SetdbID(int value)
+{
+    fdbID = value;
+    Changed();
+}
+
+void TZentavoActivity::SetStartTime(TDateTime value)
+{
+    fStartTime = value;
+    fWeek = 0;
+    Changed();
+}
+
+TDateTime TZentavoActivity::EndTime() const
+{
+    return ActiveState() != asInactive ? Now() : fEndTime;
+}
+
+void TZentavoActivity::SetEndTime(TDateTime value)
+{
+    fEndTime = value;
+    Changed();
+}
+
+TDateTime TZentavoActivity::Duration() const
+{
+    if (fStartTime == 0)
+        return 0;
+    const TDateTime end = EndTime();
+    if (end == 0)
+        return 0;
+    return std::max(0.0, end - fStartTime);
+}
+
+void TZentavoActivity::SetDuration(TDateTime value)
+{
+    SetEndTime(fStartTime + value);
+}
+
+void TZentavoActivity::SetModified()
+{
+    fModified = msModified;
+    fProject->SetIsModified(true);
+    Changed();
+    if (fProject->LastError() == 0) {
+        fProject->SetLastError(1);
+        fProject->SetLastSyncInfo(QStringLiteral("Changes are pending..."));
+    }
+}
+
+void TZentavoActivity::SetDescription(const QString& value)
+{
+    FDescription = value;
+    TruncateText(FDescription, MaxActivityDescription);
+}
+
+void TZentavoActivity::SetTaskName(const QString& value)
+{
+    fTaskName = value;
+    const TZentavoTaskList* tasks = fProject->Tasks();
+    if (fTaskName.isEmpty()) {
+        if (const TZentavoTask* task = tasks->DefaultTask()) {
+            fTaskName = task->Name();
+            fTaskType = task->TaskType();
+        }
+    }
+    if (const TZentavoTask* task = tasks->GetByName(fTaskName)) {
+        fTaskName = task->Name();
+        fTaskType = task->TaskType();
+    }
+    Changed();
+}
+
+void TZentavoActivity::SetPrice(double value)
+{
+    fPrice = value;
+    Changed();
+}
+
+void TZentavoActivity::SetTaskType(TZentavoTaskType value)
+{
+    fTaskType = value;
+    Changed();
+}
+
+int TZentavoActivity::Week() const
+{
+    if (fWeek == 0)
+        fWeek = WeekOfTheYear(fStartTime);
+    return fWeek;
+}
+
+bool TZentavoActivity::TrySetStatus(const QString& NewStatus)
+{
+    const TZentavoStatusType type = RootStatuses(fProject)->GetStatusType(NewStatus);
+    if (type == ptsClosed && ActiveState() != asInactive)
+        return false;
+    fStatus = NewStatus;
+    fStatusType = type;
+    Changed();
+    return true;
+}
+
+void TZentavoActivity::SetStatusType(TZentavoStatusType value)
+{
+    if (value == fStatusType || ActiveState() != asInactive)
+        return;
+    fStatusType = value;
+    fStatus = RootStatuses(fProject)->GetDefaultStatusName(value);
+    Changed();
+}
+
+void TZentavoActivity::SetDeleted(bool value)
+{
+    fDeleted = value;
+    Changed();
+}
+
+TZentavoActiveState TZentavoActivity::ActiveState() const
+{
+    const TZentavo* root = fProject->Zentavo();
+    if (root && root->ActiveActivity() == this)
+        return asActive;
+    if (fdbID != 0) {
+        const TIntegerList* remote = fProject->ActiveRemoteActivities();
+        if (remote->Count() > 0 && remote->Contains(fdbID))
+            return asRemote;
+    }
+    return asInactive;
+}
+
+double TZentavoActivity::Euro() const
+{
+    switch (fTaskType) {
+    case ttStandard:
+        return DurationHours() * fPrice;
+    case ttFixPrice:
+        return fPrice;
+    case ttBudget: {
+        const double hours = DurationHours();
+        return hours == 0 ? fPrice : hours * fPrice;
+    }
+    }
+    return 0;
+}
+
+double TZentavoActivity::DisplayEuro() const
+{
+    return fProject->CloudSettings()->PriceOption() == poNone ? 0 : Euro();
+}
+
+double TZentavoActivity::DisplayPrice() const
+{
+    return fProject->CloudSettings()->PriceOption() == poNone ? 0 : fPrice;
+}
+
+void TZentavoActivity::SetDisplayPrice(double value)
+{
+    if (fProject->CloudSettings()->PriceOption() == poPrice)
+        SetPrice(value);
+}
+
+double TZentavoActivity::GetVAT() const
+{
+    return fProject->Tasks()->GetVAT(fTaskName);
+}
+
+quint32 TZentavoActivity::IDHash() const
+{
+    quint32 h = 5381;
+    const quint64 id = quint64(fID);
+    for (int i = 0; i < 8; ++i) {
+        const quint32 b = quint32((id >> (8 * i)) & 0xFF);
+        h = h ^ (h << 5) ^ b;
+    }
+    return h;
+}
+
+int TZentavoActivity::GetPeriod(TZentavoPeriodType PeriodType) const
+{
+    return GetPeriodNumber(PeriodType, PeriodType == ptWeek ? Week() : 0, fStartTime);
+}
+
+void TZentavoActivity::CopyActivity(const TZentavoActivity& Source, bool IncludeInvoice)
+{
+    fStartTime = Source.fStartTime;
+    fEndTime = Source.fEndTime;
+    fModified = Source.fModified;
+    FDescription = Source.FDescription;
+    fTaskName = Source.fTaskName;
+    fPrice = Source.fPrice;
+    fWeek = Source.fWeek;
+    fStatus = Source.fStatus;
+    // The type belongs to the name: a closed status must not read as open.
+    fStatusType = Source.fStatusType;
+    fKey = Source.fKey;
+    fTaskType = Source.fTaskType;
+    fDeleted = Source.fDeleted;
+    fUserName = Source.fUserName;
+    if (IncludeInvoice)
+        fInvoiceNumber = Source.fInvoiceNumber;
+    Changed();
+}
+
+void TZentavoActivity::Delete()
+{
+    if (ActiveState() == asActive)
+        throw Exception(QStringLiteral("Destroying activity while active!"));
+    if (!fProject->Cloud()) {
+        fProject->Activities()->Remove(this);  // frees this object
+        return;
+    }
+    if (!fDeleted) {
+        SetDeleted(true);
+        SetModified();
+    }
+}
+
+void TZentavoActivity::ReadFromFiler(TTreeFilerNode* Filer)
+{
+    const QString idText = Filer->ReadString(QStringLiteral("ID"), QString());
+    if (idText.isEmpty()) {
+        fID = fProject->Zentavo()->GenerateID();
+    } else if (!TryStrToInt64(idText, fID)) {
+        throw EConvertError(QLatin1Char('\'') + idText + QStringLiteral("' is not a valid integer value"));
+    }
+    fdbID = Filer->ReadInteger(QStringLiteral("dbID"), 0);
+    if (Filer->NodeExists(QStringLiteral("Modified")))
+        fModified = EnumFromFile(Filer->ReadInteger(QStringLiteral("Modified"), 0), 3, msUnchanged);
+    else if (Filer->ReadBool(QStringLiteral("IsModified"), false))
+        fModified = msModified;
+    fStartTime = Filer->ReadDouble(QStringLiteral("StartTime"), fStartTime);
+    fEndTime = Filer->ReadDouble(QStringLiteral("EndTime"), fEndTime);
+    SetDescription(Filer->ReadString(QStringLiteral("Description"), FDescription));
+    SetTaskName(Filer->ReadString(QStringLiteral("TaskName"), fTaskName));
+    fPrice = Filer->ReadDouble(QStringLiteral("Price"), MissingPrice);
+    if (fPrice == MissingPrice)
+        fPrice = fProject->Tasks()->GetPrice(fTaskName);
+    if (Filer->NodeExists(QStringLiteral("ExPrice")) && std::fabs(fPrice) < 1e-9)
+        fPrice = Filer->ReadDouble(QStringLiteral("ExPrice"), 0);
+    if (Filer->NodeExists(QStringLiteral("TaskType")))
+        fTaskType = EnumFromFile(Filer->ReadInteger(QStringLiteral("TaskType"), 0), 3, fTaskType);
+    else if (Filer->ReadBool(QStringLiteral("FixPrice"), false))
+        fTaskType = ttFixPrice;
+    fKey = Filer->ReadString(QStringLiteral("Key"), fKey);
+    const TZentavoStatusList* statuses = RootStatuses(fProject);
+    if (Filer->NodeExists(QStringLiteral("StatusType"))) {
+        fStatusType = EnumFromFile(Filer->ReadInteger(QStringLiteral("StatusType"), 0), 2, ptsOpen);
+        fStatus = Filer->ReadString(QStringLiteral("Status"), statuses->GetDefaultStatusName(fStatusType));
+    } else {
+        fStatusType = EnumFromFile(Filer->ReadInteger(QStringLiteral("Status"), 0), 2, ptsOpen);
+        fStatus = statuses->GetDefaultStatusName(fStatusType);
+    }
+    if (fStatus.isEmpty())
+        fStatus = statuses->GetDefaultStatusName(fStatusType);
+    fDeleted = Filer->ReadBool(QStringLiteral("Deleted"), fDeleted);
+    fUserName = Filer->ReadString(QStringLiteral("UserName"), fUserName);
+    fInvoiceNumber = Filer->ReadString(QStringLiteral("InvoiceNumber"), fInvoiceNumber);
+    fWeek = 0;
+    Changed();
+}
+
+bool TZentavoActivity::ReadRunning(TTreeFilerNode* Filer)
+{
+    return Filer->ReadBool(QStringLiteral("Running"), false);
+}
+
+void TZentavoActivity::WriteToFiler(TTreeFilerNode* Filer)
+{
+    TruncateText(FDescription, MaxActivityDescription);
+    Filer->WriteString(QStringLiteral("ID"), QStringLiteral("$") + IntToHex(quint64(fID), 8));
+    Filer->WriteInteger(QStringLiteral("dbID"), fdbID);
+    Filer->WriteInteger(QStringLiteral("Modified"), int(fModified));
+    Filer->WriteDouble(QStringLiteral("StartTime"), fStartTime);
+    Filer->WriteDouble(QStringLiteral("EndTime"), EndTime());
+    Filer->WriteString(QStringLiteral("Description"), FDescription);
+    Filer->WriteString(QStringLiteral("TaskName"), fTaskName);
+    Filer->WriteDouble(QStringLiteral("Price"), fPrice);
+    Filer->WriteInteger(QStringLiteral("TaskType"), int(fTaskType));
+    Filer->WriteString(QStringLiteral("Key"), fKey);
+    Filer->WriteInteger(QStringLiteral("StatusType"), int(fStatusType));
+    Filer->WriteString(QStringLiteral("Status"), fStatus);
+    Filer->WriteBool(QStringLiteral("Deleted"), fDeleted);
+    Filer->WriteString(QStringLiteral("UserName"), fUserName);
+    Filer->WriteString(QStringLiteral("InvoiceNumber"), fInvoiceNumber);
+    if (ActiveState() == asActive)
+        Filer->WriteBool(QStringLiteral("Running"), true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TZentavoActivityList
+
+TZentavoActivity* TZentavoActivityList::Items(int index) const
+{
+    if (index < 0 || index >= Count())
+        throw EListError(Format("List index out of bounds (%d)", {index}));
+    return fItems[size_t(index)];
+}
+
+int TZentavoActivityList::IndexOf(const TZentavoActivity* item) const
+{
+    for (int i = Count() - 1; i >= 0; --i)
+        if (fItems[size_t(i)] == item)
+            return i;
+    return -1;
+}
+
+void TZentavoActivityList::Add(TZentavoActivity* item)
+{
+    if (OwnsObjects())
+        throw EAssertionFailed(QStringLiteral("An owning activity list takes activities through AddActivity"));
+    fItems.push_back(item);
+}
+
+void TZentavoActivityList::Delete(int index)
+{
+    Items(index);
+    fItems.erase(fItems.begin() + index);
+}
+
+int TZentavoActivityList::Remove(const TZentavoActivity* item)
+{
+    const int index = IndexOf(item);
+    if (index >= 0)
+        Delete(index);
+    return index;
+}
+
+void TZentavoActivityList::Clear()
+{
+    fItems.clear();
+}
+
+void TZentavoActivityList::Compute(double& TotalHours, double& TotalEuro, TZentavoPeriodType PeriodType, int Period,
+                                   TZentavoStatusTypes StatusTypes, TZentavoTaskTypes TaskTypes) const
+{
+    TotalHours = 0;
+    TotalEuro = 0;
+    if (StatusTypes.IsEmpty())
+        StatusTypes = {ptsOpen, ptsClosed};
+    if (TaskTypes.IsEmpty())
+        TaskTypes = {ttStandard, ttFixPrice};
+    for (const TZentavoActivity* a : fItems) {
+        if (a->Deleted() || !StatusTypes.Contains(a->StatusType()) || !TaskTypes.Contains(a->TaskType()))
+            continue;
+        if (a->GetPeriod(PeriodType) != Period)
+            continue;
+        if (a->TaskType() == ttStandard || a->TaskType() == ttBudget)
+            TotalHours += a->Duration();
+        TotalEuro += a->Euro();
+    }
+}
+
+TZentavoActivity* TZentavoActivityList::LastActive() const
+{
+    const QString& userName = CloudUserName();
+    TZentavoActivity* kept = nullptr;
+    int examined = 0;
+    for (int i = Count() - 1; i >= 0; --i) {
+        TZentavoActivity* a = fItems[size_t(i)];
+        ++examined;
+        if (!a->Deleted() && a->StatusType() == ptsOpen && a->TaskType() == ttStandard
+            && (a->UserName().isEmpty() || a->UserName() == userName)) {
+            if (!kept || a->StartTime() > kept->StartTime())
+                kept = a;
+        }
+        if ((kept && examined > 30) || examined > 150)
+            break;
+    }
+    return kept;
+}
+
+void TZentavoActivityList::Sort()
+{
+    std::sort(fItems.begin(), fItems.end(),
+              [](const TZentavoActivity* a, const TZentavoActivity* b) { return a->StartTime() < b->StartTime(); });
+}
+
+void TZentavoActivityList::WriteToFiler(TTreeFilerNode* Filer) const
+{
+    for (int i = 0; i < Count(); ++i)
+        fItems[size_t(i)]->WriteToFiler(Filer->AddUnChecked(QStringLiteral("Activity"), i));
+}
+
+// ---------------------------------------------------------------------------------------------
+// TZentavoActivityListOwner
+
+TZentavoActivityListOwner::~TZentavoActivityListOwner()
+{
+    // The activities forget the root's references to them as they go.
+    std::vector<TZentavoActivity*> items;
+    items.swap(fItems);
+    for (TZentavoActivity* a : items)
+        delete a;
+}
+
+TZentavoActivity* TZentavoActivityListOwner::Add(bool GenerateID)
+{
+    if (!fProject)
+        throw EAssertionFailed(QStringLiteral("Add can only be used when project is assigned"));
+    auto activity = std::make_unique<TZentavoActivity>(fProject);
+    activity->TrySetStatus(RootStatuses(fProject)->GetDefaultStatusName(ptsOpen));
+    if (GenerateID)
+        activity->SetID(fProject->Zentavo()->GenerateID());
+    return AddActivity(std::move(activity));
+}
+
+TZentavoActivity* TZentavoActivityListOwner::AddActivity(std::unique_ptr<TZentavoActivity> item)
+{
+    if (item->Project() != fProject)
+        throw EAssertionFailed(QStringLiteral("The activity belongs to another project"));
+    fItems.push_back(item.release());
+    fProject->ActivitiesChanged();
+    return fItems.back();
+}
+
+TZentavoActivity* TZentavoActivityListOwner::InsertActivity(const QString& Title, TDateTime StartTime, TDateTime Duration)
+{
+    TZentavoActivity* a = Add(true);
+    const TDateTime defaultDuration = fProject->Zentavo()->DefaultDuration() / 1440.0;
+    if (StartTime == -1) {
+        a->SetStartTime(Now() - defaultDuration);
+        a->SetEndTime(a->StartTime() + defaultDuration);
+    } else {
+        a->SetStartTime(StartTime);
+        a->SetEndTime(StartTime + (Duration == -1 ? defaultDuration : Duration));
+    }
+    a->SetDescription(Title);
+    fProject->FindPrice(QString(), a, true, false);
+    a->SetModified();
+    return a;
+}
+
+void TZentavoActivityListOwner::Notify(TZentavoActivity* item)
+{
+    if (TZentavo* root = fProject->Zentavo()) {
+        // A running activity is stopped before it goes, so its time is not lost silently.
+        if (root->ActiveActivity() == item)
+            root->SetActiveActivity(nullptr);
+        if (root->SleepActivity() == item)
+            root->SetSleepActivity(nullptr);
+    }
+    fProject->ActivitiesChanged();
+}
+
+void TZentavoActivityListOwner::Delete(int index)
+{
+    TZentavoActivity* item = Items(index);
+    Notify(item);
+    // Notify may run change handlers that edit the list: look the item up again.
+    const int at = IndexOf(item);
+    if (at >= 0)
+        fItems.erase(fItems.begin() + at);
+    delete item;
+}
+
+void TZentavoActivityListOwner::Clear()
+{
+    FreeWhere([](const TZentavoActivity*) { return true; }, nullptr);
+}
+
+std::unique_ptr<TZentavoActivity> TZentavoActivityListOwner::Extract(const TZentavoActivity* item)
+{
+    if (IndexOf(item) < 0)
+        return nullptr;
+    TZentavoActivity* a = const_cast<TZentavoActivity*>(item);
+    Notify(a);
+    const int at = IndexOf(item);
+    if (at >= 0)
+        fItems.erase(fItems.begin() + at);
+    return std::unique_ptr<TZentavoActivity>(a);
+}
+
+void TZentavoActivityListOwner::FreeWhere(const std::function<bool(const TZentavoActivity*)>& Condition,
+                                          TZentavoActivityList* AlsoFrom)
+{
+    std::vector<TZentavoActivity*> leaving;
+    for (TZentavoActivity* a : fItems)
+        if (Condition(a))
+            leaving.push_back(a);
+    if (leaving.empty())
+        return;
+    for (TZentavoActivity* a : leaving)
+        Notify(a);
+    const std::vector<TZentavoActivity*> sorted = [&] {
+        auto v = leaving;
+        std::sort(v.begin(), v.end());
+        return v;
+    }();
+    auto gone = [&](const TZentavoActivity* a) { return std::binary_search(sorted.begin(), sorted.end(), a); };
+    fItems.erase(std::remove_if(fItems.begin(), fItems.end(), gone), fItems.end());
+    if (AlsoFrom)
+        AlsoFrom->RemoveWhere(gone);
+    for (TZentavoActivity* a : leaving)
+        delete a;
+}
+
+void TZentavoActivityList::RemoveWhere(const std::function<bool(const TZentavoActivity*)>& Condition)
+{
+    fItems.erase(std::remove_if(fItems.begin(), fItems.end(), Condition), fItems.end());
+}
+
+void TZentavoActivityListOwner::Purge()
+{
+    FreeWhere([](const TZentavoActivity* a) { return a->Deleted(); }, nullptr);
+}
+
+void TZentavoActivityListOwner::Purge(TZentavoActivityList* List)
+{
+    FreeWhere([](const TZentavoActivity* a) { return a->Deleted(); }, List);
+}
+
+void TZentavoActivityListOwner::ClearUnmodified()
+{
+    FreeWhere([](const TZentavoActivity* a) { return a->Modified() != msModified; }, nullptr);
+}
+
+void TZentavoActivityListOwner::ReadFromFiler(TTreeFilerNode* Filer)
+{
+    Clear();
+    TZentavo* root = fProject->Zentavo();
+    for (int i = 0; i < Filer->NodeCount(); ++i) {
+        TTreeFilerNode* node = Filer->NodeByIndex(i);
+        TZentavoActivity* a = Add(false);
+        a->ReadFromFiler(node);
+        if (TZentavoActivity::ReadRunning(node))
+            root->RestoreRunningActivity(a);
+    }
+}
+
+void TZentavoActivityListOwner::SyncFromFiler(TTreeFilerNode* Filer)
+{
+    QHash<qint64, TZentavoActivity*> index;
+    index.reserve(Count());
+    for (TZentavoActivity* a : fItems)
+        index.insert(a->ID(), a);
+
+    // The "Activity[i]" children in index order; other children are not part of the exchange.
+    static const QRegularExpression pattern(QStringLiteral("^Activity\\[(\\d{1,9})\\]$"));
+    std::vector<std::pair<int, TTreeFilerNode*>> nodes;
+    for (int i = 0; i < Filer->NodeCount(); ++i) {
+        TTreeFilerNode* node = Filer->NodeByIndex(i);
+        const QRegularExpressionMatch m = pattern.match(node->Name());
+        if (m.hasMatch())
+            nodes.emplace_back(m.captured(1).toInt(), node);
+    }
+    std::stable_sort(nodes.begin(), nodes.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+
+    for (const auto& [unused, node] : nodes) {
+        auto imported = std::make_unique<TZentavoActivity>(fProject);
+        imported->ReadFromFiler(node);
+        if (TZentavoActivity* existing = index.value(imported->ID())) {
+            existing->Assign(*imported);
+        } else {
+            TZentavoActivity* a = AddActivity(std::move(imported));
+            index.insert(a->ID(), a);
+        }
+    }
+}

@@ -1,0 +1,246 @@
+#pragma once
+
+#include "model/Tasks.h"
+#include "model/ZentavoHelpers.h"
+#include "platform/core/Types.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TTreeFilerNode;
+class TZentavoProject;
+
+enum TZentavoActivityModified : int { msUnchanged, msModified, msPending };
+enum TZentavoActiveState : int { asInactive, asActive, asRemote };
+
+using TZentavoStatusTypes = TSet<TZentavoStatusType>;
+using TZentavoTaskTypes = TSet<TZentavoTaskType>;
+
+// Longest description kept; longer texts are cut when set or written.
+constexpr int MaxActivityDescription = 4096;
+
+// One timed work entry of a project.
+class TZentavoActivity
+{
+public:
+    // Raises "A project is required for an activity" without a project.
+    explicit TZentavoActivity(TZentavoProject* aProject);
+    TZentavoActivity(const TZentavoActivity&) = delete;
+    TZentavoActivity& operator=(const TZentavoActivity&) = delete;
+    // Never raises: a running or held activity drops the root's reference to it first.
+    ~TZentavoActivity();
+
+    // User hash in the high 32 bits, counter in the low 32 bits.
+    qint64 ID() const { return fID; }
+    void SetID(qint64 value) { fID = value; }
+    // Server id; 0 while the service does not know the activity.
+    int dbID() const { return fdbID; }
+    void SetdbID(int value);
+    TZentavoProject* Project() const { return fProject; }
+
+    TDateTime StartTime() const { return fStartTime; }
+    void SetStartTime(TDateTime value);
+    // Now while the activity runs here or elsewhere, else the stored end.
+    TDateTime EndTime() const;
+    void SetEndTime(TDateTime value);
+    // The stored end, whatever the running state.
+    TDateTime StoredEndTime() const { return fEndTime; }
+    // Days; 0 when start or end is unset or the end lies before the start.
+    TDateTime Duration() const;
+    // End := start + value.
+    void SetDuration(TDateTime value);
+    double DurationHours() const { return Duration() * 24; }
+
+    TZentavoActivityModified Modified() const { return fModified; }
+    // Marks the activity changed locally and tells its project.
+    void SetModified();
+    // Plain store of the sync state (synchronisation and reading).
+    void SetModifiedState(TZentavoActivityModified value) { fModified = value; }
+
+    const QString& Description() const { return FDescription; }
+    // Cut to 4096 characters, never inside a surrogate pair.
+    void SetDescription(const QString& value);
+    const QString& TaskName() const { return fTaskName; }
+    // Normalises to a task of the project's tasks; an empty name takes the default task.
+    void SetTaskName(const QString& value);
+    double Price() const { return fPrice; }
+    void SetPrice(double value);
+    TZentavoTaskType TaskType() const { return fTaskType; }
+    void SetTaskType(TZentavoTaskType value);
+    // ISO week of the start, cached.
+    int Week() const;
+    const QString& Status() const { return fStatus; }
+    void SetStatus(const QString& value) { TrySetStatus(value); }
+    // False, changing nothing, for a closed status on a running or remote activity.
+    bool TrySetStatus(const QString& NewStatus);
+    TZentavoStatusType StatusType() const { return fStatusType; }
+    // Only on an inactive activity: the type and that type's default status name.
+    void SetStatusType(TZentavoStatusType value);
+    const QString& Key() const { return fKey; }
+    void SetKey(const QString& value) { fKey = value; }
+    bool Deleted() const { return fDeleted; }
+    void SetDeleted(bool value);
+    // Empty for this user.
+    const QString& UserName() const { return fUserName; }
+    void SetUserName(const QString& value) { fUserName = value; }
+    const QString& InvoiceNumber() const { return fInvoiceNumber; }
+    void SetInvoiceNumber(const QString& value) { fInvoiceNumber = value; }
+
+    TZentavoActiveState ActiveState() const;
+    // Hours x price, the fixed price, or for a budget its price at 0 hours.
+    double Euro() const;
+    // 0 while the project hides prices.
+    double DisplayEuro() const;
+    double DisplayPrice() const;
+    // Changes the price only while the project shows editable prices.
+    void SetDisplayPrice(double value);
+    double GetVAT() const;
+    quint32 IDHash() const;
+    int GetPeriod(TZentavoPeriodType PeriodType) const;
+
+    // Everything but identifier, server id, project and status type; the invoice number only
+    // with IncludeInvoice.
+    void CopyActivity(const TZentavoActivity& Source, bool IncludeInvoice);
+    void Assign(const TZentavoActivity& Source) { CopyActivity(Source, true); }
+
+    // Local project: removed from the project and freed (this object is gone afterwards).
+    // Cloud project: marked deleted and modified. Raises "Destroying activity while active!"
+    // for the running activity.
+    void Delete();
+
+    // The node's values; "Running" is left to the list (ReadRunning).
+    void ReadFromFiler(TTreeFilerNode* Filer);
+    // "Running" is written for the root's active activity only.
+    void WriteToFiler(TTreeFilerNode* Filer);
+    // Whether the node was written while the activity ran.
+    static bool ReadRunning(TTreeFilerNode* Filer);
+
+private:
+    void Changed();
+
+    qint64 fID = 0;
+    int fdbID = 0;
+    TZentavoProject* fProject;
+    TDateTime fStartTime = 0;
+    TDateTime fEndTime = 0;
+    TZentavoActivityModified fModified = msUnchanged;
+    QString FDescription;
+    QString fTaskName;
+    double fPrice = 0;
+    mutable int fWeek = 0;
+    QString fStatus;
+    TZentavoStatusType fStatusType = ptsOpen;
+    QString fKey;
+    TZentavoTaskType fTaskType = ttStandard;
+    bool fDeleted = false;
+    QString fUserName;
+    QString fInvoiceNumber;
+};
+
+// A list of activities; this base does not own them (filters, reports, exports).
+class TZentavoActivityList
+{
+public:
+    using const_iterator = std::vector<TZentavoActivity*>::const_iterator;
+
+    TZentavoActivityList() = default;
+    TZentavoActivityList(const TZentavoActivityList&) = delete;
+    TZentavoActivityList& operator=(const TZentavoActivityList&) = delete;
+    virtual ~TZentavoActivityList() = default;
+
+    virtual bool OwnsObjects() const { return false; }
+
+    int Count() const { return int(fItems.size()); }
+    bool IsEmpty() const { return fItems.empty(); }
+    // Raises EListError for a bad position.
+    TZentavoActivity* Items(int index) const;
+    TZentavoActivity* operator[](int index) const { return Items(index); }
+    TZentavoActivity* Last() const { return Items(Count() - 1); }
+    const_iterator begin() const { return fItems.cbegin(); }
+    const_iterator end() const { return fItems.cend(); }
+    // Searched from the end, where recent activities are.
+    int IndexOf(const TZentavoActivity* item) const;
+
+    // Appends without taking ownership (a non-owning list only).
+    void Add(TZentavoActivity* item);
+    // Takes the item out of the list; an owning list frees it.
+    virtual void Delete(int index);
+    // Delete at the item's position; -1 when it is not in the list.
+    int Remove(const TZentavoActivity* item);
+    virtual void Clear();
+
+    // Days (TotalHours) and amount of the non-deleted activities of the period with those status
+    // and task types; empty sets mean both statuses and standard plus fixed-price tasks.
+    void Compute(double& TotalHours, double& TotalEuro, TZentavoPeriodType PeriodType, int Period,
+                 TZentavoStatusTypes StatusTypes, TZentavoTaskTypes TaskTypes) const;
+    void Compute(double& TotalHours, double& TotalEuro, TZentavoStatusTypes StatusTypes,
+                 TZentavoTaskTypes TaskTypes) const
+    {
+        Compute(TotalHours, TotalEuro, ptpNone, 0, StatusTypes, TaskTypes);
+    }
+
+    // The open standard activity of this user a new activity takes its task and text from;
+    // examines at most 151 entries from the end.
+    TZentavoActivity* LastActive() const;
+    // By start time, ascending.
+    void Sort();
+
+    // An indexed "Activity" child per entry.
+    void WriteToFiler(TTreeFilerNode* Filer) const;
+
+    // Takes every activity out that meets Condition (without freeing).
+    void RemoveWhere(const std::function<bool(const TZentavoActivity*)>& Condition);
+
+protected:
+    std::vector<TZentavoActivity*> fItems;
+};
+
+// The owning activity list of a project.
+class TZentavoActivityListOwner : public TZentavoActivityList
+{
+public:
+    explicit TZentavoActivityListOwner(TZentavoProject* aProject) : fProject(aProject) {}
+    // Frees the activities; a running one is stopped first.
+    ~TZentavoActivityListOwner() override;
+
+    bool OwnsObjects() const override { return true; }
+    TZentavoProject* Project() const { return fProject; }
+
+    // A new activity of the project with the default open status, appended; a new identifier
+    // when asked.
+    TZentavoActivity* Add(bool GenerateID);
+    // Appends an activity of this list's project; the list owns it from now on.
+    TZentavoActivity* AddActivity(std::unique_ptr<TZentavoActivity> item);
+    // A new entry from StartTime lasting Duration; -1 for StartTime means "ending now", -1 for
+    // Duration the default duration.
+    TZentavoActivity* InsertActivity(const QString& Title, TDateTime StartTime, TDateTime Duration);
+
+    void Delete(int index) override;
+    void Clear() override;
+    // Takes the item out without freeing it; null when it is not in the list.
+    std::unique_ptr<TZentavoActivity> Extract(const TZentavoActivity* item);
+
+    // Frees the activities marked deleted (also taking them out of List).
+    void Purge();
+    void Purge(TZentavoActivityList* List);
+    // Frees every activity that is not msModified.
+    void ClearUnmodified();
+
+    // Replaces the list by every child of Filer; an entry written while running becomes the
+    // root's running (cloud) or held (local) activity.
+    void ReadFromFiler(TTreeFilerNode* Filer);
+    // Merge import of the "Activity[i]" children: known identifiers are updated in place, new
+    // ones appended. Imported entries never start running.
+    void SyncFromFiler(TTreeFilerNode* Filer);
+
+private:
+    // Before an item leaves the list: the root stops or forgets it.
+    void Notify(TZentavoActivity* item);
+    // Frees every activity meeting Condition in one pass (also taking them out of AlsoFrom).
+    void FreeWhere(const std::function<bool(const TZentavoActivity*)>& Condition, TZentavoActivityList* AlsoFrom);
+
+    TZentavoProject* fProject;
+};

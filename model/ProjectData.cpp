@@ -1,0 +1,3 @@
+#include "model/ProjectData.h"
+
+TZtavFontType CurrentFontType = ftSegoe;

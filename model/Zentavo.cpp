@@ -1,0 +1,580 @@
+#include "model/Zentavo.h"
+
+#include "model/VelqorThreads.h"
+#include "model/ZentavoFolders.h"
+#include "platform/core/AnsiCodePage.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/Exception.h"
+#include "platform/core/Format.h"
+#include "platform/core/NumberText.h"
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QRandomGenerator>
+#include <QSysInfo>
+
+namespace {
+
+std::unique_ptr<TZentavo>& Instance()
+{
+    static std::unique_ptr<TZentavo> instance;
+    return instance;
+}
+
+// Values below this are too weak to tell installations apart (and read as "none" from a file).
+constexpr quint32 MinimumUserHash = 0x100000;
+
+quint32 RotateLeft5(quint32 h)
+{
+    return (h << 5) | (h >> 27);
+}
+
+QString SystemUserName()
+{
+    QString name = qEnvironmentVariable("USER");
+    if (name.isEmpty())
+        name = qEnvironmentVariable("LOGNAME");
+    return name.left(260);
+}
+
+}  // namespace
+
+int TZentavo::DefaultGridFontSize = 0;
+
+TZentavo* GetZentavo()
+{
+    if (!Instance())
+        Instance() = std::make_unique<TZentavo>();
+    return Instance().get();
+}
+
+bool ZentavoExists()
+{
+    return Instance() != nullptr;
+}
+
+void FreeZentavo()
+{
+    // Out of the accessor first: nothing that runs while it goes can reach it again.
+    std::unique_ptr<TZentavo> root = std::move(Instance());
+    root.reset();
+}
+
+TZentavo::TZentavo()
+{
+    GetWorkerThreads()->RegisterThreadOwner(this);
+    fPortableMode = !IsInstalledProgram();
+    fProjects = std::make_unique<TZentavoProjectList>(this);
+    fClients = std::make_unique<TZentavoClientList>();
+    fClients->SetReferences(this);
+    fTasks = std::make_unique<TZentavoTaskList>(this);
+    fStatuses = std::make_unique<TZentavoStatusList>(this);
+    fReportConfigs = std::make_unique<TZentavoReportConfigList>();
+    fCloudMessages = std::make_unique<TZentavoMessageList>();
+    fCurrency = QLocale().currencySymbol();
+
+    TZentavoStatus* open = fStatuses->Add(QStringLiteral("Open"));
+    open->SetStatusType(ptsOpen);
+    open->SetIsDefault(true);
+    TZentavoStatus* closed = fStatuses->Add(QStringLiteral("Closed"));
+    closed->SetStatusType(ptsClosed);
+    closed->SetIsDefault(true);
+
+    DetectFontType();
+    fBackupInterval = pbiDay;
+}
+
+TZentavo::~TZentavo()
+{
+    // Program end: the running activity is forgotten, not stopped, and nothing is announced.
+    fActiveActivity = nullptr;
+    fSleepActivity = nullptr;
+    fLastProject = nullptr;
+    OnChange = nullptr;
+    TVelqorWorkerThreads::UnregisterThreadOwner(this);
+    fClients->SetReferences(nullptr);
+    fTasks.reset();
+    fStatuses.reset();
+    fDA.reset();
+    fProjects.reset();
+    fClients.reset();
+    fReportConfigs.reset();
+    fCloudMessages.reset();
+    fInvoiceLinks = nullptr;
+    fInvoices.reset();
+}
+
+// --- identifiers
+
+void TZentavo::CreateInitialProjects()
+{
+    GenerateUserID();
+    fTasks->Add(QStringLiteral("Work"))->SetPrice(59.0);
+    fTasks->Add(QStringLiteral("Travel"))->SetPrice(39.0);
+    TZentavoTask* budget = fTasks->Add(QStringLiteral("Budget"));
+    budget->SetTaskType(ttBudget);
+    budget->SetPrice(0);
+    fProjects->Add()->SetName(QStringLiteral("Demo Project"));
+}
+
+qint64 TZentavo::GenerateID()
+{
+    ++fLastID;  // 32-bit: wraps to 0 after all bits set
+    return qint64((quint64(fUserHash) << 32) | quint64(fLastID));
+}
+
+quint32 TZentavo::UserHashOf(const QByteArray& Text)
+{
+    quint32 h = 0;
+    for (char ch : Text) {
+        quint32 c = quint8(ch);
+        h = RotateLeft5(h);
+        if (c >= 'A' && c <= 'Z')
+            c += 'a' - 'A';
+        h ^= c;
+    }
+    return RotateLeft5(h);
+}
+
+void TZentavo::GenerateUserID()
+{
+    const QString host = QSysInfo::machineHostName().left(260);
+    do {
+        QString text = SystemUserName() + QLatin1Char('@') + host + QLatin1Char(':');
+        for (int i = 0; i < 16; ++i) {
+            text += Format("%.2x", {int(QRandomGenerator::system()->bounded(256))}).toLower();
+            if (i == 4 || i == 6 || i == 8 || i == 10)
+                text += QLatin1Char('-');
+        }
+        fUserHash = UserHashOf(ToAnsi(text));
+    } while (fUserHash < MinimumUserHash);
+}
+
+QString TZentavo::UserText() const
+{
+    return QStringLiteral("$") + IntToHex(fUserHash, 4);
+}
+
+namespace {
+
+quint32 IdentifierText(const QString& value)
+{
+    qint64 number = 0;
+    if (!TryStrToInt64(value, number))
+        throw EConvertError(QLatin1Char('\'') + value + QStringLiteral("' is not a valid integer value"));
+    return quint32(quint64(number));
+}
+
+}  // namespace
+
+void TZentavo::SetUserText(const QString& value)
+{
+    const quint32 hash = value.isEmpty() ? 0 : IdentifierText(value);
+    if (hash < MinimumUserHash)
+        GenerateUserID();
+    else
+        fUserHash = hash;
+}
+
+QString TZentavo::LastText() const
+{
+    return QStringLiteral("$") + IntToHex(fLastID, 4);
+}
+
+void TZentavo::SetLastText(const QString& value)
+{
+    if (!value.isEmpty())
+        fLastID = IdentifierText(value);
+}
+
+// --- timing
+
+TZentavoProject* TZentavo::ActiveProject() const
+{
+    return fActiveActivity ? fActiveActivity->Project() : nullptr;
+}
+
+void TZentavo::SetActiveActivity(TZentavoActivity* Value)
+{
+    if (Value == fActiveActivity)
+        return;
+    if (TZentavoActivity* previous = fActiveActivity) {
+        // Cleared first, so the end is stored and not read back from the clock.
+        fActiveActivity = nullptr;
+        previous->SetEndTime(Now());
+        if (previous->Modified() != msPending)
+            previous->SetModified();
+        previous->Project()->ActivitiesChanged();
+    }
+    fActiveActivity = Value;
+    if (Value) {
+        fLastProject = Value->Project();
+        if (fSleepActivity == Value)
+            fSleepActivity = nullptr;
+        Value->Project()->ActivitiesChanged();
+    }
+    DoChange();
+}
+
+void TZentavo::ReleaseActiveActivity()
+{
+    if (TZentavoActivity* previous = fActiveActivity) {
+        fActiveActivity = nullptr;
+        previous->Project()->ActivitiesChanged();
+    }
+}
+
+void TZentavo::ActivityGone(TZentavoActivity* Activity)
+{
+    if (fActiveActivity == Activity)
+        fActiveActivity = nullptr;
+    if (fSleepActivity == Activity)
+        fSleepActivity = nullptr;
+}
+
+void TZentavo::RestoreRunningActivity(TZentavoActivity* Activity)
+{
+    if (Activity->Project()->Cloud()) {
+        if (fActiveActivity && fActiveActivity != Activity)
+            SetActiveActivity(nullptr);
+        fActiveActivity = Activity;
+        fLastProject = Activity->Project();
+        Activity->Project()->ActivitiesChanged();
+    } else {
+        fSleepActivity = Activity;
+    }
+}
+
+void TZentavo::Sleep()
+{
+    TZentavoActivity* active = fActiveActivity;
+    if (active) {
+        active->SetEndTime(Now());
+        active->SetModified();
+        // A cloud project runs on through the sleep: its end keeps following the clock.
+        if (active->Project()->Cloud())
+            return;
+    }
+    fSleepActivity = active;
+    fActiveActivity = nullptr;
+    if (active)
+        active->Project()->ActivitiesChanged();
+    DoChange();
+}
+
+void TZentavo::Resume()
+{
+    TZentavoActivity* held = fSleepActivity;
+    fSleepActivity = nullptr;
+    fActiveActivity = held;
+    fLastProject = held->Project();
+    held->SetModified();
+    UpdateGUI(true);
+}
+
+void TZentavo::WakeUp()
+{
+    if (!fSleepActivity || fActiveActivity || fWakeUpAsked)
+        return;
+    const TDateTime now = Now();
+    const TDateTime away = now - fSleepActivity->StoredEndTime();
+    const TDateTime duration = now - fSleepActivity->StartTime();
+    // Whole seconds, so "exactly the time-out" is not lost to rounding of day fractions.
+    const bool ask = fIdleReminderTimeOut != 0 && qRound64(away * 86400.0) >= qint64(fIdleReminderTimeOut) * 60;
+    if (!ask) {
+        Resume();
+        DoChange();
+        return;
+    }
+    // Without a window to ask in, the activity stays closed at the time of the sleep.
+    if (!fDA)
+        return;
+    fWakeUpAsked = true;
+    fDA->AddQuestion(Format("You were %s away!", {FormatDuration(true, false, away)}),
+                     Format("Activity %s in project %s was running, resume activity? This results in a duration of %s",
+                            {fSleepActivity->Description(), fSleepActivity->Project()->Name(),
+                             FormatDuration(true, false, duration)}),
+                     1, [this](bool Confirmed, int QuestionType) { WakeUpAnswer(Confirmed, QuestionType); });
+}
+
+void TZentavo::WakeUpAnswer(bool Confirmed, int QuestionType)
+{
+    if (QuestionType != 1)
+        return;
+    fWakeUpAsked = false;
+    // The state may have changed while the question waited: the held activity may be gone, or
+    // another one runs. Nothing is resumed then; a held entry that something else replaced is
+    // let go, so no later wake-up offers it again.
+    if (!fSleepActivity)
+        return;
+    if (fActiveActivity) {
+        fSleepActivity = nullptr;
+        return;
+    }
+    if (Confirmed)
+        Resume();
+    fSleepActivity = nullptr;
+    DoChange();
+}
+
+void TZentavo::ResetActiveCloudActivity(TZentavoActivity* Activity)
+{
+    if (Activity && Activity == fActiveActivity) {
+        fActiveActivity = nullptr;
+        Activity->Project()->ActivitiesChanged();
+        DoChange();
+    }
+}
+
+// --- upkeep
+
+void TZentavo::Purge()
+{
+    for (TZentavoProject* p : *fProjects)
+        if (!p->Cloud())
+            p->Activities()->Purge();
+}
+
+bool TZentavo::HasPendingCloudModifications() const
+{
+    for (const TZentavoProject* p : *fProjects) {
+        if (p->dbID() <= 0)
+            continue;
+        if (p->ImageHash() == QLatin1String("new") || p->DescriptionChanged())
+            return true;
+        for (const TZentavoActivity* a : *p->Activities())
+            if (a->Modified() == msModified || a->Modified() == msPending)
+                return true;
+    }
+    return false;
+}
+
+void TZentavo::RemoveCloudProjects()
+{
+    TZentavoProjectBaseList cloud;
+    for (TZentavoProject* p : *fProjects)
+        if (p->Cloud())
+            cloud.Add(p);
+    fProjects->RemoveProjects(cloud);
+}
+
+void TZentavo::RemoveModifiedActivities(TZentavoActivityList* ModifiedActivities)
+{
+    for (int i = ModifiedActivities->Count() - 1; i >= 0; --i) {
+        TZentavoActivity* a = ModifiedActivities->Items(i);
+        if (a->Modified() != msPending)
+            continue;
+        ModifiedActivities->Delete(i);
+        if (a->dbID() != 0) {
+            a->SetModifiedState(msUnchanged);
+        } else {
+            if (a == fActiveActivity)
+                ReleaseActiveActivity();
+            a->Project()->Activities()->Remove(a);
+        }
+    }
+}
+
+bool TZentavo::ChangeStatusName(const QString& OldName, const QString& NewName)
+{
+    for (const TZentavoStatus* s : *fStatuses)
+        if (s->Name() == NewName)
+            return false;
+    for (TZentavoStatus* s : *fStatuses)
+        if (s->Name() == OldName)
+            s->SetName(NewName);
+    for (TZentavoProject* p : *fProjects)
+        for (TZentavoActivity* a : *p->Activities())
+            if (a->Status() == OldName)
+                a->SetStatus(NewName);
+    return true;
+}
+
+bool TZentavo::ChangeTaskName(const QString& OldName, const QString& NewName)
+{
+    for (const TZentavoTask* t : *fTasks)
+        if (t->Name() == NewName)
+            return false;
+    for (TZentavoTask* t : *fTasks)
+        if (t->Name() == OldName)
+            t->SetName(NewName);
+    for (TZentavoProject* p : *fProjects)
+        for (TZentavoActivity* a : *p->Activities())
+            if (a->TaskName() == OldName)
+                a->SetTaskName(NewName);
+    return true;
+}
+
+// --- texts
+
+QString TZentavo::CurrencyText(double Amount) const
+{
+    return fCurrency + QLatin1Char(' ') + Format("%.2f", {Amount});
+}
+
+QString TZentavo::GetTotalStr(TZtavLayout Layout)
+{
+    const int period = GetPeriodNumber(fReportPeriod, 0, Now());
+    double hours = 0, euro = 0;
+    for (TZentavoProject* p : *fProjects) {
+        if (p->Archived())
+            continue;
+        double h = 0, e = 0;
+        p->CachedTotals(h, e, fReportPeriod, period, {ptsOpen}, {ttStandard, ttBudget});
+        hours += h;
+        euro += e;
+    }
+    QString text = FormatDuration(false, false, hours);
+    if (Layout != ptlCompact && fShowPrices)
+        text += QStringLiteral(" - ") + fCurrency + Format("%.2f", {euro});
+    switch (fReportPeriod) {
+    case ptDay:
+        text += QStringLiteral(" (today)");
+        break;
+    case ptWeek:
+        text += QStringLiteral(" (this week)");
+        break;
+    case ptMonth:
+        text += QStringLiteral(" (this month)");
+        break;
+    case ptQuarter:
+        text += QStringLiteral(" (this quarter)");
+        break;
+    case ptYear:
+        text += QStringLiteral(" (this year)");
+        break;
+    case ptpNone:
+        break;
+    }
+    return text;
+}
+
+// --- floating window
+
+void TZentavo::SetFloatingWindow(std::unique_ptr<IZentavoFloatingWindow> value)
+{
+    fDA = std::move(value);
+    if (fDA) {
+        fDA->SetPosition(fPopupPosition, fPopupLeft, fPopupTop, fPopupPosition == dapCustom);
+        fDA->SetImages24(fImages24);
+    }
+}
+
+void TZentavo::Execute()
+{
+    if (!fDA)
+        return;
+    fDA->ClearPopupMenu();
+    CurrentFontType = fFontType;
+    ReSyncButtons();
+    fDA->Execute();
+}
+
+void TZentavo::ReSyncButtons()
+{
+    if (!fDA)
+        return;
+    TZentavoProjectBaseList projects;
+    for (TZentavoProject* p : *fProjects)
+        projects.Add(p);
+    projects.SortBy(fSortMode);
+    fDA->SetProjects(projects);
+}
+
+void TZentavo::UpdateGUI(bool FullRefresh)
+{
+    if (!fDA)
+        return;
+    if (FullRefresh)
+        fDA->Realign();
+    else
+        fDA->RepaintButtons();
+    fDA->RefreshHeader();
+}
+
+void TZentavo::SetPopupPosition(TJvDesktopAlertPosition value)
+{
+    if (value == fPopupPosition)
+        return;
+    fPopupPosition = value;
+    if (fDA)
+        fDA->SetPosition(value, fPopupLeft, fPopupTop, value == dapCustom);
+}
+
+void TZentavo::SetPopupBounds(int Left, int Top)
+{
+    fPopupLeft = Left;
+    fPopupTop = Top;
+}
+
+void TZentavo::SetImages24(TImageList* value)
+{
+    fImages24 = value;
+    if (fDA)
+        fDA->SetImages24(value);
+}
+
+void TZentavo::TrayIconAnimate()
+{
+    if (OnTrayIconAnimate)
+        OnTrayIconAnimate(this);
+}
+
+// --- fonts
+
+TZtavFontType TZentavo::DetectFontType(const QStringList& Families)
+{
+    auto has = [&](const char* family) { return Families.contains(QLatin1String(family), Qt::CaseInsensitive); };
+    if (has("Segoe UI") && has("Segoe UI Light"))
+        return ftSegoe;
+    if (has("Calibri") && has("Calibri Light"))
+        return ftCalibriLight;
+    if (has("Calibri"))
+        return ftCalibriDefault;
+    if (has("Arial") && has("Arial Narrow"))
+        return ftArialLight;
+    return ftArialDefault;
+}
+
+void TZentavo::DetectFontType()
+{
+    // Font families need a GUI application; without one the plain fall-back holds.
+    QStringList families;
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        families = QFontDatabase::families();
+    fFontType = DetectFontType(families);
+}
+
+void TZentavo::DoChange()
+{
+    if (OnChange)
+        OnChange(this);
+}
+
+// --- client references
+
+bool TZentavo::IsClientNumberFrozen(const QString& Number) const
+{
+    return fInvoiceLinks && fInvoiceLinks->IsClientNumberFrozen(Number);
+}
+
+void TZentavo::ClientDeleted(const TZentavoClient& Client)
+{
+    for (TZentavoProject* p : *fProjects) {
+        p->ClearClientCache();
+        if (p->ClientNumber() == Client.Number())
+            p->SetClientNumber(QString());
+    }
+    if (fInvoiceLinks)
+        fInvoiceLinks->ClientDeleted(Client);
+}
+
+void TZentavo::ClientNumberChanged(const QString& OldNumber, const QString& NewNumber)
+{
+    for (TZentavoProject* p : *fProjects)
+        if (p->ClientNumber() == OldNumber)
+            p->SetClientNumber(NewNumber);
+    if (fInvoiceLinks)
+        fInvoiceLinks->ClientNumberChanged(OldNumber, NewNumber);
+}
