@@ -6,16 +6,22 @@
 
 namespace {
 
-QColor EffectiveBlendColor(const QColor& color)
+// Mixes the blend colour into every covered pixel by Percent, keeping the pixel's coverage;
+// clNone fades the pixels instead, letting what lies below show through.
+void Blend(QImage& image, TColor blendColor, int percent)
 {
-    if (color.isValid())
-        return color;
-    return QGuiApplication::palette().color(QPalette::Highlight);
-}
-
-// Mixes Color into every covered pixel by Percent, keeping the pixel's coverage.
-void Blend(QImage& image, const QColor& color, int percent)
-{
+    if (blendColor == clNone) {
+        QImage faded(image.size(), image.format());
+        faded.fill(Qt::transparent);
+        QPainter p(&faded);
+        p.setOpacity((100 - percent) / 100.0);
+        p.drawImage(0, 0, image);
+        p.end();
+        image = faded;
+        return;
+    }
+    const QColor color = blendColor == clDefault ? QGuiApplication::palette().color(QPalette::Highlight)
+                                                 : ColorToQColor(ColorToRGB(blendColor));
     const int r = color.red(), g = color.green(), b = color.blue();
     for (int y = 0; y < image.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
@@ -40,7 +46,7 @@ TImageList::TImageList(int width, int height, QObject* parent)
 
 TImageList::~TImageList() = default;
 
-void TImageList::SetBkColor(const QColor& color)
+void TImageList::SetBkColor(TColor color)
 {
     if (fBkColor == color)
         return;
@@ -48,7 +54,7 @@ void TImageList::SetBkColor(const QColor& color)
     emit changed();
 }
 
-void TImageList::SetBlendColor(const QColor& color)
+void TImageList::SetBlendColor(TColor color)
 {
     if (fBlendColor == color)
         return;
@@ -97,10 +103,10 @@ int TImageList::Add(const QImage& image, const QImage& mask)
     return Count() - 1;
 }
 
-int TImageList::AddMasked(const QImage& image, const QColor& maskColor)
+int TImageList::AddMasked(const QImage& image, TColor maskColor)
 {
     QImage fitted = Fit(image);
-    const QRgb key = maskColor.rgb() & 0xFFFFFF;
+    const QRgb key = ColorToQColor(ColorToRGB(maskColor)).rgb() & 0xFFFFFF;
     // Compare against the source pixels: scaling or premultiplying would blur the key colour.
     const QImage src = image.isNull() ? fitted : image.convertToFormat(QImage::Format_ARGB32);
     const bool sameSize = src.width() == fWidth && src.height() == fHeight;
@@ -159,14 +165,14 @@ QImage TImageList::DrawnImage(int index, TDrawingStyle style, bool enabled) cons
         return QImage();
     QImage image = fImages[size_t(index)];
     if (!enabled)
-        Blend(image, EffectiveBlendColor(fBlendColor), 50);
+        Blend(image, fBlendColor, 50);
     else if (style == dsSelected)
-        Blend(image, EffectiveBlendColor(fBlendColor), 50);
+        Blend(image, fBlendColor, 50);
     else if (style == dsFocus)
-        Blend(image, EffectiveBlendColor(fBlendColor), 25);
-    if (style == dsNormal && fBkColor.isValid()) {
+        Blend(image, fBlendColor, 25);
+    if (style == dsNormal && fBkColor != clNone) {
         QImage ground(image.size(), QImage::Format_ARGB32_Premultiplied);
-        ground.fill(fBkColor);
+        ground.fill(fBkColor == clDefault ? QGuiApplication::palette().color(QPalette::Window) : ColorToQColor(ColorToRGB(fBkColor)));
         QPainter p(&ground);
         p.drawImage(0, 0, image);
         p.end();

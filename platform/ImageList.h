@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QColor>
+#include "platform/Colors.h"
+
 #include <QImage>
 #include <QObject>
 
@@ -30,12 +31,13 @@ public:
     int Height() const { return fHeight; }
     int Count() const { return int(fImages.size()); }
 
-    // Background colour for dsNormal; an invalid colour means none (the image stays transparent).
-    QColor BkColor() const { return fBkColor; }
-    void SetBkColor(const QColor& color);
-    // Colour of the blended looks; an invalid colour means the default (the palette's highlight).
-    QColor BlendColor() const { return fBlendColor; }
-    void SetBlendColor(const QColor& color);
+    // Background colour for dsNormal; clNone keeps the image transparent.
+    TColor BkColor() const { return fBkColor; }
+    void SetBkColor(TColor color);
+    // Colour of the blended looks; clDefault is the highlight colour, and clNone blends with
+    // what lies below (the image drawn half transparent).
+    TColor BlendColor() const { return fBlendColor; }
+    void SetBlendColor(TColor color);
     TDrawingStyle DrawingStyle() const { return fDrawingStyle; }
     void SetDrawingStyle(TDrawingStyle style);
 
@@ -43,7 +45,7 @@ public:
     // A non-null Mask makes its black pixels opaque and its other pixels transparent.
     int Add(const QImage& image, const QImage& mask = QImage());
     // Adds an image with every pixel of MaskColor made transparent.
-    int AddMasked(const QImage& image, const QColor& maskColor);
+    int AddMasked(const QImage& image, TColor maskColor);
     void Replace(int index, const QImage& image);
     void Delete(int index);
     void Clear();
@@ -67,8 +69,8 @@ private:
 
     int fWidth;
     int fHeight;
-    QColor fBkColor;
-    QColor fBlendColor;
+    TColor fBkColor = clNone;
+    TColor fBlendColor = clDefault;
     TDrawingStyle fDrawingStyle = dsNormal;
     std::vector<QImage> fImages;
 };

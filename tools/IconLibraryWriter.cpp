@@ -57,15 +57,6 @@ bool DirectoryLess(const TResourceName& a, const TResourceName& b)
     return a.Name.toUpper() < b.Name.toUpper();
 }
 
-QByteArray PngBytes(const QImage& image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 // The resource section laid out for the section's virtual address.
 QByteArray ResourceSection(const std::map<quint16, std::vector<std::pair<TResourceName, QByteArray>>>& types)
 {
@@ -143,6 +134,15 @@ QByteArray ResourceSection(const std::map<quint16, std::vector<std::pair<TResour
 
 } // namespace
 
+QByteArray IconPngBytes(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
 void TIconLibraryWriter::AddResource(quint16 type, const TResourceName& name, const QByteArray& bytes)
 {
     fResources.push_back({type, name, bytes});
@@ -156,7 +156,7 @@ void TIconLibraryWriter::AddIcon(const TResourceName& name, const std::vector<QI
     group.U16(quint16(pictures.size()));
     for (const QImage& picture : pictures) {
         const int side = picture.width();
-        const QByteArray bytes = largeAsPng && side >= 48 ? PngBytes(picture) : IconBitmapBytes(picture);
+        const QByteArray bytes = largeAsPng && side >= 48 ? IconPngBytes(picture) : IconBitmapBytes(picture);
         const quint16 id = fNextImageId++;
         AddResource(3, TResourceName::FromId(id), bytes);
         group.U8(quint8(side & 0xFF));  // 256 is written as 0

@@ -8,6 +8,9 @@
 
 #include <vector>
 
+// The PNG form of an icon image.
+QByteArray IconPngBytes(const QImage& image);
+
 // Writes a 32-bit icon library: a PE file (PE32 or PE32+) whose only content is a resource
 // section. The tool that builds the program's icon library and the tests use it.
 class TIconLibraryWriter

@@ -110,7 +110,7 @@ int TIconListLibrary::GetImageListIndex(const QString& name)
         if (icon && !icon->Empty() && icon->Width() == l.List->Width())
             index = l.List->Add(icon->Image());
         else
-            index = l.List->AddMasked(l.Blank, Qt::black);
+            index = l.List->AddMasked(l.Blank, clBlack);
     }
     fImageListNames.emplace(name, index);
     fImageNames.push_back(name);
@@ -124,24 +124,24 @@ QString TIconListLibrary::GetImageName(int index) const
     return fImageNames[size_t(index)];
 }
 
-QImage TIconListLibrary::CreateGlyph(const QString& name, TIconListSize size, int userSize, const QColor& transparantColor)
+QImage TIconListLibrary::CreateGlyph(const QString& name, TIconListSize size, int userSize, TColor transparantColor)
 {
     const THiResIcon* icon = GetIcon(name, size, userSize);
     if (!icon)
         return QImage();
+    const QColor ground = ColorToQColor(ColorToRGB(transparantColor));
     QImage glyph(icon->Width(), icon->Height(), QImage::Format_RGB32);
-    glyph.fill(transparantColor);
+    glyph.fill(ground);
     QPainter painter(&glyph);
     icon->Draw(painter, 0, 0);
     painter.end();
     if (!glyph.isNull())
-        glyph.setPixelColor(0, 0, transparantColor);
+        glyph.setPixelColor(0, 0, ground);
     return glyph;
 }
 
 void TIconListLibrary::Draw(QPainter& canvas, int x, int y, bool enabled, TIconListSize size, int imageIndex)
 {
-    // An invalid background or blend colour of the list stands for "none" and "default".
     if (const TImageList* list = ImageList(size))
         list->Draw(canvas, x, y, imageIndex, dsTransparent, enabled);
 }

@@ -3,7 +3,6 @@
 #include "controls/paint/IconLibrary.h"
 #include "platform/ImageList.h"
 
-#include <QColor>
 #include <QImage>
 #include <QString>
 
@@ -38,9 +37,10 @@ public:
     // A picture of the chosen image's size filled with TransparantColor, the icon drawn on it and
     // its top-left pixel set to that colour, for views that key out that colour; null for an
     // unknown name.
-    QImage CreateGlyph(const QString& name, TIconListSize size, int userSize, const QColor& transparantColor);
+    QImage CreateGlyph(const QString& name, TIconListSize size, int userSize, TColor transparantColor);
     // Draws an image of the list of Size (ic16, ic24 or ic32; others draw nothing) with its
-    // transparency, blended 50 % with the list's blend colour when not Enabled.
+    // transparency, blended 50 % with the list's blend colour when not Enabled (clNone and
+    // clDefault keep their meaning there: faded, and the highlight colour).
     void Draw(QPainter& canvas, int x, int y, bool enabled, TIconListSize size, int imageIndex);
     void Draw(QPainter& canvas, int x, int y, bool enabled, TIconListSize size, const QString& name);
 

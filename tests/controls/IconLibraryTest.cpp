@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -22,15 +21,6 @@ QStringList Names(const TIconLibrary& library)
     for (int i = 0; i < library.Icons().Count(); ++i)
         names << library.Icons().Names(i);
     return names;
-}
-
-QByteArray Png(const QImage& image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 QByteArray ThreeIconPe(bool pe32Plus)
@@ -196,8 +186,8 @@ TEST_F(IconLibraryTest, ImageSizeComesFromTheImage)
     const Case cases[] = {
         {"48 px bitmap", IconBitmapBytes(Solid(48, Qt::red)), 48, 48},
         {"256 px bitmap", IconBitmapBytes(Solid(256, Qt::red)), 0, 256},
-        {"48 px PNG", Png(Solid(48, Qt::red)), 48, 48},
-        {"256 px PNG", Png(Solid(256, Qt::red)), 0, 256},
+        {"48 px PNG", IconPngBytes(Solid(48, Qt::red)), 48, 48},
+        {"256 px PNG", IconPngBytes(Solid(256, Qt::red)), 0, 256},
         {"8-bit bitmap", Bitmap8(24, Qt::red), 24, 24},
         {"two bytes", QByteArray("ab"), 0, 0},
         {"too large", IconBitmapBytes(Solid(MaxIconSide + 1, Qt::red)), (MaxIconSide + 1) & 0xFF, 0},
@@ -287,7 +277,7 @@ TEST_F(IconLibraryTest, ReadsIconFiles)
     const QDir d(dir.path());
     TAdvancedIcon icon;
     ASSERT_TRUE(icon.LoadFromFile(WriteFile(d, "a.ico", IconFile({{Bitmap8(16, Qt::red), 16, 8},
-                                                                    {Png(Solid(48, Qt::green)), 48, 32}}))));
+                                                                    {IconPngBytes(Solid(48, Qt::green)), 48, 32}}))));
     ASSERT_EQ(icon.Count(), 2);
     EXPECT_EQ(icon.Images(1)->Size(), 48);
     EXPECT_EQ(icon.Images(0)->Handle().pixelColor(3, 3), QColor(Qt::red));

@@ -130,7 +130,7 @@ TEST_F(IconStoreTest, DrawsFromTheListOfTheSize)
     EXPECT_EQ(drawn(ic16, true), QColor(Qt::green));
     EXPECT_EQ(drawn(ic24, true), QColor(Qt::yellow));
     EXPECT_EQ(drawn(ic48, true), QColor(Qt::white));  // no 48 px list: nothing drawn
-    store.SmallImageList()->SetBlendColor(Qt::blue);
+    store.SmallImageList()->SetBlendColor(clBlue);
     const QColor disabled = drawn(ic16, false);
     EXPECT_NEAR(disabled.green(), 127, 2);
     EXPECT_NEAR(disabled.blue(), 127, 2);
@@ -145,13 +145,12 @@ TEST_F(IconStoreTest, DrawsFromTheListOfTheSize)
 
 TEST_F(IconStoreTest, CreateGlyphPaintsOnTheTransparentColour)
 {
-    const QColor silver(0xC0, 0xC0, 0xC0);
-    const QImage glyph = store.CreateGlyph("GrayClose", ic16, 0, silver);
+    const QImage glyph = store.CreateGlyph("GrayClose", ic16, 0, clSilver);
     ASSERT_EQ(glyph.size(), QSize(16, 16));
-    EXPECT_EQ(glyph.pixelColor(0, 0), silver);
+    EXPECT_EQ(glyph.pixelColor(0, 0), QColor(0xC0, 0xC0, 0xC0));
     EXPECT_EQ(glyph.pixelColor(8, 8), QColor(Qt::gray));
-    EXPECT_EQ(store.CreateGlyph("OnlyLarge", ic16, 0, silver).size(), QSize(32, 32));  // the image's size
-    EXPECT_TRUE(store.CreateGlyph("Unknown", ic16, 0, silver).isNull());
+    EXPECT_EQ(store.CreateGlyph("OnlyLarge", ic16, 0, clSilver).size(), QSize(32, 32));  // the image's size
+    EXPECT_TRUE(store.CreateGlyph("Unknown", ic16, 0, clSilver).isNull());
 }
 
 TEST(IconStore, MissingOrDamagedLibraryLeavesTheStoreWithoutIcons)
@@ -170,7 +169,7 @@ TEST(IconStore, MissingOrDamagedLibraryLeavesTheStoreWithoutIcons)
         EXPECT_EQ(store->CloseWindowImageIndex(), -1);
         EXPECT_EQ(store->GetIcon("GrayClose", ic16), nullptr);
         EXPECT_EQ(store->GetImageListIndex("GrayClose"), -1);
-        EXPECT_TRUE(store->CreateGlyph("GrayClose", ic16, 0, Qt::white).isNull());
+        EXPECT_TRUE(store->CreateGlyph("GrayClose", ic16, 0, clWhite).isNull());
         EXPECT_EQ(store->SmallImageList()->Count(), 0);
     }
     SetIconListLibraryFileName(QString());

@@ -45,7 +45,7 @@ TEST(ImageList, MasksMakePixelsTransparent)
     TImageList list(4, 4);
     QImage picture = Solid(4, 4, Qt::green);
     picture.setPixelColor(1, 1, QColor(255, 0, 255));  // the key colour of masked adds
-    const int keyed = list.AddMasked(picture, QColor(255, 0, 255));
+    const int keyed = list.AddMasked(picture, RGB(255, 0, 255));
     EXPECT_EQ(PixelAt(list.Image(keyed), 1, 1).alpha(), 0);
     EXPECT_EQ(PixelAt(list.Image(keyed), 0, 0), QColor(Qt::green));
 
@@ -56,14 +56,14 @@ TEST(ImageList, MasksMakePixelsTransparent)
     EXPECT_EQ(PixelAt(list.Image(masked), 2, 0), QColor(Qt::red));
 
     // A blank picture masked with black vanishes entirely.
-    const int blank = list.AddMasked(Solid(4, 4, Qt::black), Qt::black);
+    const int blank = list.AddMasked(Solid(4, 4, Qt::black), clBlack);
     EXPECT_EQ(PixelAt(list.Image(blank), 2, 2).alpha(), 0);
 }
 
 TEST(ImageList, DrawsWithAlphaAndBlendsWhenDisabled)
 {
     TImageList list(2, 2);
-    list.SetBlendColor(QColor(0, 0, 255));
+    list.SetBlendColor(clBlue);
     QImage picture = Solid(2, 2, QColor(255, 0, 0));
     picture.setPixelColor(1, 1, Qt::transparent);
     const int index = list.Add(picture);
@@ -88,6 +88,16 @@ TEST(ImageList, DrawsWithAlphaAndBlendsWhenDisabled)
     }
 }
 
+TEST(ImageList, BlendWithNoColourFadesTheImage)
+{
+    TImageList list(2, 2);
+    list.SetBlendColor(clNone);
+    const int index = list.Add(Solid(2, 2, QColor(255, 0, 0)));
+    const QColor faded = PixelAt(list.DrawnImage(index, false), 0, 0);
+    EXPECT_NEAR(faded.alpha(), 127, 2);
+    EXPECT_EQ(faded.red(), 255);
+}
+
 TEST(ImageList, NormalStyleFillsTheBackgroundColourOnlyWhenSet)
 {
     TImageList list(2, 2);
@@ -95,7 +105,7 @@ TEST(ImageList, NormalStyleFillsTheBackgroundColourOnlyWhenSet)
     picture.fill(Qt::transparent);
     const int index = list.Add(picture);
     EXPECT_EQ(PixelAt(list.DrawnImage(index, dsNormal, true), 0, 0).alpha(), 0);
-    list.SetBkColor(Qt::yellow);
+    list.SetBkColor(clYellow);
     EXPECT_EQ(PixelAt(list.DrawnImage(index, dsNormal, true), 0, 0), QColor(Qt::yellow));
     EXPECT_EQ(PixelAt(list.DrawnImage(index, dsTransparent, true), 0, 0).alpha(), 0);
 }
