@@ -1,0 +1,499 @@
+#include "app/DataFile.h"
+
+#include "model/ZentavoFolders.h"
+#include "platform/core/DateText.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/Exception.h"
+#include "platform/core/Format.h"
+#include "platform/core/SafeFile.h"
+#include "storage/TreeFiler.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+const QString MsgRecovery = QStringLiteral(
+    "The application has been closed incorrectly. Would you like to load the recovery file?\r\r"
+    "- Press \"Close\" to close Zentavo directly\r- Press \"Ignore\" to remove the recovery file");
+const char* MsgCannotRead = "Cannot read the configuration \"%s\".\r\nZentavo will be closed.";
+const char* MsgCannotFind =
+    "Cannot find the configuration \"%s\", please try to locate and restore the file.\r\n"
+    "Press \"Close\" to close Zentavo.\r\nPress \"Ignore\" to continue with empty configuration";
+const QString MsgWriteBinary = QStringLiteral("Write binary data to stream failed...");
+const QString MsgWriteXML = QStringLiteral("Write xml data to stream failed, switch to binary mode...");
+const QString MsgCannotRemove = QStringLiteral("Cannot remove existing file...");
+const QString MsgNotSaved = QStringLiteral("File did not save (medium not writable?)...");
+const QString LocateTitle = QStringLiteral("Locate Zentavo file");
+const QString LocateFilter = QStringLiteral("Zentavo files (*.xml)|*.xml|Zentavo Backups (*.bak)|*.bak");
+
+constexpr int ReadAttempts = 4;
+
+bool Exists(const QString& FileName)
+{
+    return !FileName.isEmpty() && QFileInfo::exists(FileName);
+}
+
+bool DefaultReadTree(const QString& FileName, TTreeFilerNode& Root)
+{
+    return IsXMLFile(FileName) ? Root.LoadFromXML(FileName) : Root.LoadFromBinary(FileName);
+}
+
+bool DefaultWriteTree(const TTreeFilerNode& Root, bool Binary, QByteArray& Bytes)
+{
+    QBuffer buffer(&Bytes);
+    buffer.open(QIODevice::WriteOnly);
+    return Binary ? Root.SaveToBinary(buffer) : Root.SaveToXML(buffer);
+}
+
+}  // namespace
+
+QString FreeFileName(const QString& FileName)
+{
+    if (!QFileInfo::exists(FileName))
+        return FileName;
+    const QString ext = QFileInfo(FileName).fileName().contains(QLatin1Char('.'))
+                            ? FileName.mid(FileName.lastIndexOf(QLatin1Char('.')))
+                            : QString();
+    const QString base = FileName.left(FileName.size() - ext.size());
+    for (int n = 1; n <= 1000; ++n)
+    {
+        const QString name = base + QLatin1Char('_') + QString::number(n) + ext;
+        if (!QFileInfo::exists(name))
+            return name;
+    }
+    return QString();
+}
+
+TZentavoDataFile::TZentavoDataFile(TDataFileUI& UI) : fUI(UI)
+{
+    ReadTree = DefaultReadTree;
+    WriteTree = DefaultWriteTree;
+}
+
+TZentavoDataFile::~TZentavoDataFile() = default;
+
+// ---- names -----------------------------------------------------------------------------------
+
+QString TZentavoDataFile::ChangeFileExt(const QString& FileName, const QString& Extension)
+{
+    const qsizetype slash = FileName.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = FileName.lastIndexOf(QLatin1Char('.'));
+    if (dot > slash)
+        return FileName.left(dot) + Extension;
+    return FileName + Extension;
+}
+
+QString TZentavoDataFile::RecoveryFileName(const QString& FileName)
+{
+    return ChangeFileExt(FileName, QStringLiteral(".recovery"));
+}
+
+QString TZentavoDataFile::RotatingBackupName(const QString& FileName, int Number)
+{
+    return ChangeFileExt(FileName, Format("-%.2d.bak", {Number}));
+}
+
+QString TZentavoDataFile::PeriodText(int Interval, TDateTime When)
+{
+    switch (Interval)
+    {
+    case 0:
+        return FormatDateTime(QStringLiteral("yyyymmdd-hh"), When);
+    case 1:
+        return FormatDateTime(QStringLiteral("yyyymmdd"), When);
+    case 2:
+    {
+        int year = 0;
+        const int week = WeekOfTheYear(When, year);
+        return Format("%.4d-%.2d", {year, week});
+    }
+    case 3:
+        return FormatDateTime(QStringLiteral("yyyy-mm"), When);
+    default:
+        return QString();
+    }
+}
+
+QString TZentavoDataFile::PeriodicBackupName(const QString& FileName, int Interval, TDateTime When)
+{
+    const QString period = PeriodText(Interval, When);
+    if (period.isEmpty())
+        return ChangeFileExt(FileName, QStringLiteral(".bak"));
+    return ChangeFileExt(FileName, QLatin1Char('-') + period + QStringLiteral(".bak"));
+}
+
+QString TZentavoDataFile::InstallBackupName(const QString& FileName, const QString& Version, TDateTime When)
+{
+    QString safe;
+    for (QChar c : Version)
+        if (c.isDigit() && c.unicode() < 128)
+            safe += c;
+        else if (c == QLatin1Char('.'))
+            safe += c;
+    return ChangeFileExt(FileName, Format("_install_backup_%s_%s.bak", {safe, FormatDateTime(QStringLiteral("yyyymmdd"), When)}));
+}
+
+QString TZentavoDataFile::RecoveryBackupName(const QString& FileName, TDateTime When)
+{
+    return ChangeFileExt(FileName, QStringLiteral("_recovery_backup_") + FormatDateTime(QStringLiteral("yyyymmdd_hhnn"), When) +
+                                       QStringLiteral(".bak"));
+}
+
+bool TZentavoDataFile::ReadBinaryChoice() const
+{
+    return ReadBinFile ? ReadBinFile() : false;
+}
+
+QString TZentavoDataFile::StandardFileName(bool Binary) const
+{
+    return QDir(DataFolder).filePath(Binary ? QStringLiteral("ZentavoData.bin") : QStringLiteral("ZentavoData.xml"));
+}
+
+QString TZentavoDataFile::StandardFileName() const
+{
+    return StandardFileName(ReadBinaryChoice());
+}
+
+bool TZentavoDataFile::IsFirstRun() const
+{
+    return QDir(DataFolder).entryList({QStringLiteral("ZentavoData*.bak")}, QDir::Files | QDir::Hidden).isEmpty();
+}
+
+// ---- loading ---------------------------------------------------------------------------------
+
+std::unique_ptr<TTreeFilerNode> TZentavoDataFile::ReadOnce(const QString& FileName)
+{
+    auto root = TTreeFilerNode::Create();
+    try
+    {
+        if (ReadTree(FileName, *root) && root->FindNode(QStringLiteral("Projects")))
+            return root;
+    }
+    catch (const Exception& e)
+    {
+        fUI.Log(QStringLiteral("Reading ") + FileName + QStringLiteral(" failed: ") + e.Message());
+    }
+    return nullptr;
+}
+
+std::unique_ptr<TTreeFilerNode> TZentavoDataFile::ReadWithRetries(const QString& FileName)
+{
+    for (int attempt = 1; attempt <= ReadAttempts; ++attempt)
+    {
+        if (auto root = ReadOnce(FileName))
+            return root;
+        fUI.ProcessMessages(1 << attempt);
+    }
+    return nullptr;
+}
+
+void TZentavoDataFile::EndOnFailure()
+{
+    LoadFailTerminated = true;
+    fUI.Terminate();
+}
+
+bool TZentavoDataFile::LoadProjectFile(QString FileName, bool FirstRun, bool Locate)
+{
+    std::unique_ptr<TTreeFilerNode> root;
+
+    // A recovery copy is left when a save did not finish. Only one that reads is offered.
+    const QString recovery = RecoveryFileName(FileName);
+    if (Exists(recovery))
+    {
+        auto recovered = ReadWithRetries(recovery);
+        if (!recovered)
+        {
+            const QString aside = FreeFileName(ChangeFileExt(
+                FileName, QStringLiteral("_recovery_unreadable_") + FormatDateTime(QStringLiteral("yyyymmdd_hhnn"), Now()) +
+                              QStringLiteral(".bak")));
+            QString error;
+            if (aside.isEmpty() || !RenameNoReplace(recovery, aside, &error))
+                fUI.Log(QStringLiteral("Cannot set the unreadable recovery file aside: ") + error);
+            else
+                fUI.Log(QStringLiteral("Unreadable recovery file set aside as ") + aside);
+        }
+        else
+        {
+            switch (fUI.AskRecovery(MsgRecovery))
+            {
+            case dfaOK:
+                if (Exists(FileName))
+                {
+                    const QString aside = FreeFileName(RecoveryBackupName(FileName, Now()));
+                    QString error;
+                    if (aside.isEmpty() || !RenameNoReplace(FileName, aside, &error))
+                        fUI.Log(QStringLiteral("Cannot keep the data file as a recovery backup: ") + error);
+                }
+                FileName = recovery;
+                root = std::move(recovered);
+                break;
+            case dfaClose:
+                EndOnFailure();
+                return false;
+            default:
+                break;
+            }
+        }
+    }
+
+    if (Locate)
+    {
+        const QString chosen = fUI.LocateFile(LocateTitle, LocateFilter);
+        if (!chosen.isEmpty())
+            FileName = chosen;
+    }
+
+    if (!root && !Exists(FileName))
+    {
+        const QString other = SwapDataFileExt(FileName);
+        if (Exists(other))
+            FileName = other;
+    }
+
+    fIsVisible = true;
+    fLoaded = false;
+    TDataFileUIValues values = GetUIValues ? GetUIValues() : TDataFileUIValues();
+    values.Debug = false;
+    values.HelpEnabled = false;
+    values.PopupVisible = true;
+    values.Layout = 0;
+
+    if (root || Exists(FileName))
+    {
+        if (!root)
+            root = ReadWithRetries(FileName);
+        if (!root)
+        {
+            fUI.ShowMessage(Format(MsgCannotRead, {FileName}));
+            EndOnFailure();
+            return false;
+        }
+        const QString version = root->ReadString(QStringLiteral("ZTAVVersion"), QStringLiteral("Unknown"));
+        if (version != ProgramVersion)
+        {
+            QString error;
+            if (!CopyFileAtomic(FileName, InstallBackupName(FileName, version, Now()), &error))
+                fUI.Log(QStringLiteral("Install backup failed: ") + error);
+        }
+        values.Top = root->ReadInteger(QStringLiteral("Top"), values.Top);
+        values.Left = root->ReadInteger(QStringLiteral("Left"), values.Left);
+        values.Width = root->ReadInteger(QStringLiteral("Width"), values.Width);
+        values.Height = root->ReadInteger(QStringLiteral("Height"), values.Height);
+        values.Debug = root->ReadBool(QStringLiteral("Debug"), false);
+        if (const TTreeFilerNode* widths = root->FindNode(QStringLiteral("ColumnWidths")))
+        {
+            values.ColumnWidths.clear();
+            for (int i = 0; i < widths->NodeCount(); ++i)
+            {
+                const TTreeFilerNode* n = widths->NodeByIndex(i);
+                values.ColumnWidths.append({n->Name(), n->ReadInteger(QString(), 0)});
+            }
+        }
+        values.UpdateUser = root->ReadInteger(QStringLiteral("UpdateUser"), values.UpdateUser);
+        values.ProjectGrouping = root->ReadInteger(QStringLiteral("ProjectGrouping"), values.ProjectGrouping);
+        ArchiveNr = root->ReadInteger(QStringLiteral("ArchiveNr"), ArchiveNr);
+        if (ArchiveNr < 0 || ArchiveNr > 2)
+            ArchiveNr = 0;
+        values.HelpEnabled = root->ReadBool(QStringLiteral("HelpEnabled"), false);
+        values.PopupVisible = root->ReadBool(QStringLiteral("PopupVisible"), true);
+        fIsVisible = values.PopupVisible;
+        values.Layout = root->ReadInteger(QStringLiteral("Layout"), 0);
+        try
+        {
+            if (ReadRoot)
+                ReadRoot(*root);
+        }
+        catch (const Exception& e)
+        {
+            fUI.Log(e.Message());
+            fUI.ShowMessage(Format(MsgCannotRead, {FileName}));
+            EndOnFailure();
+            return false;
+        }
+        fIntroHints.reset();
+        if (const TTreeFilerNode* hints = root->FindNode(QStringLiteral("IntroHints")))
+        {
+            fIntroHints = TTreeFilerNode::Create();
+            hints->AssignTo(fIntroHints.get());
+        }
+        values.IncludeSeconds = root->ReadBool(QStringLiteral("IncludeSeconds"), values.IncludeSeconds);
+        values.InvoiceTemplateDLL = root->ReadString(QStringLiteral("InvoiceTemplateDLL"), values.InvoiceTemplateDLL);
+        fLoaded = true;
+    }
+    else if (!FirstRun)
+    {
+        switch (fUI.AskMissing(Format(MsgCannotFind, {FileName})))
+        {
+        case dfaRetry:
+        {
+            const QString chosen = fUI.LocateFile(LocateTitle, LocateFilter);
+            if (chosen.isEmpty())
+            {
+                EndOnFailure();
+                return false;
+            }
+            return LoadProjectFile(chosen, FirstRun, false);
+        }
+        case dfaIgnore:
+            break;
+        default:
+            EndOnFailure();
+            return false;
+        }
+    }
+
+    if (ApplyUIValues)
+        ApplyUIValues(values, fLoaded);
+    if (!fLoaded && CreateFirstRunData)
+        CreateFirstRunData();
+    fLastSaveTime = Now();
+    if (QFileInfo(FileName).absoluteFilePath() != QFileInfo(StandardFileName()).absoluteFilePath())
+        Save(psmSilent);
+    return true;
+}
+
+// ---- saving ----------------------------------------------------------------------------------
+
+void TZentavoDataFile::Report(TZTAVSaveMode Mode, const QString& Text, const QString& Detail)
+{
+    fUI.Log(Detail.isEmpty() ? Text : Text + QStringLiteral(" ") + Detail);
+    if (Mode == pmsMessageOnError)
+        fUI.ShowMessage(Text);
+}
+
+bool TZentavoDataFile::Save(TZTAVSaveMode Mode)
+{
+    bool binary = ReadBinaryChoice();
+    if (LoadFailTerminated || fSavedForClose)
+        return false;
+    fLastSaveTime = Now();
+
+    auto root = TTreeFilerNode::Create();
+    root->WriteString(QStringLiteral("ZTAVVersion"), ProgramVersion);
+    try
+    {
+        if (WriteRoot)
+            WriteRoot(*root);
+    }
+    catch (const Exception& e)
+    {
+        Report(Mode, MsgNotSaved, e.Message());
+        return false;
+    }
+    if (!root->FindNode(QStringLiteral("Projects")))
+    {
+        fUI.Log(QStringLiteral("Nothing to save: the tree has no projects"));
+        return false;
+    }
+
+    ArchiveNr = (ArchiveNr + 1) % 3;
+    const TDataFileUIValues values = GetUIValues ? GetUIValues() : TDataFileUIValues();
+    root->WriteBool(QStringLiteral("Debug"), values.Debug);
+    root->WriteInteger(QStringLiteral("Top"), values.Top);
+    root->WriteInteger(QStringLiteral("Left"), values.Left);
+    root->WriteInteger(QStringLiteral("Width"), values.Width);
+    root->WriteInteger(QStringLiteral("Height"), values.Height);
+    root->WriteInteger(QStringLiteral("UpdateUser"), values.UpdateUser);
+    root->WriteInteger(QStringLiteral("ProjectGrouping"), values.ProjectGrouping);
+    root->WriteInteger(QStringLiteral("ArchiveNr"), ArchiveNr);
+    TTreeFilerNode* widths = root->Node(QStringLiteral("ColumnWidths"));
+    for (const auto& [name, width] : values.ColumnWidths)
+        widths->WriteInteger(name, width);
+    root->WriteBool(QStringLiteral("PopupVisible"), values.PopupVisible);
+    root->WriteInteger(QStringLiteral("Layout"), values.Layout);
+    root->WriteBool(QStringLiteral("HelpEnabled"), values.HelpEnabled);
+    root->WriteBool(QStringLiteral("IncludeSeconds"), values.IncludeSeconds);
+    root->WriteString(QStringLiteral("InvoiceTemplateDLL"), values.InvoiceTemplateDLL);
+    // Written back as loaded, so no save drops the introduction tour's state.
+    if (fIntroHints)
+        fIntroHints->AssignTo(root->AddUnChecked(QStringLiteral("IntroHints")));
+
+    QByteArray bytes;
+    if (binary)
+    {
+        if (!WriteTree(*root, true, bytes))
+        {
+            Report(Mode, MsgWriteBinary, TreeFilerLastError());
+            return false;
+        }
+    }
+    else if (!WriteTree(*root, false, bytes))
+    {
+        Report(Mode, MsgWriteXML, TreeFilerLastError());
+        if (StoreBinFile)
+            StoreBinFile();
+        binary = true;
+        bytes.clear();
+        if (!WriteTree(*root, true, bytes))
+        {
+            Report(Mode, MsgWriteBinary, TreeFilerLastError());
+            return false;
+        }
+    }
+
+    const QString fileName = StandardFileName(binary);
+    const QString recovery = RecoveryFileName(fileName);
+    QString error;
+    // The main file is touched only once the same bytes stand safely in the recovery copy.
+    if (!WriteFileAtomic(recovery, bytes, &error))
+    {
+        Report(Mode, MsgNotSaved, error);
+        return false;
+    }
+    // A rotating backup that cannot be written keeps its older contents.
+    if (!WriteFileAtomic(RotatingBackupName(fileName, ArchiveNr), bytes, &error))
+        fUI.Log(QStringLiteral("Rotating backup not written: ") + error);
+    if (!Backup())
+    {
+        Report(Mode, MsgCannotRemove);
+        return false;
+    }
+    if (!WriteFileAtomic(fileName, bytes, &error) || !Exists(fileName))
+    {
+        Report(Mode, MsgNotSaved, error);
+        return false;
+    }
+    DeleteFileIfExists(recovery);
+    return true;
+}
+
+bool TZentavoDataFile::Backup()
+{
+    QString file = StandardFileName();
+    bool otherFormat = false;
+    if (!Exists(file))
+    {
+        file = SwapDataFileExt(file);
+        otherFormat = true;
+        if (!Exists(file))
+            return true;
+    }
+    const QString target = PeriodicBackupName(file, BackupInterval ? BackupInterval() : 1, Now());
+    if (Exists(target))
+    {
+        // The older copy of this period steps aside; where that name is taken it goes.
+        if (!RenameNoReplace(target, ChangeFileExt(target, QStringLiteral(".$$$"))))
+            DeleteFileIfExists(target);
+        if (Exists(target))
+        {
+            for (int n = 1; n <= 1000; ++n)
+            {
+                const QString displaced = ChangeFileExt(target, QString::number(n) + QStringLiteral(".$$$"));
+                if (!Exists(displaced))
+                {
+                    RenameNoReplace(file, displaced);
+                    break;
+                }
+            }
+        }
+    }
+    if (!Exists(target) && Exists(file))
+        RenameNoReplace(file, target);
+    // The same bytes stand in the recovery copy by now.
+    if (Exists(file) && !otherFormat)
+        DeleteFileIfExists(file);
+    return !Exists(file);
+}

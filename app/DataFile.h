@@ -1,0 +1,133 @@
+#pragma once
+
+#include "platform/core/Types.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class TTreeFilerNode;
+
+enum TZTAVSaveMode : int { psmSilent, pmsMessageOnError };
+
+// Answers of the data file's questions (the classic modal results).
+enum TDataFileAnswer : int { dfaOK = 1, dfaRetry = 4, dfaIgnore = 5, dfaClose = 8 };
+
+// What loading and saving need from the screen; the main window shows message boxes and the
+// file dialog, tests answer with fakes.
+class TDataFileUI
+{
+public:
+    virtual ~TDataFileUI() = default;
+    // Error icon, buttons OK, Ignore, Close.
+    virtual TDataFileAnswer AskRecovery(const QString& Text) = 0;
+    // Error icon, buttons Retry, Ignore, Close.
+    virtual TDataFileAnswer AskMissing(const QString& Text) = 0;
+    virtual void ShowMessage(const QString& Text) = 0;
+    // The file dialog; empty when cancelled.
+    virtual QString LocateFile(const QString& Title, const QString& Filter) = 0;
+    // Lets the event loop run while a read is retried.
+    virtual void ProcessMessages(int Milliseconds) = 0;
+    // Ends the program (loading failed or the user chose Close).
+    virtual void Terminate() = 0;
+    // One line for the debug panel.
+    virtual void Log(const QString& Text) = 0;
+};
+
+// The window's values kept in the data file beside the model's tree.
+struct TDataFileUIValues
+{
+    int Top = 0, Left = 0, Width = 0, Height = 0;
+    bool Debug = false;
+    QList<QPair<QString, int>> ColumnWidths;
+    int UpdateUser = 0;
+    int ProjectGrouping = 2;
+    bool HelpEnabled = false;
+    bool PopupVisible = true;
+    int Layout = 0;
+    bool IncludeSeconds = false;
+    QString InvoiceTemplateDLL;
+};
+
+// The data file's life cycle: loading with crash recovery and install backups, saving through a
+// recovery copy, rotating backups and periodic backups. Works on a tree; the model reads and
+// writes its part through ReadRoot and WriteRoot.
+class TZentavoDataFile
+{
+public:
+    explicit TZentavoDataFile(TDataFileUI& UI);
+    ~TZentavoDataFile();
+
+    // ---- what the owner provides --------------------------------------------------------
+    // The data folder; the standard data file is ZentavoData.xml or .bin in it.
+    QString DataFolder;
+    // The full file version of this program ("1.2.3.4").
+    QString ProgramVersion;
+    // Re-reads the settings file's "BinFile" choice.
+    std::function<bool()> ReadBinFile;
+    // Stores "BinFile" = 1 after the XML form failed.
+    std::function<void()> StoreBinFile;
+    // The root object's backup interval (0 hourly, 1 daily, 2 weekly, 3 monthly).
+    std::function<int()> BackupInterval;
+    // The root object writes its tree (after purging deleted activities); reads it back.
+    std::function<void(TTreeFilerNode& Root)> WriteRoot;
+    std::function<void(const TTreeFilerNode& Root)> ReadRoot;
+    // The root object's first-run data, for a start without a file.
+    std::function<void()> CreateFirstRunData;
+    // The window's values now (saving; the defaults when loading) and after loading.
+    std::function<TDataFileUIValues()> GetUIValues;
+    std::function<void(const TDataFileUIValues& Values, bool Loaded)> ApplyUIValues;
+    // The tree forms; default: the tree storage's XML and binary forms.
+    std::function<bool(const QString& FileName, TTreeFilerNode& Root)> ReadTree;
+    std::function<bool(const TTreeFilerNode& Root, bool Binary, QByteArray& Bytes)> WriteTree;
+
+    // ---- state --------------------------------------------------------------------------
+    int ArchiveNr = 0;
+    bool fIsVisible = true;
+    bool LoadFailTerminated = false;
+    bool fSavedForClose = false;
+    TDateTime fLastSaveTime = 0;
+    bool Loaded() const { return fLoaded; }
+    // The "IntroHints" subtree as loaded; written back as it was.
+    const TTreeFilerNode* IntroHints() const { return fIntroHints.get(); }
+
+    // ---- operations ---------------------------------------------------------------------
+    QString StandardFileName() const;
+    // True when no "ZentavoData*.bak" file is in the data folder.
+    bool IsFirstRun() const;
+    // False when loading ended the program.
+    bool LoadProjectFile(QString FileName, bool FirstRun, bool Locate);
+    bool Save(TZTAVSaveMode Mode);
+    bool Backup();
+
+    // ---- names ------------------------------------------------------------------------------
+    static QString ChangeFileExt(const QString& FileName, const QString& Extension);
+    static QString RecoveryFileName(const QString& FileName);
+    static QString RotatingBackupName(const QString& FileName, int Number);
+    // Period text by backup interval; empty for no period.
+    static QString PeriodText(int Interval, TDateTime When);
+    static QString PeriodicBackupName(const QString& FileName, int Interval, TDateTime When);
+    // Version restricted to digits and dots, so it cannot reach outside the folder.
+    static QString InstallBackupName(const QString& FileName, const QString& Version, TDateTime When);
+    static QString RecoveryBackupName(const QString& FileName, TDateTime When);
+
+private:
+    // Null when no attempt gave a tree with a "Projects" node.
+    std::unique_ptr<TTreeFilerNode> ReadWithRetries(const QString& FileName);
+    std::unique_ptr<TTreeFilerNode> ReadOnce(const QString& FileName);
+    void EndOnFailure();
+    QString StandardFileName(bool Binary) const;
+    bool ReadBinaryChoice() const;
+    void Report(TZTAVSaveMode Mode, const QString& Text, const QString& Detail = QString());
+
+    TDataFileUI& fUI;
+    bool fLoaded = false;
+    std::unique_ptr<TTreeFilerNode> fIntroHints;
+};
+
+// A name in FileName's folder that is free: FileName itself, else with "_1", "_2", ... before
+// the extension (up to 1000; empty when none is free).
+QString FreeFileName(const QString& FileName);

@@ -1,0 +1,417 @@
+#include "app/DataFile.h"
+
+#include "platform/core/DateTime.h"
+#include "storage/TreeFiler.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+class TFakeUI : public TDataFileUI
+{
+public:
+    QList<TDataFileAnswer> Answers;  // taken in turn by AskRecovery and AskMissing
+    QStringList Located;             // taken in turn by LocateFile
+    QStringList Questions, Messages, LogLines;
+    QList<int> Waits;
+    int Terminated = 0;
+
+    TDataFileAnswer AskRecovery(const QString& Text) override { return Answer(Text); }
+    TDataFileAnswer AskMissing(const QString& Text) override { return Answer(Text); }
+    void ShowMessage(const QString& Text) override { Messages << Text; }
+    QString LocateFile(const QString& Title, const QString& Filter) override
+    {
+        EXPECT_EQ(Title, "Locate Zentavo file");
+        EXPECT_EQ(Filter, "Zentavo files (*.xml)|*.xml|Zentavo Backups (*.bak)|*.bak");
+        return Located.isEmpty() ? QString() : Located.takeFirst();
+    }
+    void ProcessMessages(int Milliseconds) override { Waits << Milliseconds; }
+    void Terminate() override { ++Terminated; }
+    void Log(const QString& Text) override { LogLines << Text; }
+
+private:
+    TDataFileAnswer Answer(const QString& Text)
+    {
+        Questions << Text;
+        return Answers.isEmpty() ? dfaClose : Answers.takeFirst();
+    }
+};
+
+// A data folder with a model of one number; the clock stands still unless moved.
+class DataFileTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir Dir;
+    TFakeUI UI;
+    TZentavoDataFile File{UI};
+    int Model = 0;       // what the "root object" holds
+    int Interval = 0;    // backup interval
+    bool Binary = false;  // settings file's BinFile
+    int FirstRunCalls = 0;
+    TDateTime Clock = EncodeDateTime(2026, 12, 12, 14, 30, 0, 0);
+
+    void SetUp() override
+    {
+        TreeFilerUTF8Mode = true;
+        SetNowFunction([this] { return Clock; });
+        File.DataFolder = Dir.path();
+        File.ProgramVersion = "1.0.0.1";
+        File.ReadBinFile = [this] { return Binary; };
+        File.StoreBinFile = [this] { Binary = true; };
+        File.BackupInterval = [this] { return Interval; };
+        File.WriteRoot = [this](TTreeFilerNode& Root) { Root.Node("Projects")->WriteInteger("Value", Model); };
+        File.ReadRoot = [this](const TTreeFilerNode& Root) {
+            Model = Root.FindNode("Projects")->ReadInteger("Value", -1);
+        };
+        File.CreateFirstRunData = [this] { ++FirstRunCalls; };
+    }
+    void TearDown() override { SetNowFunction(nullptr); }
+
+    QString Path(const QString& Name) const { return QDir(Dir.path()).filePath(Name); }
+    bool Exists(const QString& Name) const { return QFile::exists(Path(Name)); }
+
+    // The model value in a saved file; -1 when it cannot be read.
+    int ValueIn(const QString& Name, const QString& Key = "Projects") const
+    {
+        auto root = TTreeFilerNode::Create();
+        const QString f = Path(Name);
+        const bool ok = IsXMLFile(f) ? root->LoadFromXML(f) : root->LoadFromBinary(f);
+        const TTreeFilerNode* n = ok ? root->FindNode(Key) : nullptr;
+        return n ? n->ReadInteger("Value", -1) : -1;
+    }
+    // Saves a data file holding Value (and the given version).
+    void SaveValue(int Value)
+    {
+        Model = Value;
+        ASSERT_TRUE(File.Save(psmSilent)) << UI.LogLines.join('\n').toStdString();
+    }
+    void Put(const QString& Name, const QByteArray& Data)
+    {
+        QFile f(Path(Name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Data);
+    }
+    QStringList Files() const { return QDir(Dir.path()).entryList(QDir::Files, QDir::Name); }
+};
+
+}  // namespace
+
+TEST(DataFileNames, Periods)
+{
+    const TDateTime t = EncodeDateTime(2027, 1, 1, 7, 5, 0, 0);  // Friday of ISO week 53 of 2026
+    struct Case
+    {
+        int Interval;
+        const char* Name;
+    } cases[] = {{0, "/d/ZentavoData-20270101-07.bak"},
+                 {1, "/d/ZentavoData-20270101.bak"},
+                 {2, "/d/ZentavoData-2026-53.bak"},
+                 {3, "/d/ZentavoData-2027-01.bak"},
+                 {7, "/d/ZentavoData.bak"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(TZentavoDataFile::PeriodicBackupName("/d/ZentavoData.xml", c.Interval, t), c.Name) << c.Interval;
+    EXPECT_EQ(TZentavoDataFile::RotatingBackupName("/d/ZentavoData.bin", 2), "/d/ZentavoData-02.bak");
+    EXPECT_EQ(TZentavoDataFile::RecoveryFileName("/d.x/ZentavoData.xml"), "/d.x/ZentavoData.recovery");
+    EXPECT_EQ(TZentavoDataFile::RecoveryBackupName("/d/ZentavoData.xml", t), "/d/ZentavoData_recovery_backup_20270101_0705.bak");
+    EXPECT_EQ(TZentavoDataFile::InstallBackupName("/d/ZentavoData.xml", "1.2.3.4", t),
+              "/d/ZentavoData_install_backup_1.2.3.4_20270101.bak");
+    // Whatever the file claims, the name stays in the folder.
+    EXPECT_EQ(TZentavoDataFile::InstallBackupName("/d/ZentavoData.xml", "1/../../etc/x 2", t),
+              "/d/ZentavoData_install_backup_1....2_20270101.bak");
+}
+
+TEST_F(DataFileTest, RotatingBackupsFollowTheArchiveNumber)
+{
+    File.ArchiveNr = 0;
+    SaveValue(1);
+    SaveValue(2);
+    SaveValue(3);
+    EXPECT_EQ(ValueIn("ZentavoData-01.bak"), 1);
+    EXPECT_EQ(ValueIn("ZentavoData-02.bak"), 2);
+    EXPECT_EQ(ValueIn("ZentavoData-00.bak"), 3);
+    EXPECT_EQ(ValueIn("ZentavoData.xml"), 3);
+    EXPECT_EQ(ValueIn("ZentavoData.xml", "ArchiveNr"), -1);  // a plain value, not a node with "Value"
+    auto root = TTreeFilerNode::Create();
+    ASSERT_TRUE(root->LoadFromXML(Path("ZentavoData.xml")));
+    EXPECT_EQ(root->ReadInteger("ArchiveNr", -1), 0);
+    EXPECT_EQ(root->ReadString("ZTAVVersion", ""), "1.0.0.1");
+    EXPECT_FALSE(Exists("ZentavoData.recovery"));
+    EXPECT_TRUE(UI.Messages.isEmpty());
+}
+
+TEST_F(DataFileTest, PeriodicBackupsPerHourWithDisplacedCopies)
+{
+    Interval = 0;
+    SaveValue(1);  // before this hour's first save
+    SaveValue(2);  // first save of the hour: the file of 1 becomes the period backup
+    SaveValue(3);  // second: period backup 2, displaced copy 1
+    EXPECT_EQ(ValueIn("ZentavoData-20261212-14.bak"), 2);
+    EXPECT_EQ(ValueIn("ZentavoData-20261212-14.$$$"), 1);
+    // A third save of the hour: the displaced name is taken, so the period backup rotates.
+    SaveValue(4);
+    EXPECT_EQ(ValueIn("ZentavoData-20261212-14.bak"), 3);
+    EXPECT_EQ(ValueIn("ZentavoData-20261212-14.$$$"), 1);
+    Clock += 1.0 / 24;
+    SaveValue(5);
+    EXPECT_EQ(ValueIn("ZentavoData-20261212-15.bak"), 4);
+    EXPECT_EQ(ValueIn("ZentavoData.xml"), 5);
+}
+
+TEST_F(DataFileTest, StuckPeriodBackupSendsTheFileToANumberedName)
+{
+    Interval = 1;
+    SaveValue(1);
+    // The period backup and its displaced name are folders that cannot be moved or removed.
+    QDir(Dir.path()).mkpath("ZentavoData-20261212.bak/x");
+    QDir(Dir.path()).mkpath("ZentavoData-20261212.$$$/x");
+    SaveValue(2);
+    EXPECT_EQ(ValueIn("ZentavoData-202612121.$$$"), 1);
+    EXPECT_EQ(ValueIn("ZentavoData.xml"), 2);
+}
+
+TEST_F(DataFileTest, SaveFailuresKeepTheFilesAndAreReported)
+{
+    SaveValue(1);
+    // The recovery copy cannot be replaced: the main file is not touched.
+    QDir(Dir.path()).mkpath("ZentavoData.recovery/x");
+    Model = 2;
+    EXPECT_FALSE(File.Save(pmsMessageOnError));
+    EXPECT_EQ(UI.Messages, QStringList{"File did not save (medium not writable?)..."});
+    EXPECT_EQ(ValueIn("ZentavoData.xml"), 1);
+    // Silent saves still leave a line in the debug panel.
+    UI.LogLines.clear();
+    EXPECT_FALSE(File.Save(psmSilent));
+    EXPECT_EQ(UI.Messages.size(), 1);
+    ASSERT_FALSE(UI.LogLines.isEmpty());
+    EXPECT_TRUE(UI.LogLines.last().startsWith("File did not save (medium not writable?)..."));
+    QDir(Path("ZentavoData.recovery")).removeRecursively();
+
+    // A folder that cannot be written at all.
+    Put("plain", "x");
+    File.DataFolder = Path("plain");
+    UI.Messages.clear();
+    EXPECT_FALSE(File.Save(pmsMessageOnError));
+    EXPECT_EQ(UI.Messages, QStringList{"File did not save (medium not writable?)..."});
+
+    // Without projects nothing is written.
+    File.DataFolder = Dir.path();
+    File.WriteRoot = [](TTreeFilerNode& Root) { Root.WriteInteger("Other", 1); };
+    EXPECT_FALSE(File.Save(pmsMessageOnError));
+    EXPECT_EQ(ValueIn("ZentavoData.xml"), 1);
+}
+
+TEST_F(DataFileTest, XmlFailureSwitchesToTheBinaryForm)
+{
+    auto real = File.WriteTree;
+    File.WriteTree = [real](const TTreeFilerNode& Root, bool Bin, QByteArray& Bytes) {
+        return Bin && real(Root, Bin, Bytes);
+    };
+    Model = 7;
+    EXPECT_TRUE(File.Save(pmsMessageOnError));
+    EXPECT_EQ(UI.Messages, QStringList{"Write xml data to stream failed, switch to binary mode..."});
+    EXPECT_TRUE(Binary);
+    EXPECT_EQ(ValueIn("ZentavoData.bin"), 7);
+    EXPECT_FALSE(Exists("ZentavoData.xml"));
+    // A binary file is read whatever the settings say, and saved under the standard name.
+    Binary = false;
+    File.WriteTree = real;
+    Model = 0;
+    ASSERT_TRUE(File.LoadProjectFile(File.StandardFileName(), false, false));
+    EXPECT_EQ(Model, 7);
+    EXPECT_EQ(ValueIn("ZentavoData.xml"), 7);
+}
+
+TEST_F(DataFileTest, RecoveryQuestionAnswers)
+{
+    SaveValue(1);
+    QFile::copy(Path("ZentavoData.xml"), Path("main.keep"));
+    SaveValue(2);
+    QFile::copy(Path("ZentavoData.xml"), Path("recovery.keep"));
+    auto prepare = [&] {
+        QFile::remove(Path("ZentavoData.xml"));
+        QFile::remove(Path("ZentavoData.recovery"));
+        QFile::copy(Path("main.keep"), Path("ZentavoData.xml"));
+        QFile::copy(Path("recovery.keep"), Path("ZentavoData.recovery"));
+        UI.Questions.clear();
+        Model = 0;
+    };
+
+    prepare();
+    UI.Answers = {dfaIgnore};
+    ASSERT_TRUE(File.LoadProjectFile(File.StandardFileName(), false, false));
+    EXPECT_EQ(UI.Questions.size(), 1);
+    EXPECT_TRUE(UI.Questions[0].startsWith("The application has been closed incorrectly."));
+    EXPECT_EQ(Model, 1);
+    EXPECT_TRUE(Exists("ZentavoData.recovery"));  // until the next save
+
+    prepare();
+    UI.Answers = {dfaOK};
+    ASSERT_TRUE(File.LoadProjectFile(File.StandardFileName(), false, false));
+    EXPECT_EQ(Model, 2);
+    EXPECT_EQ(ValueIn("ZentavoData_recovery_backup_20261212_1430.bak"), 1);
+    EXPECT_EQ(ValueIn("ZentavoData.xml"), 2);  // saved at once under the standard name
+    EXPECT_FALSE(Exists("ZentavoData.recovery"));
+
+    // A second recovery in the same minute keeps the first recovery backup.
+    prepare();
+    UI.Answers = {dfaOK};
+    ASSERT_TRUE(File.LoadProjectFile(File.StandardFileName(), false, false));
+    EXPECT_TRUE(Exists("ZentavoData_recovery_backup_20261212_1430_1.bak"));
+
+    prepare();
+    UI.Answers = {dfaClose};
+    EXPECT_FALSE(File.LoadProjectFile(File.StandardFileName(), false, false));
+    EXPECT_EQ(UI.Terminated, 1);
+    EXPECT_TRUE(File.LoadFailTerminated);
+    EXPECT_EQ(Model, 0);
+    EXPECT_FALSE(File.Save(pmsMessageOnError));
+    EXPECT_EQ(ValueIn("ZentavoData.xml"), 1);
+    EXPECT_TRUE(Exists("ZentavoData.recovery"));
+}
+
+TEST_F(DataFileTest, UnreadableRecoveryCopyIsSetAside)
+{
+    SaveValue(1);
+    Put("ZentavoData.recovery", "<?xml half a file");
+    Model = 0;
+    ASSERT_TRUE(File.LoadProjectFile(File.StandardFileName(), false, false));
+    EXPECT_TRUE(UI.Questions.isEmpty());
+    EXPECT_EQ(Model, 1);
+    EXPECT_FALSE(Exists("ZentavoData.recovery"));
+    EXPECT_TRUE(Exists("ZentavoData_recovery_unreadable_20261212_1430.bak"));
+}
+
+TEST_F(DataFileTest, ReadRetriesThenGivesUp)
+{
+    SaveValue(5);
+    auto real = File.ReadTree;
+    int failures = 0;
+    File.ReadTree = [&](const QString& F, TTreeFilerNode& Root) { return failures-- > 0 ? false : real(F, Root); };
+
+    failures = 2;
+    Model = 0;
+    ASSERT_TRUE(File.LoadProjectFile(File.StandardFileName(), false, false));
+    EXPECT_EQ(Model, 5);
+    EXPECT_EQ(UI.Waits, (QList<int>{2, 4}));
+
+    failures = 4;
+    UI.Waits.clear();
+    Model = 0;
+    EXPECT_FALSE(File.LoadProjectFile(File.StandardFileName(), false, false));
+    EXPECT_EQ(UI.Waits, (QList<int>{2, 4, 8, 16}));
+    ASSERT_EQ(UI.Messages.size(), 1);
+    EXPECT_EQ(UI.Messages[0], "Cannot read the configuration \"" + Path("ZentavoData.xml") + "\".\r\nZentavo will be closed.");
+    EXPECT_EQ(UI.Terminated, 1);
+    EXPECT_EQ(Model, 0);
+}
+
+TEST_F(DataFileTest, ModelErrorWhileReadingEndsWithoutSaving)
+{
+    SaveValue(5);
+    File.ReadRoot = [](const TTreeFilerNode&) { throw Exception("broken project"); };
+    EXPECT_FALSE(File.LoadProjectFile(File.StandardFileName(), false, false));
+    EXPECT_EQ(UI.Terminated, 1);
+    EXPECT_FALSE(File.Save(psmSilent));
+    EXPECT_EQ(ValueIn("ZentavoData.xml"), 5);
+}
+
+TEST_F(DataFileTest, MissingFileAnswers)
+{
+    // First run: an empty start without a question.
+    ASSERT_TRUE(File.IsFirstRun());
+    ASSERT_TRUE(File.LoadProjectFile(File.StandardFileName(), true, false));
+    EXPECT_TRUE(UI.Questions.isEmpty());
+    EXPECT_EQ(FirstRunCalls, 1);
+    EXPECT_FALSE(File.Loaded());
+
+    SaveValue(3);
+    EXPECT_FALSE(File.IsFirstRun());
+    QTemporaryDir elsewhere;
+    const QString located = QDir(elsewhere.path()).filePath("old.xml");
+    ASSERT_TRUE(QFile::rename(Path("ZentavoData.xml"), located));
+
+    UI.Answers = {dfaIgnore};
+    ASSERT_TRUE(File.LoadProjectFile(File.StandardFileName(), false, false));
+    EXPECT_TRUE(UI.Questions[0].startsWith("Cannot find the configuration \"" + Path("ZentavoData.xml") + "\""));
+    EXPECT_EQ(FirstRunCalls, 2);
+
+    QFile::remove(Path("ZentavoData.xml"));
+    UI.Answers = {dfaRetry};
+    UI.Located = {located};
+    Model = 0;
+    ASSERT_TRUE(File.LoadProjectFile(File.StandardFileName(), false, false));
+    EXPECT_EQ(Model, 3);
+    EXPECT_EQ(ValueIn("ZentavoData.xml"), 3);  // written under the standard name
+
+    QFile::remove(Path("ZentavoData.xml"));
+    UI.Answers = {dfaRetry};  // and no file chosen
+    EXPECT_FALSE(File.LoadProjectFile(File.StandardFileName(), false, false));
+    EXPECT_EQ(UI.Terminated, 1);
+}
+
+TEST_F(DataFileTest, InstallBackupAndKeptValues)
+{
+    auto root = TTreeFilerNode::Create();
+    root->WriteString("ZTAVVersion", "0.9.1.7");
+    root->Node("Projects")->WriteInteger("Value", 9);
+    root->WriteInteger("Top", 40);
+    root->WriteBool("Debug", true);
+    root->Node("ColumnWidths")->WriteInteger("Description", 230);
+    root->WriteInteger("ArchiveNr", 1);
+    root->WriteBool("PopupVisible", false);
+    root->WriteInteger("Layout", 1);
+    root->Node("IntroHints")->WriteBool("Enabled", true);
+    root->Node("IntroHints")->Node("Handled")->WriteString("Project", "1");
+    ASSERT_TRUE(root->SaveToXML(Path("ZentavoData.xml"), false));
+
+    TDataFileUIValues applied;
+    File.GetUIValues = [] {
+        TDataFileUIValues v;
+        v.Left = 11;
+        v.Layout = 1;
+        return v;
+    };
+    File.ApplyUIValues = [&](const TDataFileUIValues& v, bool Loaded) {
+        EXPECT_TRUE(Loaded);
+        applied = v;
+    };
+    ASSERT_TRUE(File.LoadProjectFile(File.StandardFileName(), false, false));
+    EXPECT_EQ(ValueIn("ZentavoData_install_backup_0.9.1.7_20261212.bak"), 9);
+    EXPECT_EQ(applied.Top, 40);
+    EXPECT_EQ(applied.Left, 11);  // not in the file: the window's own value
+    EXPECT_TRUE(applied.Debug);
+    EXPECT_EQ(applied.ColumnWidths, (QList<QPair<QString, int>>{{"Description", 230}}));
+    EXPECT_FALSE(applied.PopupVisible);
+    EXPECT_FALSE(File.fIsVisible);
+    EXPECT_EQ(applied.Layout, 1);
+    EXPECT_EQ(File.ArchiveNr, 1);
+
+    // The introduction tour's state survives a save untouched.
+    File.GetUIValues = [&] { return applied; };
+    SaveValue(10);
+    auto saved = TTreeFilerNode::Create();
+    ASSERT_TRUE(saved->LoadFromXML(Path("ZentavoData.xml")));
+    EXPECT_TRUE(saved->FindNode("IntroHints")->ReadBool("Enabled", false));
+    EXPECT_EQ(saved->FindNode("IntroHints")->FindNode("Handled")->ReadString("Project", ""), "1");
+    EXPECT_EQ(saved->FindNode("ColumnWidths")->ReadInteger("Description", 0), 230);
+    EXPECT_EQ(saved->ReadString("ZTAVVersion", ""), "1.0.0.1");
+
+    // Same version: no further install backup.
+    QFile::remove(Path("ZentavoData_install_backup_0.9.1.7_20261212.bak"));
+    ASSERT_TRUE(File.LoadProjectFile(File.StandardFileName(), false, false));
+    EXPECT_FALSE(Files().join(' ').contains("install_backup"));
+}
+
+TEST_F(DataFileTest, NoSaveAfterTheCloseSave)
+{
+    SaveValue(1);
+    File.fSavedForClose = true;
+    Model = 2;
+    EXPECT_FALSE(File.Save(pmsMessageOnError));
+    EXPECT_EQ(ValueIn("ZentavoData.xml"), 1);
+    EXPECT_TRUE(UI.Messages.isEmpty());
+}
