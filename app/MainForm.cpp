@@ -1,0 +1,863 @@
+#include "app/MainForm.h"
+
+#include "controls/paint/DPIScaling.h"
+#include "model/ZentavoFolders.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/Exception.h"
+#include "platform/Registry.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QSystemTrayIcon>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#ifndef ZENTAVO_VERSION
+#define ZENTAVO_VERSION "0.0.0.0"
+#endif
+
+namespace {
+
+TZentavoMainForm* gMainForm = nullptr;
+
+constexpr TColor HeaderColour = 0x003D3D4D;
+constexpr TColor InactiveTimerColour = 0xF5F5F5;
+constexpr TColor SelectedCaptionColour = 0x0000FFFF;  // yellow
+constexpr int TrayAnimationMs = 500;
+const QString ProductWebSite = QStringLiteral("https://www.zentavo.com/");
+
+const QString FontAwesome = QStringLiteral("FontAwesome");
+
+QPushButton* HeaderButton(QWidget* Parent, const QString& Text, bool Glyph)
+{
+    auto* b = new QPushButton(Text, Parent);
+    b->setFlat(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFocusPolicy(Qt::NoFocus);
+    QFont f(Glyph ? FontAwesome : QStringLiteral("Segoe UI"));
+    f.setPointSize(Glyph ? 14 : 12);
+    b->setFont(f);
+    b->setFixedHeight(ScaleDPI(34));
+    const int textWidth = QFontMetrics(f).horizontalAdvance(Text);
+    b->setFixedWidth(textWidth + ScaleDPI(Glyph ? 16 : 24));
+    return b;
+}
+
+void SetCaptionColour(QPushButton* Button, TColor Colour)
+{
+    Button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; }"
+                                         "QPushButton:hover { background: rgba(255,255,255,30); }"
+                                         "QPushButton:checked { background: rgba(255,255,255,45); }")
+                              .arg(ColorToQColor(Colour).name()));
+}
+
+QImage TrayFrameImage(int Size, TColor Colour, int Frame)
+{
+    QImage image(Size, Size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.fillRect(0, 0, Size, Size, ColorToQColor(Colour));
+    const int h = Size / 2;
+    // The quarter left out: top right, bottom right, bottom left, top left for frames 0 to 3.
+    static const QPoint corners[4] = {{1, 0}, {1, 1}, {0, 1}, {0, 0}};
+    const QPoint c = corners[RunningMarkGap(Frame)];
+    p.setCompositionMode(QPainter::CompositionMode_Clear);
+    p.fillRect(c.x() * h, c.y() * h, Size - h, Size - h, Qt::transparent);
+    return image;
+}
+
+}  // namespace
+
+// ---- header ------------------------------------------------------------------------------------
+
+TZentavoHeader::TZentavoHeader(TZentavoMainForm* Form) : QWidget(Form), fForm(Form)
+{
+    setAutoFillBackground(false);
+    setFixedHeight(ScaleDPI(70));
+}
+
+QSize TZentavoHeader::sizeHint() const
+{
+    return QSize(ScaleDPI(1024), ScaleDPI(70));
+}
+
+void TZentavoHeader::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    fForm->PaintHeader(p);
+}
+
+void TZentavoHeader::resizeEvent(QResizeEvent* Event)
+{
+    QWidget::resizeEvent(Event);
+    fForm->LayoutHeader();
+}
+
+void TZentavoHeader::mousePressEvent(QMouseEvent* Event)
+{
+    QWidget::mousePressEvent(Event);
+}
+
+// ---- creation ----------------------------------------------------------------------------------
+
+TZentavoMainForm* TZentavoMainForm::MainForm()
+{
+    return gMainForm;
+}
+
+TZentavoMainForm::TZentavoMainForm(const QString& DataFolder, TDataFileUI* UI, QWidget* Parent)
+    : QMainWindow(Parent), fExternalUI(UI)
+{
+    // 1. The process-wide main window and log callback.
+    gMainForm = this;
+    setWindowTitle(QStringLiteral("Zentavo"));
+    setMinimumSize(ScaleDPI(1024), ScaleDPI(600));
+    resize(ScaleDPI(1200), ScaleDPI(760));
+
+    fDataFile = std::make_unique<TZentavoDataFile>(static_cast<TDataFileUI&>(*this));
+    fDataFile->DataFolder = DataFolder;
+    fDataFile->ProgramVersion = QStringLiteral(ZENTAVO_VERSION);
+    fDataFile->fLastSaveTime = Now();
+
+    // 2-9. Window, header, pages.
+    CreateHeader();
+    CreatePages();
+    // 6. The web-view button follows the registry when it says anything.
+    if (RegValueExists(QStringLiteral("Software\\Velqor"), QStringLiteral("ZentavoWebView")))
+        btnWebView->setVisible(RegReadBool(QStringLiteral("Software\\Velqor"), QStringLiteral("ZentavoWebView")));
+
+    auto* ctrlS = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
+    connect(ctrlS, &QShortcut::activated, this, &TZentavoMainForm::SaveKey);
+    auto* f3 = new QShortcut(QKeySequence(Qt::Key_F3), this);
+    connect(f3, &QShortcut::activated, this, [this] {
+        // The project search box arrives with the project list; until then F3 shows the page.
+        SetPageType(pptProject);
+    });
+
+    // 10. No backups at all: the first run.
+    const bool firstRun = fDataFile->IsFirstRun();
+
+    // 12. Load the data file.
+    ConnectDataFile();
+    fDataFile->LoadProjectFile(fDataFile->StandardFileName(), firstRun, false);
+    if (fDataFile->LoadFailTerminated)
+        return;
+
+    // 13. Only after a good load: icon, animation, page.
+    CreateTrayIcon();
+    BuildTrayIcons(InactiveTimerColour);
+    SetTrayFrame(0);
+    TrayIcon1->show();
+    UpdateHint();
+    SetPageType(pptProject);
+    LayoutHeader();
+}
+
+TZentavoMainForm::~TZentavoMainForm()
+{
+    if (TrayIcon1)
+        TrayIcon1->hide();
+    if (gMainForm == this)
+        gMainForm = nullptr;
+}
+
+void TZentavoMainForm::CreateHeader()
+{
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    setCentralWidget(central);
+
+    pnlHeader = new TZentavoHeader(this);
+    column->addWidget(pnlHeader);
+    btnProjects = HeaderButton(pnlHeader, QStringLiteral("Projects"), false);
+    btnReports = HeaderButton(pnlHeader, QStringLiteral("Reports"), false);
+    btnInvoices = HeaderButton(pnlHeader, QStringLiteral("Invoices"), false);
+    btnClients = HeaderButton(pnlHeader, QStringLiteral("Clients"), false);
+    btnSettings = HeaderButton(pnlHeader, QString(QChar(0xF013)), true);
+    btnUsers = HeaderButton(pnlHeader, QString(QChar(0xF0C0)), true);
+    btnCloud = HeaderButton(pnlHeader, QString(QChar(0xF0C2)), true);
+    btnHelp = HeaderButton(pnlHeader, QString(QChar(0xF059)), true);
+    btnBugReport = HeaderButton(pnlHeader, QString(QChar(0xF188)), true);
+    btnWebView = HeaderButton(pnlHeader, QString(QChar(0xF0AC)), true);
+    btnSettings->setToolTip(QStringLiteral("Settings"));
+    btnUsers->setToolTip(QStringLiteral("Users"));
+    btnCloud->setToolTip(QStringLiteral("Connection to Zentavo Cloud"));
+    btnHelp->setToolTip(QStringLiteral("Help hints"));
+    btnBugReport->setToolTip(QStringLiteral("Report a problem"));
+    btnHelp->setCheckable(true);
+    for (QPushButton* b : {btnSettings, btnUsers, btnCloud, btnHelp, btnBugReport, btnWebView})
+        SetCaptionColour(b, clWhite);
+    btnUsers->hide();
+    btnWebView->hide();
+    btnInvoices->hide();
+    btnClients->hide();
+
+    connect(btnProjects, &QPushButton::clicked, this, [this] { SetPageType(pptProject); });
+    connect(btnReports, &QPushButton::clicked, this, [this] { SetPageType(pptReport); });
+    connect(btnInvoices, &QPushButton::clicked, this, [this] { SetPageType(pptInvoices); });
+    connect(btnClients, &QPushButton::clicked, this, [this] { SetPageType(pptClients); });
+    connect(btnSettings, &QPushButton::clicked, this, [this] { SetPageType(pptConfig); });
+    connect(btnUsers, &QPushButton::clicked, this, [this] { SetPageType(pptUsers); });
+    connect(btnHelp, &QPushButton::toggled, this, [this](bool Down) {
+        fHelpEnabled = Down;
+        SetCaptionColour(btnHelp, Down ? SelectedCaptionColour : clWhite);
+    });
+    connect(btnBugReport, &QPushButton::clicked, this,
+            [] { QDesktopServices::openUrl(QUrl(ProductWebSite + QStringLiteral("bugreport/"))); });
+
+    // The update bar, hidden until an update is announced.
+    pnlUpdate = new QWidget(central);
+    pnlUpdate->setAutoFillBackground(true);
+    auto* bar = new QHBoxLayout(pnlUpdate);
+    lblUpdate = new QLabel(pnlUpdate);
+    auto* install = new QPushButton(QStringLiteral("Install"), pnlUpdate);
+    auto* more = new QPushButton(QStringLiteral("More information..."), pnlUpdate);
+    auto* closeBar = new QPushButton(QString(QChar(0xF00D)), pnlUpdate);
+    closeBar->setFont(QFont(FontAwesome));
+    closeBar->setFlat(true);
+    bar->addWidget(lblUpdate);
+    bar->addWidget(install);
+    bar->addWidget(more);
+    bar->addStretch();
+    bar->addWidget(closeBar);
+    connect(closeBar, &QPushButton::clicked, pnlUpdate, &QWidget::hide);
+    pnlUpdate->hide();
+    column->addWidget(pnlUpdate);
+}
+
+QWidget* TZentavoMainForm::EmptyFrame(const QString& Title)
+{
+    auto* frame = new QFrame(pnlPages);
+    frame->setObjectName(Title);
+    auto* l = new QVBoxLayout(frame);
+    auto* label = new QLabel(Title, frame);
+    label->setAlignment(Qt::AlignCenter);
+    QFont f(QStringLiteral("Segoe UI Light"));
+    f.setPointSize(18);
+    label->setFont(f);
+    label->setStyleSheet(QStringLiteral("color: #9a9aa8;"));
+    l->addWidget(label);
+    return frame;
+}
+
+void TZentavoMainForm::CreatePages()
+{
+    auto* column = static_cast<QVBoxLayout*>(centralWidget()->layout());
+    splDebug = new QSplitter(Qt::Vertical, centralWidget());
+    splDebug->setChildrenCollapsible(false);
+    column->addWidget(splDebug, 1);
+
+    auto* body = new QWidget(splDebug);
+    auto* row = new QHBoxLayout(body);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    pnlNavigation = new QFrame(body);
+    pnlNavigation->setFixedWidth(ScaleDPI(280));
+    pnlNavigation->setAutoFillBackground(true);
+    QPalette nav = pnlNavigation->palette();
+    nav.setColor(QPalette::Window, ColorToQColor(0x00F5F5F5));
+    pnlNavigation->setPalette(nav);
+    row->addWidget(pnlNavigation);
+    pnlPages = new QStackedWidget(body);
+    row->addWidget(pnlPages, 1);
+
+    // The project page and the other pages: frames that the pages of later work fill.
+    pgProject = EmptyFrame(QStringLiteral("Projects"));
+    ReportFrame = EmptyFrame(QStringLiteral("Reports"));
+    fSettings = EmptyFrame(QStringLiteral("Settings"));
+    fInvoices = EmptyFrame(QStringLiteral("Invoices"));
+    fClients = EmptyFrame(QStringLiteral("Clients"));
+    for (QWidget* w : {pgProject, ReportFrame, fSettings, fInvoices, fClients})
+        pnlPages->addWidget(w);
+
+    mmDebug = new QPlainTextEdit(splDebug);
+    mmDebug->setReadOnly(true);
+    mmDebug->setMaximumBlockCount(0);
+    mmDebug->hide();
+    splDebug->setStretchFactor(0, 1);
+}
+
+QWidget* TZentavoMainForm::PageFrame(TZTAVPageType Page) const
+{
+    switch (Page)
+    {
+    case pptProject: return pgProject;
+    case pptReport: return ReportFrame;
+    case pptConfig: return fSettings;
+    case pptInvoices: return fInvoices;
+    case pptClients: return fClients;
+    case pptUsers: return fUsers;
+    }
+    return nullptr;
+}
+
+QPushButton* TZentavoMainForm::PageButton(TZTAVPageType Page) const
+{
+    switch (Page)
+    {
+    case pptProject: return btnProjects;
+    case pptReport: return btnReports;
+    case pptConfig: return btnSettings;
+    case pptInvoices: return btnInvoices;
+    case pptClients: return btnClients;
+    case pptUsers: return nullptr;
+    }
+    return nullptr;
+}
+
+// ---- pages -------------------------------------------------------------------------------------
+
+int TZentavoMainForm::NavigationWidth() const
+{
+    return pnlNavigation->width();
+}
+
+void TZentavoMainForm::SetNavigationWidth(int Value)
+{
+    pnlNavigation->setFixedWidth(std::max(0, Value));
+}
+
+void TZentavoMainForm::SetPageType(TZTAVPageType Value)
+{
+    if (Value != fPageType && fInvoiceChanged)
+    {
+        fInvoiceChanged = false;
+        Save(psmSilent);
+    }
+    fPageType = Value;
+    if (Value == pptUsers && !fUsers)
+    {
+        fUsers = EmptyFrame(QStringLiteral("Users"));
+        pnlPages->addWidget(fUsers);
+    }
+    // The project page has the navigation panel; the others bring their own.
+    pnlNavigation->setVisible(Value == pptProject);
+    pnlPages->setCurrentWidget(PageFrame(Value));
+    for (TZTAVPageType p : {pptProject, pptReport, pptConfig, pptInvoices, pptClients})
+        SetCaptionColour(PageButton(p), p == Value ? SelectedCaptionColour : clWhite);
+    pnlHeader->update();
+}
+
+// ---- header ------------------------------------------------------------------------------------
+
+void TZentavoMainForm::LayoutHeader()
+{
+    if (!pnlHeader)
+        return;
+    const int top = pnlHeader->height() - btnProjects->height() - ScaleDPI(6);
+    int right = pnlHeader->width() - ScaleDPI(8);
+    for (QPushButton* b : {btnSettings, btnHelp, btnBugReport, btnWebView, btnUsers, btnCloud, btnClients, btnInvoices,
+                           btnReports, btnProjects})
+    {
+        if (b->isHidden() && b != btnSettings)
+            continue;
+        b->move(right - b->width(), top);
+        right -= b->width();
+    }
+}
+
+void TZentavoMainForm::DrawRunningMark(QPainter& Painter, int X, int Y, int Size, TColor Colour, int Frame)
+{
+    Painter.save();
+    Painter.setPen(Qt::NoPen);
+    Painter.setBrush(ColorToQColor(Colour));
+    const int h = Size / 2;
+    static const QPoint corners[4] = {{1, 0}, {1, 1}, {0, 1}, {0, 0}};
+    const QPoint gap = corners[RunningMarkGap(Frame)];
+    for (int qx = 0; qx < 2; ++qx)
+        for (int qy = 0; qy < 2; ++qy)
+            if (QPoint(qx, qy) != gap)
+                Painter.drawRect(X + qx * h, Y + qy * h, qx ? Size - h : h, qy ? Size - h : h);
+    Painter.restore();
+}
+
+void TZentavoMainForm::PaintHeader(QPainter& Painter)
+{
+    const QRect r = pnlHeader->rect();
+    Painter.fillRect(r, ColorToQColor(HeaderColour));
+    Painter.setRenderHint(QPainter::Antialiasing);
+    DrawRunningMark(Painter, ScaleDPI(19), ScaleDPI(19), ScaleDPI(32), fIconsColour ? fIconsColour : InactiveTimerColour,
+                    fTrayFrame);
+
+    QFont bold(QStringLiteral("Segoe UI"));
+    bold.setPointSize(26);
+    bold.setBold(true);
+    QFont light(QStringLiteral("Segoe UI Light"));
+    light.setPointSize(26);
+    light.setWeight(QFont::Light);
+    const QString name = QStringLiteral("Zentavo");
+    const QFontMetrics fmBold(bold), fmLight(light);
+    const int x = ScaleDPI(70);
+    const int baseline = ScaleDPI(14) + fmBold.ascent();
+    Painter.setPen(Qt::white);
+    Painter.setFont(bold);
+    Painter.drawText(x, baseline, name.left(3));
+    const int x2 = x + fmBold.horizontalAdvance(name.left(3));
+    Painter.setFont(light);
+    Painter.drawText(x2, baseline, name.mid(3));
+    fLogoRect = QRect(QPoint(ScaleDPI(19), ScaleDPI(19)), QPoint(x2 + fmLight.horizontalAdvance(name.mid(3)), ScaleDPI(19) + ScaleDPI(51)));
+
+    // The small triangle under the current page's button.
+    if (QPushButton* b = PageButton(fPageType); b && b->isVisible())
+    {
+        const int cx = b->geometry().center().x();
+        const int bottom = r.bottom() + 1;
+        QPainterPath path;
+        path.moveTo(cx - ScaleDPI(7), bottom);
+        path.lineTo(cx + ScaleDPI(7), bottom);
+        path.lineTo(cx, bottom - ScaleDPI(7));
+        path.closeSubpath();
+        Painter.fillPath(path, ColorToQColor(0x00F5F5F5));
+    }
+}
+
+// ---- notification area -------------------------------------------------------------------------
+
+bool TZentavoMainForm::TrayAvailable() const
+{
+    return TrayIcon1 && QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void TZentavoMainForm::CreateTrayIcon()
+{
+    pmTrayIcon = new QMenu(this);
+    pmTrayIcon->addAction(QStringLiteral("Add project..."))->setEnabled(false);  // arrives with the project actions
+    connect(pmTrayIcon->addAction(QStringLiteral("Administer...")), &QAction::triggered, this,
+            &TZentavoMainForm::ShowAndSelect);
+    pmTrayIcon->addAction(QStringLiteral("Reset position"))->setEnabled(false);  // arrives with the floating window
+    pmTrayIcon->addSeparator();
+    actDefaultLayout = pmTrayIcon->addAction(QStringLiteral("Default layout"));
+    actCompactLayout = pmTrayIcon->addAction(QStringLiteral("Compact layout"));
+    for (QAction* a : {actDefaultLayout, actCompactLayout})
+        a->setCheckable(true);
+    actDefaultLayout->setChecked(fLayout == 0);
+    actCompactLayout->setChecked(fLayout == 1);
+    connect(actDefaultLayout, &QAction::triggered, this, [this] {
+        fLayout = 0;
+        actDefaultLayout->setChecked(true);
+        actCompactLayout->setChecked(false);
+    });
+    connect(actCompactLayout, &QAction::triggered, this, [this] {
+        fLayout = 1;
+        actDefaultLayout->setChecked(false);
+        actCompactLayout->setChecked(true);
+    });
+    pmTrayIcon->addSeparator();
+    pmTrayIcon->addAction(QStringLiteral("Check updates"))->setEnabled(false);  // arrives with the update check
+    pmTrayIcon->addSeparator();
+    connect(pmTrayIcon->addAction(QStringLiteral("Close Zentavo")), &QAction::triggered, this, [this] { EndProgram(false); });
+
+    TrayIcon1 = new QSystemTrayIcon(this);
+    TrayIcon1->setContextMenu(pmTrayIcon);
+    connect(TrayIcon1, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason Reason) { TrayActivated(int(Reason)); });
+    connect(TrayIcon1, &QSystemTrayIcon::messageClicked, this, &TZentavoMainForm::BalloonClicked);
+    fAnimation = new QTimer(this);
+    fAnimation->setInterval(TrayAnimationMs);
+    connect(fAnimation, &QTimer::timeout, this, &TZentavoMainForm::AnimateStep);
+}
+
+void TZentavoMainForm::BuildTrayIcons(TColor Colour)
+{
+    fIconsColour = Colour;
+    fIcons.clear();
+    fIcons24.clear();
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        fIcons.append(QIcon(QPixmap::fromImage(TrayFrameImage(16, Colour, frame))));
+        fIcons24.append(QIcon(QPixmap::fromImage(TrayFrameImage(24, Colour, frame))));
+    }
+    SetTrayFrame(fTrayFrame);
+}
+
+void TZentavoMainForm::SetTrayFrame(int Frame)
+{
+    fTrayFrame = RunningMarkGap(Frame);
+    if (TrayIcon1 && !fIcons.isEmpty())
+    {
+        QIcon icon = fIcons[fTrayFrame];
+        icon.addPixmap(fIcons24[fTrayFrame].pixmap(24, 24));
+        TrayIcon1->setIcon(icon);
+        setWindowIcon(icon);
+    }
+    if (pnlHeader)
+        pnlHeader->update();
+}
+
+void TZentavoMainForm::AnimateStep()
+{
+    try
+    {
+        SetTrayFrame(fTrayFrame + 1);
+    }
+    catch (...)
+    {
+        // An animation step never ends the program.
+    }
+}
+
+void TZentavoMainForm::UpdateHint()
+{
+    // No project runs until the model's projects arrive here.
+    const QString text = RunningHintText(false, QString(), QString(), 0);
+    if (TrayIcon1)
+        TrayIcon1->setToolTip(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+}
+
+void TZentavoMainForm::BalloonHint(const QString& Text, const QString& Title, int Flags, int TimeOut, int Tag)
+{
+    fTrayTag = Tag;
+    if (!TrayIcon1)
+        return;
+    const auto icon = Flags == 3 ? QSystemTrayIcon::Critical
+                      : Flags == 2 ? QSystemTrayIcon::Warning
+                      : Flags == 1 ? QSystemTrayIcon::Information
+                                   : QSystemTrayIcon::NoIcon;
+    TrayIcon1->showMessage(Title, Text, icon, TimeOut);
+}
+
+void TZentavoMainForm::BalloonClicked()
+{
+    switch (fTrayTag)
+    {
+    case 0:
+    case 4:
+        // The floating window and the cloud menu arrive later: show the main window.
+        ShowAndSelect();
+        break;
+    default:
+        break;
+    }
+    fTrayTag = 0;
+}
+
+void TZentavoMainForm::TrayActivated(int Reason)
+{
+    if (Reason != QSystemTrayIcon::Trigger)
+        return;
+    // Until the floating window exists, the icon toggles the main window.
+    if (isVisible() && !isMinimized())
+        hide();
+    else
+        ShowAndSelect();
+}
+
+void TZentavoMainForm::ShowAndSelect()
+{
+    SetPageType(pptProject);
+    if (isMinimized())
+        showNormal();
+    show();
+    raise();
+    activateWindow();
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+    {
+        const QRect fitted = FitToDesktop(geometry(), screen->availableVirtualGeometry());
+        if (fitted != geometry())
+            setGeometry(fitted);
+    }
+}
+
+void TZentavoMainForm::HandOff(const QString&)
+{
+    // Re-adding the icon brings it back when the panel lost it.
+    if (TrayIcon1)
+    {
+        TrayIcon1->hide();
+        TrayIcon1->show();
+    }
+    // The floating window is not there yet: the main window stands in for it.
+    ShowAndSelect();
+}
+
+// ---- debug panel -------------------------------------------------------------------------------
+
+bool TZentavoMainForm::DebugVisible() const
+{
+    return !mmDebug->isHidden();
+}
+
+void TZentavoMainForm::SetDebugVisible(bool Value)
+{
+    mmDebug->setVisible(Value);
+    if (Value)
+        splDebug->setSizes({height() * 3 / 4, height() / 4});
+}
+
+void TZentavoMainForm::DebugLog(const QString& Text)
+{
+    if (!DebugVisible())
+        return;
+    if (fDebugLines.Add(Text, Now()))
+        mmDebug->setPlainText(fDebugLines.Lines().join(QLatin1Char('\n')));
+    else
+        mmDebug->appendPlainText(fDebugLines.Lines().last());
+    mmDebug->verticalScrollBar()->setValue(mmDebug->verticalScrollBar()->maximum());
+}
+
+// ---- data file ---------------------------------------------------------------------------------
+
+void TZentavoMainForm::ConnectDataFile()
+{
+    TZentavoDataFile& f = *fDataFile;
+    f.ReadBinFile = [] { return GetBinaryDataFile(true); };
+    f.StoreBinFile = [] { SetBinaryDataFile(true); };
+    f.BackupInterval = [] { return 1; };  // daily until the root object's setting is read
+    f.WriteRoot = [this](TTreeFilerNode& Root) { fModel.Write(Root); };
+    f.ReadRoot = [this](const TTreeFilerNode& Root) { fModel.Read(Root); };
+    f.CreateFirstRunData = [this] { fModel.CreateFirstRunData(); };
+    f.GetUIValues = [this] { return UIValues(); };
+    f.ApplyUIValues = [this](const TDataFileUIValues& Values, bool Loaded) { ApplyUIValues(Values, Loaded); };
+}
+
+TDataFileUIValues TZentavoMainForm::UIValues() const
+{
+    TDataFileUIValues v;
+    const QRect g = normalGeometry().isValid() ? normalGeometry() : geometry();
+    v.Top = g.top();
+    v.Left = g.left();
+    v.Width = g.width();
+    v.Height = g.height();
+    v.Debug = DebugVisible();
+    v.ColumnWidths = fColumnWidths;
+    v.UpdateUser = UpdateUser;
+    v.ProjectGrouping = ProjectGrouping;
+    v.HelpEnabled = fHelpEnabled;
+    // The floating window arrives later; until then it counts as showing.
+    v.PopupVisible = fDataFile->fIsVisible;
+    v.Layout = fLayout;
+    v.IncludeSeconds = fIncludeSeconds;
+    v.InvoiceTemplateDLL = fInvoiceTemplateDLL;
+    return v;
+}
+
+void TZentavoMainForm::ApplyUIValues(const TDataFileUIValues& Values, bool Loaded)
+{
+    if (Loaded)
+    {
+        QRect r(Values.Left, Values.Top, Values.Width, Values.Height);
+        if (r.width() <= 0 || r.height() <= 0)
+            r.setSize(size());
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            r = FitToDesktop(r, screen->availableVirtualGeometry());
+        setGeometry(r.adjusted(0, 0, 0, 0));
+        SetDebugVisible(Values.Debug);
+    }
+    else if (QScreen* screen = QGuiApplication::primaryScreen())
+    {
+        QRect r = geometry();
+        r.moveCenter(screen->availableGeometry().center());
+        setGeometry(r);
+    }
+    fColumnWidths = Values.ColumnWidths;
+    UpdateUser = Values.UpdateUser;
+    ProjectGrouping = Values.ProjectGrouping;
+    fHelpEnabled = Values.HelpEnabled;
+    btnHelp->setChecked(fHelpEnabled);
+    fLayout = Values.Layout == 1 ? 1 : 0;
+    fIncludeSeconds = Values.IncludeSeconds;
+    fInvoiceTemplateDLL = Values.InvoiceTemplateDLL;
+    btnInvoices->setVisible(fUseInvoices);
+    btnClients->setVisible(fUseInvoices);
+}
+
+bool TZentavoMainForm::Save(TZTAVSaveMode Mode)
+{
+    return fDataFile->Save(Mode);
+}
+
+bool TZentavoMainForm::SaveForClose(bool EndSession)
+{
+    if (fDataFile->LoadFailTerminated || fDataFile->fSavedForClose)
+        return false;
+    const bool ok = Save(psmSilent);
+    // A failed save at the user's close is told; a session end must not wait for anyone.
+    if (!ok && !EndSession)
+        ShowMessage(QStringLiteral("File did not save (medium not writable?)..."));
+    return ok;
+}
+
+void TZentavoMainForm::SaveKey()
+{
+    const QString caption = windowTitle();
+    setWindowTitle(caption + QStringLiteral(" - Saving..."));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try
+    {
+        Save(pmsMessageOnError);
+    }
+    catch (...)
+    {
+        QApplication::restoreOverrideCursor();
+        setWindowTitle(caption);
+        throw;
+    }
+    QThread::msleep(100);
+    QApplication::restoreOverrideCursor();
+    setWindowTitle(caption);
+}
+
+void TZentavoMainForm::ReloadDataFile()
+{
+    // A failed read ends the program before the model is touched, so nothing half-read is saved.
+    fDataFile->LoadProjectFile(fDataFile->StandardFileName(), false, false);
+    if (fDataFile->LoadFailTerminated)
+        return;
+    SetPageType(pptProject);
+}
+
+// ---- ending ------------------------------------------------------------------------------------
+
+void TZentavoMainForm::EndProgram(bool EndSession)
+{
+    if (!fDataFile->fSavedForClose)
+    {
+        SaveForClose(EndSession);
+        fDataFile->fSavedForClose = true;
+    }
+    fTerminating = true;
+    if (TrayIcon1)
+        TrayIcon1->hide();
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void TZentavoMainForm::SessionEnd()
+{
+    EndProgram(true);
+}
+
+void TZentavoMainForm::UpdateComplete(bool NewVersionInstall)
+{
+    if (!NewVersionInstall)
+        return;
+    EndProgram(false);
+    close();
+}
+
+void TZentavoMainForm::closeEvent(QCloseEvent* Event)
+{
+    if (fTerminating || LoadFailTerminated())
+    {
+        if (!LoadFailTerminated() && !fDataFile->fSavedForClose)
+        {
+            SaveForClose(false);
+            fDataFile->fSavedForClose = true;
+        }
+        Event->accept();
+        return;
+    }
+    if (TrayAvailable())
+    {
+        // The program stays in the notification area.
+        Event->ignore();
+        hide();
+        return;
+    }
+    // Nothing could bring the window back: closing it ends the program.
+    Event->ignore();
+    EndProgram(false);
+    hide();
+}
+
+void TZentavoMainForm::keyPressEvent(QKeyEvent* Event)
+{
+    QMainWindow::keyPressEvent(Event);
+}
+
+// ---- messages ----------------------------------------------------------------------------------
+
+TDataFileAnswer TZentavoMainForm::AskRecovery(const QString& Text)
+{
+    if (fExternalUI)
+        return fExternalUI->AskRecovery(Text);
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Zentavo"), QString(Text).replace(QLatin1Char('\r'), QLatin1Char('\n')),
+                    QMessageBox::Ok | QMessageBox::Ignore | QMessageBox::Close);
+    switch (box.exec())
+    {
+    case QMessageBox::Ok: return dfaOK;
+    case QMessageBox::Ignore: return dfaIgnore;
+    default: return dfaClose;
+    }
+}
+
+TDataFileAnswer TZentavoMainForm::AskMissing(const QString& Text)
+{
+    if (fExternalUI)
+        return fExternalUI->AskMissing(Text);
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Zentavo"), QString(Text).remove(QLatin1Char('\r')),
+                    QMessageBox::Retry | QMessageBox::Ignore | QMessageBox::Close);
+    switch (box.exec())
+    {
+    case QMessageBox::Retry: return dfaRetry;
+    case QMessageBox::Ignore: return dfaIgnore;
+    default: return dfaClose;
+    }
+}
+
+void TZentavoMainForm::ShowMessage(const QString& Text)
+{
+    DebugLog(Text);
+    if (fExternalUI)
+        return fExternalUI->ShowMessage(Text);
+    QMessageBox::information(isVisible() ? this : nullptr, QStringLiteral("Zentavo"), QString(Text).remove(QLatin1Char('\r')));
+}
+
+QString TZentavoMainForm::LocateFile(const QString& Title, const QString& Filter)
+{
+    if (fExternalUI)
+        return fExternalUI->LocateFile(Title, Filter);
+    // "Name (*.x)|*.x|..." into Qt's "Name (*.x);;...".
+    const QStringList parts = Filter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (int i = 0; i < parts.size(); i += 2)
+        filters << parts[i];
+    return QFileDialog::getOpenFileName(nullptr, Title, fDataFile->DataFolder, filters.join(QStringLiteral(";;")));
+}
+
+void TZentavoMainForm::ProcessMessages(int Milliseconds)
+{
+    if (fExternalUI)
+        return fExternalUI->ProcessMessages(Milliseconds);
+    QElapsedTimer t;
+    t.start();
+    do
+        QCoreApplication::processEvents(QEventLoop::AllEvents, Milliseconds);
+    while (t.elapsed() < Milliseconds);
+}
+
+void TZentavoMainForm::Terminate()
+{
+    fTerminating = true;
+    if (fExternalUI)
+        fExternalUI->Terminate();
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void TZentavoMainForm::Log(const QString& Text)
+{
+    if (fExternalUI)
+        fExternalUI->Log(Text);
+    DebugLog(Text);
+}

@@ -1,0 +1,194 @@
+#pragma once
+
+#include "app/DataFile.h"
+#include "app/MainFormLogic.h"
+#include "platform/Colors.h"
+
+#include <QIcon>
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QSplitter;
+class QStackedWidget;
+class QSystemTrayIcon;
+class QTimer;
+
+enum TZTAVPageType : int { pptProject, pptReport, pptConfig, pptInvoices, pptClients, pptUsers };
+
+class TZentavoMainForm;
+
+// The header band: page buttons, the running mark and the product name.
+class TZentavoHeader : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TZentavoHeader(TZentavoMainForm* Form);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* Event) override;
+    void resizeEvent(QResizeEvent* Event) override;
+    void mousePressEvent(QMouseEvent* Event) override;
+
+private:
+    TZentavoMainForm* fForm;
+};
+
+// The program's main window: pages, header, notification-area icon, debug panel, and the data
+// file's load and save through TZentavoDataFile.
+class TZentavoMainForm : public QMainWindow, private TDataFileUI
+{
+    Q_OBJECT
+public:
+    // Creation loads the data file from DataFolder; when that ends the program,
+    // LoadFailTerminated() is set and nothing is connected. UI replaces the message boxes and
+    // the file dialog (tests).
+    explicit TZentavoMainForm(const QString& DataFolder, TDataFileUI* UI = nullptr, QWidget* Parent = nullptr);
+    ~TZentavoMainForm() override;
+
+    static TZentavoMainForm* MainForm();
+
+    // ---- pages ------------------------------------------------------------------------------
+    TZTAVPageType PageType() const { return fPageType; }
+    void SetPageType(TZTAVPageType Value);
+    int NavigationWidth() const;
+    void SetNavigationWidth(int Value);
+    int PageWidth() const { return width() - NavigationWidth(); }
+    // A page frame of its own (later pages plug in here); null until then.
+    QWidget* PageFrame(TZTAVPageType Page) const;
+    bool UsersPageExists() const { return fUsers != nullptr; }
+
+    // ---- data file --------------------------------------------------------------------------
+    QString ProjectFileName() const { return fDataFile->StandardFileName(); }
+    bool Save(TZTAVSaveMode Mode);
+    // The close-save; at a session end no message may wait for the user.
+    bool SaveForClose(bool EndSession);
+    bool Backup() { return fDataFile->Backup(); }
+    void ReloadDataFile();
+    bool LoadFailTerminated() const { return fDataFile->LoadFailTerminated; }
+    bool SavedForClose() const { return fDataFile->fSavedForClose; }
+    TZentavoDataFile& DataFile() { return *fDataFile; }
+
+    // ---- ending -----------------------------------------------------------------------------
+    // "Close Zentavo", the floating window's terminate event, a signal: close-save once, end.
+    void EndProgram(bool EndSession);
+    // The session ends: save without asking anything, then end.
+    void SessionEnd();
+    bool Terminating() const { return fTerminating; }
+    // The update installer replaces the program: save first, then end.
+    void UpdateComplete(bool NewVersionInstall);
+
+    // ---- notification area ------------------------------------------------------------------
+    void BalloonHint(const QString& Text, const QString& Title, int Flags, int TimeOut, int Tag);
+    void UpdateHint();
+    void BuildTrayIcons(TColor Colour);
+    void SetTrayFrame(int Frame);
+    int TrayFrame() const { return fTrayFrame; }
+    bool TrayAvailable() const;
+    QMenu* TrayMenu() const { return pmTrayIcon; }
+    QSystemTrayIcon* TrayIcon() const { return TrayIcon1; }
+    // A second start handed over its command line.
+    void HandOff(const QString& CommandLine);
+    // "Administer...": the project page, shown and in front.
+    void ShowAndSelect();
+
+    // ---- debug panel ------------------------------------------------------------------------
+    void DebugLog(const QString& Text);
+    bool DebugVisible() const;
+    void SetDebugVisible(bool Value);
+    QStringList DebugLines() const { return fDebugLines.Lines(); }
+
+    // ---- header painting (shared with the header widget) ------------------------------------
+    static void DrawRunningMark(QPainter& Painter, int X, int Y, int Size, TColor Colour, int Frame);
+    void PaintHeader(QPainter& Painter);
+    void LayoutHeader();
+    QPushButton* PageButton(TZTAVPageType Page) const;
+
+    bool Modified = false;
+    int UpdateUser = 0;
+    int ProjectGrouping = 2;
+    bool fInvoiceChanged = false;
+
+protected:
+    void closeEvent(QCloseEvent* Event) override;
+    void keyPressEvent(QKeyEvent* Event) override;
+
+private:
+    // TDataFileUI: message boxes through the main window (or the test's fakes).
+    TDataFileAnswer AskRecovery(const QString& Text) override;
+    TDataFileAnswer AskMissing(const QString& Text) override;
+    void ShowMessage(const QString& Text) override;
+    QString LocateFile(const QString& Title, const QString& Filter) override;
+    void ProcessMessages(int Milliseconds) override;
+    void Terminate() override;
+    void Log(const QString& Text) override;
+
+    void CreateHeader();
+    void CreatePages();
+    void CreateTrayIcon();
+    void ConnectDataFile();
+    TDataFileUIValues UIValues() const;
+    void ApplyUIValues(const TDataFileUIValues& Values, bool Loaded);
+    void SaveKey();
+    void AnimateStep();
+    void TrayActivated(int Reason);
+    void BalloonClicked();
+    QWidget* EmptyFrame(const QString& Title);
+
+    TZTAVPageType fPageType = pptProject;
+    std::unique_ptr<TZentavoDataFile> fDataFile;
+    TModelTreeStandIn fModel;
+    TDataFileUI* fExternalUI = nullptr;
+    bool fTerminating = false;
+    bool fHelpEnabled = false;
+    int fLayout = 0;
+    bool fIncludeSeconds = false;
+    QString fInvoiceTemplateDLL;
+    QList<QPair<QString, int>> fColumnWidths;
+    bool fUseInvoices = false;
+
+    TZentavoHeader* pnlHeader = nullptr;
+    QWidget* pnlUpdate = nullptr;
+    QLabel* lblUpdate = nullptr;
+    QSplitter* splDebug = nullptr;
+    QPlainTextEdit* mmDebug = nullptr;
+    QWidget* pnlNavigation = nullptr;
+    QStackedWidget* pnlPages = nullptr;
+    QWidget* pgProject = nullptr;
+    QWidget* fSettings = nullptr;
+    QWidget* fInvoices = nullptr;
+    QWidget* fClients = nullptr;
+    QWidget* ReportFrame = nullptr;
+    QWidget* fUsers = nullptr;
+    QPushButton* btnProjects = nullptr;
+    QPushButton* btnReports = nullptr;
+    QPushButton* btnInvoices = nullptr;
+    QPushButton* btnClients = nullptr;
+    QPushButton* btnSettings = nullptr;
+    QPushButton* btnUsers = nullptr;
+    QPushButton* btnCloud = nullptr;
+    QPushButton* btnHelp = nullptr;
+    QPushButton* btnBugReport = nullptr;
+    QPushButton* btnWebView = nullptr;
+    QRect fLogoRect;
+
+    QSystemTrayIcon* TrayIcon1 = nullptr;
+    QMenu* pmTrayIcon = nullptr;
+    QAction* actDefaultLayout = nullptr;
+    QAction* actCompactLayout = nullptr;
+    QTimer* fAnimation = nullptr;
+    QList<QIcon> fIcons;     // 16 px frames
+    QList<QIcon> fIcons24;   // 24 px frames
+    TColor fIconsColour = 0;
+    int fTrayFrame = 0;
+    int fTrayTag = 0;
+    TDebugLines fDebugLines;
+};

@@ -1,0 +1,92 @@
+#include "app/MainFormLogic.h"
+
+#include "platform/core/DateText.h"
+#include "platform/core/Format.h"
+#include "storage/TreeFiler.h"
+
+#include <algorithm>
+
+QRect FitToDesktop(const QRect& Window, const QRect& Desktop)
+{
+    if (Desktop.contains(Window.center()))
+        return Window;
+    const int width = std::clamp(Window.width(), 0, Desktop.width());
+    const int height = std::clamp(Window.height(), 0, Desktop.height());
+    const int left = std::clamp(Window.left(), Desktop.left(), Desktop.left() + Desktop.width() - width);
+    const int top = std::clamp(Window.top(), Desktop.top(), Desktop.top() + Desktop.height() - height);
+    return QRect(left, top, width, height);
+}
+
+bool TDebugLines::Add(const QString& Text, TDateTime When)
+{
+    bool refresh = false;
+    if (fLines.size() > MaxLines)
+    {
+        fLines.erase(fLines.begin(), fLines.begin() + DropLines);
+        refresh = true;
+    }
+    if (Text.startsWith(QLatin1Char('_')))
+    {
+        if (!fLines.isEmpty())
+        {
+            fLines.last() += Text.mid(1);
+            return true;
+        }
+        // Nothing to continue: the text starts a line of its own.
+    }
+    fLines.append(FormatDateTime(QStringLiteral("dd-mm-yyyy hh:nn:ss"), When) + QStringLiteral(" - ") +
+                  (Text.startsWith(QLatin1Char('_')) ? Text.mid(1) : Text));
+    return refresh;
+}
+
+QString RunningHintText(bool Running, const QString& ProjectName, const QString& Description, int TotalMinutes)
+{
+    if (!Running)
+        return QStringLiteral("No project is running");
+    const QString total = TotalMinutes >= 60 ? Format("%d hours %d min", {TotalMinutes / 60, TotalMinutes % 60})
+                                             : Format("%d min", {TotalMinutes});
+    return Format("Running: %s (%s)\r\n%s", {ProjectName, Description, total});
+}
+
+int RunningMarkGap(int Frame)
+{
+    return ((Frame % 4) + 4) % 4;
+}
+
+TModelTreeStandIn::TModelTreeStandIn() : fTree(TTreeFilerNode::Create()) {}
+
+TModelTreeStandIn::~TModelTreeStandIn() = default;
+
+bool TModelTreeStandIn::IsWindowKey(const QString& Name)
+{
+    static const QStringList keys = {"ZTAVVersion", "Top", "Left", "Width", "Height", "Debug", "ColumnWidths", "UpdateUser",
+                                     "ProjectGrouping", "ArchiveNr", "HelpEnabled", "PopupVisible", "Layout", "IntroHints",
+                                     "IncludeSeconds", "InvoiceTemplateDLL"};
+    return keys.contains(Name);
+}
+
+void TModelTreeStandIn::Read(const TTreeFilerNode& Root)
+{
+    fTree = TTreeFilerNode::Create();
+    for (int i = 0; i < Root.NodeCount(); ++i)
+    {
+        const TTreeFilerNode* child = Root.NodeByIndex(i);
+        if (!IsWindowKey(child->Name()))
+            child->AssignTo(fTree->AddUnChecked(child->Name()));
+    }
+}
+
+void TModelTreeStandIn::Write(TTreeFilerNode& Root) const
+{
+    for (int i = 0; i < fTree->NodeCount(); ++i)
+    {
+        const TTreeFilerNode* child = fTree->NodeByIndex(i);
+        child->AssignTo(Root.AddUnChecked(child->Name()));
+    }
+}
+
+void TModelTreeStandIn::CreateFirstRunData()
+{
+    fTree = TTreeFilerNode::Create();
+    fTree->AddUnChecked(QStringLiteral("Projects"));
+}

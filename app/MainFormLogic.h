@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/core/Types.h"
+
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class TTreeFilerNode;
+
+// Moves a window rectangle onto the desktop when its centre lies outside it; otherwise the
+// rectangle is returned as it is.
+QRect FitToDesktop(const QRect& Window, const QRect& Desktop);
+
+// The lines of the debug panel: past 1000 lines the first 501 go before a line is added; a
+// text beginning with "_" continues the last line; any other text becomes a new line stamped
+// "dd-mm-yyyy hh:nn:ss - ".
+class TDebugLines
+{
+public:
+    static constexpr int MaxLines = 1000;
+    static constexpr int DropLines = 501;
+
+    // True when lines were dropped or changed (a full refresh), false when one was appended.
+    bool Add(const QString& Text, TDateTime When);
+    const QStringList& Lines() const { return fLines; }
+    void Clear() { fLines.clear(); }
+
+private:
+    QStringList fLines;
+};
+
+// The icon's tooltip: "No project is running", or the project, its running activity and the
+// project's open standard-task total.
+QString RunningHintText(bool Running, const QString& ProjectName, const QString& Description, int TotalMinutes);
+
+// Which quarter of the running mark is left out in a frame: 0 top right, 1 bottom right,
+// 2 bottom left, 3 top left.
+int RunningMarkGap(int Frame);
+
+// The part of the data file that belongs to the root object, kept as read and written back as
+// it was until the model reads and writes its own tree.
+class TModelTreeStandIn
+{
+public:
+    TModelTreeStandIn();
+    ~TModelTreeStandIn();
+    // Keeps every child of Root that is not one of the window's own keys.
+    void Read(const TTreeFilerNode& Root);
+    void Write(TTreeFilerNode& Root) const;
+    // An empty model: a "Projects" node and nothing else.
+    void CreateFirstRunData();
+    // The window's own top-level keys in the data file.
+    static bool IsWindowKey(const QString& Name);
+
+private:
+    std::unique_ptr<TTreeFilerNode> fTree;
+};

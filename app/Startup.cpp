@@ -1,0 +1,89 @@
+#include "app/Startup.h"
+
+#include "app/MainForm.h"
+#include "app/TextTable.h"
+#include "controls/paint/DPIScaling.h"
+#include "model/ZentavoFolders.h"
+#include "platform/FontSubstitution.h"
+#include "platform/SessionEnd.h"
+#include "platform/SingleInstance.h"
+#include "platform/core/Exception.h"
+#include "platform/core/Format.h"
+#include "storage/TreeFiler.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLockFile>
+#include <QMessageBox>
+#include <QSessionManager>
+
+void ZentavoStartupSettings()
+{
+    TreeFilerUTF8Mode = true;
+    PresetTexts();
+    InstallFontSubstitutions();
+    InitDPIScaling();
+}
+
+int RunZentavo(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Zentavo"));
+    QApplication::setOrganizationName(QStringLiteral("Velqor"));
+    // The program lives in the notification area; a hidden main window keeps it running.
+    QApplication::setQuitOnLastWindowClosed(false);
+    ZentavoStartupSettings();
+
+    // Another instance of this user runs: hand it the command line and end at once.
+    TSingleInstance instance;
+    if (instance.OtherInstanceRunning(QApplication::arguments().mid(1)))
+        return 0;
+
+    QString dataFolder;
+    try
+    {
+        dataFolder = GetDataFolder();
+    }
+    catch (const Exception& e)
+    {
+        QMessageBox::critical(nullptr, QStringLiteral("Zentavo"), e.Message());
+        return 1;
+    }
+    // A data folder shared between users or machines is used by one instance at a time.
+    QLockFile folderLock(QDir(dataFolder).filePath(QStringLiteral("ZentavoData.lock")));
+    folderLock.setStaleLockTime(0);
+    if (!folderLock.tryLock(0) && folderLock.error() == QLockFile::LockFailedError)
+    {
+        qint64 pid = 0;
+        QString host, name;
+        folderLock.getLockInfo(&pid, &host, &name);
+        QMessageBox::critical(nullptr, QStringLiteral("Zentavo"),
+                              Format("The data folder \"%s\" is in use by Zentavo on %s.", {dataFolder, host}));
+        return 1;
+    }
+
+    int result = 0;
+    {
+        TZentavoMainForm form(dataFolder);
+        if (form.LoadFailTerminated())
+            return 1;
+        instance.OnHandOff = [&form](const QString& CommandLine) { form.HandOff(CommandLine); };
+
+        TSignalNotifier signalNotifier;
+        signalNotifier.OnSignal = [&form](int) { form.EndProgram(true); };
+        QObject::connect(&app, &QGuiApplication::commitDataRequest, &form, [&form](QSessionManager&) { form.SessionEnd(); });
+        // Whatever ends the loop, the close-save has run once.
+        QObject::connect(&app, &QCoreApplication::aboutToQuit, &form, [&form] {
+            if (!form.LoadFailTerminated() && !form.SavedForClose())
+                form.EndProgram(true);
+        });
+
+        // The floating window arrives later; until then the main window shows in its place, and
+        // always where no notification area could bring it back.
+        if (form.DataFile().fIsVisible || !form.TrayAvailable())
+            form.ShowAndSelect();
+        result = app.exec();
+    }
+    TextTable::FinalizeTexts();
+    return result;
+}

@@ -1,0 +1,84 @@
+#include "app/MainFormLogic.h"
+
+#include "platform/core/DateTime.h"
+#include "storage/TreeFiler.h"
+
+#include <gtest/gtest.h>
+
+TEST(MainFormLogic, FitToDesktop)
+{
+    const QRect desktop(0, 0, 1920, 1080);
+    struct Case
+    {
+        QRect Window, Expected;
+    } cases[] = {
+        {{100, 100, 800, 600}, {100, 100, 800, 600}},     // centre inside: untouched
+        {{1500, 100, 800, 600}, {1500, 100, 800, 600}},   // partly outside, centre inside
+        {{2000, 100, 800, 600}, {1120, 100, 800, 600}},   // off to the right
+        {{-900, -700, 800, 600}, {0, 0, 800, 600}},       // off to the top left
+        {{3000, 2000, 2500, 1500}, {0, 0, 1920, 1080}},   // larger than the desktop
+        {{100, 1200, 800, -50}, {100, 1080, 800, 0}},     // negative height clamps to 0
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FitToDesktop(c.Window, desktop), c.Expected) << c.Window.x() << "," << c.Window.y();
+    // A desktop that does not start at 0 (a monitor left of the primary).
+    EXPECT_EQ(FitToDesktop({5000, 0, 400, 300}, {-1280, 0, 3200, 1080}), QRect(1520, 0, 400, 300));
+}
+
+TEST(MainFormLogic, DebugLinesKeepTheLast500AndContinue)
+{
+    const TDateTime t = EncodeDateTime(2026, 3, 4, 5, 6, 7, 0);
+    TDebugLines d;
+    EXPECT_FALSE(d.Add("_alone", t));  // nothing to continue: a line of its own
+    EXPECT_EQ(d.Lines(), QStringList{"04-03-2026 05:06:07 - alone"});
+    EXPECT_TRUE(d.Add("_ more", t));
+    EXPECT_EQ(d.Lines(), QStringList{"04-03-2026 05:06:07 - alone more"});
+    d.Clear();
+    for (int i = 0; i < 1001; ++i)
+        d.Add(QString::number(i), t);
+    ASSERT_EQ(d.Lines().size(), 1001);
+    EXPECT_TRUE(d.Add("new", t));
+    ASSERT_EQ(d.Lines().size(), 501);  // 500 kept, then the new line
+    EXPECT_EQ(d.Lines().first(), "04-03-2026 05:06:07 - 501");
+    EXPECT_EQ(d.Lines().last(), "04-03-2026 05:06:07 - new");
+    // At exactly 1000 lines nothing is dropped.
+    d.Clear();
+    for (int i = 0; i < 1000; ++i)
+        d.Add("x", t);
+    EXPECT_FALSE(d.Add("y", t));
+    EXPECT_EQ(d.Lines().size(), 1001);
+}
+
+TEST(MainFormLogic, RunningHintAndMarkFrames)
+{
+    EXPECT_EQ(RunningHintText(false, "P", "D", 5), "No project is running");
+    EXPECT_EQ(RunningHintText(true, "Garden", "Planting", 59), "Running: Garden (Planting)\r\n59 min");
+    EXPECT_EQ(RunningHintText(true, "100% sure", "%s", 125), "Running: 100% sure (%s)\r\n2 hours 5 min");
+    EXPECT_EQ(RunningMarkGap(0), 0);
+    EXPECT_EQ(RunningMarkGap(5), 1);
+    EXPECT_EQ(RunningMarkGap(-1), 3);
+}
+
+TEST(MainFormLogic, ModelStandInKeepsTheModelsNodes)
+{
+    auto file = TTreeFilerNode::Create();
+    file->WriteString("ZTAVVersion", "1");
+    file->Node("Projects")->Node("Project[0]")->WriteString("Name", "A");
+    file->WriteInteger("Top", 5);
+    file->Node("Clients")->WriteString("Client[0]", "C");
+    file->Node("IntroHints")->WriteBool("Enabled", true);
+    TModelTreeStandIn model;
+    model.Read(*file);
+    auto out = TTreeFilerNode::Create();
+    model.Write(*out);
+    ASSERT_EQ(out->NodeCount(), 2);
+    EXPECT_EQ(out->NodeByIndex(0)->Name(), "Projects");
+    EXPECT_EQ(out->FindNode("Projects")->FindNode("Project[0]")->ReadString("Name", ""), "A");
+    EXPECT_EQ(out->FindNode("Clients")->ReadString("Client[0]", ""), "C");
+
+    model.CreateFirstRunData();
+    auto empty = TTreeFilerNode::Create();
+    model.Write(*empty);
+    ASSERT_EQ(empty->NodeCount(), 1);
+    EXPECT_TRUE(empty->FindNode("Projects") != nullptr);
+}

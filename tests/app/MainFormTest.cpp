@@ -1,0 +1,172 @@
+#include "app/MainForm.h"
+
+#include "app/Startup.h"
+#include "model/ZentavoFolders.h"
+#include "platform/core/DateText.h"
+#include "platform/core/DateTime.h"
+#include "storage/TreeFiler.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QTemporaryDir>
+
+namespace {
+
+class TRecordingUI : public TDataFileUI
+{
+public:
+    QStringList Messages, LogLines;
+    int Terminated = 0;
+    TDataFileAnswer AskRecovery(const QString&) override { return dfaIgnore; }
+    TDataFileAnswer AskMissing(const QString&) override { return dfaIgnore; }
+    void ShowMessage(const QString& Text) override { Messages << Text; }
+    QString LocateFile(const QString&, const QString&) override { return QString(); }
+    void ProcessMessages(int) override {}
+    void Terminate() override { ++Terminated; }
+    void Log(const QString& Text) override { LogLines << Text; }
+};
+
+class MainFormTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir Dir;
+    QString Data;
+    TRecordingUI UI;
+
+    void SetUp() override
+    {
+        ZentavoStartupSettings();
+        TFolderEnvironment env;
+        env.ProgramFileName = Dir.filePath("program/Zentavo");
+        env.AppDataFolder = Dir.filePath("config");
+        env.DocumentsFolder = Dir.filePath("documents");
+        SetFolderEnvironment(env);
+        Data = Dir.filePath("data");
+        QDir().mkpath(Data);
+    }
+    void TearDown() override { ResetFolderEnvironment(); }
+
+    void CopyFixture()
+    {
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ZENTAVO_TEST_DATA) + "/app/ZentavoData.xml", DataFile()));
+        QFile::setPermissions(DataFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    QString DataFile() const { return QDir(Data).filePath("ZentavoData.xml"); }
+    std::unique_ptr<TTreeFilerNode> Saved() const
+    {
+        auto root = TTreeFilerNode::Create();
+        EXPECT_TRUE(root->LoadFromXML(DataFile()));
+        return root;
+    }
+};
+
+}  // namespace
+
+TEST_F(MainFormTest, LoadsTheFixtureAndSwitchesPages)
+{
+    CopyFixture();
+    TZentavoMainForm form(Data, &UI);
+    ASSERT_FALSE(form.LoadFailTerminated());
+    EXPECT_EQ(TZentavoMainForm::MainForm(), &form);
+    EXPECT_TRUE(UI.Messages.isEmpty());
+    EXPECT_TRUE(QFile::exists(QDir(Data).filePath("ZentavoData_install_backup_0.9.0.3_" +
+                                                  FormatDateTime("yyyymmdd", Now()) + ".bak")));
+    EXPECT_TRUE(form.DebugVisible());
+    EXPECT_EQ(form.ProjectGrouping, 1);
+    EXPECT_FALSE(form.DataFile().fIsVisible);
+    EXPECT_EQ(form.PageType(), pptProject);
+
+    // The icon's menu with the loaded layout checked.
+    ASSERT_NE(form.TrayMenu(), nullptr);
+    QStringList items;
+    for (QAction* a : form.TrayMenu()->actions())
+        if (!a->isSeparator())
+            items << a->text() + (a->isChecked() ? "*" : "");
+    EXPECT_EQ(items, (QStringList{"Add project...", "Administer...", "Reset position", "Default layout",
+                                  "Compact layout*", "Check updates", "Close Zentavo"}));
+    const QString shots = qEnvironmentVariable("ZENTAVO_SCREENSHOT_DIR");
+    if (!shots.isEmpty())
+    {
+        form.show();
+        form.grab().save(shots + "/main-window.png");
+        form.TrayMenu()->popup(QPoint(100, 100));
+        form.TrayMenu()->grab().save(shots + "/tray-menu.png");
+        form.TrayMenu()->hide();
+    }
+
+    EXPECT_FALSE(form.UsersPageExists());
+    form.SetPageType(pptUsers);
+    EXPECT_TRUE(form.UsersPageExists());
+    EXPECT_NE(form.PageFrame(pptUsers), nullptr);
+
+    // Leaving the invoices page after a change saves once; without a change it does not.
+    form.SetPageType(pptInvoices);
+    form.fInvoiceChanged = true;
+    form.SetPageType(pptReport);
+    EXPECT_EQ(Saved()->ReadInteger("ArchiveNr", -1), 0);
+    form.SetPageType(pptProject);
+    EXPECT_EQ(Saved()->ReadInteger("ArchiveNr", -1), 0);
+    EXPECT_FALSE(QFile::exists(QDir(Data).filePath("ZentavoData-01.bak")));
+
+    form.DebugLog("first");
+    form.DebugLog("_ continued");
+    ASSERT_FALSE(form.DebugLines().isEmpty());
+    EXPECT_TRUE(form.DebugLines().last().endsWith(" - first continued"));
+}
+
+TEST_F(MainFormTest, ClosingWithoutANotificationAreaEndsWithTheCloseSave)
+{
+    CopyFixture();
+    TZentavoMainForm form(Data, &UI);
+    ASSERT_FALSE(form.LoadFailTerminated());
+    ASSERT_FALSE(form.TrayAvailable());  // offscreen has no notification area
+    form.show();
+    form.close();
+    EXPECT_TRUE(form.SavedForClose());
+    EXPECT_TRUE(form.Terminating());
+    auto saved = Saved();
+    EXPECT_EQ(saved->ReadInteger("ArchiveNr", -1), 0);
+    EXPECT_EQ(saved->ReadString("ZTAVVersion", ""), ZENTAVO_VERSION);
+    // The model's own nodes and the introduction state come back as they were.
+    EXPECT_EQ(saved->FindNode("Projects")->FindNode("Project[0]")->ReadString("Name", ""), "Garden design");
+    EXPECT_EQ(saved->FindNode("Settings")->ReadInteger("BackupInterval", -1), 1);
+    EXPECT_TRUE(saved->FindNode("IntroHints")->ReadBool("Enabled", false));
+    EXPECT_EQ(saved->ReadString("InvoiceTemplateDLL", ""), "invoice_standard.so");
+    EXPECT_FALSE(saved->ReadBool("PopupVisible", true));
+    // The close-save is final.
+    EXPECT_FALSE(form.Save(pmsMessageOnError));
+    form.EndProgram(true);
+    EXPECT_EQ(Saved()->ReadInteger("ArchiveNr", -1), 0);
+}
+
+TEST_F(MainFormTest, AFailedCloseSaveIsToldOnlyWhenTheUserCloses)
+{
+    TZentavoMainForm form(Data, &UI);
+    ASSERT_FALSE(form.LoadFailTerminated());
+    // The data file's name is taken by a folder: every write fails.
+    QDir(Data).mkpath("ZentavoData.recovery/x");
+    EXPECT_FALSE(form.SaveForClose(true));
+    EXPECT_TRUE(UI.Messages.isEmpty());
+    EXPECT_FALSE(form.SaveForClose(false));
+    EXPECT_EQ(UI.Messages, QStringList{"File did not save (medium not writable?)..."});
+}
+
+TEST_F(MainFormTest, UnreadableFileEndsCreation)
+{
+    QFile f(DataFile());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<?xml version=\"1.0\"?><NODE><Projects>");
+    f.close();
+    TZentavoMainForm form(Data, &UI);
+    EXPECT_TRUE(form.LoadFailTerminated());
+    EXPECT_EQ(UI.Terminated, 1);
+    ASSERT_EQ(UI.Messages.size(), 1);
+    EXPECT_TRUE(UI.Messages[0].startsWith("Cannot read the configuration"));
+    EXPECT_EQ(form.TrayMenu(), nullptr);  // nothing connected
+    form.EndProgram(false);
+    EXPECT_FALSE(QFile::exists(QDir(Data).filePath("ZentavoData.recovery")));
+}
