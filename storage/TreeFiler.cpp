@@ -14,6 +14,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
 
 bool TreeFilerUTF8Mode = false;
 
@@ -179,7 +183,7 @@ QByteArray ReadFileBounded(const QString& FileName)
     return ReadStreamBounded(f);
 }
 
-void WriteToStream(QIODevice& Stream, const QByteArray& Data)
+void WriteToStream(QIODevice& Stream, QByteArrayView Data)
 {
     qint64 done = 0;
     while (done < Data.size()) {
@@ -190,12 +194,12 @@ void WriteToStream(QIODevice& Stream, const QByteArray& Data)
     }
 }
 
-void WriteFileAtomically(const QString& FileName, const QByteArray& Data, const QString& BackupName)
+void WriteFileAtomically(const QString& FileName, const std::function<void(QIODevice&)>& Write, const QString& BackupName)
 {
     QSaveFile f(FileName);
     if (!f.open(QIODevice::WriteOnly))
         throw ETreeFilerNodeError(QStringLiteral("Cannot create ") + FileName + QStringLiteral(": ") + f.errorString());
-    WriteToStream(f, Data);
+    Write(f);
     if (!f.flush())
         throw ETreeFilerNodeError(QStringLiteral("Cannot write ") + FileName + QStringLiteral(": ") + f.errorString());
     if (!BackupName.isEmpty() && QFileInfo::exists(FileName)) {
@@ -247,8 +251,82 @@ struct TTreeFilerNode::TExtra
 {
     QString Comment;
     QStringList Attributes;
+    // The value slots when they are not exactly one slot holding a value.
+    QStringList Values;
+    bool ValueList = false;
     std::unique_ptr<TChildIndex> Index;
 };
+
+// ---- child list ---------------------------------------------------------------------------------
+
+void TTreeFilerNode::TChildList::Reserve(int Capacity)
+{
+    if (Capacity <= (fBlock ? fBlock->Capacity : 0))
+        return;
+    const size_t bytes = sizeof(TBlock) + size_t(Capacity) * sizeof(TTreeFilerNode*);
+    auto* block = static_cast<TBlock*>(std::realloc(fBlock, bytes));
+    if (!block)
+        throw std::bad_alloc();
+    if (!fBlock)
+        block->Count = 0;
+    block->Capacity = Capacity;
+    fBlock = block;
+}
+
+void TTreeFilerNode::TChildList::Append(TTreeFilerNode* Node)
+{
+    std::unique_ptr<TTreeFilerNode> owned(Node);
+    const int n = Count();
+    if (!fBlock || n == fBlock->Capacity)
+        Reserve(n < 4 ? 4 : n * 2);
+    Items()[n] = owned.release();
+    fBlock->Count = n + 1;
+}
+
+TTreeFilerNode* TTreeFilerNode::TChildList::Take(int Index)
+{
+    TTreeFilerNode** items = Items();
+    TTreeFilerNode* node = items[Index];
+    std::memmove(items + Index, items + Index + 1, size_t(fBlock->Count - Index - 1) * sizeof(TTreeFilerNode*));
+    --fBlock->Count;
+    return node;
+}
+
+TTreeFilerNode* TTreeFilerNode::TChildList::Exchange(int Index, TTreeFilerNode* Node)
+{
+    TTreeFilerNode* old = Items()[Index];
+    Items()[Index] = Node;
+    return old;
+}
+
+void TTreeFilerNode::TChildList::Clear()
+{
+    TBlock* block = fBlock;
+    if (!block)
+        return;
+    fBlock = nullptr;
+    TTreeFilerNode** items = reinterpret_cast<TTreeFilerNode**>(block + 1);
+    for (int i = 0; i < block->Count; ++i)
+        delete items[i];
+    std::free(block);
+}
+
+template <typename Reject>
+void TTreeFilerNode::TChildList::RemoveIf(Reject&& reject)
+{
+    TTreeFilerNode** items = Items();
+    int kept = 0;
+    for (int i = 0; i < Count(); ++i) {
+        if (reject(items[i]))
+            delete items[i];
+        else
+            items[kept++] = items[i];
+    }
+    if (fBlock)
+        fBlock->Count = kept;
+}
+
+// ---- node ------------------------------------------------------------------------------------
 
 TTreeFilerNode::TTreeFilerNode() = default;
 
@@ -268,15 +346,15 @@ TTreeFilerNode::TExtra& TTreeFilerNode::Extra()
 
 const TTreeFilerNode::TChildIndex* TTreeFilerNode::ChildIndex() const
 {
-    if (fNodes.size() < size_t(kIndexThreshold))
+    if (fNodes.Count() < kIndexThreshold)
         return nullptr;
     if (!fExtra)
         fExtra = std::make_unique<TExtra>();
     if (!fExtra->Index) {
         auto index = std::make_unique<TChildIndex>();
-        index->LastByName.reserve(qsizetype(fNodes.size()));
-        for (const auto& c : fNodes)
-            index->Add(c.get());
+        index->LastByName.reserve(fNodes.Count());
+        for (TTreeFilerNode* c : fNodes)
+            index->Add(c);
         fExtra->Index = std::move(index);
     }
     return fExtra->Index.get();
@@ -294,7 +372,7 @@ void TTreeFilerNode::AppendChild(std::unique_ptr<TTreeFilerNode> Child)
 {
     Child->fParent = this;
     TTreeFilerNode* c = Child.get();
-    fNodes.push_back(std::move(Child));
+    fNodes.Append(Child.release());
     if (fExtra && fExtra->Index)
         fExtra->Index->Add(c);
 }
@@ -311,8 +389,7 @@ TTreeFilerNode* TTreeFilerNode::AddNode(const QString& Name)
 
 std::unique_ptr<TTreeFilerNode> TTreeFilerNode::TakeChild(int Index)
 {
-    std::unique_ptr<TTreeFilerNode> c = std::move(fNodes[size_t(Index)]);
-    fNodes.erase(fNodes.begin() + Index);
+    std::unique_ptr<TTreeFilerNode> c(fNodes.Take(Index));
     DropChildIndex();
     c->fParent = nullptr;
     return c;
@@ -320,8 +397,8 @@ std::unique_ptr<TTreeFilerNode> TTreeFilerNode::TakeChild(int Index)
 
 int TTreeFilerNode::IndexOfChild(const TTreeFilerNode* Child) const
 {
-    for (int i = int(fNodes.size()) - 1; i >= 0; --i)
-        if (fNodes[size_t(i)].get() == Child)
+    for (int i = fNodes.Count() - 1; i >= 0; --i)
+        if (fNodes.At(i) == Child)
             return i;
     return -1;
 }
@@ -340,9 +417,9 @@ TTreeFilerNode* TTreeFilerNode::FindNode(const QString& Name) const
 {
     if (const TChildIndex* index = ChildIndex())
         return index->LastByName.value(Name, nullptr);
-    for (auto it = fNodes.rbegin(); it != fNodes.rend(); ++it)
-        if ((*it)->fName == Name)
-            return it->get();
+    for (int i = fNodes.Count() - 1; i >= 0; --i)
+        if (fNodes.At(i)->fName == Name)
+            return fNodes.At(i);
     return nullptr;
 }
 
@@ -362,14 +439,14 @@ TTreeFilerNode* TTreeFilerNode::GetNodeByIndex(int Index) const
 {
     if (Index < 0 || Index >= NodeCount())
         throw EListError(Format("List index out of bounds (%d)", {Index}));
-    return fNodes[size_t(Index)].get();
+    return fNodes.At(Index);
 }
 
 bool TTreeFilerNode::GetNodeExists(const QString& Name) const
 {
     if (FindNode(Name))
         return true;
-    for (const auto& c : fNodes)
+    for (TTreeFilerNode* c : fNodes)
         if (c->fName.compare(Name, Qt::CaseInsensitive) == 0)
             return true;
     return false;
@@ -385,7 +462,7 @@ int TTreeFilerNode::GetNodesMax(const QString& Name) const
     if (const TChildIndex* index = ChildIndex())
         return index->ListMax.value(Name, -1);
     int result = -1;
-    for (const auto& c : fNodes) {
+    for (TTreeFilerNode* c : fNodes) {
         ForEachListIndex(c->fName, [&](QStringView prefix, int v) {
             if (v > result && prefix == Name)
                 result = v;
@@ -412,20 +489,20 @@ bool TTreeFilerNode::DeleteNode(int Index)
 void TTreeFilerNode::RemoveChilds()
 {
     DropChildIndex();
-    fNodes.clear();
+    fNodes.Clear();
 }
 
 void TTreeFilerNode::RemoveEmptyChilds()
 {
     DropChildIndex();
-    for (auto it = fNodes.rbegin(); it != fNodes.rend(); ++it) {
-        TTreeFilerNode* c = it->get();
-        if (c->HasValue() || !c->fNodes.empty())
-            c->RemoveEmptyChilds();
-        else
-            it->reset();
-    }
-    fNodes.erase(std::remove(fNodes.begin(), fNodes.end(), nullptr), fNodes.end());
+    // A child is judged before it is cleaned: one that had children stays even when the
+    // cleaning leaves it empty.
+    fNodes.RemoveIf([](TTreeFilerNode* c) {
+        if (!c->HasValue() && c->NodeCount() == 0)
+            return true;
+        c->RemoveEmptyChilds();
+        return false;
+    });
 }
 
 std::unique_ptr<TTreeFilerNode> TTreeFilerNode::Extract()
@@ -445,16 +522,19 @@ std::unique_ptr<TTreeFilerNode> TTreeFilerNode::DeepCopy() const
 {
     auto copy = std::make_unique<TTreeFilerNode>();
     copy->fName = fName;
-    copy->fData = fData;
-    if (fExtra && (!fExtra->Comment.isEmpty() || !fExtra->Attributes.isEmpty())) {
-        copy->Extra().Comment = fExtra->Comment;
-        copy->fExtra->Attributes = fExtra->Attributes;
+    copy->fValue = fValue;
+    if (fExtra && (!fExtra->Comment.isEmpty() || !fExtra->Attributes.isEmpty() || fExtra->ValueList)) {
+        TExtra& e = copy->Extra();
+        e.Comment = fExtra->Comment;
+        e.Attributes = fExtra->Attributes;
+        e.Values = fExtra->Values;
+        e.ValueList = fExtra->ValueList;
     }
-    copy->fNodes.reserve(fNodes.size());
-    for (const auto& c : fNodes) {
+    copy->fNodes.Reserve(fNodes.Count());
+    for (TTreeFilerNode* c : fNodes) {
         auto cc = c->DeepCopy();
         cc->fParent = copy.get();
-        copy->fNodes.push_back(std::move(cc));
+        copy->fNodes.Append(cc.release());
     }
     return copy;
 }
@@ -464,19 +544,15 @@ std::unique_ptr<TTreeFilerNode> TTreeFilerNode::DeepCopy() const
 void TTreeFilerNode::TakeOver(TTreeFilerNode& Source)
 {
     RemoveChilds();
-    fNodes = std::move(Source.fNodes);
-    Source.fNodes.clear();
-    for (auto& c : fNodes)
+    fNodes.Swap(Source.fNodes);
+    for (TTreeFilerNode* c : fNodes)
         c->fParent = this;
-    fData = std::move(Source.fData);
-    Source.fData.clear();
-    if (Source.fExtra) {
-        Extra().Comment = std::move(Source.fExtra->Comment);
-        fExtra->Attributes = std::move(Source.fExtra->Attributes);
-    } else if (fExtra) {
-        fExtra->Comment.clear();
-        fExtra->Attributes.clear();
-    }
+    fValue = std::move(Source.fValue);
+    Source.fValue = QString();
+    std::unique_ptr<TChildIndex> index = fExtra ? std::move(fExtra->Index) : nullptr;
+    fExtra = std::move(Source.fExtra);
+    if (fExtra)
+        fExtra->Index.reset();
     if (fName != Source.fName) {
         fName = Source.fName;
         if (fParent)
@@ -516,10 +592,8 @@ void TTreeFilerNode::Replace(TTreeFilerNode*& Node)
     auto copy = source->DeepCopy();
     TakeOver(*copy);
     std::unique_ptr<TTreeFilerNode> self = Extract();
-    const int at = sourceParent->IndexOfChild(source);
-    std::unique_ptr<TTreeFilerNode> old = std::move(sourceParent->fNodes[size_t(at)]);
     self->fParent = sourceParent;
-    sourceParent->fNodes[size_t(at)] = std::move(self);
+    std::unique_ptr<TTreeFilerNode> old(sourceParent->fNodes.Exchange(sourceParent->IndexOfChild(source), self.release()));
     sourceParent->DropChildIndex();
     old.reset();
 }
@@ -530,11 +604,11 @@ void TTreeFilerNode::CopyTo(TTreeFilerNode* Dest) const
         return;
     // Copy first: Dest may hold this node, or this node may hold Dest.
     std::vector<std::unique_ptr<TTreeFilerNode>> copies;
-    copies.reserve(fNodes.size());
-    for (const auto& c : fNodes)
+    copies.reserve(size_t(fNodes.Count()));
+    for (TTreeFilerNode* c : fNodes)
         copies.push_back(c->DeepCopy());
     Dest->RemoveChilds();
-    Dest->fNodes.reserve(copies.size());
+    Dest->fNodes.Reserve(int(copies.size()));
     for (auto& c : copies)
         Dest->AppendChild(std::move(c));
 }
@@ -602,9 +676,90 @@ QString TTreeFilerNode::AttributeValue(const QString& Name) const
     return QString();
 }
 
+// ---- value slots ------------------------------------------------------------------------------
+
+bool TTreeFilerNode::HasValueList() const
+{
+    return fExtra && fExtra->ValueList;
+}
+
+int TTreeFilerNode::ValueCount() const
+{
+    if (HasValueList())
+        return int(fExtra->Values.size());
+    return fValue.isNull() ? 0 : 1;
+}
+
+QStringList TTreeFilerNode::AsStrings() const
+{
+    if (HasValueList())
+        return fExtra->Values;
+    return fValue.isNull() ? QStringList() : QStringList{fValue};
+}
+
+const QString* TTreeFilerNode::Slot(int Index) const
+{
+    if (HasValueList()) {
+        if (Index < 0 || Index >= fExtra->Values.size() || fExtra->Values.at(Index).isNull())
+            return nullptr;
+        return &fExtra->Values.at(Index);
+    }
+    return Index == 0 && !fValue.isNull() ? &fValue : nullptr;
+}
+
+void TTreeFilerNode::SetSlot(int Index, const QString& Stored)
+{
+    if (!HasValueList()) {
+        if (Index == 0) {
+            fValue = Stored;
+            return;
+        }
+        TExtra& e = Extra();
+        e.Values.clear();
+        if (!fValue.isNull())
+            e.Values.append(fValue);
+        fValue = QString();
+        e.ValueList = true;
+    }
+    QStringList& values = fExtra->Values;
+    values.reserve(Index + 1);
+    while (values.size() <= Index)
+        values.append(QString());
+    values[Index] = Stored;
+}
+
+void TTreeFilerNode::SetSlots(QStringList Stored)
+{
+    if (Stored.size() == 1 && !Stored.at(0).isNull()) {
+        fValue = Stored.at(0);
+        if (fExtra) {
+            fExtra->Values.clear();
+            fExtra->ValueList = false;
+        }
+    } else if (Stored.isEmpty()) {
+        ClearValues();
+    } else {
+        fValue = QString();
+        TExtra& e = Extra();
+        e.Values = std::move(Stored);
+        e.ValueList = true;
+    }
+}
+
+void TTreeFilerNode::ClearValues()
+{
+    fValue = QString();
+    if (fExtra) {
+        fExtra->Values.clear();
+        fExtra->ValueList = false;
+    }
+}
+
 bool TTreeFilerNode::HasValue() const
 {
-    for (const QString& s : fData)
+    if (!HasValueList())
+        return !fValue.isNull();
+    for (const QString& s : fExtra->Values)
         if (!s.isNull())
             return true;
     return false;
@@ -612,25 +767,24 @@ bool TTreeFilerNode::HasValue() const
 
 bool TTreeFilerNode::ItemExists(int Index) const
 {
-    return Index >= 0 && Index < fData.size() && !fData.at(Index).isNull();
+    return Slot(Index) != nullptr;
 }
 
 // ---- item accessors ---------------------------------------------------------------------------
 
 QString TTreeFilerNode::AsStringItem(int Index) const
 {
-    if (!ItemExists(Index))
+    const QString* slot = Slot(Index);
+    if (!slot)
         throw ETreeFilerNodeError(Format("Node %s item %d has no value", {fName, Index}));
-    return ReadForm(fData.at(Index));
+    return ReadForm(*slot);
 }
 
 void TTreeFilerNode::SetAsStringItem(int Index, const QString& Value)
 {
     if (Index < 0)
         throw EListError(Format("List index out of bounds (%d)", {Index}));
-    while (fData.size() <= Index)
-        fData.append(QString());
-    fData[Index] = StoredForm(Value);
+    SetSlot(Index, StoredForm(Value));
 }
 
 int TTreeFilerNode::AsIntegerItem(int Index) const
@@ -777,8 +931,9 @@ void TTreeFilerNode::ReadStrings(const QString& Ident, QStringList& Strings) con
     const TTreeFilerNode* n = FindKeyed(Ident);
     if (!n)
         return;
-    Strings.reserve(n->fData.size());
-    for (const QString& s : n->fData)
+    const QStringList stored = n->AsStrings();
+    Strings.reserve(stored.size());
+    for (const QString& s : stored)
         Strings.append(s.isNull() ? QString(QLatin1String("")) : ReadForm(s));
 }
 
@@ -824,5 +979,9 @@ void TTreeFilerNode::WriteStrings(const QString& Ident, const QStringList& Strin
         n->SetAsStringItem(i, Strings.at(i));
     }
     // A shorter list than before leaves no old lines behind.
-    n->fData.resize(Strings.size());
+    QStringList stored = n->AsStrings();
+    if (stored.size() > Strings.size()) {
+        stored.resize(Strings.size());
+        n->SetSlots(std::move(stored));
+    }
 }

@@ -7,7 +7,7 @@
 #include <QStringList>
 
 #include <memory>
-#include <vector>
+#include <utility>
 
 class QIODevice;
 
@@ -73,7 +73,7 @@ public:
     // The highest Index among children named Name[Index]; -1 when there is none.
     int GetNodesMax(const QString& Name) const;
     int NodesMax(const QString& Name) const { return GetNodesMax(Name); }
-    int NodeCount() const { return int(fNodes.size()); }
+    int NodeCount() const { return fNodes.Count(); }
 
     // Frees the last child named exactly Name (nothing when there is none); always True.
     bool DeleteNode(const QString& Name);
@@ -114,14 +114,14 @@ public:
     // The value of the attribute Name (looked up ignoring case); empty when absent.
     QString AttributeValue(const QString& Name) const;
     // The value slots in their stored form; a null QString is a slot without value.
-    const QStringList& AsStrings() const { return fData; }
-    int ValueCount() const { return int(fData.size()); }
+    QStringList AsStrings() const;
+    int ValueCount() const;
     bool HasValue() const;
-    bool IsEmpty() const { return fNodes.empty() && !HasValue(); }
+    bool IsEmpty() const { return fNodes.Count() == 0 && !HasValue(); }
     // True when slot Index exists and holds a value.
     bool ItemExists(int Index) const;
     // Drops every value slot.
-    void ClearValues() { fData.clear(); }
+    void ClearValues();
 
     // ---- item accessors (slot Index; the plain forms use slot 0) ----------------------------
     // Raise "Node %s item %d has no value" when the slot is missing or holds no value.
@@ -221,7 +221,42 @@ private:
     struct TExtra;
     struct TChildIndex;
     friend class TTreeFilerXMLReader;
+    friend class TTreeFilerXMLWriter;
     friend class TTreeFilerBinaryReader;
+    friend class TTreeFilerBinaryWriter;
+
+    // The owning list of children in one pointer: count and capacity live in its block.
+    class TChildList
+    {
+    public:
+        TChildList() = default;
+        ~TChildList() { Clear(); }
+        TChildList(const TChildList&) = delete;
+        TChildList& operator=(const TChildList&) = delete;
+
+        int Count() const { return fBlock ? fBlock->Count : 0; }
+        TTreeFilerNode* At(int Index) const { return Items()[Index]; }
+        TTreeFilerNode* const* begin() const { return Items(); }
+        TTreeFilerNode* const* end() const { return Items() + Count(); }
+        void Append(TTreeFilerNode* Node);  // takes ownership
+        TTreeFilerNode* Take(int Index);      // gives ownership up
+        TTreeFilerNode* Exchange(int Index, TTreeFilerNode* Node);
+        void Reserve(int Capacity);
+        void Clear();
+        void Swap(TChildList& Other) { std::swap(fBlock, Other.fBlock); }
+        // Frees the children Keep rejects, keeping the order of the others.
+        template <typename Keep>
+        void RemoveIf(Keep&& reject);
+
+    private:
+        struct TBlock
+        {
+            int Count;
+            int Capacity;
+        };
+        TTreeFilerNode** Items() const { return fBlock ? reinterpret_cast<TTreeFilerNode**>(fBlock + 1) : nullptr; }
+        TBlock* fBlock = nullptr;
+    };
 
     TTreeFilerNode* AddNode(const QString& Name);
     void AppendChild(std::unique_ptr<TTreeFilerNode> Child);
@@ -233,13 +268,20 @@ private:
     std::unique_ptr<TTreeFilerNode> DeepCopy() const;
     void TakeOver(TTreeFilerNode& Source);
     const TTreeFilerNode* FindKeyed(const QString& Ident) const;
+    // Value slots: the stored text of slot Index, null when it holds no value or is missing.
+    const QString* Slot(int Index) const;
+    void SetSlot(int Index, const QString& Stored);
+    void SetSlots(QStringList Stored);
+    bool HasValueList() const;
 
-    std::vector<std::unique_ptr<TTreeFilerNode>> fNodes;
+    TChildList fNodes;
     TTreeFilerNode* fParent = nullptr;
-    QString fName;
-    QStringList fData;
-    // Comment, attributes and the child lookup index: absent on most nodes.
+    // Comment, attributes, a value list other than one value, and the child lookup index:
+    // absent on most nodes.
     mutable std::unique_ptr<TExtra> fExtra;
+    QString fName;
+    // The only value slot when the node has exactly one and it holds a value.
+    QString fValue;
 };
 
 // True when the file starts with "<?xml" (optionally as UTF-16 after a byte-order mark).

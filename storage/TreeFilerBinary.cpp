@@ -102,7 +102,15 @@ private:
     qsizetype fOutLen = 0;
 };
 
-void WriteNode(TDeflater& out, const TTreeFilerNode& n, int depth)
+}  // namespace
+
+class TTreeFilerBinaryWriter
+{
+public:
+    static void WriteNode(TDeflater& out, const TTreeFilerNode& n, int depth);
+};
+
+void TTreeFilerBinaryWriter::WriteNode(TDeflater& out, const TTreeFilerNode& n, int depth)
 {
     if (depth > MaxDepth)
         Fail(QStringLiteral("The tree is nested too deep to be saved"));
@@ -118,19 +126,23 @@ void WriteNode(TDeflater& out, const TTreeFilerNode& n, int depth)
             text += line + QLatin1String("\r\n");
         out.PutString(text);
     }
-    const QStringList& data = n.AsStrings();
-    out.PutInt(qint32(data.size()));
-    for (const QString& slot : data)
-        out.PutString(ReadForm(slot));  // a slot without value goes as the empty text
+    const int values = n.ValueCount();
+    out.PutInt(values);
+    for (int i = 0; i < values; ++i) {
+        const QString* slot = n.Slot(i);
+        out.PutString(slot ? ReadForm(*slot) : QString());  // a slot without value goes as the empty text
+    }
     out.PutInt(n.NodeCount());
-    for (int i = 0; i < n.NodeCount(); ++i)
-        WriteNode(out, *n.NodeByIndex(i), depth + 1);
+    for (TTreeFilerNode* c : n.fNodes)
+        WriteNode(out, *c, depth + 1);
 }
+
+namespace {
 
 QByteArray Compress(const TTreeFilerNode& root)
 {
     TDeflater out;
-    WriteNode(out, root, 0);
+    TTreeFilerBinaryWriter::WriteNode(out, root, 0);
     return out.Finish();
 }
 
@@ -276,9 +288,15 @@ private:
         const QString attrs = ReadString();
         node.SetAttributes(attrs.isEmpty() ? QStringList() : SplitLines(attrs));
         const qint32 values = ReadInt();
-        node.fData.clear();
-        for (qint32 i = 0; i < values; ++i)
-            node.fData.append(StoredForm(ReadString()));
+        if (values == 1) {
+            node.ClearValues();
+            node.fValue = StoredForm(ReadString());
+        } else {
+            QStringList stored;
+            for (qint32 i = 0; i < values; ++i)
+                stored.append(StoredForm(ReadString()));
+            node.SetSlots(std::move(stored));
+        }
         const qint32 children = ReadInt();
         for (qint32 i = 0; i < children; ++i)
             ReadNode(*node.AddNode(QString()), depth + 1);
@@ -301,7 +319,10 @@ bool TTreeFilerNode::SaveToBinary(QIODevice& Stream) const
 
 bool TTreeFilerNode::SaveToBinary(const QString& FileName) const
 {
-    return Guarded([&] { WriteFileAtomically(FileName, Compress(*this)); });
+    return Guarded([&] {
+        const QByteArray data = Compress(*this);
+        WriteFileAtomically(FileName, [&](QIODevice& f) { WriteToStream(f, data); });
+    });
 }
 
 bool TTreeFilerNode::LoadFromBinary(QIODevice& Stream)

@@ -4,10 +4,11 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QHashFunctions>
 #include <QString>
 
+#include <cstring>
 #include <exception>
+#include <functional>
 #include <vector>
 
 class QIODevice;
@@ -33,10 +34,10 @@ constexpr int MaxDepth = 1000;
 // The whole file or the rest of the stream, at most MaxInputSize bytes (raises beyond).
 QByteArray ReadFileBounded(const QString& FileName);
 QByteArray ReadStreamBounded(QIODevice& Stream);
-// Writes through a temporary file in the same folder that then replaces FileName. With a
+// Write fills a temporary file in the same folder that then replaces FileName. With a
 // BackupName, the file it replaces is kept under that name (replacing an older backup).
-void WriteFileAtomically(const QString& FileName, const QByteArray& Data, const QString& BackupName = QString());
-void WriteToStream(QIODevice& Stream, const QByteArray& Data);
+void WriteFileAtomically(const QString& FileName, const std::function<void(QIODevice&)>& Write, const QString& BackupName = QString());
+void WriteToStream(QIODevice& Stream, QByteArrayView Data);
 
 QString ExceptionText(const std::exception& e);
 
@@ -44,40 +45,89 @@ QString ExceptionText(const std::exception& e);
 class TInternTable
 {
 public:
-    TInternTable() : fSlots(kSize) {}
-
     // The string for Bytes, made by Decode the first time.
     template <typename Decode>
     QString Get(QByteArrayView Bytes, Decode&& decode)
     {
         if (Bytes.size() > 64)
             return decode(Bytes);
-        size_t h = qHash(Bytes) & (kSize - 1);
-        for (int probe = 0; probe < 8; ++probe, h = (h + 1) & (kSize - 1)) {
+        if (fUsed * 2 >= fSlots.size()) {
+            if (fSlots.size() >= kMaxSlots)
+                return Find(Bytes, decode, false);
+            Grow();
+        }
+        return Find(Bytes, decode, true);
+    }
+
+private:
+    static constexpr size_t kMaxSlots = size_t(1) << 16;
+    static constexpr int kProbes = 8;
+    struct TSlot
+    {
+        QByteArray Key;
+        QString Value;
+        size_t Hash = 0;
+        bool Used = false;
+    };
+
+    template <typename Decode>
+    QString Find(QByteArrayView Bytes, Decode& decode, bool mayAdd)
+    {
+        const size_t mask = fSlots.size() - 1;
+        const size_t hash = Hash(Bytes);
+        // A few probes only: colliding keys are simply not shared.
+        size_t h = hash & mask;
+        for (int probe = 0; probe < kProbes; ++probe, h = (h + 1) & mask) {
             TSlot& s = fSlots[h];
             if (!s.Used) {
-                if (fUsed >= kSize / 2)
-                    break;
+                if (!mayAdd)
+                    return decode(Bytes);
                 s.Used = true;
+                s.Hash = hash;
                 s.Key = Bytes.toByteArray();
                 s.Value = decode(Bytes);
                 ++fUsed;
                 return s.Value;
             }
-            if (s.Key == Bytes)
+            if (s.Hash == hash && s.Key == Bytes)
                 return s.Value;
         }
         return decode(Bytes);
     }
 
-private:
-    static constexpr size_t kSize = size_t(1) << 15;
-    struct TSlot
+    static size_t Hash(QByteArrayView Bytes)
     {
-        QByteArray Key;
-        QString Value;
-        bool Used = false;
-    };
+        constexpr quint64 k = 0x9E3779B97F4A7C15ULL;
+        const char* p = Bytes.data();
+        qsizetype n = Bytes.size();
+        quint64 h = quint64(n) * k;
+        for (; n >= 8; p += 8, n -= 8) {
+            quint64 w;
+            std::memcpy(&w, p, 8);
+            h = (h ^ w) * k;
+            h ^= h >> 32;
+        }
+        quint64 w = 0;
+        std::memcpy(&w, p, size_t(n));
+        h = (h ^ w) * k;
+        return size_t(h ^ (h >> 29));
+    }
+
+    void Grow()
+    {
+        std::vector<TSlot> old(fSlots.empty() ? 64 : fSlots.size() * 2);
+        old.swap(fSlots);
+        const size_t mask = fSlots.size() - 1;
+        for (TSlot& s : old) {
+            if (!s.Used)
+                continue;
+            size_t h = s.Hash & mask;
+            while (fSlots[h].Used)
+                h = (h + 1) & mask;
+            fSlots[h] = std::move(s);
+        }
+    }
+
     std::vector<TSlot> fSlots;
     size_t fUsed = 0;
 };

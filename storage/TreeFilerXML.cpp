@@ -46,12 +46,17 @@ int CountLF(const char* p, qsizetype n)
 
 // ---- output ------------------------------------------------------------------------------------
 
-// A growing byte buffer that hands out raw room to write into.
+// A growing byte buffer that hands out raw room to write into. With a sink it passes its
+// content on in pieces instead of growing without end.
 class TOut
 {
 public:
+    explicit TOut(QIODevice* Sink = nullptr) : fSink(Sink) {}
+
     char* Room(qsizetype n)
     {
+        if (fSink && fLen > 0 && fLen + n > kPiece)
+            Flush();
         if (fLen + n > fBuf.size())
             fBuf.resize(std::max<qsizetype>(fLen + n, fBuf.size() * 2 + 4096));
         return fBuf.data() + fLen;
@@ -75,8 +80,15 @@ public:
         fBuf.resize(fLen);
         return std::move(fBuf);
     }
+    void Flush()
+    {
+        WriteToStream(*fSink, QByteArrayView(fBuf.constData(), fLen));
+        fLen = 0;
+    }
 
 private:
+    static constexpr qsizetype kPiece = 1 << 20;
+    QIODevice* fSink;
     QByteArray fBuf;
     qsizetype fLen = 0;
 };
@@ -181,14 +193,16 @@ QByteArray DecodeEntities(QByteArrayView text)
 
 struct TAttribute
 {
-    QByteArray Name;
-    QByteArray Value;  // entities decoded
+    QByteArrayView Name;
+    QByteArrayView Value;  // quotes removed, entities decoded
 };
 
-// The element name and attributes of a start or empty-element tag.
-void ParseTag(QByteArrayView tag, QByteArray& name, std::vector<TAttribute>& attrs)
+// The element name and attributes of a start or empty-element tag. The views point into Tag
+// or into Storage.
+void ParseTag(QByteArrayView tag, QByteArrayView& name, std::vector<TAttribute>& attrs, std::vector<QByteArray>& storage)
 {
     attrs.clear();
+    storage.clear();
     qsizetype end = tag.size() - 1;  // the closing ">"
     if (end > 1 && tag.at(end - 1) == '/')
         --end;
@@ -199,44 +213,64 @@ void ParseTag(QByteArrayView tag, QByteArray& name, std::vector<TAttribute>& att
             break;
         }
     if (space < 0) {
-        qsizetype slash = tag.indexOf('/');
-        name = tag.sliced(1, (slash > 0 ? slash : tag.size() - 1) - 1).toByteArray();
+        const qsizetype slash = tag.indexOf('/');
+        name = tag.sliced(1, (slash > 0 ? slash : tag.size() - 1) - 1);
         return;
     }
-    name = tag.sliced(1, space - 1).toByteArray();
+    name = tag.sliced(1, space - 1);
+    auto keep = [&](QByteArray bytes) {
+        storage.push_back(std::move(bytes));
+        return QByteArrayView(storage.back());
+    };
     // Entries are separated by spaces outside double quotes; the quotes themselves go.
-    QByteArray entry;
-    bool quoted = false;
-    auto flush = [&] {
-        if (entry.isEmpty())
+    auto add = [&](qsizetype from, qsizetype to, int quotes) {
+        if (from >= to)
             return;
+        QByteArrayView entry = tag.sliced(from, to - from);
         const qsizetype eq = entry.indexOf('=');
+        const bool simple = quotes == 0 || (quotes == 2 && eq >= 0 && eq + 1 < entry.size() && entry.at(eq + 1) == '"' && entry.back() == '"'
+                                            && entry.sliced(eq + 2, entry.size() - eq - 3).indexOf('"') < 0);
+        if (!simple) {
+            QByteArray joined = entry.toByteArray();
+            joined.replace("\"", "");
+            entry = keep(std::move(joined));
+        }
         TAttribute a;
-        if (eq < 0) {
+        const qsizetype at = entry.indexOf('=');
+        if (at < 0) {
             a.Name = entry;
         } else {
-            a.Name = entry.left(eq);
-            a.Value = DecodeEntities(QByteArrayView(entry).sliced(eq + 1));
+            a.Name = entry.first(at);
+            a.Value = entry.sliced(at + 1);
+            if (simple && quotes == 2)
+                a.Value = a.Value.sliced(1, a.Value.size() - 2);
+            if (a.Value.contains('&'))
+                a.Value = keep(DecodeEntities(a.Value));
         }
-        attrs.push_back(std::move(a));
-        entry.clear();
+        attrs.push_back(a);
     };
+    // Views into Storage stay valid when the vector grows: the bytes do not move.
+    bool quoted = false;
+    int quotes = 0;
+    qsizetype from = space + 1;
     for (qsizetype i = space + 1; i < end; ++i) {
         const char c = tag.at(i);
-        if (c == '"')
+        if (c == '"') {
             quoted = !quoted;
-        else if (!quoted && IsTagSpace(c))
-            flush();
-        else
-            entry.append(c);
+            ++quotes;
+        } else if (!quoted && IsTagSpace(c)) {
+            add(from, i, quotes);
+            from = i + 1;
+            quotes = 0;
+        }
     }
-    flush();
+    add(from, end, quotes);
 }
 
 const TAttribute* FindAttribute(const std::vector<TAttribute>& attrs, QByteArrayView name)
 {
     for (const TAttribute& a : attrs)
-        if (QByteArrayView(a.Name).compare(name, Qt::CaseInsensitive) == 0)
+        if (a.Name.compare(name, Qt::CaseInsensitive) == 0)
             return &a;
     return nullptr;
 }
@@ -256,15 +290,16 @@ void ParseDocument(TXMLTokenizer& tok, Builder& builder, bool& isUTF8)
     std::vector<TOpen> open;
     int depth = 0;
     bool rootDone = false;
-    QByteArray name;
+    QByteArrayView name;
     std::vector<TAttribute> attrs;
+    std::vector<QByteArray> storage;
 
     auto startElement = [&](QByteArrayView tag, bool empty) {
         if (rootDone)
             tok.ErrorStr(QStringLiteral("More than one root element"));
         if (depth >= MaxDepth)
             tok.ErrorStr(QStringLiteral("Elements nested too deep"));
-        ParseTag(tag, name, attrs);
+        ParseTag(tag, name, attrs, storage);
         builder.Start(name, attrs, depth);
         if (size_t(depth) >= open.size())
             open.emplace_back();
@@ -742,14 +777,14 @@ class TXMLNodeBuilder
 public:
     explicit TXMLNodeBuilder(TXMLNode& Root) : fRoot(Root) {}
 
-    void Start(const QByteArray& Name, const std::vector<TAttribute>& Attrs, int Depth)
+    void Start(QByteArrayView Name, const std::vector<TAttribute>& Attrs, int Depth)
     {
         TXMLNode* n = Depth == 0 ? &fRoot : fCurrent->Add();
         if (Depth == 0)
             fRoot.Clear();
-        n->FName = Name;
+        n->FName = Name.toByteArray();
         for (const TAttribute& a : Attrs)
-            n->FAttributes.append(QString::fromLatin1(a.Name + '=' + a.Value));
+            n->FAttributes.append(QString::fromLatin1(a.Name.toByteArray() + '=' + a.Value.toByteArray()));
         fCurrent = n;
     }
     void End(QByteArrayView Text)
@@ -843,7 +878,10 @@ void TXMLNode::SaveToStream(QIODevice& Stream, bool UTF8Mode) const
 
 bool TXMLNode::SaveToFile(const QString& FileName, bool UTF8Mode) const
 {
-    return Guarded([&] { WriteFileAtomically(FileName, SaveToBytes(UTF8Mode)); });
+    return Guarded([&] {
+        const QByteArray data = SaveToBytes(UTF8Mode);
+        WriteFileAtomically(FileName, [&](QIODevice& f) { WriteToStream(f, data); });
+    });
 }
 
 void TXMLNode::SaveToStrings(QStringList& Lines, bool UTF8Mode) const
@@ -869,7 +907,7 @@ public:
     {
     }
 
-    void Start(const QByteArray& Name, const std::vector<TAttribute>& Attrs, int Depth)
+    void Start(QByteArrayView Name, const std::vector<TAttribute>& Attrs, int Depth)
     {
         if (size_t(Depth) >= fOpen.size())
             fOpen.emplace_back();
@@ -912,7 +950,7 @@ public:
             const TAttribute* c = FindAttribute(Attrs, "Comment");
             node->SetComment(c ? XMLPercentDecode(DecodeText(c->Value, fIsUTF8)) : QString());
         }
-        node->fData.clear();
+        node->ClearValues();
         QStringList lines;
         lines.reserve(qsizetype(Attrs.size()));
         for (const TAttribute& a : Attrs) {
@@ -931,23 +969,31 @@ public:
         if (o.Kind == kValue) {
             fOpen[size_t(fDepth - 1)].Slots.append(hasText ? ValueText(Text) : QString());
         } else if (o.Kind == kNode) {
-            QStringList& data = o.Node->fData;
             if (fStrict || o.ValueAttr.isEmpty()) {
-                if ((o.HasDataType && o.DataType != QLatin1String("dtNone")) || hasText)
-                    data.append(ValueText(Text));
+                if ((o.HasDataType && o.DataType != QLatin1String("dtNone")) || hasText) {
+                    if (o.Slots.isEmpty()) {
+                        o.Node->fValue = ValueText(Text);  // the usual case: one value
+                        --fDepth;
+                        return;
+                    }
+                    o.Slots.prepend(ValueText(Text));
+                }
             } else if (!o.ValueAttr.contains(QLatin1Char(';'))) {
                 if (o.HasDataType && o.DataType != QLatin1String("dtNone"))
-                    data.append(StoredForm(XMLPercentDecode(o.ValueAttr)));
+                    o.Slots.prepend(StoredForm(XMLPercentDecode(o.ValueAttr)));
             } else {
                 // The older form: values and types side by side, separated by ";".
                 const QStringList values = o.ValueAttr.split(QLatin1Char(';'));
                 const QStringList types = o.DataType.split(QLatin1Char(';'));
+                QStringList data;
                 for (int i = 0; i < values.size(); ++i) {
                     const QString& type = i < types.size() ? types.at(i) : types.last();
                     data.append(!type.isEmpty() && type != QLatin1String("dtNone") ? StoredForm(XMLPercentDecode(values.at(i))) : QString());
                 }
+                o.Slots = data + o.Slots;
             }
-            data.append(o.Slots);
+            if (!o.Slots.isEmpty())
+                o.Node->SetSlots(o.Slots);
         }
         --fDepth;
     }
@@ -1030,15 +1076,20 @@ bool NeedsPreserve(const QString& text)
     return false;
 }
 
+}  // namespace
+
 class TTreeFilerXMLWriter
 {
 public:
-    QByteArray Document(const TTreeFilerNode& Root)
+    explicit TTreeFilerXMLWriter(QIODevice* Sink = nullptr) : fOut(Sink) {}
+
+    // The whole document, passed on to the sink.
+    void Document(const TTreeFilerNode& Root)
     {
         fOut.Append(TreeFilerUTF8Mode ? kDeclarationUTF8 : kDeclarationAnsi);
         fOut.Append("\r\n", 2);
         Element(Root, 0);
-        return fOut.Take();
+        fOut.Flush();
     }
 
     QByteArray ElementText(const TTreeFilerNode& Root)
@@ -1110,12 +1161,13 @@ private:
         static const QString kValue = QStringLiteral("VALUE");
         const bool plain = IsPlainElementName(n.Name());
         const QString& elementName = plain ? n.Name() : kNode;
-        const QStringList& data = n.AsStrings();
-        const bool oneValue = data.size() == 1 && !data.at(0).isNull();
+        const int valueCount = n.ValueCount();
+        const QString* first = n.Slot(0);
+        const bool oneValue = valueCount == 1 && first;
         QString text;
         if (oneValue)
-            text = ReadForm(data.at(0));
-        if (data.size() < 2 && n.NodeCount() == 0) {
+            text = ReadForm(*first);
+        if (valueCount < 2 && n.NodeCount() == 0) {
             Leaf(elementName, plain, &n, oneValue ? &text : nullptr, level);
             return;
         }
@@ -1124,14 +1176,14 @@ private:
         if (oneValue)
             AppendEscapedText(fOut, text);
         fOut.Append("\r\n", 2);
-        if (data.size() >= 2) {
-            for (const QString& slot : data) {
-                if (slot.isNull()) {
+        if (valueCount >= 2) {
+            for (int i = 0; i < valueCount; ++i) {
+                if (const QString* slot = n.Slot(i)) {
+                    const QString value = ReadForm(*slot);
+                    Leaf(kValue, true, nullptr, &value, level + 1);
+                } else {
                     fOut.Indent(level + 1);
                     fOut.Append("<VALUE/>\r\n", 10);
-                } else {
-                    const QString value = ReadForm(slot);
-                    Leaf(kValue, true, nullptr, &value, level + 1);
                 }
             }
         }
@@ -1143,6 +1195,8 @@ private:
 
     TOut fOut;
 };
+
+namespace {
 
 template <typename MakeTokenizer>
 void LoadTree(TTreeFilerNode& node, bool strict, MakeTokenizer&& make)
@@ -1166,7 +1220,7 @@ bool TTreeFilerNode::SaveToXML(QStringList& Lines) const
 
 bool TTreeFilerNode::SaveToXML(QIODevice& Stream) const
 {
-    return Guarded([&] { WriteToStream(Stream, TTreeFilerXMLWriter().Document(*this)); });
+    return Guarded([&] { TTreeFilerXMLWriter(&Stream).Document(*this); });
 }
 
 bool TTreeFilerNode::SaveToXML(const QString& FileName, bool CreateBackup) const
@@ -1178,7 +1232,7 @@ bool TTreeFilerNode::SaveToXML(const QString& FileName, bool CreateBackup) const
             const QString suffix = info.suffix();
             backup = suffix.isEmpty() ? FileName + QStringLiteral(".~xml") : FileName.left(FileName.size() - suffix.size()) + QStringLiteral("~xml");
         }
-        WriteFileAtomically(FileName, TTreeFilerXMLWriter().Document(*this), backup);
+        WriteFileAtomically(FileName, [&](QIODevice& f) { TTreeFilerXMLWriter(&f).Document(*this); }, backup);
     });
 }
 

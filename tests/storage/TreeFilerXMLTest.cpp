@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 const QString kDataDir = QStringLiteral(ZENTAVO_TEST_DATA "/storage/");
@@ -472,6 +475,43 @@ TEST_F(TreeFilerXML, LongLinesAndLargeDocumentsThroughAStream)
     EXPECT_EQ(back->ReadString(QStringLiteral("Big"), QString()), big);
     EXPECT_EQ(back->NodesMax(QStringLiteral("Item")), 19999);
     EXPECT_EQ(back->ReadInteger(QStringLiteral("Item[12345]"), -1), 12345);
+}
+
+namespace {
+// Hands out a few bytes per read, so that every token is split across refills somewhere.
+class TrickleDevice : public QIODevice
+{
+public:
+    explicit TrickleDevice(QByteArray data, int piece) : fData(std::move(data)), fPiece(piece) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* out, qint64 max) override
+    {
+        const qint64 n = std::min<qint64>({max, fPiece, fData.size() - fPos});
+        std::memcpy(out, fData.constData() + fPos, size_t(n));
+        fPos += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray fData;
+    qint64 fPiece;
+    qint64 fPos = 0;
+};
+}  // namespace
+
+TEST_F(TreeFilerXML, StreamsThatDeliverFewBytesAtATime)
+{
+    const QByteArray doc = Save(*SampleTree()) + "<!-- a -- comment > with -> markers -->\r\n";
+    const QByteArray expected = Save(*Load(doc));
+    for (int piece : {1, 2, 3, 7, 64}) {
+        TrickleDevice device(doc, piece);
+        TTreeFilerNode n;
+        ASSERT_TRUE(n.LoadFromXML(device)) << piece << ": " << TreeFilerLastError().toStdString();
+        EXPECT_EQ(Save(n), expected) << piece;
+    }
 }
 
 TEST_F(TreeFilerXML, TokenizerKindsAndStreamPosition)
