@@ -130,6 +130,16 @@ void SetLastError(const QString& Message)
     gLastError = Message;
 }
 
+QString AttributeValueOf(const QStringList& Lines, const QString& Name)
+{
+    for (const QString& line : Lines) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq == Name.size() && QStringView(line).left(eq).compare(Name, Qt::CaseInsensitive) == 0)
+            return line.mid(eq + 1);
+    }
+    return QString();
+}
+
 QString ExceptionText(const std::exception& e)
 {
     if (const auto* ex = dynamic_cast<const Exception*>(&e))
@@ -549,7 +559,6 @@ void TTreeFilerNode::TakeOver(TTreeFilerNode& Source)
         c->fParent = this;
     fValue = std::move(Source.fValue);
     Source.fValue = QString();
-    std::unique_ptr<TChildIndex> index = fExtra ? std::move(fExtra->Index) : nullptr;
     fExtra = std::move(Source.fExtra);
     if (fExtra)
         fExtra->Index.reset();
@@ -668,12 +677,7 @@ void TTreeFilerNode::SetAttributes(const QStringList& Value)
 
 QString TTreeFilerNode::AttributeValue(const QString& Name) const
 {
-    for (const QString& line : Attributes()) {
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq == Name.size() && QStringView(line).left(eq).compare(Name, Qt::CaseInsensitive) == 0)
-            return line.mid(eq + 1);
-    }
-    return QString();
+    return AttributeValueOf(Attributes(), Name);
 }
 
 // ---- value slots ------------------------------------------------------------------------------

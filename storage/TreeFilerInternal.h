@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 
 #include <cstring>
 #include <exception>
@@ -23,9 +24,6 @@ QString ReadForm(const QString& Stored);
 void CheckName(const QString& Name);
 
 void SetLastError(const QString& Message);
-// Runs Fn; any exception becomes False and the last error, success clears it.
-template <typename Fn>
-bool Guarded(Fn&& fn);
 
 // Readers of outside input never go beyond these.
 constexpr qint64 MaxInputSize = qint64(1) << 30;  // 1 GiB of file or decompressed data
@@ -40,6 +38,9 @@ void WriteFileAtomically(const QString& FileName, const std::function<void(QIODe
 void WriteToStream(QIODevice& Stream, QByteArrayView Data);
 
 QString ExceptionText(const std::exception& e);
+
+// The value of the name=value line whose name is Name (ignoring case); empty when none.
+QString AttributeValueOf(const QStringList& Lines, const QString& Name);
 
 // Equal names, attribute lines and short values share one string while a file is read.
 class TInternTable
@@ -108,7 +109,8 @@ private:
             h ^= h >> 32;
         }
         quint64 w = 0;
-        std::memcpy(&w, p, size_t(n));
+        if (n > 0)
+            std::memcpy(&w, p, size_t(n));
         h = (h ^ w) * k;
         return size_t(h ^ (h >> 29));
     }
@@ -132,6 +134,7 @@ private:
     size_t fUsed = 0;
 };
 
+// Runs Fn; any exception becomes False and the last error, success clears it.
 template <typename Fn>
 bool Guarded(Fn&& fn)
 {

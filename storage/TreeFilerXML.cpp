@@ -64,6 +64,8 @@ public:
     void Done(char* end) { fLen = end - fBuf.data(); }
     void Append(const char* s, qsizetype n)
     {
+        if (n <= 0)
+            return;
         std::memcpy(Room(n), s, size_t(n));
         fLen += n;
     }
@@ -763,12 +765,7 @@ TXMLNode* TXMLNode::GetNodeByName(const QByteArray& NodeName)
 
 QString TXMLNode::AttributeValue(const QString& Name) const
 {
-    for (const QString& line : FAttributes) {
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq == Name.size() && QStringView(line).left(eq).compare(Name, Qt::CaseInsensitive) == 0)
-            return line.mid(eq + 1);
-    }
-    return QString();
+    return AttributeValueOf(FAttributes, Name);
 }
 
 // Builds a TXMLNode tree; the root element fills the node the load was called on.
