@@ -17,7 +17,6 @@
 class TTreeFilerNode;
 class TZentavo;
 class TZentavoClient;
-class TZentavoFilter;
 
 enum TZentavoUserType : int { utOwner, utReadWrite, utReadOnly, utPersonal, utRestricted, utModerator };
 enum TZentavoIndexOption : int { ioDBIndex, ioIDindex, ioIDIndexZeroDB };
@@ -116,9 +115,6 @@ public:
     TZentavoActivityListOwner* Activities() const { return fActivities.get(); }
     void CloseActivities();
     void MoveActivities(TZentavoActivityList* List, bool IsCopy);
-    // Raises "Cannot use OwnsObject" for an owning List. Filtering needs the filter model;
-    // without a filter every activity is appended.
-    void GetFilteredList(TZentavoFilter* Filter, TZentavoActivityList* List);
     std::unique_ptr<TZentavoActivityIndex> CreateIndex(TZentavoIndexOption Option) const;
     // Days of the non-deleted open standard activities.
     double TotalTime() const;

@@ -1,0 +1,495 @@
+#include "RootFixture.h"
+
+#include "model/CloudInterface.h"
+#include "platform/core/Exception.h"
+#include "storage/TreeFiler.h"
+
+namespace {
+
+using Activity = RootTest;
+
+TEST_F(Activity, RequiresAProject)
+{
+    try {
+        TZentavoActivity a(nullptr);
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "A project is required for an activity");
+    }
+    TZentavoActivityListOwner orphan(nullptr);
+    EXPECT_THROW(orphan.Add(true), EAssertionFailed);
+}
+
+TEST_F(Activity, DurationAndAmountByTaskType)
+{
+    struct Case
+    {
+        TZentavoTaskType type;
+        TDateTime start;
+        double hours;
+        double price;
+        double duration;  // hours
+        double euro;
+    };
+    const Case cases[] = {
+        {ttStandard, 45000, 2, 10, 2, 20},  {ttStandard, 0, 2, 10, 0, 0},     {ttFixPrice, 45000, 2, 10, 2, 10},
+        {ttBudget, 45000, 0, 500, 0, 500},  {ttBudget, 45000, 2, 10, 2, 20},  {ttStandard, 45000, -1, 10, 0, 0},
+    };
+    TZentavoProject* p = AddProject("P");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.type) << " " << c.start << " " << c.hours);
+        TZentavoActivity* a = p->Activities()->Add(true);
+        a->SetTaskType(c.type);
+        a->SetStartTime(c.start);
+        a->SetEndTime(c.start == 0 ? 45000 : c.start + c.hours * Hour);
+        a->SetPrice(c.price);
+        EXPECT_NEAR(a->DurationHours(), c.duration, 1e-9);
+        EXPECT_NEAR(a->Euro(), c.euro, 1e-9);
+    }
+    TZentavoActivity* unset = p->Activities()->Add(true);
+    unset->SetStartTime(45000);
+    EXPECT_EQ(unset->Duration(), 0);
+    unset->SetDuration(3 * Hour);
+    EXPECT_EQ(unset->StoredEndTime(), 45000 + 3 * Hour);
+}
+
+TEST_F(Activity, HiddenPricesShowAsZero)
+{
+    TZentavoProject* p = AddProject("P");
+    TZentavoActivity* a = AddEntry(p, clock - Hour, 1, "", 30);
+    EXPECT_NEAR(a->DisplayEuro(), 30, 1e-6);
+    a->SetDisplayPrice(40);
+    EXPECT_EQ(a->Price(), 40);
+    p->CloudSettings()->SetPriceOption(poNone);
+    EXPECT_EQ(a->DisplayEuro(), 0);
+    EXPECT_EQ(a->DisplayPrice(), 0);
+    a->SetDisplayPrice(50);
+    EXPECT_EQ(a->Price(), 40);
+}
+
+TEST_F(Activity, TaskNameSetterAndVAT)
+{
+    TZentavoTask* work = root->Tasks()->Add("Work");
+    work->SetVAT(0.21);
+    TZentavoTask* fix = root->Tasks()->Add("Fixed");
+    fix->SetTaskType(ttFixPrice);
+    fix->SetVAT(0.09);
+    fix->SetIsDefault(true);
+    TZentavoProject* p = AddProject("P");
+    TZentavoActivity* a = p->Activities()->Add(true);
+
+    struct Case
+    {
+        const char* set;
+        const char* name;
+        TZentavoTaskType type;
+        double vat;
+    };
+    const Case cases[] = {
+        {"work", "Work", ttStandard, 0.21},
+        {"", "Fixed", ttFixPrice, 0.09},
+        {"Unknown", "Unknown", ttFixPrice, 0.09},  // kept as it is, with the current type
+        {"WORK", "Work", ttStandard, 0.21},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.set);
+        a->SetTaskName(c.set);
+        EXPECT_EQ(a->TaskName(), c.name);
+        EXPECT_EQ(a->TaskType(), c.type);
+        EXPECT_EQ(a->GetVAT(), c.vat);
+    }
+
+    // The project's own tasks replace the global ones.
+    p->ProjectTasks()->Add("Own")->SetVAT(0.5);
+    a->SetTaskName("own");
+    EXPECT_EQ(a->TaskName(), "Own");
+    EXPECT_EQ(a->GetVAT(), 0.5);
+}
+
+TEST_F(Activity, StatusRules)
+{
+    root->Statuses()->Add("Billed")->SetStatusType(ptsClosed);
+    TZentavoProject* p = AddProject("P");
+    TZentavoActivity* stopped = AddEntry(p, clock - 1, 1);
+    p->SetActive(true);
+    TZentavoActivity* running = root->ActiveActivity();
+
+    EXPECT_FALSE(running->TrySetStatus("Closed"));
+    EXPECT_EQ(running->Status(), "Open");
+    EXPECT_TRUE(running->TrySetStatus("Whatever"));  // unknown names read as open
+    EXPECT_EQ(running->StatusType(), ptsOpen);
+    running->SetStatusType(ptsClosed);
+    EXPECT_EQ(running->StatusType(), ptsOpen);
+
+    EXPECT_TRUE(stopped->TrySetStatus("Billed"));
+    EXPECT_EQ(stopped->StatusType(), ptsClosed);
+    stopped->SetStatusType(ptsOpen);
+    EXPECT_EQ(stopped->Status(), "Open");
+    stopped->SetStatusType(ptsClosed);
+    EXPECT_EQ(stopped->Status(), "Closed");
+
+    // A remote running entry refuses closing too.
+    p->SetdbID(2);
+    p->SetCloudOptions(coOwner);
+    stopped->SetStatusType(ptsOpen);
+    stopped->SetdbID(900);
+    p->ActiveRemoteActivities()->Add(900);
+    EXPECT_EQ(stopped->ActiveState(), asRemote);
+    EXPECT_FALSE(stopped->TrySetStatus("Closed"));
+}
+
+TEST_F(Activity, ModifiedMarksTheProject)
+{
+    TZentavoProject* p = AddProject("P");
+    TZentavoActivity* a = AddEntry(p, clock, 1);
+    p->SetLastError(0);
+    p->SetLastSyncInfo("Synchronized");
+    p->SetIsModified(false);
+    a->SetModified();
+    EXPECT_EQ(a->Modified(), msModified);
+    EXPECT_TRUE(p->IsModified());
+    EXPECT_EQ(p->LastError(), 1);
+    EXPECT_EQ(p->LastSyncInfo(), "Changes are pending...");
+    p->SetLastError(-3);
+    p->SetLastSyncInfo("Failed");
+    a->SetModified();
+    EXPECT_EQ(p->LastSyncInfo(), "Failed");
+}
+
+TEST_F(Activity, IdentifierHashWeekAndPeriods)
+{
+    TZentavoProject* p = AddProject("P");
+    TZentavoActivity* a = p->Activities()->Add(false);
+    a->SetID(0);
+    EXPECT_EQ(a->IDHash(), [] {
+        quint32 h = 5381;
+        for (int i = 0; i < 8; ++i)
+            h = h ^ (h << 5);
+        return h;
+    }());
+    a->SetID(qint64(0x0102030405060708));
+    quint32 h = 5381;
+    for (quint32 b : {8u, 7u, 6u, 5u, 4u, 3u, 2u, 1u})
+        h = h ^ (h << 5) ^ b;
+    EXPECT_EQ(a->IDHash(), h);
+
+    a->SetStartTime(EncodeDateTime(2021, 1, 1, 10, 0, 0, 0));
+    EXPECT_EQ(a->Week(), 53);
+    EXPECT_EQ(a->GetPeriod(ptWeek), 202053);
+    EXPECT_EQ(a->GetPeriod(ptMonth), 202101);
+    EXPECT_EQ(a->GetPeriod(ptQuarter), 202101);
+    EXPECT_EQ(a->GetPeriod(ptYear), 2021);
+    EXPECT_EQ(a->GetPeriod(ptDay), int(EncodeDate(2021, 1, 1)));
+    EXPECT_EQ(a->GetPeriod(ptpNone), 0);
+    a->SetStartTime(EncodeDate(2021, 1, 4));  // the cached week goes with the start
+    EXPECT_EQ(a->Week(), 1);
+}
+
+TEST_F(Activity, DescriptionIsCutOnACharacterBoundary)
+{
+    TZentavoProject* p = AddProject("P");
+    TZentavoActivity* a = p->Activities()->Add(true);
+    a->SetDescription(QString(5000, 'x'));
+    EXPECT_EQ(a->Description().size(), 4096);
+    const QString clef = QString::fromUcs4(U"\U0001D11E");
+    a->SetDescription(QString(4095, 'x') + clef + "tail");
+    EXPECT_EQ(a->Description().size(), 4095);
+    EXPECT_FALSE(a->Description().back().isHighSurrogate());
+}
+
+TEST_F(Activity, CopyTakesTheDataButNotTheIdentity)
+{
+    TZentavoProject* p = AddProject("P");
+    TZentavoProject* q = AddProject("Q");
+    TZentavoActivity* s = AddEntry(p, clock - 1, 2, "Design", 75);
+    s->SetdbID(33);
+    s->SetDescription("Text");
+    s->SetStatus("Closed");
+    s->SetKey("k1");
+    s->SetTaskType(ttFixPrice);
+    s->SetUserName("Ann");
+    s->SetInvoiceNumber("INV-1");
+    s->SetModifiedState(msPending);
+    TZentavoActivity* t = q->Activities()->Add(true);
+    const qint64 id = t->ID();
+    t->CopyActivity(*s, false);
+    EXPECT_EQ(t->ID(), id);
+    EXPECT_EQ(t->dbID(), 0);
+    EXPECT_EQ(t->Project(), q);
+    EXPECT_EQ(t->StartTime(), s->StartTime());
+    EXPECT_EQ(t->StoredEndTime(), s->StoredEndTime());
+    EXPECT_EQ(t->Description(), "Text");
+    EXPECT_EQ(t->TaskName(), "Design");
+    EXPECT_EQ(t->Price(), 75);
+    EXPECT_EQ(t->Status(), "Closed");
+    EXPECT_EQ(t->StatusType(), ptsClosed);
+    EXPECT_EQ(t->Key(), "k1");
+    EXPECT_EQ(t->TaskType(), ttFixPrice);
+    EXPECT_EQ(t->UserName(), "Ann");
+    EXPECT_EQ(t->Modified(), msPending);
+    EXPECT_EQ(t->InvoiceNumber(), "");
+    t->Assign(*s);
+    EXPECT_EQ(t->InvoiceNumber(), "INV-1");
+}
+
+TEST_F(Activity, DeleteFreesLocallyAndMarksInTheCloud)
+{
+    TZentavoProject* p = AddProject("P");
+    TZentavoActivity* a = AddEntry(p, clock, 1);
+    a->Delete();
+    EXPECT_EQ(p->Activities()->Count(), 0);
+
+    p->SetdbID(8);
+    p->SetCloudOptions(coOwner);
+    TZentavoActivity* b = AddEntry(p, clock, 1);
+    b->SetModifiedState(msUnchanged);
+    b->Delete();
+    ASSERT_EQ(p->Activities()->Count(), 1);
+    EXPECT_TRUE(b->Deleted());
+    EXPECT_EQ(b->Modified(), msModified);
+    b->SetModifiedState(msPending);
+    b->Delete();  // once only
+    EXPECT_EQ(b->Modified(), msPending);
+}
+
+TEST_F(Activity, ComputeSumsBySets)
+{
+    TZentavoProject* p = AddProject("P");
+    const TDateTime monday = EncodeDate(2024, 11, 11);
+    AddEntry(p, monday + 9 * Hour, 2, "Work", 10);                     // standard open
+    AddEntry(p, monday + 1 + 9 * Hour, 1, "Work", 10)->SetStatusType(ptsClosed);
+    TZentavoActivity* fix = AddEntry(p, monday + 2, 3, "", 100);
+    fix->SetTaskType(ttFixPrice);
+    TZentavoActivity* budget = AddEntry(p, monday + 3, 0, "", 500);
+    budget->SetTaskType(ttBudget);
+    AddEntry(p, monday + 4, 5, "Work", 10)->SetDeleted(true);
+    AddEntry(p, monday - 7, 4, "Work", 10);  // the week before
+
+    struct Case
+    {
+        TZentavoPeriodType type;
+        int period;
+        TZentavoStatusTypes statuses;
+        TZentavoTaskTypes tasks;
+        double hours;
+        double euro;
+    };
+    const int week = GetPeriodNumber(ptWeek, 0, monday);
+    const Case cases[] = {
+        {ptpNone, 0, {}, {}, 7, 170},
+        {ptWeek, week, {}, {}, 3, 130},
+        {ptWeek, week, {ptsOpen}, {}, 2, 120},
+        {ptWeek, week, {ptsOpen}, {ttStandard, ttBudget}, 2, 520},
+        {ptWeek, week, {ptsClosed}, {ttStandard}, 1, 10},
+        {ptDay, int(monday), {}, {}, 2, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.type) << " " << c.period);
+        double hours = 0, euro = 0;
+        p->Activities()->Compute(hours, euro, c.type, c.period, c.statuses, c.tasks);
+        EXPECT_NEAR(hours * 24, c.hours, 1e-9);
+        EXPECT_NEAR(euro, c.euro, 1e-9);
+        p->CachedTotals(hours, euro, c.type, c.period, c.statuses, c.tasks);
+        EXPECT_NEAR(hours * 24, c.hours, 1e-9);
+        EXPECT_NEAR(euro, c.euro, 1e-9);
+    }
+}
+
+TEST_F(Activity, LastActiveKeepsItsBound)
+{
+    SetCloudUserName("Me");
+    TZentavoProject* p = AddProject("P");
+    TZentavoActivity* mine = AddEntry(p, clock - 10, 1);
+    for (int i = 0; i < 200; ++i)
+        AddEntry(p, clock - 5 + i * Minute, 1)->SetUserName("Other");
+    EXPECT_EQ(p->Activities()->LastActive(), nullptr);  // 151 examined, none qualified
+
+    // Closer than the bound it is found, and the latest start wins over list order.
+    TZentavoProject* q = AddProject("Q");
+    TZentavoActivity* later = AddEntry(q, clock - 1, 1);
+    TZentavoActivity* earlier = AddEntry(q, clock - 2, 1);
+    AddEntry(q, clock, 1, "Work")->SetTaskType(ttFixPrice);
+    AddEntry(q, clock, 1)->SetStatusType(ptsClosed);
+    AddEntry(q, clock, 1)->SetDeleted(true);
+    EXPECT_EQ(q->Activities()->LastActive(), later);
+    (void)earlier;
+    (void)mine;
+    SetCloudUserName(QString());
+}
+
+TEST_F(Activity, InsertActivityByHand)
+{
+    root->Tasks()->Add("Work")->SetPrice(59);
+    TZentavoProject* p = AddProject("P");
+    TZentavoActivity* a = p->Activities()->InsertActivity("Typed", -1, 5);
+    EXPECT_NEAR(a->StartTime(), clock - Hour, 1e-9);
+    EXPECT_NEAR(a->StoredEndTime(), clock, 1e-9);
+    EXPECT_EQ(a->Description(), "Typed");
+    EXPECT_EQ(a->TaskName(), "Work");
+    EXPECT_EQ(a->Price(), 59);
+    EXPECT_EQ(a->Modified(), msModified);
+    EXPECT_EQ(a->Status(), "Open");
+
+    root->SetDefaultDuration(30);
+    TZentavoActivity* b = p->Activities()->InsertActivity("Later", clock + 1, -1);
+    EXPECT_NEAR(b->Duration(), 30 * Minute, 1e-9);
+    TZentavoActivity* c = p->Activities()->InsertActivity("Given", clock + 2, 2 * Hour);
+    EXPECT_NEAR(c->Duration(), 2 * Hour, 1e-9);
+}
+
+TEST_F(Activity, PurgeAndClearUnmodified)
+{
+    TZentavoProject* p = AddProject("P");
+    TZentavoActivity* a = AddEntry(p, clock, 1);
+    TZentavoActivity* b = AddEntry(p, clock, 1);
+    TZentavoActivity* c = AddEntry(p, clock, 1);
+    b->SetDeleted(true);
+    TZentavoActivityList selection;
+    selection.Add(a);
+    selection.Add(b);
+    p->Activities()->Purge(&selection);
+    EXPECT_EQ(p->Activities()->Count(), 2);
+    ASSERT_EQ(selection.Count(), 1);
+    EXPECT_EQ(selection[0], a);
+
+    a->SetModified();
+    c->SetModifiedState(msPending);
+    p->Activities()->ClearUnmodified();
+    ASSERT_EQ(p->Activities()->Count(), 1);
+    EXPECT_EQ(p->Activities()->Items(0), a);
+}
+
+TEST_F(Activity, SortByStart)
+{
+    TZentavoProject* p = AddProject("P");
+    AddEntry(p, 3, 1);
+    AddEntry(p, 1, 1);
+    AddEntry(p, 2, 1);
+    TZentavoActivityList list;
+    for (TZentavoActivity* a : *p->Activities())
+        list.Add(a);
+    list.Sort();
+    EXPECT_EQ(list[0]->StartTime(), 1);
+    EXPECT_EQ(list[2]->StartTime(), 3);
+    EXPECT_THROW(list[3], EListError);
+}
+
+TEST_F(Activity, FileRoundTripAndRunningState)
+{
+    TZentavoProject* p = AddProject("P");
+    TZentavoActivity* a = AddEntry(p, EncodeDate(2024, 3, 1) + 8 * Hour, 1.25, "Work", 12.5);
+    a->SetID(qint64(0xFFFFFFFF00000002ull));  // an identifier above 2^63
+    a->SetdbID(77);
+    a->SetDescription("Line 1\r\nLine 2");
+    a->SetKey("key");
+    a->SetStatus("Closed");
+    a->SetUserName("Ann");
+    a->SetInvoiceNumber("A-7");
+    a->SetModifiedState(msPending);
+    p->SetActive(true);
+    TZentavoActivity* running = root->ActiveActivity();
+    Advance(600);
+
+    auto tree = TTreeFilerNode::Create();
+    p->Activities()->WriteToFiler(tree.get());
+    ASSERT_EQ(tree->NodeCount(), 2);
+    TTreeFilerNode* first = tree->Nodes("Activity", 0);
+    EXPECT_EQ(first->ReadString("ID", ""), "$FFFFFFFF00000002");
+    EXPECT_FALSE(first->NodeExists("Running"));
+    TTreeFilerNode* second = tree->Nodes("Activity", 1);
+    EXPECT_TRUE(second->ReadBool("Running", false));
+    // A running entry stores the time of writing (numbers keep 15 digits).
+    EXPECT_NEAR(second->ReadDouble("EndTime", 0), clock, 1e-9);
+
+    // Read into a local project: the running entry is held for the wake-up.
+    root->SetActiveActivity(nullptr);
+    TZentavoProject* q = AddProject("Q");
+    q->Activities()->ReadFromFiler(tree.get());
+    ASSERT_EQ(q->Activities()->Count(), 2);
+    TZentavoActivity* b = q->Activities()->Items(0);
+    EXPECT_EQ(b->ID(), a->ID());
+    EXPECT_EQ(b->dbID(), 77);
+    EXPECT_EQ(b->Modified(), msPending);
+    EXPECT_NEAR(b->StartTime(), a->StartTime(), 1e-9);
+    EXPECT_NEAR(b->StoredEndTime(), a->StoredEndTime(), 1e-9);
+    EXPECT_EQ(b->Description(), "Line 1\r\nLine 2");
+    EXPECT_EQ(b->Price(), 12.5);
+    EXPECT_EQ(b->Status(), "Closed");
+    EXPECT_EQ(b->StatusType(), ptsClosed);
+    EXPECT_EQ(b->Key(), "key");
+    EXPECT_EQ(b->UserName(), "Ann");
+    EXPECT_EQ(b->InvoiceNumber(), "A-7");
+    EXPECT_EQ(root->SleepActivity(), q->Activities()->Items(1));
+    EXPECT_EQ(root->ActiveActivity(), nullptr);
+
+    // Into a cloud project it runs on.
+    TZentavoProject* c = AddProject("C");
+    c->SetdbID(5);
+    c->SetCloudOptions(coOwner);
+    c->Activities()->ReadFromFiler(tree.get());
+    EXPECT_EQ(root->ActiveActivity(), c->Activities()->Items(1));
+    (void)running;
+}
+
+TEST_F(Activity, ReadingOlderValuesAndDefaults)
+{
+    root->Tasks()->Add("Work")->SetPrice(59);
+    root->Statuses()->Add("Billed")->SetStatusType(ptsClosed);
+    TZentavoProject* p = AddProject("P");
+    auto tree = TTreeFilerNode::Create();
+    TTreeFilerNode* old = tree->AddUnChecked("Entry");  // any child name is read
+    old->WriteString("TaskName", "work");
+    old->WriteBool("IsModified", true);
+    old->WriteBool("FixPrice", true);
+    old->WriteInteger("Status", 1);
+    TTreeFilerNode* ex = tree->AddUnChecked("Entry");
+    ex->WriteString("ID", "1234");
+    ex->WriteDouble("Price", 0);
+    ex->WriteDouble("ExPrice", 44);
+    ex->WriteInteger("StatusType", 1);
+    ex->WriteString("Status", "Billed");
+    ex->WriteInteger("TaskType", 9);  // out of range: kept as it was
+    p->Activities()->ReadFromFiler(tree.get());
+    ASSERT_EQ(p->Activities()->Count(), 2);
+    TZentavoActivity* a = p->Activities()->Items(0);
+    EXPECT_NE(a->ID(), 0);
+    EXPECT_EQ(a->TaskName(), "Work");
+    EXPECT_EQ(a->Price(), 59);
+    EXPECT_EQ(a->Modified(), msModified);
+    EXPECT_EQ(a->TaskType(), ttFixPrice);
+    EXPECT_EQ(a->StatusType(), ptsClosed);
+    EXPECT_EQ(a->Status(), "Closed");
+    TZentavoActivity* b = p->Activities()->Items(1);
+    EXPECT_EQ(b->ID(), 1234);
+    EXPECT_EQ(b->Price(), 44);
+    EXPECT_EQ(b->Status(), "Billed");
+    EXPECT_EQ(b->TaskType(), ttStandard);
+
+    auto bad = TTreeFilerNode::Create();
+    bad->AddUnChecked("Activity", 0)->WriteString("ID", "12ab");
+    EXPECT_THROW(p->Activities()->ReadFromFiler(bad.get()), EConvertError);
+}
+
+TEST_F(Activity, ExchangeImportUpdatesInPlace)
+{
+    TZentavoProject* p = AddProject("P");
+    TZentavoActivity* a = AddEntry(p, clock - 1, 1, "Work", 10);
+    auto tree = TTreeFilerNode::Create();
+    p->Activities()->WriteToFiler(tree.get());
+    tree->Nodes("Activity", 0)->WriteString("Description", "Updated");
+    tree->Nodes("Activity", 0)->WriteBool("Running", true);  // never starts anything on import
+    p->Activities()->SyncFromFiler(tree.get());
+    ASSERT_EQ(p->Activities()->Count(), 1);
+    EXPECT_EQ(a->Description(), "Updated");
+
+    TTreeFilerNode* fresh = tree->AddUnChecked("Activity", 3);
+    fresh->WriteString("ID", "$0000000500000001");
+    fresh->WriteString("Description", "New one");
+    p->Activities()->SyncFromFiler(tree.get());
+    ASSERT_EQ(p->Activities()->Count(), 2);
+    EXPECT_EQ(p->Activities()->Items(1)->Description(), "New one");
+    EXPECT_EQ(root->ActiveActivity(), nullptr);
+    EXPECT_EQ(root->SleepActivity(), nullptr);
+}
+
+}  // namespace
