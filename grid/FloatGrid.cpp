@@ -248,17 +248,27 @@ void TFloatGrid::SizeChanged(int OldColCount, int OldRowCount)
     const int rows = TStringGridEx::RowCount();
     if (fClearDataOnSizeChange)
     {
+        // The defaults by value index, worked out once for all new cells.
+        std::vector<QString> defaults(size_t(fValueNames.Count()));
+        for (int i = 0; i < fValueNames.Count(); ++i)
+            if (fValueNames[i].contains(QLatin1Char('=')))
+                defaults[size_t(i)] = GetValueDefault(i);
+        auto reset = [&](int c, int r) {
+            SetObjects(c, r, 0);
+            const int idx = FormatIndex(c, r);
+            SetCells(c, r, IsDataCell(c, r) && idx < int(defaults.size()) ? defaults[size_t(idx)] : QString());
+        };
         for (int c = OldColCount; c < cols; ++c)
         {
             for (int r = 0; r < rows; ++r)
-                ResetCell(c, r);
+                reset(c, r);
             if (c < int(fBoolLists[2].size()))
                 fBoolLists[2][size_t(c)] = false;
         }
         for (int r = OldRowCount; r < rows; ++r)
         {
             for (int c = 0; c < std::min(OldColCount, cols); ++c)
-                ResetCell(c, r);
+                reset(c, r);
             for (int list : {1, 5})
                 if (r < int(fBoolLists[list].size()))
                     fBoolLists[list][size_t(r)] = false;
@@ -269,19 +279,6 @@ void TFloatGrid::SizeChanged(int OldColCount, int OldRowCount)
     if (OnSizeChanged)
         OnSizeChanged(this);
     WriteHeaders();
-}
-
-void TFloatGrid::ResetCell(int ACol, int ARow)
-{
-    SetObjects(ACol, ARow, 0);
-    QString text;
-    if (IsDataCell(ACol, ARow))
-    {
-        const int idx = FormatIndex(ACol, ARow);
-        if (idx < fValueNames.Count() && fValueNames[idx].contains(QLatin1Char('=')))
-            text = GetValueDefault(idx);
-    }
-    SetCells(ACol, ARow, text);
 }
 
 void TFloatGrid::RowMoved(int FromIndex, int ToIndex)
@@ -596,88 +593,65 @@ void TFloatGrid::MapValue(const QString& Name, int Index, int& ACol, int& ARow)
     }
 }
 
+// Each accessor maps the name and record to the cell and calls the cell operation.
 QString TFloatGrid::GetValueAsString(const QString& Name, int Index)
 {
-    int c, r;
-    MapValue(Name, Index, c, r);
-    return Cells(c, r);
+    return ByName(Name, Index, [this](int c, int r) { return Cells(c, r); });
 }
 
 void TFloatGrid::SetValueAsString(const QString& Name, int Index, const QString& Value)
 {
-    int c, r;
-    MapValue(Name, Index, c, r);
-    SetCells(c, r, Value);
+    ByName(Name, Index, [&](int c, int r) { SetCells(c, r, Value); });
 }
 
 double TFloatGrid::GetValueAsDouble(const QString& Name, int Index)
 {
-    int c, r;
-    MapValue(Name, Index, c, r);
-    return GetCell(c, r);
+    return ByName(Name, Index, [this](int c, int r) { return GetCell(c, r); });
 }
 
 void TFloatGrid::SetValueAsDouble(const QString& Name, int Index, double Value)
 {
-    int c, r;
-    MapValue(Name, Index, c, r);
-    SetCell(c, r, Value);
+    ByName(Name, Index, [&](int c, int r) { SetCell(c, r, Value); });
 }
 
 int TFloatGrid::GetValueAsInteger(const QString& Name, int Index)
 {
-    int c, r;
-    MapValue(Name, Index, c, r);
-    return GetCellInteger(c, r);
+    return ByName(Name, Index, [this](int c, int r) { return GetCellInteger(c, r); });
 }
 
 void TFloatGrid::SetValueAsInteger(const QString& Name, int Index, int Value)
 {
-    int c, r;
-    MapValue(Name, Index, c, r);
-    SetCellInteger(c, r, Value);
+    ByName(Name, Index, [&](int c, int r) { SetCellInteger(c, r, Value); });
 }
 
 bool TFloatGrid::GetValueAsBool(const QString& Name, int Index)
 {
-    int c, r;
-    MapValue(Name, Index, c, r);
-    return GetCellBool(c, r);
+    return ByName(Name, Index, [this](int c, int r) { return GetCellBool(c, r); });
 }
 
 void TFloatGrid::SetValueAsBool(const QString& Name, int Index, bool Value)
 {
-    int c, r;
-    MapValue(Name, Index, c, r);
-    SetCellBool(c, r, Value);
+    ByName(Name, Index, [&](int c, int r) { SetCellBool(c, r, Value); });
 }
 
 TDateTime TFloatGrid::GetValueAsDateTime(const QString& Name, int Index)
 {
-    int c, r;
-    MapValue(Name, Index, c, r);
-    return GetCellDateTime(c, r);
+    return ByName(Name, Index, [this](int c, int r) { return GetCellDateTime(c, r); });
 }
 
 void TFloatGrid::SetValueAsDateTime(const QString& Name, int Index, TDateTime Value)
 {
-    int c, r;
-    MapValue(Name, Index, c, r);
-    SetCellDateTime(c, r, Value);
+    ByName(Name, Index, [&](int c, int r) { SetCellDateTime(c, r, Value); });
 }
 
 int TFloatGrid::GetValueID(const QString& Name, int Index)
 {
-    int c, r;
-    MapValue(Name, Index, c, r);
-    return GetCellID(c, r);
+    return ByName(Name, Index, [this](int c, int r) { return GetCellID(c, r); });
 }
 
 void TFloatGrid::SetValueID(const QString& Name, int Index, int Value)
 {
-    int c, r;
-    MapValue(Name, Index, c, r);
-    SetCellID(c, r, Value);
+    ByName(Name, Index, [&](int c, int r) { SetCellID(c, r, Value); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -994,6 +968,7 @@ QString TFloatGrid::GetValueDefault(int Index)
     return e.Default;
 }
 
+// Fills empty cells only: a grid initialised late (on first show) keeps what a screen already wrote.
 void TFloatGrid::WriteValueDefaults()
 {
     for (int i = 0; i < fValueNames.Count(); ++i)
@@ -1006,14 +981,16 @@ void TFloatGrid::WriteValueDefaults()
             if (i < FixedCols() || i >= ColCount())
                 continue;
             for (int r = TStringGridEx::FixedRows(); r < TStringGridEx::RowCount(); ++r)
-                SetCells(i, r, def);
+                if (Cells(i, r).isEmpty())
+                    SetCells(i, r, def);
         }
         else
         {
             if (i < TStringGridEx::FixedRows() || i >= TStringGridEx::RowCount())
                 continue;
             for (int c = FixedCols(); c < ColCount(); ++c)
-                SetCells(c, i, def);
+                if (Cells(c, i).isEmpty())
+                    SetCells(c, i, def);
         }
     }
 }

@@ -322,6 +322,13 @@ private:
     TCodeInfo ResolvedInfo(int ACol, int ARow);
     int FormatIndex(int ACol, int ARow) const { return fFormatType == ftColumn ? ACol : ARow; }
     void MapValue(const QString& Name, int Index, int& ACol, int& ARow);
+    template <typename F>
+    auto ByName(const QString& Name, int Index, F op)
+    {
+        int c = 0, r = 0;
+        MapValue(Name, Index, c, r);
+        return op(c, r);
+    }
     void FormatsChanged();
     void NormalizeFormats();
     void ValueNamesChanged();
@@ -330,7 +337,6 @@ private:
     bool IsHeaderRow(int ARow);
     int GroupEnd(int HeaderRow);  // last row of the group under HeaderRow
     bool RowMarkedBold(int ARow) const;
-    void ResetCell(int ACol, int ARow);
     bool ConversionOf(int ACol, int ARow, double& Multiplier, double& Offset);
     void DrawCheckBox(QPainter& Canvas, const QRect& Rect, bool Checked, bool Disabled, double scale);
 

@@ -451,7 +451,7 @@ void TFloatGrid::DrawCellEx(QPainter& Canvas, int ACol, int ARow, QRect Rect, TG
             DrawCellBackground(Canvas, Rect, FixedColor(), State + TGridDrawState{gdFixed});
         else
         {
-            Canvas.fillRect(Rect, FixedColor());
+            Canvas.fillRect(Rect, brushQ);
             Canvas.setPen(FixedLineColor());
             Canvas.setBrush(Qt::NoBrush);
             Canvas.drawRect(Rect.adjusted(0, 0, -1, -1));

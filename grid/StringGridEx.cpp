@@ -14,7 +14,17 @@
 
 namespace {
 constexpr int SizingMargin = 3;
+
+// Moves one element of a row or column list to another place, shifting those between.
+template <typename V>
+void MoveItem(V& v, int from, int to)
+{
+    if (from < to)
+        std::rotate(v.begin() + from, v.begin() + from + 1, v.begin() + to + 1);
+    else
+        std::rotate(v.begin() + to, v.begin() + from, v.begin() + from + 1);
 }
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 TInplaceEdit::TInplaceEdit(TStringGridEx* grid) : QLineEdit(grid->viewport()), fGrid(grid)
@@ -567,14 +577,8 @@ void TStringGridEx::MoveRow(int FromIndex, int ToIndex)
 {
     if (FromIndex == ToIndex || FromIndex < 0 || ToIndex < 0 || FromIndex >= fRowCount || ToIndex >= fRowCount)
         return;
-    auto move = [&](auto& v) {
-        if (FromIndex < ToIndex)
-            std::rotate(v.begin() + FromIndex, v.begin() + FromIndex + 1, v.begin() + ToIndex + 1);
-        else
-            std::rotate(v.begin() + ToIndex, v.begin() + FromIndex, v.begin() + FromIndex + 1);
-    };
-    move(fCells);
-    move(fRowHeights);
+    MoveItem(fCells, FromIndex, ToIndex);
+    MoveItem(fRowHeights, FromIndex, ToIndex);
     RowMoved(FromIndex, ToIndex);
     UpdateScrollBars();
     viewport()->update();
@@ -594,15 +598,9 @@ void TStringGridEx::MoveColumn(int FromIndex, int ToIndex)
 {
     if (FromIndex == ToIndex || FromIndex < 0 || ToIndex < 0 || FromIndex >= fColCount || ToIndex >= fColCount)
         return;
-    auto move = [&](auto& v) {
-        if (FromIndex < ToIndex)
-            std::rotate(v.begin() + FromIndex, v.begin() + FromIndex + 1, v.begin() + ToIndex + 1);
-        else
-            std::rotate(v.begin() + ToIndex, v.begin() + FromIndex, v.begin() + FromIndex + 1);
-    };
     for (auto& r : fCells)
-        move(r);
-    move(fColWidths);
+        MoveItem(r, FromIndex, ToIndex);
+    MoveItem(fColWidths, FromIndex, ToIndex);
     ColumnMoved(FromIndex, ToIndex);
     UpdateScrollBars();
     viewport()->update();

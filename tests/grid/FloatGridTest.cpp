@@ -149,7 +149,9 @@ TEST_F(FloatGridTest, ValuesByName)
     grid->SetFormats(TGridStrings{"$", "0.00", "i", "b", "0.00"});
     grid->SetValueNames(TGridStrings{"Key", "Price", "Count", "Done", "Pct=5"});
     grid->SetLimits(TGridStrings{"", "0,100"});
+    grid->SetValueAsString("Pct", 1, "7");  // written before initialisation: kept
     grid->Loaded();
+    EXPECT_EQ(grid->GetValueAsString("Pct", 1), "7");
 
     EXPECT_EQ(grid->GetValueIndex("Pct"), 4);
     EXPECT_EQ(grid->GetValueIndex("Pct=5"), 4);
@@ -168,6 +170,9 @@ TEST_F(FloatGridTest, ValuesByName)
     }
 
     EXPECT_EQ(grid->GetValueAsString("Pct", 2), "5");  // default written at initialisation
+    grid->SetRowCount(6);
+    EXPECT_EQ(grid->GetValueAsString("Pct", 5), "5");  // and into new rows
+    EXPECT_EQ(grid->GetValueAsString("Price", 5), "");
     grid->SetValueAsDouble("Price", 1, 150);
     EXPECT_EQ(grid->GetValueAsString("Price", 1), "100");  // clamped to the limit
     grid->SetValueAsDouble("Price", 1, 2.5);
@@ -651,6 +656,71 @@ TEST_F(PaintTest, WholeGridOffScreen)
     const QImage& bmp = GridBitmap("GRID_CHECK_TRUE");
     const int cx = 41 + (41 - 10) / 2, cy = 19 + (19 - 10) / 2;
     EXPECT_EQ(img.pixel(cx + 4, cy + 5), bmp.pixel(4, 5));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FloatGridTest, NumbersFollowTheLocale)
+{
+    TFormatSettings fs = TFormatSettings::Invariant();
+    fs.DecimalSeparator = ',';
+    fs.ThousandSeparator = '.';
+    SetFormatSettings(fs);
+    grid->SetColCount(3);
+    grid->SetFormats(TGridStrings{"$", "0.00", "&h:0.0"});
+    grid->SetCell(1, 1, 2.5);
+    EXPECT_EQ(grid->Cells(1, 1), "2,5");
+    EXPECT_DOUBLE_EQ(grid->GetCell(1, 1), 2.5);
+    EXPECT_EQ(Display(1, 1), "2,50");
+    grid->SetCellText(2, 1, "1,5", true);
+    EXPECT_DOUBLE_EQ(grid->GetCell(2, 1), 1.5 / 24);
+    EXPECT_EQ(Display(2, 1), "1,5");
+    grid->SetCells(1, 2, "2.5");  // not a number with a decimal comma
+    EXPECT_EQ(Display(1, 2), "2.5");
+    EXPECT_DOUBLE_EQ(grid->GetCell(1, 2), 0);
+    EXPECT_FALSE(grid->GetCellIsValid(1, 2));
+}
+
+TEST_F(PaintTest, GroupHeadersAndTwoLineHeaders)
+{
+    grid->SetColCount(2);
+    grid->SetRowCount(4);
+    grid->SetColor(Qt::white);
+    grid->OnGetCellFormat = [](QObject*, int col, int row, QString& f, TGridStrings*&, bool&) {
+        if (col == 0 && row == 1)
+            f = "h";
+    };
+    grid->SetCells(0, 1, "Group");
+    const QImage& collapse = GridBitmap("GRID_COLLAPSE");
+    QImage open = Paint(0, 1, QSize(80, 19));
+    // Glyph at x = 4, y = (0 + 19 - 9) / 2.
+    EXPECT_EQ(open.pixel(4 + 4, 5 + 4), collapse.pixel(4, 4));
+    EXPECT_EQ(open.pixel(4 + 4, 5 + 2), collapse.pixel(4, 2));  // no vertical bar: collapse sign
+    grid->SetRowVisible(1, false);
+    const QImage& expand = GridBitmap("GRID_EXPAND");
+    QImage closed = Paint(0, 1, QSize(80, 19));
+    EXPECT_EQ(closed.pixel(4 + 4, 5 + 2), expand.pixel(4, 2));
+    EXPECT_NE(expand.pixel(4, 2), collapse.pixel(4, 2));
+
+    // A header with a bracketed part in a 40-pixel header row: two lines.
+    grid->SetRowHeights(0, 40);
+    grid->SetCells(1, 0, "Amount [EUR]");
+    QImage header = Paint(1, 0, QSize(100, 40));
+    auto inkRows = [&](int from, int to) {
+        int ink = 0;
+        for (int y = from; y < to; ++y)
+            for (int x = 0; x < header.width(); ++x)
+                if (qGray(header.pixel(x, y)) < 100)
+                    ++ink;
+        return ink;
+    };
+    EXPECT_GT(inkRows(2, 19), 0);
+    EXPECT_GT(inkRows(21, 38), 0);
+    grid->SetCells(1, 0, "Amount");
+    header = Paint(1, 0, QSize(100, 40));
+    EXPECT_EQ(inkRows(21, 38), 0);
 }
 
 }  // namespace
