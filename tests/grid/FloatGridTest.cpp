@@ -724,3 +724,38 @@ TEST_F(PaintTest, GroupHeadersAndTwoLineHeaders)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FloatGridTest, DrawingModeAndSizeToCells)
+{
+    struct Case
+    {
+        quint8 mode;
+        TGridDrawingStyle own;
+        TGridDrawingStyle effective;
+    } cases[] = {{0, gdsClassic, gdsClassic}, {0, gdsThemed, gdsThemed}, {1, gdsClassic, gdsGradient},
+                 {2, gdsGradient, gdsClassic}, {3, gdsClassic, gdsThemed}, {4, gdsClassic, gdsGradient}};
+    for (const Case& c : cases)
+    {
+        GridDrawingMode = c.mode;
+        grid->SetDrawingStyle(c.own);
+        EXPECT_EQ(grid->EffectiveDrawingStyle(), c.effective) << int(c.mode);
+    }
+    GridDrawingMode = 0;
+
+    grid->SetColCount(3);
+    grid->SetRowCount(4);
+    grid->SetDefaultColWidth(50);
+    grid->SetRowHeights(2, -1);
+    const int frame = 2 * grid->frameWidth();
+    grid->SetBoundsToCells(true, true);
+    EXPECT_EQ(grid->width(), frame + 3 * 51);
+    EXPECT_EQ(grid->height(), frame + 3 * 19);  // the hidden row counts nothing
+    grid->setMaximumHeight(40);
+    grid->SetBoundsToCells(true, true);
+    EXPECT_EQ(grid->height(), 40);
+    EXPECT_EQ(grid->width(), frame + 3 * 51 + 20);  // room for the scroll bar
+}
+
+}  // namespace
