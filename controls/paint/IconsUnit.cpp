@@ -154,6 +154,12 @@ void TIconListLibrary::Draw(QPainter& canvas, int x, int y, bool enabled, TIconL
 TIconListLibrary* GetIconListLibrary()
 {
     if (!gIconListLibrary) {
+        // Freed while Qt still stands: when the application object goes.
+        static bool freeAtExit = false;
+        if (!freeAtExit && QCoreApplication::instance()) {
+            qAddPostRoutine(FreeIconListLibrary);
+            freeAtExit = true;
+        }
         gIconListLibrary = std::make_unique<TIconListLibrary>();
         gIconListLibrary->Initialize(IconListLibraryFileName());
     }

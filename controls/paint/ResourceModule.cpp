@@ -8,6 +8,9 @@ namespace {
 
 constexpr quint32 HighBit = 0x80000000u;
 constexpr int MaxSections = 96;  // the loader's own limit
+// Directory entries visited in one file; directories may share subdirectories, so a hostile
+// file could otherwise make the walk quadratic.
+constexpr qint64 MaxDirectoryEntries = 1 << 20;
 
 struct Section
 {
@@ -98,9 +101,11 @@ bool TResourceModule::Parse()
         return false;
 
     // One directory's entries: (name field, offset field) pairs.
+    qint64 budget = MaxDirectoryEntries;
     auto entries = [&](qint64 dir) {
         const qint64 count = qint64(r.U16At(dir + 12)) + r.U16At(dir + 14);
-        if (!r.Contains(dir + 16, count * 8))
+        budget -= count;
+        if (budget < 0 || !r.Contains(dir + 16, count * 8))
             throw EReadError(QStringLiteral("Stream read error"));
         std::vector<std::pair<quint32, quint32>> result;
         result.reserve(size_t(count));

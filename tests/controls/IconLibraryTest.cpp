@@ -371,6 +371,26 @@ TEST_F(IconLibraryTest, HugeCountsAndShiftsAreRefused)
     EXPECT_TRUE(DecodeIconImage(palette.Data).isNull());
 }
 
+TEST(ResourceModule, SharedDirectoriesCannotMakeTheWalkEndless)
+{
+    // 60000 types, each pointing at the same directory of 60000 valid resources.
+    const int n = 60000;
+    QByteArray bytes = TIconLibraryWriter().Bytes().left(0x200);
+    const qint64 nameDir = 16 + qint64(n) * 8;
+    const qint64 dataEntry = nameDir + 16 + qint64(n) * 8;
+    Bytes section;
+    section.U32(0).U32(0).U16(4).U16(0).U16(0).U16(n);
+    for (int i = 1; i <= n; ++i)
+        section.U32(quint32(i)).U32(0x80000000u | quint32(nameDir));
+    section.U32(0).U32(0).U16(4).U16(0).U16(0).U16(n);
+    for (int i = 1; i <= n; ++i)
+        section.U32(quint32(i)).U32(quint32(dataEntry));
+    section.U32(0x1000).U32(4).U32(0).U32(0);
+    bytes += section.Data;
+    qToLittleEndian<quint32>(quint32(section.Data.size()), bytes.data() + 64 + 4 + 20 + 224 + 16);  // raw size
+    EXPECT_EQ(TResourceModule::FromBytes(bytes), nullptr);
+}
+
 TEST(GeneratedIconLibrary, HoldsEveryNamedIconInFourSizes)
 {
     const QString path = QCoreApplication::applicationDirPath() + "/Zentavo.icl";
