@@ -78,6 +78,13 @@ QString WideText(const QString& Value)
     return kWidePrefix + QString::fromLatin1(Base64EncodeNoPad(Utf16LEBytes(Value)));
 }
 
+// The typed value of slot Index of Node, or Default when there is no node or no value.
+template <typename T>
+T KeyedOr(const TTreeFilerNode* Node, int Index, T Default, T (TTreeFilerNode::*Get)(int) const)
+{
+    return Node && Node->ItemExists(Index) ? (Node->*Get)(Index) : Default;
+}
+
 QString ListName(const QString& Name, int Index)
 {
     return Name + QLatin1Char('[') + QString::number(Index) + QLatin1Char(']');
@@ -889,38 +896,32 @@ const TTreeFilerNode* TTreeFilerNode::FindKeyed(const QString& Ident) const
 
 QString TTreeFilerNode::ReadString(const QString& Ident, const QString& Default, int Index) const
 {
-    const TTreeFilerNode* n = FindKeyed(Ident);
-    return n && n->ItemExists(Index) ? n->AsStringItem(Index) : Default;
+    return KeyedOr(FindKeyed(Ident), Index, QString(Default), &TTreeFilerNode::AsStringItem);
 }
 
 int TTreeFilerNode::ReadInteger(const QString& Ident, int Default, int Index) const
 {
-    const TTreeFilerNode* n = FindKeyed(Ident);
-    return n && n->ItemExists(Index) ? n->AsIntegerItem(Index) : Default;
+    return KeyedOr(FindKeyed(Ident), Index, int(Default), &TTreeFilerNode::AsIntegerItem);
 }
 
 qint64 TTreeFilerNode::ReadInt64(const QString& Ident, qint64 Default, int Index) const
 {
-    const TTreeFilerNode* n = FindKeyed(Ident);
-    return n && n->ItemExists(Index) ? n->AsInt64Item(Index) : Default;
+    return KeyedOr(FindKeyed(Ident), Index, qint64(Default), &TTreeFilerNode::AsInt64Item);
 }
 
 double TTreeFilerNode::ReadDouble(const QString& Ident, double Default, int Index) const
 {
-    const TTreeFilerNode* n = FindKeyed(Ident);
-    return n && n->ItemExists(Index) ? n->AsDoubleItem(Index) : Default;
+    return KeyedOr(FindKeyed(Ident), Index, double(Default), &TTreeFilerNode::AsDoubleItem);
 }
 
 bool TTreeFilerNode::ReadBool(const QString& Ident, bool Default, int Index) const
 {
-    const TTreeFilerNode* n = FindKeyed(Ident);
-    return n && n->ItemExists(Index) ? n->AsBooleanItem(Index) : Default;
+    return KeyedOr(FindKeyed(Ident), Index, bool(Default), &TTreeFilerNode::AsBooleanItem);
 }
 
 QString TTreeFilerNode::ReadWideString(const QString& Ident, const QString& Default, int Index) const
 {
-    const TTreeFilerNode* n = FindKeyed(Ident);
-    return n && n->ItemExists(Index) ? n->AsWideStringItem(Index) : Default;
+    return KeyedOr(FindKeyed(Ident), Index, QString(Default), &TTreeFilerNode::AsWideStringItem);
 }
 
 QString TTreeFilerNode::ReadComment(const QString& Ident) const

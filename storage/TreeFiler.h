@@ -30,6 +30,9 @@ public:
 
 // Switched on once at start-up by each deliverable, before any tree is read or written. While
 // on, the XML writer declares UTF-8 and the wide and UTF-8 setters (and the UTF-8 getter) raise.
+// While off (the older form) the declaration says ISO8859-1 over UTF-8 bytes and the reader
+// takes such files as ANSI text, so texts beyond ASCII do not survive a round trip: turn it
+// on wherever trees are written, tests included.
 extern bool TreeFilerUTF8Mode;
 
 // The message of the last failed load or save on this thread (empty after a success).

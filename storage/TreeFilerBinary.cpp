@@ -112,7 +112,7 @@ public:
 
 void TTreeFilerBinaryWriter::WriteNode(TDeflater& out, const TTreeFilerNode& n, int depth)
 {
-    if (depth > MaxDepth)
+    if (depth >= MaxDepth)
         Fail(QStringLiteral("The tree is nested too deep to be saved"));
     static const QString kMarker = QStringLiteral("<>");
     out.PutString(kMarker);
@@ -280,7 +280,7 @@ private:
 
     void ReadNode(TTreeFilerNode& node, int depth)
     {
-        if (depth > MaxDepth)
+        if (depth >= MaxDepth)
             Fail(QStringLiteral("The tree is nested too deep"));
         if (ReadString() != QLatin1String("<>"))
             Fail(QStringLiteral("Error no header"));

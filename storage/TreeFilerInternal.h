@@ -27,7 +27,7 @@ void SetLastError(const QString& Message);
 
 // Readers of outside input never go beyond these.
 constexpr qint64 MaxInputSize = qint64(1) << 30;  // 1 GiB of file or decompressed data
-constexpr int MaxDepth = 1000;
+constexpr int MaxDepth = 1000;  // levels of nodes
 
 // The whole file or the rest of the stream, at most MaxInputSize bytes (raises beyond).
 QByteArray ReadFileBounded(const QString& FileName);

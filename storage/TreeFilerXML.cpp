@@ -299,7 +299,8 @@ void ParseDocument(TXMLTokenizer& tok, Builder& builder, bool& isUTF8)
     auto startElement = [&](QByteArrayView tag, bool empty) {
         if (rootDone)
             tok.ErrorStr(QStringLiteral("More than one root element"));
-        if (depth >= MaxDepth)
+        // One level more than the tree has, for the VALUE elements of its deepest nodes.
+        if (depth > MaxDepth)
             tok.ErrorStr(QStringLiteral("Elements nested too deep"));
         ParseTag(tag, name, attrs, storage);
         builder.Start(name, attrs, depth);
@@ -926,6 +927,8 @@ public:
             ReadValueAttributes(o, Attrs);
             return;
         }
+        if (Depth >= MaxDepth)
+            throw ETreeFilerNodeError(QStringLiteral("The tree is nested too deep"));
         QString name;
         if (fStrict) {
             if (Depth == 0)
@@ -1152,7 +1155,7 @@ private:
 
     void Element(const TTreeFilerNode& n, int level)
     {
-        if (level > MaxDepth)
+        if (level >= MaxDepth)
             throw ETreeFilerNodeError(QStringLiteral("The tree is nested too deep to be saved"));
         static const QString kNode = QStringLiteral("NODE");
         static const QString kValue = QStringLiteral("VALUE");

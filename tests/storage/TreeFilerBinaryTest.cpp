@@ -187,7 +187,7 @@ TEST(TreeFilerBinary, BrokenAndHostileData)
 {
     const QByteArray good = Save(*SampleTree());
     QByteArray deep;
-    for (int i = 0; i <= 1001; ++i)
+    for (int i = 0; i <= 1000; ++i)
         deep += Record(QStringLiteral("d"), {}, 1);
     QByteArray lengthOnly;
     PutString(lengthOnly, QStringLiteral("<>"));

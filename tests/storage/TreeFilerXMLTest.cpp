@@ -449,6 +449,37 @@ TEST_F(TreeFilerXML, BrokenAndHostileDocuments)
     EXPECT_EQ(TreeFilerLastError(), QStringLiteral("Unterminated tag on line 4"));
 }
 
+TEST_F(TreeFilerXML, DeepestTreesThatCanBeSavedLoadAgain)
+{
+    for (int levels : {1000, 1001}) {
+        TTreeFilerNode root;
+        TTreeFilerNode* n = &root;
+        for (int i = 1; i < levels; ++i)
+            n = n->AddUnChecked(QStringLiteral("L"));
+        n->SetAsStringItem(1, QStringLiteral("deepest"));
+        QBuffer xml;
+        xml.open(QIODevice::WriteOnly);
+        QBuffer bin;
+        bin.open(QIODevice::ReadWrite);
+        EXPECT_EQ(root.SaveToXML(xml), levels == 1000);
+        EXPECT_EQ(root.SaveToBinary(bin), levels == 1000);
+        if (levels > 1000)
+            continue;
+        TTreeFilerNode fromXML;
+        xml.close();
+        xml.open(QIODevice::ReadOnly);
+        ASSERT_TRUE(fromXML.LoadFromXML(xml)) << TreeFilerLastError().toStdString();
+        TTreeFilerNode fromBinary;
+        ASSERT_TRUE(fromBinary.LoadFromBinary(bin)) << TreeFilerLastError().toStdString();
+        for (const TTreeFilerNode* back : {&fromXML, &fromBinary}) {
+            const TTreeFilerNode* m = back;
+            while (m->NodeCount() > 0)
+                m = m->NodeByIndex(0);
+            EXPECT_EQ(m->ReadString(QString(), QString(), 1), QStringLiteral("deepest"));
+        }
+    }
+}
+
 TEST_F(TreeFilerXML, ErrorsFromTheLinesAndFileForms)
 {
     TTreeFilerNode n;
