@@ -30,7 +30,7 @@ const QString kWideError = QStringLiteral("Cannot use Wide functions in UTF8 mod
 const QString kWidePrefix = QStringLiteral("@Wide:");
 
 // Below this many children a scan is cheaper than keeping a lookup index.
-constexpr int kIndexThreshold = 8;
+constexpr int kIndexThreshold = 64;
 
 // Calls Fn(prefix, index) for every way Name reads as prefix[index] (any "[" may start the
 // index; the last character is dropped whatever it is).

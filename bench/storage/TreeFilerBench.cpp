@@ -300,6 +300,47 @@ void BM_InflateRecords(benchmark::State& state)
     SetRate(state, Data().Records.size());
 }
 
+// The model's way of reading: every list element by index up to NodesMax, every value by name.
+void BM_ReadAsTheModelDoes(benchmark::State& state)
+{
+    TTreeFilerNode tree;
+    tree.LoadFromXML(Data().XMLFile);
+    static const QString kKeys[] = {QStringLiteral("ID"), QStringLiteral("dbID"), QStringLiteral("Modified"), QStringLiteral("StartTime"),
+                                    QStringLiteral("EndTime"), QStringLiteral("Description"), QStringLiteral("TaskName"), QStringLiteral("Price"),
+                                    QStringLiteral("TaskType"), QStringLiteral("Key"), QStringLiteral("StatusType"), QStringLiteral("Status"),
+                                    QStringLiteral("Deleted"), QStringLiteral("UserName"), QStringLiteral("InvoiceNumber"), QStringLiteral("Location")};
+    for (auto _ : state) {
+        qint64 sum = 0;
+        for (int p = 0; p <= tree.NodesMax(QStringLiteral("Project")); ++p) {
+            TTreeFilerNode* project = tree.Nodes(QStringLiteral("Project"), p);
+            TTreeFilerNode* list = project->Node(QStringLiteral("Activities"));
+            for (int a = 0; a <= list->NodesMax(QStringLiteral("Activity")); ++a) {
+                const TTreeFilerNode* act = list->Nodes(QStringLiteral("Activity"), a);
+                for (const QString& key : kKeys)
+                    sum += act->ReadString(key, QString()).size();
+                sum += qint64(act->ReadDouble(QStringLiteral("Price"), 0));
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kProjects * kActivitiesPerProject);
+}
+
+// One flat list of 100,000 elements read by index.
+void BM_ReadFlatListByIndex(benchmark::State& state)
+{
+    TTreeFilerNode list;
+    for (int i = 0; i < 100000; ++i)
+        list.AddUnChecked(QStringLiteral("Item"), i)->SetAsInteger(i);
+    for (auto _ : state) {
+        qint64 sum = 0;
+        for (int i = 0; i <= list.NodesMax(QStringLiteral("Item")); ++i)
+            sum += list.Nodes(QStringLiteral("Item"), i)->AsInteger();
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * 100000);
+}
+
 // Peak heap while loading, as a multiple of the file's size.
 template <bool Binary>
 void BM_PeakHeap(benchmark::State& state)
@@ -340,6 +381,8 @@ BENCHMARK(BM_BinarySave)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeflateRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BinaryLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InflateRecords)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAsTheModelDoes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFlatListByIndex)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
