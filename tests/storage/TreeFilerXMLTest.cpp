@@ -573,6 +573,15 @@ TEST_F(TreeFilerXML, TokenizerKindsAndStreamPosition)
     }
     // The stream is left at the start of the token not consumed.
     EXPECT_EQ(b.pos(), doc.indexOf("rest"));
+
+    b.seek(doc.indexOf("<a"));
+    {
+        auto large = TXMLTokenizer::CreateAsLargeStream(b);
+        EXPECT_EQ(large->Token(), xtStartTag);
+        EXPECT_EQ(large->NextToken(), xtText);
+        EXPECT_EQ(b.pos(), doc.size());
+    }
+    EXPECT_EQ(b.pos(), doc.indexOf("text"));
 }
 
 TEST_F(TreeFilerXML, XMLNodeTree)
