@@ -1,7 +1,12 @@
 #include "app/MainForm.h"
 
 #include "controls/paint/DPIScaling.h"
+#include "grid/GridDateTime.h"
+#include "model/Activities.h"
+#include "model/Projects.h"
+#include "model/Zentavo.h"
 #include "model/ZentavoFolders.h"
+#include "platform/core/MathUtil.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
 #include "platform/Registry.h"
@@ -41,7 +46,6 @@ namespace {
 TZentavoMainForm* gMainForm = nullptr;
 
 constexpr TColor HeaderColour = 0x003D3D4D;
-constexpr TColor InactiveTimerColour = 0xF5F5F5;
 constexpr TColor SelectedCaptionColour = 0x0000FFFF;  // yellow
 constexpr int TrayAnimationMs = 500;
 const QString ProductWebSite = QStringLiteral("https://www.zentavo.com/");
@@ -115,6 +119,8 @@ void TZentavoHeader::resizeEvent(QResizeEvent* Event)
 
 void TZentavoHeader::mousePressEvent(QMouseEvent* Event)
 {
+    if (Event->button() == Qt::LeftButton && fForm->LogoRect().contains(Event->position().toPoint()))
+        QDesktopServices::openUrl(QUrl(ProductWebSite));
     QWidget::mousePressEvent(Event);
 }
 
@@ -165,10 +171,13 @@ TZentavoMainForm::TZentavoMainForm(const QString& DataFolder, TDataFileUI* UI, Q
 
     // 13. Only after a good load: icon, animation, page.
     CreateTrayIcon();
-    BuildTrayIcons(InactiveTimerColour);
+    TZentavo* root = GetZentavo();
+    BuildTrayIcons(root->InactiveTimerColor());
     SetTrayFrame(0);
     TrayIcon1->show();
-    UpdateHint();
+    root->SetTrayIcon(TrayIcon1);
+    root->OnChange = [this](void*) { ModelChanged(); };
+    ModelChanged();
     SetPageType(pptProject);
     LayoutHeader();
 }
@@ -177,6 +186,11 @@ TZentavoMainForm::~TZentavoMainForm()
 {
     if (TrayIcon1)
         TrayIcon1->hide();
+    if (TrayIcon1 && ZentavoExists())
+    {
+        GetZentavo()->OnChange = nullptr;
+        GetZentavo()->SetTrayIcon(nullptr);
+    }
     if (gMainForm == this)
         gMainForm = nullptr;
 }
@@ -232,7 +246,7 @@ void TZentavoMainForm::CreateHeader()
     pnlUpdate->setAutoFillBackground(true);
     auto* bar = new QHBoxLayout(pnlUpdate);
     lblUpdate = new QLabel(pnlUpdate);
-    auto* install = new QPushButton(QStringLiteral("Install"), pnlUpdate);
+    auto* install = btnInstall = new QPushButton(QStringLiteral("Install"), pnlUpdate);
     auto* more = new QPushButton(QStringLiteral("More information..."), pnlUpdate);
     auto* closeBar = new QPushButton(QString(QChar(0xF00D)), pnlUpdate);
     closeBar->setFont(QFont(FontAwesome));
@@ -398,7 +412,7 @@ void TZentavoMainForm::PaintHeader(QPainter& Painter)
     const QRect r = pnlHeader->rect();
     Painter.fillRect(r, ColorToQColor(HeaderColour));
     Painter.setRenderHint(QPainter::Antialiasing);
-    DrawRunningMark(Painter, ScaleDPI(19), ScaleDPI(19), ScaleDPI(32), fIconsColour ? fIconsColour : InactiveTimerColour,
+    DrawRunningMark(Painter, ScaleDPI(19), ScaleDPI(19), ScaleDPI(32), fIconsColour,
                     fTrayFrame);
 
     QFont bold(QStringLiteral("Segoe UI"));
@@ -434,6 +448,16 @@ void TZentavoMainForm::PaintHeader(QPainter& Painter)
 }
 
 // ---- notification area -------------------------------------------------------------------------
+
+QString TZentavoMainForm::TrayHint() const
+{
+    return TrayIcon1 ? TrayIcon1->toolTip() : QString();
+}
+
+bool TZentavoMainForm::Animating() const
+{
+    return fAnimation && fAnimation->isActive();
+}
 
 bool TZentavoMainForm::TrayAvailable() const
 {
@@ -518,10 +542,46 @@ void TZentavoMainForm::AnimateStep()
     }
 }
 
+void TZentavoMainForm::ModelChanged()
+{
+    UpdateHint();
+    TZentavo* root = GetZentavo();
+    if (TZentavoProject* running = root->ActiveProject())
+    {
+        if (running->Color() != fIconsColour)
+        {
+            fAnimation->stop();
+            BuildTrayIcons(running->Color());
+        }
+        if (!fAnimation->isActive())
+            fAnimation->start();
+    }
+    else
+    {
+        fAnimation->stop();
+        if (root->ResetInactiveTimerColor())
+            BuildTrayIcons(root->InactiveTimerColor());
+        SetTrayFrame(0);
+    }
+}
+
+void TZentavoMainForm::ShowFloatingWindow()
+{
+    // Until the floating window exists the main window stands in for it.
+    if (GetZentavo()->FloatingWindow())
+        GetZentavo()->Execute();
+    else
+        ShowAndSelect();
+}
+
 void TZentavoMainForm::UpdateHint()
 {
-    // No project runs until the model's projects arrive here.
-    const QString text = RunningHintText(false, QString(), QString(), 0);
+    TZentavo* root = GetZentavo();
+    TZentavoProject* running = root->ActiveProject();
+    const TZentavoActivity* activity = root->ActiveActivity();
+    const QString text = RunningHintText(running != nullptr, running ? running->Name() : QString(),
+                                         activity ? activity->Description() : QString(),
+                                         running ? Trunc(running->TotalTime() * 24 * 60) : 0);
     if (TrayIcon1)
         TrayIcon1->setToolTip(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 }
@@ -543,8 +603,10 @@ void TZentavoMainForm::BalloonClicked()
     switch (fTrayTag)
     {
     case 0:
+        ShowFloatingWindow();
+        break;
     case 4:
-        // The floating window and the cloud menu arrive later: show the main window.
+        // The cloud menu arrives with the cloud.
         ShowAndSelect();
         break;
     default:
@@ -557,8 +619,10 @@ void TZentavoMainForm::TrayActivated(int Reason)
 {
     if (Reason != QSystemTrayIcon::Trigger)
         return;
+    if (GetZentavo()->FloatingWindow())
+        GetZentavo()->Execute();
     // Until the floating window exists, the icon toggles the main window.
-    if (isVisible() && !isMinimized())
+    else if (isVisible() && !isMinimized())
         hide();
     else
         ShowAndSelect();
@@ -588,8 +652,30 @@ void TZentavoMainForm::HandOff(const QString&)
         TrayIcon1->hide();
         TrayIcon1->show();
     }
-    // The floating window is not there yet: the main window stands in for it.
-    ShowAndSelect();
+    ShowFloatingWindow();
+}
+
+// ---- update notices ----------------------------------------------------------------------------
+
+void TZentavoMainForm::UpdateAvailable(const QString& Text, bool CloudConnected)
+{
+    if (Text == fLastUpdateInfoText)
+        return;
+    fLastUpdateInfoText = Text;
+    lblUpdate->setText(Text + QStringLiteral(" Install the new version?"));
+    btnInstall->setText(CloudConnected ? QStringLiteral("Restart Zentavo to upgrade.") : QStringLiteral("Update Zentavo."));
+    pnlUpdate->show();
+    BalloonHint(Text, QStringLiteral("Click here to install the update..."), 1, 5000, 1);
+}
+
+bool TZentavoMainForm::UpdateBarVisible() const
+{
+    return !pnlUpdate->isHidden();
+}
+
+QString TZentavoMainForm::UpdateBarText() const
+{
+    return lblUpdate->text() + QLatin1Char('|') + btnInstall->text();
 }
 
 // ---- debug panel -------------------------------------------------------------------------------
@@ -624,7 +710,7 @@ void TZentavoMainForm::ConnectDataFile()
     TZentavoDataFile& f = *fDataFile;
     f.ReadBinFile = [] { return GetBinaryDataFile(true); };
     f.StoreBinFile = [] { SetBinaryDataFile(true); };
-    f.BackupInterval = [] { return 1; };  // daily until the root object's setting is read
+    f.BackupInterval = [] { return int(GetZentavo()->BackupInterval()); };
     f.WriteRoot = [this](TTreeFilerNode& Root) { fModel.Write(Root); };
     f.ReadRoot = [this](const TTreeFilerNode& Root) { fModel.Read(Root); };
     f.CreateFirstRunData = [this] { fModel.CreateFirstRunData(); };
@@ -648,7 +734,7 @@ TDataFileUIValues TZentavoMainForm::UIValues() const
     // The floating window arrives later; until then it counts as showing.
     v.PopupVisible = fDataFile->fIsVisible;
     v.Layout = fLayout;
-    v.IncludeSeconds = fIncludeSeconds;
+    v.IncludeSeconds = GridIncludeSeconds;
     v.InvoiceTemplateDLL = fInvoiceTemplateDLL;
     return v;
 }
@@ -677,7 +763,7 @@ void TZentavoMainForm::ApplyUIValues(const TDataFileUIValues& Values, bool Loade
     fHelpEnabled = Values.HelpEnabled;
     btnHelp->setChecked(fHelpEnabled);
     fLayout = Values.Layout == 1 ? 1 : 0;
-    fIncludeSeconds = Values.IncludeSeconds;
+    GridIncludeSeconds = Values.IncludeSeconds;
     fInvoiceTemplateDLL = Values.InvoiceTemplateDLL;
     btnInvoices->setVisible(fUseInvoices);
     btnClients->setVisible(fUseInvoices);

@@ -89,6 +89,13 @@ public:
     // ---- notification area ------------------------------------------------------------------
     void BalloonHint(const QString& Text, const QString& Title, int Flags, int TimeOut, int Tag);
     void UpdateHint();
+    QString TrayHint() const;
+    // The root object changed: the icon's hint, colour and animation follow the running project.
+    void ModelChanged();
+    bool Animating() const;
+    TColor TrayColour() const { return fIconsColour; }
+    // The floating project window, or the main window where there is none yet.
+    void ShowFloatingWindow();
     void BuildTrayIcons(TColor Colour);
     void SetTrayFrame(int Frame);
     int TrayFrame() const { return fTrayFrame; }
@@ -111,6 +118,13 @@ public:
     void PaintHeader(QPainter& Painter);
     void LayoutHeader();
     QPushButton* PageButton(TZTAVPageType Page) const;
+    const QRect& LogoRect() const { return fLogoRect; }
+
+    // ---- update notices ---------------------------------------------------------------------
+    // The update checker found a new version: the update bar and a balloon (tag 1).
+    void UpdateAvailable(const QString& Text, bool CloudConnected);
+    bool UpdateBarVisible() const;
+    QString UpdateBarText() const;
 
     bool Modified = false;
     int UpdateUser = 0;
@@ -150,7 +164,6 @@ private:
     bool fTerminating = false;
     bool fHelpEnabled = false;
     int fLayout = 0;
-    bool fIncludeSeconds = false;
     QString fInvoiceTemplateDLL;
     QList<QPair<QString, int>> fColumnWidths;
     bool fUseInvoices = false;
@@ -158,6 +171,8 @@ private:
     TZentavoHeader* pnlHeader = nullptr;
     QWidget* pnlUpdate = nullptr;
     QLabel* lblUpdate = nullptr;
+    QPushButton* btnInstall = nullptr;
+    QString fLastUpdateInfoText;
     QSplitter* splDebug = nullptr;
     QPlainTextEdit* mmDebug = nullptr;
     QWidget* pnlNavigation = nullptr;

@@ -3,6 +3,8 @@
 #include "app/MainForm.h"
 #include "app/TextTable.h"
 #include "controls/paint/DPIScaling.h"
+#include "grid/FloatGrid.h"
+#include "model/Zentavo.h"
 #include "model/ZentavoFolders.h"
 #include "platform/FontSubstitution.h"
 #include "platform/SessionEnd.h"
@@ -23,6 +25,9 @@ void ZentavoStartupSettings()
     PresetTexts();
     InstallFontSubstitutions();
     InitDPIScaling();
+    // Every table paints in the gradient style, scaled to the screen.
+    GridDrawingMode = 4;
+    GridPaintScale = ScreenPPI / 96.0;
 }
 
 int RunZentavo(int argc, char** argv)
@@ -80,10 +85,13 @@ int RunZentavo(int argc, char** argv)
 
         // The floating window arrives later; until then the main window shows in its place, and
         // always where no notification area could bring it back.
-        if (form.DataFile().fIsVisible || !form.TrayAvailable())
+        if (!form.TrayAvailable())
             form.ShowAndSelect();
+        else if (form.DataFile().fIsVisible)
+            form.ShowFloatingWindow();
         result = app.exec();
     }
     TextTable::FinalizeTexts();
+    FreeZentavo();
     return result;
 }

@@ -1,6 +1,8 @@
 #include "app/MainForm.h"
 
 #include "app/Startup.h"
+#include "model/Projects.h"
+#include "model/Zentavo.h"
 #include "model/ZentavoFolders.h"
 #include "platform/core/DateText.h"
 #include "platform/core/DateTime.h"
@@ -40,6 +42,7 @@ protected:
     void SetUp() override
     {
         ZentavoStartupSettings();
+        FreeZentavo();
         TFolderEnvironment env;
         env.ProgramFileName = Dir.filePath("program/Zentavo");
         env.AppDataFolder = Dir.filePath("config");
@@ -48,7 +51,11 @@ protected:
         Data = Dir.filePath("data");
         QDir().mkpath(Data);
     }
-    void TearDown() override { ResetFolderEnvironment(); }
+    void TearDown() override
+    {
+        FreeZentavo();
+        ResetFolderEnvironment();
+    }
 
     void CopyFixture()
     {
@@ -112,6 +119,14 @@ TEST_F(MainFormTest, LoadsTheFixtureAndSwitchesPages)
     EXPECT_EQ(Saved()->ReadInteger("ArchiveNr", -1), 0);
     EXPECT_FALSE(QFile::exists(QDir(Data).filePath("ZentavoData-01.bak")));
 
+    // An update notice shows the bar once per text.
+    EXPECT_FALSE(form.UpdateBarVisible());
+    form.UpdateAvailable("Version 2.0 is out.", false);
+    EXPECT_TRUE(form.UpdateBarVisible());
+    EXPECT_EQ(form.UpdateBarText(), "Version 2.0 is out. Install the new version?|Update Zentavo.");
+    form.UpdateAvailable("Version 2.0 is out.", true);
+    EXPECT_EQ(form.UpdateBarText(), "Version 2.0 is out. Install the new version?|Update Zentavo.");
+
     form.DebugLog("first");
     form.DebugLog("_ continued");
     ASSERT_FALSE(form.DebugLines().isEmpty());
@@ -169,4 +184,27 @@ TEST_F(MainFormTest, UnreadableFileEndsCreation)
     EXPECT_EQ(form.TrayMenu(), nullptr);  // nothing connected
     form.EndProgram(false);
     EXPECT_FALSE(QFile::exists(QDir(Data).filePath("ZentavoData.recovery")));
+}
+
+TEST_F(MainFormTest, IconFollowsTheRunningProject)
+{
+    TZentavoMainForm form(Data, &UI);
+    ASSERT_FALSE(form.LoadFailTerminated());
+    TZentavo* root = GetZentavo();
+    EXPECT_EQ(form.TrayHint(), "No project is running");
+    EXPECT_EQ(form.TrayColour(), root->InactiveTimerColor());
+
+    TZentavoProject* p = root->Projects()->Add();
+    p->SetName("Garden");
+    p->SetColor(0x0000C0);
+    p->SetActive(true);
+    EXPECT_EQ(form.TrayHint(), "Running: Garden (New...)\n0 min");
+    EXPECT_TRUE(form.Animating());
+    EXPECT_EQ(form.TrayColour(), TColor(0x0000C0));
+
+    p->SetActive(false);
+    EXPECT_EQ(form.TrayHint(), "No project is running");
+    EXPECT_FALSE(form.Animating());
+    EXPECT_EQ(form.TrayColour(), root->InactiveTimerColor());
+    EXPECT_EQ(form.TrayFrame(), 0);
 }
