@@ -807,6 +807,17 @@ void TZentavoMainForm::SaveKey()
 
 void TZentavoMainForm::ReloadDataFile()
 {
+    // The settings page has moved the data folder.
+    try
+    {
+        ResetFolderCache();
+        fDataFile->DataFolder = GetDataFolder();
+    }
+    catch (const Exception& e)
+    {
+        ShowMessage(e.Message());
+        return;
+    }
     // A failed read ends the program before the model is touched, so nothing half-read is saved.
     fDataFile->LoadProjectFile(fDataFile->StandardFileName(), false, false);
     if (fDataFile->LoadFailTerminated)
