@@ -25,8 +25,7 @@ public:
     // "deleteTask".
     virtual int DeleteTask(int taskID) = 0;
 
-    // The project calls answer -1 (no connection) unless the cloud object implements them.
-
+    // The project calls below answer -1 (no connection) unless the cloud object implements them.
     // "setProjectName".
     virtual int SetProjectName(int ProjectID, const QString& NewName);
     // "deleteProject".

@@ -105,6 +105,11 @@ TZentavo::~TZentavo()
     fInvoices.reset();
 }
 
+QString TZentavo::GetProjectFileName()
+{
+    return ::GetProjectFileName();
+}
+
 // --- identifiers
 
 void TZentavo::CreateInitialProjects()
@@ -369,8 +374,7 @@ void TZentavo::RemoveModifiedActivities(TZentavoActivityList* ModifiedActivities
         if (a->dbID() != 0) {
             a->SetModifiedState(msUnchanged);
         } else {
-            if (a == fActiveActivity)
-                ReleaseActiveActivity();
+            // The list stops it first when it still runs.
             a->Project()->Activities()->Remove(a);
         }
     }

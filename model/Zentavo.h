@@ -112,14 +112,23 @@ public:
     // needs no invoice declarations).
     TZentavoInvoiceList* Invoices() const { return fInvoices.get(); }
     IZentavoInvoiceLinks* InvoiceLinks() const { return fInvoiceLinks; }
+    // The list implements IZentavoInvoiceLinks.
     template <typename T>
     void SetInvoices(std::shared_ptr<T> value)
     {
-        fInvoiceLinks = value.get();
+        IZentavoInvoiceLinks* links = value.get();
+        SetInvoices(std::move(value), links);
+    }
+    void SetInvoices(std::shared_ptr<TZentavoInvoiceList> value, IZentavoInvoiceLinks* links)
+    {
+        fInvoiceLinks = links;
         fInvoices = std::move(value);
     }
     TZentavoReportConfigList* ReportConfigs() const { return fReportConfigs.get(); }
     TZentavoMessageList* CloudMessages() const { return fCloudMessages.get(); }
+
+    // The data file's path.
+    static QString GetProjectFileName();
 
     // --- identifiers
     void CreateInitialProjects();

@@ -3,6 +3,8 @@
 #include "model/CloudInterface.h"
 #include "platform/core/Exception.h"
 
+#include <QTemporaryDir>
+
 namespace {
 
 using Project = RootTest;
@@ -429,6 +431,61 @@ TEST_F(Project, IndexesForSynchronisation)
     EXPECT_EQ(zero->Objects(0), a);
     a->SetdbID(42);
     EXPECT_THROW(p->CreateIndex(ioDBIndex), EListError);
+}
+
+}  // namespace
+
+namespace {
+
+class FakeInvoices : public IZentavoInvoiceLinks
+{
+public:
+    void ReleaseProject(TZentavoProject* Project) override { released.push_back(Project); }
+    bool IsOpenInvoice(const QString& Number) const override { return Number == "OPEN-1"; }
+    bool IsClientNumberFrozen(const QString& Number) const override { return Number == "F"; }
+    void ClientDeleted(const TZentavoClient&) override { ++deleted; }
+    void ClientNumberChanged(const QString&, const QString&) override { ++renumbered; }
+
+    std::vector<TZentavoProject*> released;
+    int deleted = 0;
+    int renumbered = 0;
+};
+
+TEST_F(Project, InvoiceLinks)
+{
+    auto invoices = std::make_shared<FakeInvoices>();
+    TZentavoProject* p = AddProject("P");
+    TZentavoActivity* a = AddEntry(p, clock, 1);
+    EXPECT_FALSE(p->HasInvoiceItems());  // no invoice list yet
+    root->SetInvoices(std::shared_ptr<TZentavoInvoiceList>(invoices, nullptr), invoices.get());
+    a->SetInvoiceNumber("PAID-1");
+    EXPECT_FALSE(p->HasInvoiceItems());
+    AddEntry(p, clock, 1)->SetInvoiceNumber("OPEN-1");
+    EXPECT_TRUE(p->HasInvoiceItems());
+
+    EXPECT_TRUE(root->IsClientNumberFrozen("F"));
+    root->ClientNumberChanged("A", "B");
+    EXPECT_EQ(invoices->renumbered, 1);
+    root->Projects()->RemoveProject(p, false);
+    EXPECT_EQ(invoices->released, (std::vector<TZentavoProject*>{p}));
+}
+
+TEST_F(Project, PictureGivesIconsAndDefaultColour)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("logo.png");
+    QImage picture(64, 64, QImage::Format_ARGB32);
+    picture.fill(QColor(200, 40, 10));
+    ASSERT_TRUE(picture.save(file));
+    TZentavoProject* p = AddProject("P");
+    EXPECT_EQ(p->GetImage(true), nullptr);
+    p->SetImageName(file);
+    ASSERT_NE(p->GetImage(true), nullptr);
+    EXPECT_EQ(p->GetImage(true)->size(), QSize(32, 32));
+    EXPECT_EQ(p->GetImage(false)->size(), QSize(16, 16));
+    EXPECT_EQ(p->DefaultColor(), RGB(200, 40, 10));
+    p->SetImageName(dir.filePath("missing.png"));
+    EXPECT_EQ(p->GetImage(true), nullptr);
 }
 
 }  // namespace
