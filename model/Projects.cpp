@@ -460,7 +460,9 @@ void TZentavoProject::MoveActivities(TZentavoActivityList* List, bool IsCopy)
         a->CopyActivity(*source, !IsCopy);
         a->SetModified();
         if (!IsCopy) {
-            List->Remove(source);
+            // A selection forgets the entry; a project's own list loses it through Delete.
+            if (!List->OwnsObjects())
+                List->Remove(source);
             source->Delete();
         }
     }

@@ -250,6 +250,14 @@ TEST_F(Project, MovesAndCopiesBetweenProjects)
     EXPECT_EQ(to->Activities()->Items(1)->InvoiceNumber(), "2024-001");
     EXPECT_NEAR(to->Activities()->Items(2)->Duration(), 600 * Second, 1e-9);
 
+    // A project's own list can be handed in whole.
+    TZentavoProject* third = AddProject("Third");
+    AddEntry(third, clock, 1);
+    AddEntry(third, clock, 2);
+    to->MoveActivities(third->Activities(), false);
+    EXPECT_EQ(third->Activities()->Count(), 0);
+    EXPECT_EQ(to->Activities()->Count(), 5);
+
     // In a cloud project the moved entries stay behind marked deleted.
     from->SetdbID(4);
     from->SetCloudOptions(coOwner);
