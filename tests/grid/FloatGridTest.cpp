@@ -759,3 +759,31 @@ TEST_F(FloatGridTest, DrawingModeAndSizeToCells)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PaintTest, ColourHooksAndSelectionShift)
+{
+    grid->SetColCount(3);
+    grid->SetFormats(TGridStrings{"$", "0.00", "0.00"});
+    grid->OnGetCellColor = [](QObject*, int col, int, TColor& c) {
+        if (col == 2)
+            c = RGB(200, 220, 240);
+    };
+    grid->SetCells(2, 1, "1");
+    QImage plain = Paint(2, 1);
+    EXPECT_EQ(plain.pixel(1, 1), qRgb(200, 220, 240));
+    QImage selected(60, 20, QImage::Format_ARGB32);
+    {
+        QPainter p(&selected);
+        grid->DrawCellEx(p, 2, 1, QRect(0, 0, 60, 20), {gdSelected}, 1.0, false, false);
+    }
+    EXPECT_EQ(selected.pixel(1, 1), ColorToQColor(ChangeLuminance(RGB(200, 220, 240), -50)).rgb());
+
+    int selectionEvents = 0;
+    grid->OnSelectionChanged = [&](QObject*) { ++selectionEvents; };
+    grid->FocusCell(2, 2);
+    EXPECT_EQ(selectionEvents, 1);
+}
+
+}  // namespace
