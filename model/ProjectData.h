@@ -9,6 +9,15 @@
 #include <QString>
 #include <QStringList>
 
+class QPainter;
+
+// The state of a gradient button row (its values are in controls/AeroPanel.h: bsNormal, bsHot,
+// bsPressed, bsDisabled). Declared without them here, so the model needs no widget header.
+namespace AeroPanel {
+enum TAeroButtonState : int;
+}
+using AeroPanel::TAeroButtonState;
+
 // The three row layouts of a project; ptlNone is the large two-line layout.
 enum TZtavLayout : int { ptlDefault, ptlCompact, ptlNone };
 
@@ -16,6 +25,19 @@ enum TZtavFontType : int { ftSegoe, ftCalibriLight, ftCalibriDefault, ftArialLig
 
 // The font family in use for project rows and the floating window's header.
 extern TZtavFontType CurrentFontType;
+// Family names by font type, and the light families.
+extern const char* const FontNames[6];
+extern const char* const LightFontNames[6];
+
+// The named web addresses (name=value lines) the cloud object takes from the service.
+QStringList& CloudURLs();
+
+// The icon font's cloud mark of a cloud project.
+constexpr char32_t CloudGlyph = 0xF0C2;
+
+// The menu glyph pictures "HAMBURGER1", "HAMBURGER2" and "HAMBURGERW" of the program's
+// resources; a null image for another name.
+QImage MenuGlyph(const QString& Name);
 
 // One parsed description flag of a project.
 class TProjectFlag
@@ -77,4 +99,9 @@ public:
     virtual bool GetTaskList(QStringList& /*TaskList*/) const { return false; }
     virtual void SetActivePast(bool /*Value*/, TDateTime /*ChangeTime*/) {}
     virtual bool IsRestricted() const { return false; }
+
+    // Paints one project row into aRect; the flags get their FlagRect.
+    void Draw(QPainter& aCanvas, const QRect& aRect, TZtavLayout aLayout, TAeroButtonState aState, TColor aBackGround);
+    // The default project glyph: a bar across the top half and one down the left half.
+    static void DrawZTAVIcon(QPainter& aCanvas, int Left, int Top, int Size, TColor Color);
 };
