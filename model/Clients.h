@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QString>
 
+class TTreeFilerNode;
 class TZentavoClientList;
 class TZentavoClient;
 
@@ -74,6 +75,11 @@ public:
     QString DisplayText() const;
     QString DisplayText(TZentavoClientDisplayMode Mode) const;
 
+    // The twelve texts; "Information" is kept in its compressed form, as stored.
+    void WriteToFiler(TTreeFilerNode* Node) const;
+    // Missing values keep the current ones.
+    void ReadFromFiler(TTreeFilerNode* Node);
+
 private:
     friend class TZentavoClientList;
 
@@ -123,6 +129,11 @@ public:
     // False, changing nothing, while a frozen invoice names the client; else clears the references
     // to it and frees it.
     bool DeleteClient(TZentavoClient* Client);
+
+    // Indexed "Client" children, then "DisplayMode". Reading replaces the list and numbers
+    // the clients read without a number.
+    void WriteToFiler(TTreeFilerNode* Filer) const;
+    void ReadFromFiler(TTreeFilerNode* Filer);
 
     // Drops the number index; the next lookup rebuilds it.
     void FreeNumberIndex() { fIndexBuilt = false; fIndex.clear(); }

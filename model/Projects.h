@@ -193,6 +193,11 @@ public:
     bool DeleteFromCloud();
     void Synchronize(TZentavoSyncMode Mode);
 
+    // --- data file
+    void WriteToFiler(TTreeFilerNode* Filer);
+    // Own tasks first, so the activities find their prices and task names in them.
+    void ReadFromFiler(TTreeFilerNode* Filer);
+
 private:
     struct TTotalsCache
     {
@@ -299,6 +304,10 @@ public:
     // Marked entries have true in Marked.
     void GetAllAttributes(QStringList& List, std::vector<bool>* Marked = nullptr) const;
     void Reindex();
+
+    // Indexed "Project" children.
+    void WriteToFiler(TTreeFilerNode* Filer) const;
+    void ReadFromFiler(TTreeFilerNode* Filer);
 
 private:
     void ProjectLeaving(TZentavoProject* Project);

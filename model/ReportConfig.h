@@ -23,6 +23,10 @@ public:
     // Owned by the set-up; its content belongs to the report page.
     TTreeFilerNode* Data() const { return fData.get(); }
 
+    // "Name" and a copy of the settings tree as "Data".
+    void WriteToFiler(TTreeFilerNode* Filer) const;
+    void ReadFromFiler(TTreeFilerNode* Filer);
+
 private:
     QString fName;
     std::unique_ptr<TTreeFilerNode> fData;
@@ -34,4 +38,8 @@ public:
     using TZentavoList<TZentavoReportConfig>::Add;
     // An empty set-up, appended.
     TZentavoReportConfig* Add() { return Add(std::make_unique<TZentavoReportConfig>()); }
+
+    // Indexed "Config" children; reading replaces the list.
+    void WriteToFiler(TTreeFilerNode* Filer) const;
+    void ReadFromFiler(TTreeFilerNode* Filer);
 };

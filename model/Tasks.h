@@ -5,6 +5,7 @@
 
 #include <QString>
 
+class TTreeFilerNode;
 class TZentavo;
 
 enum TZentavoTaskType : int { ttStandard, ttFixPrice, ttBudget };
@@ -39,6 +40,10 @@ public:
 
     // Name, price, task type, default flag and VAT; not the server id.
     void Assign(const TZentavoTask& Source);
+
+    void WriteToFiler(TTreeFilerNode* Filer) const;
+    // Missing values keep the current ones.
+    void ReadFromFiler(TTreeFilerNode* Filer);
 
 private:
     QString fName;
@@ -85,6 +90,10 @@ public:
     bool UpdateCloud(TZentavoTask* Task);
     bool DeleteFromCloud(TZentavoTask* Task);
 
+    // Indexed "Task" children; reading replaces the list.
+    void WriteToFiler(TTreeFilerNode* Filer) const;
+    void ReadFromFiler(TTreeFilerNode* Filer);
+
 private:
     TZentavo* fZentavo;
     bool fIsProjectTask;
@@ -104,6 +113,9 @@ public:
     void SetStatusType(TZentavoStatusType value) { fStatusType = value; }
     int Index() const { return fIndex; }
     void SetIndex(int value) { fIndex = value; }
+
+    void WriteToFiler(TTreeFilerNode* Filer) const;
+    void ReadFromFiler(TTreeFilerNode* Filer);
 
 private:
     QString fName;
@@ -139,6 +151,10 @@ public:
     void Reindex();
     // Every type gets a status and a default: run once after the statuses are read.
     void Fix();
+
+    // Indexed "Status" children; reading replaces the list (Fix is the caller's).
+    void WriteToFiler(TTreeFilerNode* Filer) const;
+    void ReadFromFiler(TTreeFilerNode* Filer);
 
 private:
     TZentavo* fZentavo;

@@ -172,6 +172,12 @@ public:
     // Clears the running activity without closing it (its end was set by the caller).
     void ReleaseActiveActivity();
 
+    // --- data file
+    // The root node of the data file; the stored password is encrypted (StoredPassword.h).
+    void WriteToFiler(TTreeFilerNode* Filer);
+    // Replaces the model's content by the file's; EConvertError for a damaged identifier.
+    void ReadFromFiler(TTreeFilerNode* Filer);
+
     // --- upkeep
     void Purge();
     bool HasPendingCloudModifications() const;
@@ -201,6 +207,14 @@ public:
     int PopupTop() const { return fPopupTop; }
     // Custom position of the window (stored while the position is custom).
     void SetPopupBounds(int Left, int Top);
+    // Remembered position of the select-time window; -1 while there is none.
+    int TimePopupLeft() const { return fTimePopupLeft; }
+    int TimePopupTop() const { return fTimePopupTop; }
+    void SetTimePopupBounds(int Left, int Top)
+    {
+        fTimePopupLeft = Left;
+        fTimePopupTop = Top;
+    }
     TImageList* Images24() const { return fImages24; }
     void SetImages24(TImageList* value);
     // The notification-area icon, not owned; its animation frames fire OnTrayIconAnimate.
@@ -288,6 +302,9 @@ public:
 
 private:
     void Resume();
+    // The "Invoices" node (InvoiceFiler.cpp).
+    void WriteInvoicesToFiler(TTreeFilerNode* Filer);
+    void ReadInvoicesFromFiler(TTreeFilerNode* Filer);
     bool HoldsActivity(const TZentavoProject* Project, const TZentavoActivity* Activity) const;
 
     std::unique_ptr<TZentavoProjectList> fProjects;
@@ -320,6 +337,8 @@ private:
     TJvDesktopAlertPosition fPopupPosition = dapBottomRight;
     int fPopupLeft = 0;
     int fPopupTop = 0;
+    int fTimePopupLeft = -1;
+    int fTimePopupTop = -1;
     int fDefaultDuration = 60;
     int fMinimumDuration = 1;
     int fMinimumSyncInterval = 1;

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+class TTreeFilerNode;
+class TZentavo;
 class TZentavoListItem;
 
 // The two lookup indexes of a TZentavoList: UID → item and name → item (case ignored). Built
@@ -56,6 +58,12 @@ public:
     virtual QString GetName() const { return QString(); }
     // Whether the item stores its UID in the data file.
     virtual bool HasUID() const { return false; }
+
+    // "UID" as "$%.8x" when HasUID; the items' own writers call it first.
+    void WriteUIDToFiler(TTreeFilerNode* Filer) const;
+    // "UID" when HasUID: decimal or "$"-hexadecimal; missing or empty draws a new identifier
+    // from Root. Raises EConvertError for any other text.
+    void ReadUIDFromFiler(const TTreeFilerNode* Filer, TZentavo* Root);
 
 protected:
     // Subclasses call this whenever the text GetName answers changes.
