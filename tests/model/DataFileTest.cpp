@@ -1,0 +1,510 @@
+#include "RootFixture.h"
+
+#include "model/FilerHelpers.h"
+#include "model/StoredPassword.h"
+#include "model/ZentavoFolders.h"
+#include "platform/core/Exception.h"
+#include "storage/TreeFiler.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+const QString kDataDir = QStringLiteral(ZENTAVO_TEST_DATA "/model/");
+
+QByteArray FileBytes(const QString& name)
+{
+    QFile f(kDataDir + name);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+    return f.readAll();
+}
+
+std::unique_ptr<TTreeFilerNode> TreeOfXML(const QByteArray& xml)
+{
+    auto tree = TTreeFilerNode::Create();
+    QBuffer b;
+    b.setData(xml);
+    b.open(QIODevice::ReadOnly);
+    EXPECT_TRUE(tree->LoadFromXML(b)) << TreeFilerLastError().toStdString();
+    return tree;
+}
+
+QByteArray XMLOf(const TTreeFilerNode& tree)
+{
+    QBuffer b;
+    b.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(tree.SaveToXML(b)) << TreeFilerLastError().toStdString();
+    return b.data();
+}
+
+QByteArray BinaryOf(const TTreeFilerNode& tree)
+{
+    QBuffer b;
+    b.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(tree.SaveToBinary(b)) << TreeFilerLastError().toStdString();
+    return b.data();
+}
+
+std::unique_ptr<TTreeFilerNode> TreeOfBinary(const QByteArray& bytes)
+{
+    auto tree = TTreeFilerNode::Create();
+    QBuffer b;
+    b.setData(bytes);
+    b.open(QIODevice::ReadOnly);
+    EXPECT_TRUE(tree->LoadFromBinary(b)) << TreeFilerLastError().toStdString();
+    return tree;
+}
+
+}  // namespace
+
+// The data file as the program reads and writes it: UTF-8 XML, the built-in cipher.
+class DataFile : public RootTest
+{
+protected:
+    void SetUp() override
+    {
+        RootTest::SetUp();
+        fOldUTF8 = TreeFilerUTF8Mode;
+        TreeFilerUTF8Mode = true;
+        SetStoredPasswordCipher(TStoredPasswordCipher::Defaults());
+    }
+
+    void TearDown() override
+    {
+        ResetStoredPasswordCipher();
+        TreeFilerUTF8Mode = fOldUTF8;
+        RootTest::TearDown();
+    }
+
+    // The root's tree after reading Tree into a fresh model.
+    std::unique_ptr<TTreeFilerNode> Saved()
+    {
+        auto out = TTreeFilerNode::Create();
+        root->WriteToFiler(out.get());
+        return out;
+    }
+
+    void Load(const QByteArray& xml)
+    {
+        auto tree = TreeOfXML(xml);
+        root->ReadFromFiler(tree.get());
+    }
+
+    void LoadValues(const QString& valuesXML) { Load("<?xml version=\"1.0\"?><NODE>" + valuesXML.toUtf8() + "</NODE>"); }
+
+    TZentavoActivity* Entry(int project, int index) const
+    {
+        return root->Projects()->GetProject(project)->Activities()->Items(index);
+    }
+
+private:
+    bool fOldUTF8 = false;
+};
+
+// ---- the golden data file ------------------------------------------------------------------
+
+TEST_F(DataFile, GoldenFileLoadsWithEveryLegacyRule)
+{
+    Load(FileBytes("DataFile.xml"));
+
+    EXPECT_EQ(root->UserText(), "$12345678");
+    ASSERT_EQ(root->Tasks()->Count(), 3);
+    EXPECT_EQ(root->Tasks()->GetTask(1)->TaskType(), ttFixPrice);  // "FixPrice"
+    EXPECT_DOUBLE_EQ(root->Tasks()->GetTask(0)->VAT(), 0.21);
+    ASSERT_EQ(root->Statuses()->Count(), 3);
+    EXPECT_EQ(root->Statuses()->GetDefaultStatusName(ptsClosed), "Invoiced");
+
+    ASSERT_EQ(root->Projects()->Count(), 3);
+    TZentavoProject* web = root->Projects()->GetProject(0);
+    EXPECT_EQ(web->Name(), "Website & Shop");
+    EXPECT_EQ(web->ProjectTasks()->Count(), 2);
+    ASSERT_EQ(web->Activities()->Count(), 4);
+    // No "Price": the project's own task price, since its tasks are read first.
+    EXPECT_DOUBLE_EQ(Entry(0, 1)->Price(), 80);
+    EXPECT_EQ(Entry(0, 1)->Modified(), msModified);                // "IsModified"
+    EXPECT_EQ(Entry(0, 1)->StatusType(), ptsClosed);               // integer "Status"
+    EXPECT_EQ(Entry(0, 1)->Status(), "Invoiced");
+    EXPECT_EQ(Entry(0, 2)->ID(), 4660);                            // decimal, node named "Entry"
+    EXPECT_DOUBLE_EQ(Entry(0, 2)->Price(), 45.5);                  // "ExPrice" over a zero price
+    EXPECT_EQ(Entry(0, 2)->TaskType(), ttFixPrice);
+    EXPECT_EQ(Entry(0, 2)->Status(), "Invoiced");                  // empty name: the type's default
+    EXPECT_EQ(root->SleepActivity(), Entry(0, 3));                 // running in a local project
+
+    TZentavoProject* old = root->Projects()->GetProject(1);
+    EXPECT_EQ(old->Color(), clNone);
+    ASSERT_EQ(old->Activities()->Count(), 1);
+    TZentavoActivity* budget = Entry(1, 0);
+    EXPECT_EQ(budget->TaskType(), ttBudget);
+    EXPECT_EQ(budget->TaskName(), "Budget");
+    EXPECT_EQ(budget->Description(), "Project budget (auto created)");
+    EXPECT_DOUBLE_EQ(budget->StartTime(), EncodeDate(2024, 1, 1));
+    EXPECT_NEAR(budget->DurationHours(), 10, 1e-9);
+    EXPECT_DOUBLE_EQ(budget->Price(), 50);
+    EXPECT_EQ(budget->Modified(), msModified);
+
+    EXPECT_EQ(root->ActiveActivity(), Entry(2, 1));                // running in a cloud project
+    EXPECT_EQ(root->Projects()->GetProject(2)->CloudSettings()->Invoicer(), true);
+
+    ASSERT_EQ(root->Clients()->Count(), 2);
+    EXPECT_EQ(root->Clients()->GetClient(1)->Number(), "000002");
+    EXPECT_EQ(root->Clients()->GetClient(0)->Information(),
+              "eJwNxzEOgCAMAMCv9AFq0NXR0S90KUiTJlgMoAkh/F22u4ap8IqkWfDyzKYhRy3FhgEDBwWxSfbe\r\n"
+              "x5DzZuD0Fci5+GqZQPSL4nwGW8HPN0mAqKEu+FDqPzctIcw=");
+    EXPECT_EQ(root->Clients()->DisplayMode(), cdmNameContact);
+    ASSERT_EQ(root->ReportConfigs()->Count(), 1);
+    EXPECT_EQ(root->ReportConfigs()->Items(0)->Data()->ReadInteger("Period", 0), 3);
+
+    EXPECT_TRUE(root->KeepDuration());  // "KeepOutTime" False
+    EXPECT_EQ(root->PopupPosition(), dapCustom);
+    EXPECT_EQ(root->PopupLeft(), 1200);
+    EXPECT_EQ(root->TimePopupTop(), 200);
+    EXPECT_EQ(root->CloudPassword(), "Secret pass 1");  // plain "CloudPassword"
+    EXPECT_EQ(root->CloudConnectionMode(), cmDisconnectedByError);
+}
+
+TEST_F(DataFile, GoldenFileSavesAsExpectedInBothForms)
+{
+    Load(FileBytes("DataFile.xml"));
+    const std::unique_ptr<TTreeFilerNode> saved = Saved();
+    const QByteArray expected = FileBytes("DataFileSaved.xml");
+    EXPECT_EQ(XMLOf(*saved).toStdString(), expected.toStdString());
+
+    // Binary: read back into a fresh model, which saves the same XML and the same binary bytes.
+    const QByteArray binary = BinaryOf(*saved);
+    TearDown();
+    SetUp();
+    root->ReadFromFiler(TreeOfBinary(binary).get());
+    const std::unique_ptr<TTreeFilerNode> again = Saved();
+    EXPECT_EQ(XMLOf(*again).toStdString(), expected.toStdString());
+    EXPECT_EQ(BinaryOf(*again), binary);
+}
+
+TEST_F(DataFile, SavedFileIsAFixedPoint)
+{
+    const QByteArray expected = FileBytes("DataFileSaved.xml");
+    Load(expected);
+    EXPECT_EQ(XMLOf(*Saved()).toStdString(), expected.toStdString());
+}
+
+// ---- legacy values and defaults --------------------------------------------------------------
+
+TEST_F(DataFile, EmptyRootTakesTheDocumentedDefaults)
+{
+    root->SetShowPrices(true);
+    root->SetDefaultDuration(5);
+    root->SetBackupInterval(pbiNone);
+    LoadValues("<User>$12345678</User>");
+    EXPECT_FALSE(root->ShowPrices());
+    EXPECT_EQ(root->DefaultDuration(), 60);
+    EXPECT_EQ(root->BackupInterval(), pbiDay);
+    EXPECT_EQ(root->PopupPosition(), dapBottomRight);
+    EXPECT_EQ(root->InactiveTimerColor(), TColor(0xF5F5F5));
+    EXPECT_FALSE(root->KeepDuration());
+    EXPECT_EQ(root->CloudConnectionMode(), cmNoCloud);
+    // The constructor's statuses are replaced, then the repair gives each type a default.
+    ASSERT_EQ(root->Statuses()->Count(), 2);
+    EXPECT_EQ(root->Statuses()->GetDefaultStatusName(ptsOpen), "Open");
+    EXPECT_EQ(root->Statuses()->GetDefaultStatusName(ptsClosed), "Closed");
+}
+
+TEST_F(DataFile, LegacyRootValues)
+{
+    struct Case
+    {
+        const char* values;
+        bool keepDuration;
+        TZentavoConnectionMode mode;
+    };
+    const Case cases[] = {
+        {"<CloudEmail>a@b.c</CloudEmail><CloudConnectionAllowed>True</CloudConnectionAllowed>", false, cmNoCloud},
+        {"<KeepOutTime>True</KeepOutTime>", false, cmNoCloud},
+        {"<KeepOutTime>False</KeepOutTime><KeepDuration>False</KeepDuration>", false, cmNoCloud},
+        {"<CloudEmail>a@b.c</CloudEmail><CloudPassword>pw</CloudPassword>", false, cmConnected},
+        {"<CloudEmail>a@b.c</CloudEmail><CloudPassword>pw</CloudPassword>"
+         "<CloudConnectionAllowed>False</CloudConnectionAllowed>", false, cmDisconnectedByError},
+        {"<CloudEmail>a@b.c</CloudEmail><CloudPassword>pw</CloudPassword>"
+         "<CloudConnectionMode>1</CloudConnectionMode>", false, cmDisconnected},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.values);
+        LoadValues(c.values);
+        EXPECT_EQ(root->KeepDuration(), c.keepDuration);
+        EXPECT_EQ(root->CloudConnectionMode(), c.mode);
+    }
+}
+
+TEST_F(DataFile, UserHashBelowTheMinimumOrMissingIsRenewed)
+{
+    LoadValues("<User>$00001234</User><Last>$0010</Last>");
+    EXPECT_GE(root->UserHash(), 0x100000u);
+    EXPECT_EQ(root->LastID(), 0x10u);
+    const quint32 drawn = root->UserHash();
+    LoadValues("<Last>17</Last>");
+    EXPECT_NE(root->UserHash(), drawn);
+    EXPECT_EQ(root->LastID(), 17u);
+}
+
+TEST_F(DataFile, DamagedIdentifiersEndTheReading)
+{
+    for (const char* values : {"<User>12ab</User>", "<User>$12345678</User><Last>x</Last>",
+                               "<User>$12345678</User><Projects><NODE Name=\"Project[0]\"><Activities>"
+                               "<NODE Name=\"Activity[0]\"><ID>$12G</ID></NODE></Activities></NODE></Projects>"}) {
+        SCOPED_TRACE(values);
+        EXPECT_THROW(LoadValues(values), EConvertError);
+    }
+}
+
+TEST_F(DataFile, PopupPositionOnlyCustomReadsTheBounds)
+{
+    auto* window = new FakeFloatingWindow;
+    root->SetFloatingWindow(std::unique_ptr<IZentavoFloatingWindow>(window));
+    LoadValues("<PopupPosition>4</PopupPosition><Popup><Left>50</Left></Popup>");
+    EXPECT_EQ(root->PopupLeft(), 50);
+    EXPECT_EQ(root->PopupTop(), 0);
+    EXPECT_EQ(window->position, dapCustom);
+    EXPECT_TRUE(window->canMove);
+
+    LoadValues("<PopupPosition>1</PopupPosition><Popup><Left>70</Left><Top>80</Top></Popup>");
+    EXPECT_EQ(root->PopupLeft(), 50);
+    EXPECT_EQ(window->position, dapTopRight);
+    EXPECT_FALSE(window->canMove);
+
+    // Only a custom position writes the bounds; the subtree is always there.
+    const auto saved = Saved();
+    EXPECT_EQ(saved->FindNode("Popup")->NodeCount(), 0);
+}
+
+TEST_F(DataFile, TimePopupKeepsItsPositionWithoutLeft)
+{
+    LoadValues("<TimePopup><Left>10</Left></TimePopup>");
+    EXPECT_EQ(root->TimePopupLeft(), 10);
+    EXPECT_EQ(root->TimePopupTop(), -1);
+    LoadValues("<TimePopup><Top>99</Top></TimePopup>");
+    EXPECT_EQ(root->TimePopupLeft(), 10);
+    EXPECT_EQ(root->TimePopupTop(), -1);
+}
+
+TEST_F(DataFile, ProjectTasksComeBeforeActivitiesWhateverTheNodeOrder)
+{
+    // Activities first in the file: the price and the task name still come from the own tasks.
+    LoadValues("<User>$12345678</User><Tasks><NODE Name=\"Task[0]\"><Name>Work</Name><Price>59</Price></NODE></Tasks>"
+               "<Projects><NODE Name=\"Project[0]\"><Activities><NODE Name=\"Activity[0]\"><ID>$1</ID>"
+               "<TaskName>design</TaskName></NODE><NODE Name=\"Activity[1]\"><ID>$2</ID><TaskName>Work</TaskName>"
+               "</NODE></Activities><ProjectTasks><NODE Name=\"Task[0]\"><Name>Design</Name><Price>80</Price></NODE>"
+               "</ProjectTasks></NODE></Projects>");
+    EXPECT_DOUBLE_EQ(Entry(0, 0)->Price(), 80);
+    EXPECT_EQ(Entry(0, 0)->TaskName(), "Design");
+    // Not among the project's tasks: no price, although the global list knows "Work".
+    EXPECT_DOUBLE_EQ(Entry(0, 1)->Price(), 0);
+}
+
+TEST_F(DataFile, BudgetValuesBecomeABudgetActivity)
+{
+    struct Case
+    {
+        const char* values;
+        double hours;
+        double price;
+    };
+    const Case cases[] = {{"<BudgetHours>4</BudgetHours>", 4, 0},
+                          {"<BudgetPrice>300</BudgetPrice>", 0, 300},
+                          {"<BudgetHours>2</BudgetHours><BudgetPrice>300</BudgetPrice>", 2, 150}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.values);
+        LoadValues(QStringLiteral("<User>$12345678</User><Projects><NODE Name=\"Project[0]\">%1</NODE></Projects>")
+                       .arg(c.values));
+        ASSERT_EQ(root->Projects()->GetProject(0)->Activities()->Count(), 1);
+        EXPECT_NEAR(Entry(0, 0)->DurationHours(), c.hours, 1e-9);
+        EXPECT_DOUBLE_EQ(Entry(0, 0)->Price(), c.price);
+        EXPECT_EQ(Entry(0, 0)->Status(), root->Statuses()->GetDefaultStatusName(ptsOpen));
+        EXPECT_EQ(Saved()->FindNode("Projects")->NodeByIndex(0)->FindNode("BudgetHours"), nullptr);
+    }
+    LoadValues("<User>$12345678</User><Projects><NODE Name=\"Project[0]\"><BudgetHours>0</BudgetHours>"
+               "<BudgetPrice>-5</BudgetPrice></NODE></Projects>");
+    EXPECT_EQ(root->Projects()->GetProject(0)->Activities()->Count(), 0);
+}
+
+// ---- damaged files ---------------------------------------------------------------------------
+
+TEST_F(DataFile, EnumerationsOutOfRangeTakeTheDefault)
+{
+    LoadValues("<User>$12345678</User><PopupPosition>21</PopupPosition><ReportPeriod>-1</ReportPeriod>"
+               "<SortMode>3</SortMode><BackupInterval>5</BackupInterval><CloudConnectionMode>4</CloudConnectionMode>"
+               "<Tasks><NODE Name=\"Task[0]\"><Name>T</Name><TaskType>3</TaskType></NODE></Tasks>"
+               "<Status><NODE Name=\"Status[0]\"><Name>S</Name><StatusType>2</StatusType></NODE></Status>"
+               "<Clients><DisplayMode>4</DisplayMode></Clients>"
+               "<Projects><NODE Name=\"Project[0]\"><Activities><NODE Name=\"Activity[0]\"><ID>$1</ID>"
+               "<Modified>9</Modified><TaskType>-2</TaskType><StatusType>5</StatusType></NODE>"
+               "</Activities></NODE></Projects>");
+    EXPECT_EQ(root->PopupPosition(), dapBottomRight);
+    EXPECT_EQ(root->ReportPeriod(), ptpNone);
+    EXPECT_EQ(root->SortMode(), smNone);
+    EXPECT_EQ(root->BackupInterval(), pbiDay);
+    EXPECT_EQ(root->CloudConnectionMode(), cmNoCloud);
+    EXPECT_EQ(root->Tasks()->GetTask(0)->TaskType(), ttStandard);
+    EXPECT_EQ(root->Statuses()->GetStatus(0)->StatusType(), ptsOpen);
+    EXPECT_EQ(root->Clients()->DisplayMode(), cdmNumberName);
+    EXPECT_EQ(Entry(0, 0)->Modified(), msUnchanged);
+    EXPECT_EQ(Entry(0, 0)->TaskType(), ttStandard);
+    EXPECT_EQ(Entry(0, 0)->StatusType(), ptsOpen);
+}
+
+TEST_F(DataFile, HostileIndexesMakeNoPhantomRecords)
+{
+    auto tree = TreeOfXML("<?xml version=\"1.0\"?><NODE><User>$12345678</User><Projects>"
+                          "<NODE Name=\"Project[999999999]\"><Name>Far</Name></NODE>"
+                          "<NODE Name=\"Project[2]\"><Name>Two</Name></NODE>"
+                          "<NODE Name=\"Project[0]\"><Name>Zero</Name></NODE>"
+                          "<NODE Name=\"Project[2]\"><Name>Two again</Name></NODE>"
+                          "<NODE Name=\"Project[02]\"><Name>Padded</Name></NODE>"
+                          "<NODE Name=\"Project[-1]\"><Name>Negative</Name></NODE>"
+                          "<NODE Name=\"Project[99999999999]\"><Name>Huge</Name></NODE>"
+                          "<NODE Name=\"Projects[1]\"><Name>Other list</Name></NODE>"
+                          "</Projects><Clients><NODE Name=\"Client[5]\"><Name>Only</Name></NODE></Clients></NODE>");
+    const int children = tree->FindNode("Projects")->NodeCount();
+    root->ReadFromFiler(tree.get());
+    ASSERT_EQ(root->Projects()->Count(), 3);
+    EXPECT_EQ(root->Projects()->GetProject(0)->Name(), "Zero");
+    EXPECT_EQ(root->Projects()->GetProject(1)->Name(), "Two again");
+    EXPECT_EQ(root->Projects()->GetProject(2)->Name(), "Far");
+    ASSERT_EQ(root->Clients()->Count(), 1);
+    EXPECT_EQ(root->Clients()->GetClient(0)->Name(), "Only");
+    // Reading leaves the tree as it was.
+    EXPECT_EQ(tree->FindNode("Projects")->NodeCount(), children);
+    EXPECT_EQ(tree->FindNode("Tasks"), nullptr);
+
+    // Written back without gaps.
+    const auto saved = Saved();
+    const TTreeFilerNode* projects = saved->FindNode("Projects");
+    ASSERT_EQ(projects->NodeCount(), 3);
+    EXPECT_EQ(projects->NodeByIndex(2)->Name(), "Project[2]");
+}
+
+TEST_F(DataFile, ClientInformationIsKeptAsStored)
+{
+    // Not base64, not compressed: neither read nor changed, only carried.
+    const QString information = QString(70000, QLatin1Char('x')) + "\r\n%s%d";
+    TZentavoClient* client = root->Clients()->AddNew();
+    client->SetInformation(information);
+    const auto saved = Saved();
+    LoadValues("<User>$1</User>");
+    root->ReadFromFiler(saved.get());
+    ASSERT_EQ(root->Clients()->Count(), 1);
+    EXPECT_EQ(root->Clients()->GetClient(0)->Information(), information);
+}
+
+TEST_F(DataFile, ReportSetUpsCarryTheirWholeTree)
+{
+    root->SetUserHash(0x12345678);
+    TZentavoReportConfig* config = root->ReportConfigs()->Add();
+    config->SetName("Weekly");
+    config->Data()->Node("Grid")->WriteString("Columns", "A;B");
+    config->Data()->WriteInteger("Period", 2);
+    const QByteArray xml = XMLOf(*Saved());
+    Load(xml);
+    ASSERT_EQ(root->ReportConfigs()->Count(), 1);
+    EXPECT_EQ(root->ReportConfigs()->GetByName("weekly"), root->ReportConfigs()->Items(0));
+    EXPECT_EQ(root->ReportConfigs()->Items(0)->Data()->FindNode("Grid")->ReadString("Columns", ""), "A;B");
+    EXPECT_EQ(XMLOf(*Saved()).toStdString(), xml.toStdString());
+}
+
+// ---- the stored password ---------------------------------------------------------------------
+
+TEST_F(DataFile, ClearPasswordNeverReachesTheFile)
+{
+    root->SetCloudEmail("ann@example.com");
+    root->SetCloudPassword("Pässwort geheim");
+    const auto saved = Saved();
+    const QByteArray xml = XMLOf(*saved);
+    EXPECT_FALSE(xml.contains("geheim"));
+    EXPECT_FALSE(saved->FindNode("CloudPassword"));
+    EXPECT_FALSE(BinaryOf(*saved).contains("geheim"));  // compressed, yet: nothing to find
+    EXPECT_FALSE(TreeOfBinary(BinaryOf(*saved))->ReadString("CloudHash", "").contains("geheim"));
+
+    root->SetCloudPassword(QString());
+    Load(xml);
+    EXPECT_EQ(root->CloudPassword(), "Pässwort geheim");
+    EXPECT_EQ(root->CloudConnectionMode(), cmNoCloud);  // as stored
+}
+
+TEST(StoredPassword, EncryptsToWholeBlocksAndBack)
+{
+    SetStoredPasswordCipher(TStoredPasswordCipher::Defaults());
+    struct Case
+    {
+        QString text;
+        int hexDigits;
+    };
+    const Case cases[] = {{"", 0},
+                          {"a", 32},
+                          {"0123456789abcdef", 32},
+                          {"0123456789abcdefg", 64},
+                          {QString::fromUtf8("Zürich-€-密码"), 64}};  // 18 UTF-8 bytes
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const QString hex = EncryptString(c.text);
+        EXPECT_EQ(hex.size(), c.hexDigits);
+        EXPECT_EQ(hex, hex.toUpper());
+        EXPECT_EQ(DecryptString(hex), c.text);
+    }
+    // Blanks at the ends go with the padding.
+    EXPECT_EQ(DecryptString(EncryptString("  pw  ")), "pw");
+    ResetStoredPasswordCipher();
+}
+
+TEST(StoredPassword, DamagedStoredFormsGiveAnEmptyText)
+{
+    SetStoredPasswordCipher(TStoredPasswordCipher::Defaults());
+    const QString good = EncryptString("secret");
+    for (const QString& bad : {good.left(31), good + "0", QString(good).replace(0, 1, "G"), QString(good).replace(3, 1, QChar(0x20AC)),
+                               QString(10000 * 32, QLatin1Char('A'))}) {
+        SCOPED_TRACE(bad.left(40).toStdString());
+        EXPECT_EQ(DecryptString(bad), QString());
+    }
+    EXPECT_EQ(DecryptString(good.toLower()), "secret");
+    ResetStoredPasswordCipher();
+}
+
+TEST(StoredPassword, KeyAndVectorAreSettings)
+{
+    QTemporaryDir dir;
+    TFolderEnvironment env;
+    env.ProgramFileName = dir.path() + "/usr/bin/Zentavo";
+    env.InstallPrefixes = {dir.path() + "/usr"};
+    env.AppDataFolder = dir.path() + "/config";
+    env.DocumentsFolder = dir.path() + "/docs";
+    SetFolderEnvironment(env);
+
+    // Without settings: the built-in defaults.
+    ResetStoredPasswordCipher();
+    const QString byDefault = EncryptString("secret");
+    EXPECT_EQ(StoredPasswordCipher().Key, TStoredPasswordCipher::Defaults().Key);
+
+    // settings.xml gives another key and vector.
+    TTreeFilerNode settings;
+    settings.WriteString("StoredPasswordKey", "00112233445566778899aabbccddeeff");
+    settings.WriteString("StoredPasswordVector", "1234567890123456");
+    ASSERT_TRUE(settings.SaveToXML(GetSettingsFileName(), false));
+    ResetStoredPasswordCipher();
+    EXPECT_EQ(StoredPasswordCipher().Key, QByteArray("00112233445566778899aabbccddeeff"));
+    const QString bySettings = EncryptString("secret");
+    EXPECT_NE(bySettings, byDefault);
+    EXPECT_EQ(DecryptString(bySettings), "secret");
+    EXPECT_NE(DecryptString(byDefault), "secret");
+
+    // A key of the wrong form is not used.
+    settings.WriteString("StoredPasswordKey", "short");
+    ASSERT_TRUE(settings.SaveToXML(GetSettingsFileName(), false));
+    ResetStoredPasswordCipher();
+    EXPECT_EQ(EncryptString("secret"), byDefault);
+    SetStoredPasswordCipher({"XYZ", "1"});
+    EXPECT_EQ(EncryptString("secret"), byDefault);
+
+    ResetStoredPasswordCipher();
+    ResetFolderEnvironment();
+}
