@@ -1,0 +1,224 @@
+#include "app/HourTableRules.h"
+
+#include "platform/core/Format.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace HourTable {
+
+TRowFacts RowFactsOf(const TZentavoActivity& Activity, int Row, bool Budget)
+{
+    TRowFacts f;
+    f.Row = Row;
+    f.Closed = Activity.StatusType() == ptsClosed;
+    f.State = Activity.ActiveState();
+    f.Budget = Budget;
+    f.Start = Activity.StartTime();
+    f.End = Activity.EndTime();
+    return f;
+}
+
+TColor CellColor(const TRowFacts& Facts, const QString& Column, TDateTime NowTime)
+{
+    const bool odd = Facts.Row % 2 == 1;
+    if (Facts.Closed)
+        return odd ? clClosedOdd : clClosedEven;
+    TColor color;
+    if (Facts.State == asActive)
+        color = clRunningHere;
+    else if (Facts.State == asRemote)
+        color = clRunningElsewhere;
+    else if (Facts.Budget)
+        color = odd ? clBudgetOdd : clBudgetEven;
+    else
+        color = odd ? clOddRow : clEvenRow;
+    if (Column == QLatin1String("Duration") && !Facts.Budget && Facts.End - Facts.Start > 1)
+        color = clWarning;
+    else if (Column == QLatin1String("EndTime") && Facts.End < Facts.Start)
+        color = clWarning;
+    else if (Column == QLatin1String("StartDate") && NowTime - Facts.Start > 730)
+        color = clWarning;
+    return color;
+}
+
+TCellFormat CellFormat(const TFormatFacts& Facts, const QString& Column, const QString& BaseFormat)
+{
+    TCellFormat r{BaseFormat, true};
+    if (!Facts.ProjectSelected)
+        return {QStringLiteral("_n.a."), false};
+    const bool isStatus = Column == QLatin1String("Status");
+    if (Facts.UserType == utReadOnly) {
+        r.Enabled = false;
+        if (isStatus || Column == QLatin1String("Task"))
+            r.Format = QStringLiteral("$");
+    } else if ((Facts.UserType == utPersonal || Facts.UserType == utRestricted) && isStatus) {
+        r.Format = QStringLiteral("$");
+        r.Enabled = false;
+    }
+    const bool isPrice = Column == QLatin1String("Price");
+    if (isPrice && Facts.PricesReadOnly)
+        r.Enabled = false;
+    if (Column == QLatin1String("Duration") && Facts.BudgetTask)
+        r.Format = QStringLiteral("&h:0.0h");
+    if ((isPrice || Column == QLatin1String("Total")) && Facts.PricesHidden)
+        r.Format = QStringLiteral("_n.a.");
+    return r;
+}
+
+TTimeEdit ApplyTimeEdit(TTimeColumn Column, const TTimeFacts& Facts, TDateTime NewValue)
+{
+    TTimeEdit e;
+    switch (Column) {
+    case TTimeColumn::StartDate:
+        e.SetStart = true;
+        e.Start = NewValue;
+        if (Facts.KeepDuration && Facts.State != asActive
+            && std::fabs(Facts.Duration - Facts.DefaultDuration) >= TimeEpsilon) {
+            e.SetEnd = true;
+            e.End = NewValue + Facts.Duration;
+            e.EndShown = true;
+        }
+        break;
+    case TTimeColumn::StartTime: {
+        const TDateTime duration = Facts.Duration < TimeEpsilon ? Facts.DefaultDuration : Facts.Duration;
+        e.SetStart = true;
+        e.Start = NewValue;
+        if (Facts.KeepDuration && Facts.State == asInactive
+            && std::fabs(duration - Facts.DefaultDuration) >= TimeEpsilon) {
+            e.SetEnd = true;
+            e.End = Facts.End + (NewValue - Facts.Start);
+            e.EndShown = true;
+        }
+        break;
+    }
+    case TTimeColumn::EndDate:
+    case TTimeColumn::EndTime:
+        e.Stop = Facts.State == asActive;
+        e.SetEnd = true;
+        e.End = NewValue;
+        break;
+    case TTimeColumn::Duration:
+        e.Stop = Facts.State == asActive;
+        e.SetEnd = true;
+        e.End = Facts.Start + NewValue;
+        e.EndShown = true;
+        break;
+    }
+    return e;
+}
+
+void StoredRowTimes(TDateTime StartDate, TDateTime StartTime, TDateTime EndDate, TDateTime EndTime,
+                    TDateTime NowTime, TDateTime& Start, TDateTime& End)
+{
+    Start = std::trunc(StartDate) + (StartTime - std::trunc(StartTime));
+    if (Start < TimeEpsilon)
+        Start = std::trunc(NowTime);
+    End = std::trunc(EndDate) + (EndTime - std::trunc(EndTime));
+    if (End < TimeEpsilon)
+        End = Start;
+}
+
+TRowPrice StoredRowPrice(bool UseTaskPrice, const QString& PriceText)
+{
+    if (UseTaskPrice)
+        return TRowPrice::LookupRemembered;
+    return PriceText.trimmed().isEmpty() ? TRowPrice::LookupTask : TRowPrice::FromCell;
+}
+
+QString HoursMinutesText(TDateTime Days)
+{
+    // Split the rounded minutes, so 59.7 minutes gives "1 hours 0 min", never "0 hours 60 min".
+    const qint64 minutes = qint64(std::nearbyint(Days * 1440));
+    return Format(QStringLiteral("%d hours %d min"), {minutes / 60, minutes % 60});
+}
+
+TGuardDecision InvoiceGuardDecision(TInvoiceState State, bool CloudProject, bool OwnerOrModerator, bool Deleting)
+{
+    switch (State) {
+    case TInvoiceState::NoNumber:
+    case TInvoiceState::Other:
+        return {};
+    case TInvoiceState::Draft:
+        if (!Deleting)
+            return {};
+        return {TGuardAction::Ask,
+                QStringLiteral("Changing this activity will change the associated draft invoice. Are you sure?")};
+    case TInvoiceState::Submitted:
+        return {TGuardAction::Ask, QStringLiteral("The associated invoice is submitted and changing this activity "
+                                                  "will change the submitted invoice. Are you sure?")};
+    case TInvoiceState::Approved:
+    case TInvoiceState::Paid:
+    case TInvoiceState::Rejected:
+        if (Deleting)
+            return {TGuardAction::Ask,
+                    QStringLiteral("The associated invoice is closed. This means when you delete the corresponding "
+                                   "activities, you cann't set the invoice back to an editable draft. Are you sure?")};
+        return {TGuardAction::Refuse, QStringLiteral("The associated invoice is closed. Cannot change activity.")};
+    case TInvoiceState::Missing:
+        if (!CloudProject)
+            return {TGuardAction::Ask,
+                    QStringLiteral("The associated invoice cannot be found. Are you sure to continue editing?")};
+        if (OwnerOrModerator)
+            return {TGuardAction::Ask, QStringLiteral("The associated invoice is not available. Changing this activity "
+                                                      "might change a remote invoice. Are you sure to continue?")};
+        return {TGuardAction::Refuse, QStringLiteral("You cannot change activity.")};
+    }
+    return {};
+}
+
+bool RunInvoiceGuard(const TGuardDecision& Decision, const std::function<bool(const QString&)>& Ask,
+                     const std::function<void(const QString&)>& ShowRefusal)
+{
+    switch (Decision.Action) {
+    case TGuardAction::Allow:
+        return true;
+    case TGuardAction::Ask:
+        return Ask(Decision.Text);
+    case TGuardAction::Refuse:
+        ShowRefusal(Decision.Text);
+        return false;
+    }
+    return false;
+}
+
+TLayout LayoutColumns(const TLayoutInput& In)
+{
+    TLayout r{0, In.InvoiceWidth, In.EndDateWidth, false};
+    int free = In.TableWidth - In.ScrollBarWidth - In.OtherColumns;
+    if (free < In.MinFree && In.HasInvoice) {
+        r.InvoiceWidth = std::max(std::min(In.InvoiceWidth, In.MinInvoice), In.InvoiceWidth - (In.MinFree - free));
+        free += In.InvoiceWidth - r.InvoiceWidth;
+    }
+    if (free < In.MinFree) {
+        free += r.EndDateWidth;
+        r.EndDateWidth = 0;
+    } else if (free > In.ShowEndDateFree && r.EndDateWidth == 0) {
+        r.EndDateWidth = In.EndDateDefault;
+        free -= In.EndDateDefault;
+    }
+    if (free < In.MinFree) {
+        free = In.MinFree;
+        r.BothScrollBars = true;
+    }
+    r.DescriptionWidth = free;
+    return r;
+}
+
+QString StoredDescription(const QString& EditorText)
+{
+    QString text = EditorText;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(u'\r', u'\n');
+    text.replace(QLatin1String("\n"), QLatin1String("\r\n"));
+    return text;
+}
+
+QString EditorDescription(const QString& StoredText)
+{
+    QString text = StoredText;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return text;
+}
+
+}  // namespace HourTable

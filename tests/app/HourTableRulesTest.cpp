@@ -1,0 +1,362 @@
+#include "app/HourTableRules.h"
+#include "app/TotalsRules.h"
+
+#include "../model/RootFixture.h"
+
+#include <cmath>
+
+using namespace HourTable;
+
+namespace {
+
+constexpr double Hour = 1.0 / 24;
+const TDateTime Today = 45600;  // a Monday in 2024
+
+TEST(HourTableRules, CellColours)
+{
+    const TDateTime now = Today + 12 * Hour;
+    struct Case
+    {
+        int row;
+        bool closed;
+        TZentavoActiveState state;
+        bool budget;
+        TDateTime start, end;
+        const char* column;
+        TColor expected;
+    } cases[] = {
+        {1, false, asInactive, false, Today, Today + Hour, "Task", clOddRow},
+        {2, false, asInactive, false, Today, Today + Hour, "Task", clEvenRow},
+        {1, false, asInactive, true, Today, Today + Hour, "Task", clBudgetOdd},
+        {2, false, asInactive, true, Today, Today + Hour, "Task", clBudgetEven},
+        {2, false, asActive, true, Today, now, "Task", clRunningHere},
+        {1, false, asRemote, false, Today, now, "", clRunningElsewhere},
+        {1, true, asInactive, false, Today, Today + Hour, "Task", clClosedOdd},
+        {2, true, asInactive, true, Today - 800, Today + 30, "Duration", clClosedEven},  // closed: no warnings
+        // Warnings.
+        {1, false, asInactive, false, Today, Today + 25 * Hour, "Duration", clWarning},
+        {1, false, asInactive, false, Today, Today + 24 * Hour, "Duration", clOddRow},  // exactly a day
+        {1, false, asInactive, true, Today, Today + 25 * Hour, "Duration", clBudgetOdd},
+        {1, false, asInactive, false, Today, Today + 25 * Hour, "EndTime", clOddRow},
+        {2, false, asInactive, false, Today, Today - Hour, "EndTime", clWarning},
+        {2, false, asInactive, false, Today, Today - Hour, "EndDate", clEvenRow},
+        {1, false, asInactive, false, now - 731, now - 731 + Hour, "StartDate", clWarning},
+        {1, false, asInactive, false, now - 730, now - 730 + Hour, "StartDate", clOddRow},
+        {1, false, asActive, false, now - 731, now, "StartDate", clWarning},
+    };
+    for (const Case& c : cases) {
+        TRowFacts f{c.row, c.closed, c.state, c.budget, c.start, c.end};
+        EXPECT_EQ(CellColor(f, c.column, now), c.expected) << c.row << " " << c.column << " " << c.start - Today;
+    }
+}
+
+TEST(HourTableRules, CellFormats)
+{
+    struct Case
+    {
+        TFormatFacts facts;
+        const char* column;
+        const char* base;
+        const char* format;
+        bool enabled;
+    } cases[] = {
+        {{false}, "Task", "lookuplist string", "_n.a.", false},
+        {{true, utOwner}, "Task", "lookuplist string", "lookuplist string", true},
+        {{true, utReadOnly}, "Task", "lookuplist string", "$", false},
+        {{true, utReadOnly}, "Status", "lookuplist string", "$", false},
+        {{true, utReadOnly}, "StartDate", "&Date", "&Date", false},
+        {{true, utPersonal}, "Status", "lookuplist string", "$", false},
+        {{true, utRestricted}, "Status", "lookuplist string", "$", false},
+        {{true, utRestricted}, "Task", "lookuplist string", "lookuplist string", true},
+        {{true, utOwner, false, true}, "Price", ".€ 0.00", ".€ 0.00", false},
+        {{true, utOwner, true, false}, "Price", ".€ 0.00", "_n.a.", true},
+        {{true, utOwner, true, false}, "Total", "r.€ 0.00", "_n.a.", true},
+        {{true, utOwner, false, false, true}, "Duration", "&Duration", "&h:0.0h", true},
+        {{true, utOwner, false, false, false}, "Duration", "&Duration", "&Duration", true},
+    };
+    for (const Case& c : cases) {
+        const TCellFormat f = CellFormat(c.facts, c.column, c.base);
+        EXPECT_EQ(f.Format, c.format) << c.column << " " << int(c.facts.UserType);
+        EXPECT_EQ(f.Enabled, c.enabled) << c.column << " " << int(c.facts.UserType);
+    }
+}
+
+TEST(HourTableRules, TimeEdits)
+{
+    const TDateTime def = Hour;  // default duration
+    const TDateTime s = Today + 9 * Hour;
+    struct Case
+    {
+        TTimeColumn column;
+        TDateTime start, end;
+        TZentavoActiveState state;
+        bool keep;
+        TDateTime value;
+        bool stop, setEnd;
+        TDateTime newEnd;
+        bool endShown;
+    } cases[] = {
+        // Start date, keep-duration on: a two-hour activity moves its end along.
+        {TTimeColumn::StartDate, s, s + 2 * Hour, asInactive, true, s + 3, false, true, s + 3 + 2 * Hour, true},
+        // ... one of exactly the default duration keeps its end.
+        {TTimeColumn::StartDate, s, s + def, asInactive, true, s + 3, false, false, 0, false},
+        {TTimeColumn::StartDate, s, s + 2 * Hour, asInactive, false, s + 3, false, false, 0, false},
+        {TTimeColumn::StartDate, s, s + 2 * Hour, asActive, true, s + 3, false, false, 0, false},
+        {TTimeColumn::StartDate, s, s + 2 * Hour, asRemote, true, s + 3, false, true, s + 3 + 2 * Hour, true},
+        // Start time: the end moves by the same amount only for a stopped activity.
+        {TTimeColumn::StartTime, s, s + 2 * Hour, asInactive, true, s - Hour, false, true, s + Hour, true},
+        {TTimeColumn::StartTime, s, s + 2 * Hour, asRemote, true, s - Hour, false, false, 0, false},
+        {TTimeColumn::StartTime, s, s + 2 * Hour, asActive, true, s - Hour, false, false, 0, false},
+        {TTimeColumn::StartTime, s, s + 2 * Hour, asInactive, false, s - Hour, false, false, 0, false},
+        {TTimeColumn::StartTime, s, s + def, asInactive, true, s - Hour, false, false, 0, false},
+        {TTimeColumn::StartTime, s, 0, asInactive, true, s - Hour, false, false, 0, false},  // no end: default
+        // End and duration stop a running activity.
+        {TTimeColumn::EndTime, s, s + Hour, asActive, true, s + 30 * Hour / 60, true, true, s + 0.5 * Hour, false},
+        {TTimeColumn::EndDate, s, s + Hour, asInactive, true, s + 1, false, true, s + 1, false},
+        {TTimeColumn::EndTime, s, s + Hour, asRemote, false, s + 2 * Hour, false, true, s + 2 * Hour, false},
+        {TTimeColumn::Duration, s, s + Hour, asActive, false, 3 * Hour, true, true, s + 3 * Hour, true},
+        {TTimeColumn::Duration, s, s + Hour, asInactive, true, 0.25 * Hour, false, true, s + 0.25 * Hour, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.column) << " state " << int(c.state) << " keep " << c.keep
+                                        << " end " << (c.end - c.start) * 24);
+        TTimeFacts f;
+        f.Start = c.start;
+        f.End = c.end;
+        f.Duration = c.end > c.start ? c.end - c.start : 0;
+        f.State = c.state;
+        f.KeepDuration = c.keep;
+        f.DefaultDuration = def;
+        const TTimeEdit e = ApplyTimeEdit(c.column, f, c.value);
+        EXPECT_EQ(e.Stop, c.stop);
+        EXPECT_EQ(e.SetEnd, c.setEnd);
+        EXPECT_EQ(e.EndShown, c.endShown);
+        if (c.setEnd) {
+            EXPECT_NEAR(e.End, c.newEnd, 1e-9);
+        }
+        const bool startColumn = c.column == TTimeColumn::StartDate || c.column == TTimeColumn::StartTime;
+        EXPECT_EQ(e.SetStart, startColumn);
+        if (startColumn) {
+            EXPECT_EQ(e.Start, c.value);
+        }
+    }
+}
+
+TEST(HourTableRules, StoredRowTimesAndPrice)
+{
+    const TDateTime now = Today + 15.5 * Hour;
+    TDateTime start, end;
+    StoredRowTimes(Today, 9 * Hour, Today + 1, 2 * Hour, now, start, end);
+    EXPECT_NEAR(start, Today + 9 * Hour, 1e-9);
+    EXPECT_NEAR(end, Today + 1 + 2 * Hour, 1e-9);
+    // Date cells may carry a time and time cells a date: only their own part counts.
+    StoredRowTimes(Today + 0.7, 1 + 9 * Hour, Today + 0.2, 5 + 10 * Hour, now, start, end);
+    EXPECT_NEAR(start, Today + 9 * Hour, 1e-9);
+    EXPECT_NEAR(end, Today + 10 * Hour, 1e-9);
+    // Cleared cells: today at 0:00, and an end at the start.
+    StoredRowTimes(0, 0, 0, 0, now, start, end);
+    EXPECT_EQ(start, Today);
+    EXPECT_EQ(end, Today);
+
+    EXPECT_EQ(StoredRowPrice(true, "12"), TRowPrice::LookupRemembered);
+    EXPECT_EQ(StoredRowPrice(false, "12"), TRowPrice::FromCell);
+    EXPECT_EQ(StoredRowPrice(false, " "), TRowPrice::LookupTask);
+}
+
+TEST(HourTableRules, HoursAndMinutesFromRoundedMinutes)
+{
+    EXPECT_EQ(HoursMinutesText(0), "0 hours 0 min");
+    EXPECT_EQ(HoursMinutesText(90.0 / 1440), "1 hours 30 min");
+    EXPECT_EQ(HoursMinutesText(119.7 / 1440), "2 hours 0 min");  // never "1 hours 60 min"
+    EXPECT_EQ(HoursMinutesText(59.4 / 1440), "0 hours 59 min");
+    EXPECT_EQ(HoursMinutesText(30 * 24.0 / 24), "720 hours 0 min");
+}
+
+TEST(HourTableRules, InvoiceGuardDecisions)
+{
+    using S = TInvoiceState;
+    using A = TGuardAction;
+    const QString draft = "Changing this activity will change the associated draft invoice. Are you sure?";
+    const QString submitted =
+        "The associated invoice is submitted and changing this activity will change the submitted invoice. Are you sure?";
+    const QString closedDelete = "The associated invoice is closed. This means when you delete the corresponding "
+                                 "activities, you cann't set the invoice back to an editable draft. Are you sure?";
+    const QString closedEdit = "The associated invoice is closed. Cannot change activity.";
+    const QString remote =
+        "The associated invoice is not available. Changing this activity might change a remote invoice. Are you sure to continue?";
+    const QString missing = "The associated invoice cannot be found. Are you sure to continue editing?";
+    struct Case
+    {
+        S state;
+        bool cloud, owner, deleting;
+        A action;
+        QString text;
+    } cases[] = {
+        {S::NoNumber, true, false, true, A::Allow, {}},
+        {S::Draft, false, false, false, A::Allow, {}},
+        {S::Draft, false, false, true, A::Ask, draft},
+        {S::Submitted, false, false, false, A::Ask, submitted},
+        {S::Submitted, true, false, true, A::Ask, submitted},
+        {S::Approved, false, true, false, A::Refuse, closedEdit},
+        {S::Paid, false, true, true, A::Ask, closedDelete},
+        {S::Rejected, true, true, false, A::Refuse, closedEdit},
+        {S::Other, false, false, true, A::Allow, {}},
+        {S::Missing, true, true, false, A::Ask, remote},
+        {S::Missing, true, false, true, A::Refuse, "You cannot change activity."},
+        {S::Missing, false, false, false, A::Ask, missing},
+    };
+    for (const Case& c : cases) {
+        const TGuardDecision d = InvoiceGuardDecision(c.state, c.cloud, c.owner, c.deleting);
+        EXPECT_EQ(d.Action, c.action) << int(c.state) << c.cloud << c.owner << c.deleting;
+        EXPECT_EQ(d.Text, c.text) << int(c.state) << c.cloud << c.owner << c.deleting;
+    }
+
+    // Running a decision with fake questions.
+    QStringList asked, refused;
+    bool answer = false;
+    auto ask = [&](const QString& t) { asked << t; return answer; };
+    auto refuse = [&](const QString& t) { refused << t; };
+    EXPECT_TRUE(RunInvoiceGuard({}, ask, refuse));
+    EXPECT_FALSE(RunInvoiceGuard({A::Ask, "q"}, ask, refuse));
+    answer = true;
+    EXPECT_TRUE(RunInvoiceGuard({A::Ask, "q2"}, ask, refuse));
+    EXPECT_FALSE(RunInvoiceGuard({A::Refuse, "no"}, ask, refuse));
+    EXPECT_EQ(asked, QStringList({"q", "q2"}));
+    EXPECT_EQ(refused, QStringList{"no"});
+}
+
+TEST(HourTableRules, DescriptionLineBreaks)
+{
+    EXPECT_EQ(StoredDescription("a\nb"), "a\r\nb");
+    EXPECT_EQ(StoredDescription("a\r\nb\rc\n"), "a\r\nb\r\nc\r\n");
+    EXPECT_EQ(EditorDescription("a\r\nb"), "a\nb");
+    EXPECT_EQ(StoredDescription(EditorDescription("x\r\ny")), "x\r\ny");
+}
+
+TEST(TotalsRules, UnderspendAndOverspend)
+{
+    using Totals::TFigures;
+    using Totals::TotalsRows;
+    // No budget tasks: empty budget cells, "Overspend" with empty cells.
+    auto r = TotalsRows(TFigures{0, 0, 5 * Hour, 50});
+    EXPECT_FALSE(r.BudgetDuration);
+    EXPECT_FALSE(r.BudgetTotal);
+    EXPECT_EQ(r.ResultCaption, "Overspend");
+    EXPECT_FALSE(r.ResultDuration);
+    EXPECT_FALSE(r.ResultTotal);
+    EXPECT_EQ(r.SpentTotal, 50);
+
+    // Budget amount above what was spent.
+    r = TotalsRows(TFigures{10 * Hour, 1000, 4 * Hour, 400});
+    EXPECT_EQ(r.ResultCaption, "Underspend");
+    EXPECT_NEAR(*r.ResultDuration, 6 * Hour, 1e-12);
+    EXPECT_NEAR(*r.ResultTotal, 600, 1e-9);
+
+    // Spent beyond the budget amount.
+    r = TotalsRows(TFigures{10 * Hour, 300, 4 * Hour, 400});
+    EXPECT_EQ(r.ResultCaption, "Overspend");
+    EXPECT_NEAR(*r.ResultDuration, -6 * Hour, 1e-12);
+    EXPECT_NEAR(*r.ResultTotal, 100, 1e-9);
+
+    // An hours-only budget: hours decide.
+    r = TotalsRows(TFigures{10 * Hour, 0, 4 * Hour, 400});
+    EXPECT_TRUE(r.Underspend);
+    EXPECT_NEAR(*r.BudgetDuration, 10 * Hour, 1e-12);
+    EXPECT_FALSE(r.BudgetTotal);
+    EXPECT_FALSE(r.ResultTotal);
+    r = TotalsRows(TFigures{10 * Hour, 0, 12 * Hour, 400});
+    EXPECT_FALSE(r.Underspend);
+    EXPECT_NEAR(*r.ResultDuration, 2 * Hour, 1e-12);
+}
+
+using TotalsModel = RootTest;
+
+TEST_F(TotalsModel, OpenTotalsAndSelectionCountClosedDifferently)
+{
+    TZentavoProject* p = AddProject("P");
+    TZentavoActivity* work = AddEntry(p, clock - 10, 2, "Work", 10);  // 20
+    TZentavoActivity* closed = AddEntry(p, clock - 9, 3, "Work", 10);  // 30, closed
+    closed->SetStatusType(ptsClosed);
+    TZentavoActivity* budget = AddEntry(p, clock - 8, 1, "Work", 500);
+    budget->SetTaskType(ttBudget);  // 1 hour x 500
+    TZentavoActivity* gone = AddEntry(p, clock - 7, 4, "Work", 10);
+    gone->SetDeleted(true);
+
+    Totals::THourTotals t;
+    for (TZentavoActivity* a : *p->Activities())
+        t.Add(*a);
+    EXPECT_NEAR(t.TotalHours, 5 * Hour, 1e-9);
+    EXPECT_NEAR(t.TotalEuro, 50, 1e-6);
+    EXPECT_NEAR(t.TotalHoursOpen, 2 * Hour, 1e-9);
+    EXPECT_NEAR(t.TotalEuroOpen, 20, 1e-6);
+    EXPECT_NEAR(t.BudgetHoursOpen, Hour, 1e-9);
+    EXPECT_NEAR(t.BudgetEuroOpen, 500, 1e-6);
+
+    const Totals::TFigures open = Totals::OpenFigures(t);
+    EXPECT_NEAR(open.SpentEuro, 20, 1e-6);
+    const Totals::TFigures sel = Totals::SelectionFigures({work, closed, budget});
+    EXPECT_NEAR(sel.SpentHours, 5 * Hour, 1e-9);
+    EXPECT_NEAR(sel.SpentEuro, 50, 1e-6);
+    EXPECT_NEAR(sel.BudgetEuro, 500, 1e-6);
+
+    // Hidden prices count no amounts.
+    p->CloudSettings()->SetPriceOption(poNone);
+    Totals::THourTotals hidden;
+    hidden.Add(*work);
+    EXPECT_EQ(hidden.TotalEuro, 0);
+    EXPECT_NEAR(hidden.TotalHours, 2 * Hour, 1e-9);
+}
+
+TEST_F(TotalsModel, RowFactsFollowTheRunningActivity)
+{
+    TZentavoProject* p = AddProject("P");
+    TZentavoActivity* a = AddEntry(p, clock - 2 * Hour, 1);
+    root->SetActiveActivity(a);
+    const TRowFacts f = RowFactsOf(*a, 3, false);
+    EXPECT_EQ(f.State, asActive);
+    EXPECT_EQ(f.End, clock);
+    EXPECT_EQ(CellColor(f, "Task", clock), clRunningHere);
+    root->SetActiveActivity(nullptr);
+    EXPECT_EQ(CellColor(RowFactsOf(*a, 3, false), "Task", clock), clOddRow);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HourTableRules, ColumnLayoutThresholds)
+{
+    struct Case
+    {
+        int table, others;
+        bool invoice;
+        int invoiceWidth, endDate;
+        TLayout expected;
+    } cases[] = {
+        {800, 500, false, 0, 75, {280, 0, 75, false}},    // plenty of room
+        {600, 500, true, 100, 75, {100, 80, 75, false}},  // the invoice column gives up the shortfall
+        {560, 500, true, 100, 75, {100, 40, 75, false}},
+        {540, 500, true, 100, 75, {170, 25, 0, false}},  // invoice at its least, end date hidden
+        {600, 500, false, 0, 75, {155, 0, 0, false}},     // end date hidden, its width counts as free
+        {500, 500, false, 0, 75, {100, 0, 0, true}},      // still short: both scroll bars
+        {800, 500, false, 0, 0, {205, 0, 75, false}},     // room again: end date back at 75
+        {700, 500, false, 0, 0, {180, 0, 0, false}},      // not room enough to show it
+    };
+    for (const Case& c : cases) {
+        TLayoutInput in;
+        in.TableWidth = c.table;
+        in.ScrollBarWidth = 20;
+        in.OtherColumns = c.others;
+        in.HasInvoice = c.invoice;
+        in.InvoiceWidth = c.invoiceWidth;
+        in.EndDateWidth = c.endDate;
+        const TLayout r = LayoutColumns(in);
+        SCOPED_TRACE(testing::Message() << c.table << " " << c.invoice << " " << c.endDate);
+        EXPECT_EQ(r.DescriptionWidth, c.expected.DescriptionWidth);
+        EXPECT_EQ(r.InvoiceWidth, c.expected.InvoiceWidth);
+        EXPECT_EQ(r.EndDateWidth, c.expected.EndDateWidth);
+        EXPECT_EQ(r.BothScrollBars, c.expected.BothScrollBars);
+    }
+}
+
+}  // namespace
