@@ -1,0 +1,973 @@
+#include "app/HourTable.h"
+
+#include "controls/paint/DPIScaling.h"
+#include "model/Projects.h"
+#include "model/Zentavo.h"
+#include "platform/Colors.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/Exception.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace HourTable;
+
+namespace {
+
+const QString kStartDate = QStringLiteral("StartDate");
+const QString kStartTime = QStringLiteral("StartTime");
+const QString kEndDate = QStringLiteral("EndDate");
+const QString kEndTime = QStringLiteral("EndTime");
+const QString kDuration = QStringLiteral("Duration");
+const QString kDescription = QStringLiteral("Description");
+const QString kStatus = QStringLiteral("Status");
+const QString kTask = QStringLiteral("Task");
+const QString kPrice = QStringLiteral("Price");
+const QString kTotal = QStringLiteral("Total");
+const QString kUser = QStringLiteral("User");
+const QString kInvoice = QStringLiteral("Invoice");
+
+constexpr int TotalsOpenHeight = 117;
+
+qint64 TickCount()
+{
+    static QElapsedTimer timer = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return timer.elapsed();
+}
+
+QString RowCurrencyFormat(TZentavo* Root) { return Root->CurrencyGridFormat(); }
+
+}  // namespace
+
+THourTable::THourTable(TZentavo* Root, QWidget* Parent) : QWidget(Parent), fRoot(Root)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(ScaleDPI(4));
+
+    pgHourTable = new TFloatGrid(this);
+    pgHourTable->setObjectName(QStringLiteral("pgHourTable"));
+    pgHourTable->SetFixedCols(1);
+    pgHourTable->SetFixedRows(1);
+    pgHourTable->SetMayAddDelRows(false);
+    pgHourTable->SetOptions(pgHourTable->Options() + TGridOptions{goFixedColClick, goFixedRowClick});
+    layout->addWidget(pgHourTable, 1);
+
+    auto* buttons = new QHBoxLayout();
+    btnAdd = new QPushButton(QStringLiteral("Add"), this);
+    btnAdd->setToolTip(QStringLiteral("Activities can be added by this button."));
+    btnDelete = new QPushButton(QStringLiteral("Delete"), this);
+    btnClose = new QPushButton(QStringLiteral("Close"), this);
+    btnClose->setToolTip(QStringLiteral("Closes the selected activities by setting the status to closed."));
+    btnCloseAll = new QPushButton(QStringLiteral("Close all"), this);
+    btnCloseAll->setToolTip(QStringLiteral("Closes all the open activities by setting the status to closed."));
+    btnShowInactive = new QPushButton(QStringLiteral("Show inactive"), this);
+    btnShowInactive->setCheckable(true);
+    btnShowInactive->setToolTip(QStringLiteral("Toggles between showing or hiding closed activities."));
+    lblProjectTime = new QLabel(this);
+    lblProjectTime->setObjectName(QStringLiteral("lblProjectTime"));
+    for (QPushButton* b : {btnAdd, btnDelete, btnClose, btnCloseAll, btnShowInactive})
+        buttons->addWidget(b);
+    buttons->addStretch(1);
+    buttons->addWidget(lblProjectTime);
+    layout->addLayout(buttons);
+
+    CreateTotals();
+    layout->addWidget(pnlTotals);
+
+    connect(btnAdd, &QPushButton::clicked, this, [this] { AddActivity(); });
+    connect(btnDelete, &QPushButton::clicked, this, [this] { DeleteActivities(); });
+    connect(btnClose, &QPushButton::clicked, this, [this] { CloseActivities(); });
+    connect(btnCloseAll, &QPushButton::clicked, this, [this] { CloseAllActivities(); });
+    connect(btnShowInactive, &QPushButton::clicked, this, [this] { ToggleShowInactive(); });
+
+    tmUpdateTable = new QTimer(this);
+    tmUpdateTable->setInterval(250);
+    connect(tmUpdateTable, &QTimer::timeout, this, [this] {
+        if (++fUpdateTicks < 4)
+            return;
+        tmUpdateTable->stop();
+        RefreshTable(true);
+    });
+    tmSelectionChanged = new QTimer(this);
+    tmSelectionChanged->setInterval(250);
+    tmSelectionChanged->setSingleShot(true);
+    connect(tmSelectionChanged, &QTimer::timeout, this, [this] { ShowSelectedTotals(); });
+
+    pgHourTable->OnChanged = [this](QObject*) { HourTableChanged(); };
+    pgHourTable->OnChangedRange = [this](QObject*, const TGridRect& Range, TFloatGridChangedState, bool& Handled) {
+        HourTableChangedRange(Range, Handled);
+    };
+    pgHourTable->OnGetCellFormat = [this](QObject*, int Col, int Row, QString& Format, TGridStrings*& Strings,
+                                          bool& Enabled) { HourTableGetCellFormat(Col, Row, Format, Strings, Enabled); };
+    pgHourTable->OnGetCellColor = [this](QObject*, int Col, int Row, TColor& Color) {
+        HourTableGetCellColor(Col, Row, Color);
+    };
+    pgHourTable->OnDrawCell = [this](QPainter& Canvas, int Row, int Col, const QRect& Rect, TGridDrawState, bool,
+                                     bool& DefaultDraw) { HourTableDrawCell(Canvas, Row, Col, Rect, DefaultDraw); };
+    pgHourTable->OnFixedCellClick = [this](QObject*, int Col, int Row) { HourTableButtonClick(Col, Row); };
+    pgHourTable->OnButtonClick = [this](QObject*, int Col, int Row) { HourTableButtonClick(Col, Row); };
+    pgHourTable->OnModify = [this](QObject*, int, int, TGridModifyOption Option, bool& DefaultAction) {
+        HourTableModify(Option, DefaultAction);
+    };
+    pgHourTable->OnColumnSized = [this](QObject*, int Index) { HourTableColumnSized(Index); };
+    pgHourTable->OnSelectionChanged = [this](QObject*) {
+        AllowEditing();
+        tmSelectionChanged->start();
+    };
+
+    InitializeHourTable(nullptr);
+}
+
+THourTable::~THourTable()
+{
+    // The grids outlive nothing they call back into.
+    pgHourTable->OnChanged = nullptr;
+    pgHourTable->OnChangedRange = nullptr;
+    pgHourTable->OnSelectionChanged = nullptr;
+}
+
+void THourTable::CreateTotals()
+{
+    pnlTotals = new QWidget(this);
+    auto* v = new QVBoxLayout(pnlTotals);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    btnTotalsCollapse = new QToolButton(pnlTotals);
+    btnTotalsCollapse->setAutoRaise(true);
+    btnTotalsCollapse->setArrowType(Qt::DownArrow);
+    btnTotalsCollapse->setFixedHeight(ScaleDPI(12));
+    connect(btnTotalsCollapse, &QToolButton::clicked, this, [this] { SetTotalsCollapsed(!fTotalsCollapsed); });
+    v->addWidget(btnTotalsCollapse, 0, Qt::AlignHCenter);
+
+    fgTotals = new TFloatGrid(pnlTotals);
+    fgTotals->setObjectName(QStringLiteral("fgTotals"));
+    fgTotals->SetColCount(4);
+    fgTotals->SetRowCount(5);
+    fgTotals->SetFixedCols(0);
+    fgTotals->SetFixedRows(1);
+    fgTotals->SetFormats(TGridStrings{"$", "&duration", QStringLiteral("r€ 0.00"), "$"});
+    fgTotals->SetValueNames(TGridStrings{"Description", "Duration", "Total", ""});
+    fgTotals->SetColumnHeaders(TGridStrings{"", "Duration", "Total", ""});
+    fgTotals->SetFixedHeight(ScaleDPI(22));
+    const int heights[] = {22, 22, 22, 3, 22};
+    for (int r = 0; r < 5; ++r)
+        fgTotals->SetRowHeights(r, ScaleDPI(heights[r]));
+    const int widths[] = {100, 75, 75, 0};
+    for (int c = 0; c < 4; ++c)
+        fgTotals->SetColWidths(c, ScaleDPI(widths[c]));
+    fgTotals->SetMayEdit(false);
+    fgTotals->SetColor(ColorToQColor(0x00FAFAFA));
+    fgTotals->SetFixedColor(ColorToQColor(0x00F4F4F4));
+    fgTotals->SetDrawingStyle(gdsGradient);
+    fgTotals->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    fgTotals->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    fgTotals->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    fgTotals->OnGetCellFormat = [this](QObject*, int Col, int Row, QString& Format, TGridStrings*&, bool&) {
+        TotalsGetCellFormat(Col, Row, Format);
+    };
+    fgTotals->OnGetCellColor = [this](QObject*, int, int Row, TColor& Color) { TotalsGetCellColor(Row, Color); };
+    fgTotals->OnTopLeftChanged = [this](QObject*) {
+        if (fgTotals->TopRow() > 0 && fgTotals->LeftCol() > 0) {
+            auto handler = std::move(fgTotals->OnTopLeftChanged);
+            fgTotals->OnTopLeftChanged = nullptr;
+            fgTotals->SetTopRow(0);
+            fgTotals->SetLeftCol(0);
+            fgTotals->OnTopLeftChanged = std::move(handler);
+        }
+    };
+    fgTotals->Loaded();
+    v->addWidget(fgTotals, 0, Qt::AlignLeft);
+    pnlTotals->setFixedHeight(ScaleDPI(TotalsOpenHeight));
+}
+
+void THourTable::SetTotalsCollapsed(bool Value)
+{
+    fTotalsCollapsed = Value;
+    btnTotalsCollapse->setArrowType(Value ? Qt::UpArrow : Qt::DownArrow);
+    fgTotals->setVisible(!Value);
+    pnlTotals->setFixedHeight(Value ? btnTotalsCollapse->height() : ScaleDPI(TotalsOpenHeight));
+}
+
+void THourTable::SetSelectedProject(TZentavoProject* Project)
+{
+    fProject = Project;
+    if (Project)
+        FillHourTable(Project, nullptr);
+    else {
+        pgHourTableList.clear();
+        InitializeHourTable(nullptr);
+        pgHourTable->SetRowCount(1);
+        fTotals = {};
+        UpdateTotals();
+    }
+}
+
+QString THourTable::ColumnName(int Col) { return Col > 0 ? pgHourTable->GetSafeValueName(Col) : QString(); }
+
+TZentavoActivity* THourTable::RowActivity(int Row) const
+{
+    return Row >= 1 && Row <= int(pgHourTableList.size()) ? pgHourTableList[size_t(Row - 1)] : nullptr;
+}
+
+int THourTable::RowOf(const TZentavoActivity* Activity) const
+{
+    for (size_t i = 0; i < pgHourTableList.size(); ++i)
+        if (pgHourTableList[i] == Activity)
+            return int(i) + 1;
+    return -1;
+}
+
+bool THourTable::IsBudgetTask(const TZentavoActivity* Activity) const
+{
+    const TZentavoTask* task = Activity->Project()->Tasks()->GetByName(Activity->TaskName());
+    return task ? task->TaskType() == ttBudget : Activity->TaskType() == ttBudget;
+}
+
+void THourTable::InitializeHourTable(TZentavoProject* Project)
+{
+    const bool hasUser = Project && Project->dbID() > 0;
+    const bool hasInvoice = fUseInvoices;
+    const QString currency = RowCurrencyFormat(fRoot);
+    QStringList names{QString(), kStartDate, kStartTime, kEndDate, kEndTime, kDuration, kDescription, kStatus,
+                      kTask, kPrice, kTotal};
+    QStringList headers{QString(), "In date", "In time", "Out date", "Out time", "Duration", "Description",
+                        "Status", "Task", "Price", "Total"};
+    QStringList formats{QString(), "&Date", "&Time", "&Date", "&Time", "&Duration", "$", "lookuplist string",
+                        "lookuplist string", currency, "r" + currency};
+    QStringList hints{
+        QString(), QString(),
+        "Sets the start time of the activity. When the start time is changed, the end time is changed accordingly.~StartTime",
+        QString(), QString(),
+        "Sets the duration of the activity. When the duration is changed, the end time is changed accordingly.~Duration",
+        QString(),
+        "Sets the activity status. When a status is closed, the acticity will be hidden. You can add extra status "
+        "types in the configuration~Status",
+        "Sets the activity task. This activity task defines the price and can also be used for filtering in reports. "
+        "You can add extra tasks in the configuration~Activity",
+        "Sets the price per hour. The price is also used for consequent activities with the same activity task. You "
+        "can define a default activity price in the configuration.~Price",
+        "Returns the total price of this activity, which is the result of the duraction x price.~Total"};
+    QList<int> widths{pgHourTable->DefaultRowHeight(), 75, 60, 75, 60, 75, 100, 75, 75, 75, 75};
+    if (hasUser) {
+        names << kUser;
+        headers << "User";
+        formats << "r$";
+        hints << QString();
+        widths << 75;
+    }
+    if (hasInvoice) {
+        names << kInvoice;
+        headers << "Invoice";
+        formats << "r$";
+        hints << QString();
+        widths << 100;
+    }
+
+    pgHourTable->BeginUpdate();
+    pgHourTable->SetColCount(int(names.size()));
+    pgHourTable->SetFormats(TGridStrings(formats));
+    pgHourTable->SetValueNames(TGridStrings(names));
+    pgHourTable->SetColumnHeaders(TGridStrings(headers));
+    pgHourTable->SetValueHints(TGridStrings(hints));
+    for (int c = 0; c < names.size(); ++c) {
+        int w = widths[c];
+        if (c > 0 && names[c] != kDescription)
+            w = ScaleDPI(ColumnWidths.TryGetValue(names[c], w));
+        else if (c > 0)
+            w = ScaleDPI(w);
+        pgHourTable->SetColWidths(c, w);
+    }
+    pgHourTable->Loaded();
+    pgHourTable->EndUpdate();
+
+    fStatusList.Clear();
+    for (int i = 0; i < fRoot->Statuses()->Count(); ++i)
+        fStatusList.Add(fRoot->Statuses()->GetStatus(i)->Name());
+    fTaskList.Clear();
+    for (int i = 0; i < fRoot->Tasks()->Count(); ++i)
+        fTaskList.Add(fRoot->Tasks()->Items(i)->Name());
+    UpdateTaskList();
+    LayoutColumns();
+}
+
+void THourTable::UpdateTaskList()
+{
+    if (!fProject) {
+        fProjectTaskList.Clear();
+        fProjectTaskListName.clear();
+        return;
+    }
+    if (fProjectTaskListName == fProject->Name() && !fProjectTaskList.IsEmpty())
+        return;
+    QStringList names;
+    fProject->GetTaskList(names);
+    fProjectTaskList = TGridStrings(names);
+    fProjectTaskListName = fProject->Name();
+}
+
+void THourTable::WriteRow(int Row, TZentavoActivity* a)
+{
+    TFloatGrid* g = pgHourTable;
+    g->SetCellIDP(0, Row, a);
+    g->SetCellID(1, Row, int(a->ActiveState()));
+    g->SetCellID(2, Row, int(a->IDHash()));
+    const TDateTime start = a->StartTime();
+    const TDateTime end = a->EndTime();
+    g->SetValueAsDateTime(kStartDate, Row, std::trunc(start));
+    g->SetValueAsDateTime(kStartTime, Row, start - std::trunc(start));
+    g->SetValueAsDateTime(kEndDate, Row, std::trunc(end));
+    g->SetValueAsDateTime(kEndTime, Row, end - std::trunc(end));
+    g->SetValueAsDateTime(kDuration, Row, a->Duration());
+    g->SetValueAsString(kTask, Row, a->TaskName());
+    g->SetValueAsString(kDescription, Row, EditorDescription(a->Description()));
+    g->SetValueAsString(kStatus, Row, a->Status());
+    g->SetValueAsDouble(kPrice, Row, a->DisplayPrice());
+    g->SetValueAsDouble(kTotal, Row, a->DisplayEuro());
+    if (g->GetValueExists(kUser))
+        g->SetValueAsString(kUser, Row, a->UserName());
+    if (g->GetValueExists(kInvoice))
+        g->SetValueAsString(kInvoice, Row, a->InvoiceNumber());
+}
+
+void THourTable::FillHourTable(TZentavoProject* Project, TZentavoActivity* SelectActivity)
+{
+    if (!Project)
+        throw Exception(QStringLiteral("Must assign project"));
+    bool keepHash = false;
+    quint32 hash = 0;
+    if (pgHourTable->Row() > 0 && Project == fProject) {
+        if (TZentavoActivity* current = RowActivity(pgHourTable->Row())) {
+            hash = current->IDHash();
+            keepHash = true;
+        }
+    }
+    fFilling = true;
+    if (Project != fProject)
+        fProjectTaskListName.clear();
+    fProject = Project;
+    InitializeHourTable(Project);
+    idxEndDate = pgHourTable->GetSafeValueIndex(kEndDate);
+    idxEndTime = pgHourTable->GetSafeValueIndex(kEndTime);
+    idxDuration = pgHourTable->GetSafeValueIndex(kDuration);
+    Modified = false;
+    pgHourTableList.clear();
+
+    const TZentavoUserType ut = Project->UserType();
+    const bool openOnly = ut == utPersonal || ut == utRestricted || !btnShowInactive->isChecked();
+    for (TZentavoActivity* a : *Project->Activities())
+        if (!a->Deleted() && (!openOnly || a->StatusType() == ptsOpen))
+            pgHourTableList.push_back(a);
+    std::stable_sort(pgHourTableList.begin(), pgHourTableList.end(),
+                     [](const TZentavoActivity* x, const TZentavoActivity* y) { return x->StartTime() < y->StartTime(); });
+
+    pgHourTable->BeginUpdate();
+    pgHourTable->SetRowCount(int(pgHourTableList.size()) + 1);
+    fTotals = {};
+    int selectRow = -1;
+    for (size_t i = 0; i < pgHourTableList.size(); ++i) {
+        TZentavoActivity* a = pgHourTableList[i];
+        const int r = int(i) + 1;
+        if (selectRow < 0 && ((SelectActivity && a == SelectActivity) || (keepHash && a->IDHash() == hash)))
+            selectRow = r;
+        WriteRow(r, a);
+        fTotals.Add(*a);
+    }
+    pgHourTable->EndUpdate();
+    pgHourTable->ClearUpdate();
+
+    const int rows = pgHourTable->RowCount();
+    if (rows > 2)
+        pgHourTable->SetTopRow(std::max(1, rows - pgHourTable->VisibleRowCount()));
+    if (selectRow < 0 || selectRow >= rows)
+        selectRow = rows - 1;
+    if (selectRow >= 1)
+        pgHourTable->FocusCell(std::max(1, pgHourTable->Col()), selectRow);
+    fFilling = false;
+    AllowEditing();
+
+    lblProjectTime->setText(HoursMinutesText(fTotals.TotalHours));
+    ShowTableTotals();
+    if (OnCloudStatus)
+        OnCloudStatus();
+    pgHourTable->InvalidateGrid();
+}
+
+void THourTable::RefreshTable(bool NowRefill)
+{
+    if (NowRefill) {
+        tmUpdateTable->stop();
+        if (fProject)
+            FillHourTable(fProject, RowActivity(pgHourTable->Row()));
+        return;
+    }
+    fUpdateTicks = 0;
+    tmUpdateTable->start();
+}
+
+void THourTable::RecountTotals(int Row)
+{
+    UpdateTotals();
+    if (!pgHourTable->EditorMode())
+        if (TZentavoActivity* a = RowActivity(Row))
+            WriteRow(Row, a);
+}
+
+void THourTable::RefreshActivityRow(TZentavoActivity* Activity)
+{
+    const int row = RowOf(Activity);
+    if (row > 0)
+        RecountTotals(row);
+    else
+        UpdateTotals();
+}
+
+bool THourTable::CanChangeActivity(TZentavoActivity* Activity, bool Deleting)
+{
+    TInvoiceState state = TInvoiceState::NoNumber;
+    if (!Activity->InvoiceNumber().isEmpty())
+        state = InvoiceStateOf ? InvoiceStateOf(Activity->InvoiceNumber()) : TInvoiceState::Missing;
+    TZentavoProject* p = Activity->Project();
+    const TGuardDecision d =
+        InvoiceGuardDecision(state, p->Cloud(), p->IsProjectOwner() || p->IsProjectModerator(), Deleting);
+    auto ask = [this](const QString& Text) {
+        if (Ask)
+            return Ask(Text);
+        return QMessageBox::warning(this, QString(), Text, QMessageBox::Yes | QMessageBox::No) != QMessageBox::No;
+    };
+    auto refuse = [this](const QString& Text) {
+        if (ShowRefusal)
+            ShowRefusal(Text);
+        else
+            QMessageBox::warning(this, QString(), Text);
+    };
+    return RunInvoiceGuard(d, ask, refuse);
+}
+
+TDateTime THourTable::RowStart(int Row)
+{
+    return std::trunc(pgHourTable->GetValueAsDateTime(kStartDate, Row))
+           + std::fmod(pgHourTable->GetValueAsDateTime(kStartTime, Row), 1.0);
+}
+
+TDateTime THourTable::RowEnd(int Row)
+{
+    return std::trunc(pgHourTable->GetValueAsDateTime(kEndDate, Row))
+           + std::fmod(pgHourTable->GetValueAsDateTime(kEndTime, Row), 1.0);
+}
+
+void THourTable::StopRunning(TZentavoActivity* Activity)
+{
+    if (Activity->ActiveState() == asActive)
+        fRoot->SetActiveActivity(nullptr);
+}
+
+void THourTable::HourTableChanged()
+{
+    if (fFilling)
+        return;
+    LastEditTick = TickCount();
+    Modified = true;
+    const int row = pgHourTable->ChangedRow();
+    const int col = pgHourTable->ChangedCol();
+    TZentavoActivity* a = RowActivity(row);
+    if (!a || !fProject)
+        return;
+    const QString name = ColumnName(col);
+    if (name != kStatus && !CanChangeActivity(a, false)) {
+        WriteRow(row, a);
+        pgHourTable->ClearUpdate();
+        return;
+    }
+    a->SetModified();
+    bool stopped = false;
+    auto applyTime = [&](TTimeColumn column, TDateTime value) {
+        TTimeFacts f;
+        f.Start = a->StartTime();
+        f.End = a->EndTime();
+        f.Duration = a->Duration();
+        f.State = a->ActiveState();
+        f.KeepDuration = fRoot->KeepDuration();
+        f.DefaultDuration = fRoot->DefaultDuration() / 1440.0;
+        const TTimeEdit e = ApplyTimeEdit(column, f, value);
+        if (e.Stop) {
+            StopRunning(a);
+            stopped = true;
+        }
+        if (e.SetStart)
+            a->SetStartTime(e.Start);
+        if (e.SetEnd)
+            a->SetEndTime(e.End);
+    };
+    if (name == kStartDate)
+        applyTime(TTimeColumn::StartDate, RowStart(row));
+    else if (name == kStartTime)
+        applyTime(TTimeColumn::StartTime, RowStart(row));
+    else if (name == kEndDate)
+        applyTime(TTimeColumn::EndDate, RowEnd(row));
+    else if (name == kEndTime)
+        applyTime(TTimeColumn::EndTime, RowEnd(row));
+    else if (name == kDuration)
+        applyTime(TTimeColumn::Duration, pgHourTable->GetValueAsDateTime(kDuration, row));
+    else if (name == kTask) {
+        a->SetTaskName(pgHourTable->GetValueAsString(kTask, row));
+        if (a->StatusType() == ptsOpen)
+            fProject->FindPrice(a->TaskName(), a, true, false);
+    } else if (name == kDescription)
+        a->SetDescription(StoredDescription(pgHourTable->GetValueAsString(kDescription, row)));
+    else if (name == kStatus)
+        a->TrySetStatus(pgHourTable->GetValueAsString(kStatus, row));
+    else if (name == kPrice)
+        a->SetDisplayPrice(pgHourTable->GetValueAsDouble(kPrice, row));
+
+    if (stopped) {
+        if (OnRefreshFloating)
+            OnRefreshFloating(true);
+        FillHourTable(fProject, a);
+        return;
+    }
+    UpdateTotals();
+    if (OnRefreshFloating)
+        OnRefreshFloating((name == kStartDate || name == kTask || name == kDescription) && a->ActiveState() == asActive);
+    if (OnCloudStatus)
+        OnCloudStatus();
+    WriteRow(row, a);
+    pgHourTable->InvalidateRow(row);
+    pgHourTable->ClearUpdate();
+    AllowEditing();
+}
+
+void THourTable::StoreRow(int Row, int FromCol, int ToCol)
+{
+    TZentavoActivity* a = RowActivity(Row);
+    if (!a)
+        return;
+    a->SetModified();
+    auto covers = [&](int idx) { return idx >= 0 && idx >= FromCol && idx <= ToCol; };
+    if (covers(idxEndDate) || covers(idxEndTime) || covers(idxDuration))
+        StopRunning(a);
+    TFloatGrid* g = pgHourTable;
+    TDateTime start, end;
+    StoredRowTimes(g->GetValueAsDateTime(kStartDate, Row), g->GetValueAsDateTime(kStartTime, Row),
+                   g->GetValueAsDateTime(kEndDate, Row), g->GetValueAsDateTime(kEndTime, Row), Now(), start, end);
+    a->SetStartTime(start);
+    if (a->ActiveState() == asInactive)
+        a->SetEndTime(end);
+    a->SetTaskName(g->GetValueAsString(kTask, Row));
+    a->SetDescription(StoredDescription(g->GetValueAsString(kDescription, Row)));
+    a->TrySetStatus(g->GetValueAsString(kStatus, Row));
+    switch (StoredRowPrice(fProject->CloudSettings()->UseTaskPrice(), g->GetValueAsString(kPrice, Row))) {
+    case TRowPrice::LookupRemembered:
+        fProject->FindPrice(a->TaskName(), a, true, false);
+        break;
+    case TRowPrice::FromCell:
+        a->SetDisplayPrice(g->GetValueAsDouble(kPrice, Row));
+        break;
+    case TRowPrice::LookupTask:
+        fProject->FindPrice(a->TaskName(), a, true, true);
+        break;
+    }
+    WriteRow(Row, a);
+}
+
+void THourTable::HourTableChangedRange(const TGridRect& Range, bool& Handled)
+{
+    if (fFilling || !fProject)
+        return;
+    Handled = true;
+    LastEditTick = TickCount();
+    Modified = true;
+    // Every row of the range passes the invoice guard before anything is written.
+    for (int r = Range.Top; r <= Range.Bottom; ++r)
+        if (TZentavoActivity* a = RowActivity(r); a && !CanChangeActivity(a, false)) {
+            for (int k = Range.Top; k <= Range.Bottom; ++k)
+                if (TZentavoActivity* b = RowActivity(k))
+                    WriteRow(k, b);
+            pgHourTable->ClearUpdate();
+            pgHourTable->InvalidateGrid();
+            return;
+        }
+    for (int r = Range.Top; r <= Range.Bottom; ++r)
+        StoreRow(r, Range.Left, Range.Right);
+    UpdateTotals();
+    if (OnRefreshFloating)
+        OnRefreshFloating(false);
+    pgHourTable->ClearUpdate();
+    pgHourTable->InvalidateGrid();
+}
+
+void THourTable::HourTableGetCellFormat(int Col, int Row, QString& Format, TGridStrings*& Strings, bool& Enabled)
+{
+    if (Row < 1 || Col < 1)
+        return;
+    const QString name = ColumnName(Col);
+    TFormatFacts f;
+    f.ProjectSelected = fProject != nullptr;
+    TZentavoActivity* a = RowActivity(Row);
+    if (fProject) {
+        f.UserType = fProject->UserType();
+        f.PricesHidden = fProject->CloudSettings()->PriceOption() == poNone;
+        f.PricesReadOnly = fProject->CloudSettings()->PriceUsage() == puReadonly;
+        f.BudgetTask = a && name == kDuration && IsBudgetTask(a);
+    }
+    const TCellFormat r = CellFormat(f, name, Format);
+    Format = r.Format;
+    Enabled = Enabled && r.Enabled;
+    if (name == kTask) {
+        UpdateTaskList();
+        Strings = &fProjectTaskList;
+    } else if (name == kStatus)
+        Strings = &fStatusList;
+}
+
+void THourTable::HourTableGetCellColor(int Col, int Row, TColor& Color)
+{
+    TZentavoActivity* a = RowActivity(Row);
+    if (!a || Col < 0)
+        return;
+    Color = CellColor(RowFactsOf(*a, Row, IsBudgetTask(a)), ColumnName(Col), Now());
+}
+
+void THourTable::HourTableDrawCell(QPainter& Canvas, int Row, int Col, const QRect& Rect, bool& DefaultDraw)
+{
+    if (Col != 0)
+        return;
+    TZentavoActivity* a = RowActivity(Row);
+    if (!a || a->ActiveState() != asActive)
+        return;
+    Canvas.fillRect(Rect, ColorToQColor(clRunningHere));
+    if (RunningIcon) {
+        const QIcon icon = RunningIcon();
+        icon.paint(&Canvas, QRect(Rect.left() + 1, Rect.top() + 1, 16, 16));
+    }
+    DefaultDraw = false;
+}
+
+void THourTable::HourTableButtonClick(int Col, int Row)
+{
+    TFloatGrid* g = pgHourTable;
+    const int lastCol = g->ColCount() - 1;
+    const int lastRow = g->RowCount() - 1;
+    if (lastRow < 1 || (Col >= 1 && Row >= 1))
+        return;  // a data cell's button
+    const bool shift = QGuiApplication::keyboardModifiers() & Qt::ShiftModifier;
+    TGridRect s = g->Selection();
+    if (Col == 0 && Row == 0)
+        s = {1, 1, lastCol, lastRow};
+    else if (Row == 0) {
+        if (shift)
+            s = {std::min(s.Left, Col), 1, std::max(s.Right, Col), lastRow};
+        else
+            s = {Col, 1, Col, lastRow};
+    } else {
+        if (shift)
+            s = {1, std::min(s.Top, Row), lastCol, std::max(s.Bottom, Row)};
+        else
+            s = {1, Row, lastCol, Row};
+    }
+    g->SetSelection(s);
+}
+
+void THourTable::AllowEditing()
+{
+    // Cell writes switch editing off; the current cell decides whether it may be edited.
+    TFloatGrid* g = pgHourTable;
+    const bool may = !g->EditorMode() && RowActivity(g->Row()) && g->Col() >= 1 && g->IsCellEnabled(g->Col(), g->Row());
+    if (may)
+        g->SetOptions(g->Options() + TGridOptions{goEditing});
+}
+
+bool THourTable::MayModifyRows() const
+{
+    if (!fProject)
+        return false;
+    const TZentavoUserType ut = fProject->UserType();
+    return ut != utReadOnly && ut != utRestricted;
+}
+
+void THourTable::HourTableModify(TGridModifyOption Option, bool& DefaultAction)
+{
+    if (!MayModifyRows()) {
+        DefaultAction = false;
+        return;
+    }
+    switch (Option) {
+    case gmoInsert:
+    case gmoInsertRow:
+        DefaultAction = false;
+        AddActivity();
+        break;
+    case gmoDeleteRow:
+        DefaultAction = false;
+        DeleteActivities();
+        break;
+    case gmoDelete: {
+        const TGridRect s = pgHourTable->Selection();
+        if (s.Left <= 1 && s.Right >= pgHourTable->ColCount() - 1) {
+            DefaultAction = false;
+            DeleteActivities();
+        }
+        break;
+    }
+    }
+}
+
+void THourTable::HourTableColumnSized(int Index)
+{
+    const QString name = ColumnName(Index);
+    if (!name.isEmpty() && name != kDescription)
+        ColumnWidths.SetByName(name, pgHourTable->ColWidths(Index));
+    LayoutColumns();
+}
+
+std::vector<int> THourTable::SelectedActivityRows() const
+{
+    std::vector<int> rows;
+    const TGridRect s = pgHourTable->Selection();
+    for (int r = std::max(1, s.Top); r <= s.Bottom; ++r)
+        if (RowActivity(r))
+            rows.push_back(r);
+    return rows;
+}
+
+void THourTable::AddActivity()
+{
+    if (!fProject)
+        return;
+    TZentavoActivity* a = fProject->Activities()->InsertActivity(QStringLiteral("New..."), -1, -1);
+    pgHourTableList.push_back(a);
+    const int row = int(pgHourTableList.size());
+    fFilling = true;
+    pgHourTable->SetRowCount(row + 1);
+    WriteRow(row, a);
+    pgHourTable->ClearUpdate();
+    fFilling = false;
+    pgHourTable->FocusCell(std::max(1, pgHourTable->Col()), row);
+    if (pgHourTable->RowCount() >= 3)
+        pgHourTable->SetTopRow(std::max(1, pgHourTable->RowCount() - pgHourTable->VisibleRowCount()));
+    Modified = true;
+    UpdateTotals();
+    if (OnRefreshFloating)
+        OnRefreshFloating(false);
+}
+
+void THourTable::DeleteActivities()
+{
+    if (!fProject)
+        return;
+    const std::vector<int> rows = SelectedActivityRows();
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+        if (!CanChangeActivity(RowActivity(*it), true))
+            return;
+    fFilling = true;
+    bool stopped = false;
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        TZentavoActivity* a = RowActivity(*it);
+        // The running activity is stopped first, in local and cloud projects alike.
+        if (a->ActiveState() == asActive) {
+            StopRunning(a);
+            stopped = true;
+        }
+        pgHourTableList.erase(pgHourTableList.begin() + (*it - 1));
+        a->Delete();
+        pgHourTable->DeleteRow(*it);
+    }
+    pgHourTable->ClearUpdate();
+    fFilling = false;
+    Modified = true;
+    UpdateTotals();
+    if (OnRefreshFloating)
+        OnRefreshFloating(stopped);
+    pgHourTable->InvalidateGrid();
+}
+
+void THourTable::CloseActivities()
+{
+    if (!fProject)
+        return;
+    for (int r : SelectedActivityRows()) {
+        TZentavoActivity* a = RowActivity(r);
+        if (a->StatusType() != ptsClosed) {
+            a->SetStatusType(ptsClosed);
+            a->SetModified();
+        }
+    }
+    Modified = true;
+    RefreshTable(true);
+}
+
+void THourTable::CloseAllActivities()
+{
+    if (!fProject)
+        return;
+    fProject->CloseActivities();
+    Modified = true;
+    RefreshTable(true);
+}
+
+void THourTable::ToggleShowInactive()
+{
+    btnShowInactive->setText(btnShowInactive->isChecked() ? QStringLiteral("Hide inactive")
+                                                          : QStringLiteral("Show inactive"));
+    RefreshTable(true);
+}
+
+void THourTable::LayoutColumns()
+{
+    TFloatGrid* g = pgHourTable;
+    const int descIdx = g->GetSafeValueIndex(kDescription);
+    if (descIdx < 0)
+        return;
+    TLayoutInput in;
+    in.TableWidth = g->width();
+    in.ScrollBarWidth = g->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < g->ColCount(); ++c)
+        if (c != descIdx)
+            in.OtherColumns += g->ColWidths(c) + 1;
+    const int invIdx = g->GetSafeValueIndex(kInvoice);
+    const int endIdx = g->GetSafeValueIndex(kEndDate);
+    in.HasInvoice = invIdx >= 0;
+    in.InvoiceWidth = invIdx >= 0 ? g->ColWidths(invIdx) : 0;
+    in.EndDateWidth = endIdx >= 0 ? g->ColWidths(endIdx) : 0;
+    in.MinFree = ScaleDPI(100);
+    in.ShowEndDateFree = ScaleDPI(200);
+    in.MinInvoice = ScaleDPI(25);
+    in.EndDateDefault = ScaleDPI(75);
+    const TLayout r = HourTable::LayoutColumns(in);
+    if (invIdx >= 0 && r.InvoiceWidth != in.InvoiceWidth)
+        g->SetColWidths(invIdx, r.InvoiceWidth);
+    if (endIdx >= 0 && r.EndDateWidth != in.EndDateWidth)
+        g->SetColWidths(endIdx, r.EndDateWidth);
+    g->setHorizontalScrollBarPolicy(r.BothScrollBars ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    g->SetColWidths(descIdx, r.DescriptionWidth);
+
+    // The totals' last column spans the "User" and "Invoice" columns.
+    int last = 0;
+    for (const QString& n : {kUser, kInvoice}) {
+        const int idx = g->GetSafeValueIndex(n);
+        if (idx >= 0)
+            last += g->ColWidths(idx) + 1;
+    }
+    fgTotals->SetColWidths(3, last);
+    int total = 3;
+    for (int c = 0; c < 4; ++c)
+        total += fgTotals->ColWidths(c);
+    int height = 0;
+    for (int r2 = 0; r2 < fgTotals->RowCount(); ++r2)
+        height += fgTotals->RowHeights(r2) + 1;
+    fgTotals->setFixedSize(total, height + 2);
+}
+
+void THourTable::resizeEvent(QResizeEvent* Event)
+{
+    QWidget::resizeEvent(Event);
+    LayoutColumns();
+}
+
+void THourTable::showEvent(QShowEvent* Event)
+{
+    QWidget::showEvent(Event);
+    LayoutColumns();
+}
+
+// ---- totals ---------------------------------------------------------------------------------
+
+void THourTable::UpdateTotals()
+{
+    fTotals = {};
+    for (TZentavoActivity* a : pgHourTableList)
+        fTotals.Add(*a);
+    lblProjectTime->setText(fProject ? HoursMinutesText(fTotals.TotalHours) : QString());
+    ShowTableTotals();
+    fgTotals->InvalidateGrid();
+}
+
+void THourTable::FillTotalsRows(const QString& Header, const Totals::TFigures& Figures)
+{
+    const Totals::TTotalsRows r = Totals::TotalsRows(Figures);
+    TFloatGrid* g = fgTotals;
+    auto put = [g](const QString& Name, int Row, const std::optional<double>& Value) {
+        if (Value)
+            g->SetValueAsDouble(Name, Row, *Value);
+        else
+            g->SetValueAsString(Name, Row, QString());
+    };
+    g->SetValueAsString(QStringLiteral("Description"), 0, Header);
+    g->SetValueAsString(QStringLiteral("Description"), 1, QStringLiteral("Budget"));
+    g->SetValueAsString(QStringLiteral("Description"), 2, QStringLiteral("Spend"));
+    put(QStringLiteral("Duration"), 1, r.BudgetDuration);
+    put(QStringLiteral("Total"), 1, r.BudgetTotal);
+    g->SetValueAsDouble(QStringLiteral("Duration"), 2, r.SpentDuration);
+    g->SetValueAsDouble(QStringLiteral("Total"), 2, r.SpentTotal);
+    g->SetValueAsString(QStringLiteral("Description"), 4, r.ResultCaption);
+    put(QStringLiteral("Duration"), 4, r.ResultDuration);
+    put(QStringLiteral("Total"), 4, r.ResultTotal);
+    g->InvalidateGrid();
+}
+
+void THourTable::ShowTableTotals() { FillTotalsRows(QString(), Totals::OpenFigures(fTotals)); }
+
+void THourTable::ShowSelectedTotals()
+{
+    tmSelectionChanged->stop();
+    const TGridRect s = pgHourTable->Selection();
+    std::vector<const TZentavoActivity*> selected;
+    bool allActivities = s.Top >= 1;
+    for (int r = s.Top; allActivities && r <= s.Bottom; ++r) {
+        if (const TZentavoActivity* a = RowActivity(r))
+            selected.push_back(a);
+        else
+            allActivities = false;
+    }
+    if (s.Bottom - s.Top < 1 || !allActivities) {
+        ShowTableTotals();
+        return;
+    }
+    FillTotalsRows(QStringLiteral("(Selection)"), Totals::SelectionFigures(selected));
+}
+
+void THourTable::TotalsGetCellFormat(int Col, int Row, QString& Format)
+{
+    if (Format.startsWith(QStringLiteral("r€")))
+        Format = QStringLiteral("r") + fRoot->CurrencyGridFormat();
+    if (Col == 2 && Row >= 2 && Row <= 4 && fProject && fProject->CloudSettings()->PriceOption() == poNone)
+        Format = QStringLiteral("_n.a.");
+    if (Row == 3 || Col == 3)
+        Format = QStringLiteral("_");
+    if (Col == 2 && Row >= 1 && fgTotals->Cells(Col, Row).isEmpty())
+        Format = QStringLiteral("_");
+}
+
+void THourTable::TotalsGetCellColor(int Row, TColor& Color)
+{
+    switch (Row) {
+    case 1:
+    case 4:
+        Color = 0x00FFFFFF;
+        break;
+    case 2:
+        Color = 0x00F4F4F4;
+        break;
+    case 3:
+        Color = 0x00A6A6B9;
+        break;
+    default:
+        break;
+    }
+}

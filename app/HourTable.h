@@ -1,0 +1,135 @@
+#pragma once
+
+#include "app/HourTableRules.h"
+#include "app/TotalsRules.h"
+#include "grid/FloatGrid.h"
+#include "model/VelqorUtils.h"
+
+#include <QIcon>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QLabel;
+class QPushButton;
+class QTimer;
+class QToolButton;
+class TZentavo;
+class TZentavoActivity;
+class TZentavoProject;
+
+// The project page's hour table with its buttons and the totals under it.
+class THourTable : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit THourTable(TZentavo* Root, QWidget* Parent = nullptr);
+    ~THourTable() override;
+
+    TFloatGrid* pgHourTable = nullptr;
+    TFloatGrid* fgTotals = nullptr;
+    QPushButton* btnAdd = nullptr;
+    QPushButton* btnDelete = nullptr;
+    QPushButton* btnClose = nullptr;
+    QPushButton* btnCloseAll = nullptr;
+    QPushButton* btnShowInactive = nullptr;
+    QLabel* lblProjectTime = nullptr;
+    QToolButton* btnTotalsCollapse = nullptr;
+    QWidget* pnlTotals = nullptr;
+    QTimer* tmUpdateTable = nullptr;
+    QTimer* tmSelectionChanged = nullptr;
+
+    // The shown project; null shows an empty, disabled table.
+    TZentavoProject* SelectedProject() const { return fProject; }
+    void SetSelectedProject(TZentavoProject* Project);
+    // The "Invoice" column is shown while invoicing is in use.
+    void SetUseInvoices(bool Value) { fUseInvoices = Value; }
+
+    void InitializeHourTable(TZentavoProject* Project);
+    // Raises "Must assign project" without a project.
+    void FillHourTable(TZentavoProject* Project, TZentavoActivity* SelectActivity);
+    // Now: refill at once keeping the current activity; else about one second after the last
+    // request.
+    void RefreshTable(bool NowRefill);
+    void RecountTotals(int Row);
+    void RefreshActivityRow(TZentavoActivity* Activity);
+    void StoreRow(int Row, int FromCol, int ToCol);
+    bool CanChangeActivity(TZentavoActivity* Activity, bool Deleting);
+
+    void AddActivity();
+    void DeleteActivities();
+    void CloseActivities();
+    void CloseAllActivities();
+    void ToggleShowInactive();
+    void LayoutColumns();
+
+    // Totals.
+    void UpdateTotals();
+    void ShowTableTotals();
+    void ShowSelectedTotals();
+    bool TotalsCollapsed() const { return fTotalsCollapsed; }
+    void SetTotalsCollapsed(bool Value);
+    const Totals::THourTotals& TableTotals() const { return fTotals; }
+
+    // Activities in row order (row r shows item r - 1).
+    const std::vector<TZentavoActivity*>& RowList() const { return pgHourTableList; }
+    TZentavoActivity* RowActivity(int Row) const;
+    int RowOf(const TZentavoActivity* Activity) const;
+
+    // User column widths by value name, kept in the data file.
+    TStringIntList ColumnWidths;
+    bool Modified = false;
+    // Tick (ms) of the last edit.
+    qint64 LastEditTick = 0;
+
+    // Hooks to the rest of the program; the defaults ask through message boxes.
+    std::function<bool(const QString&)> Ask;            // False only for No
+    std::function<void(const QString&)> ShowRefusal;
+    std::function<HourTable::TInvoiceState(const QString& Number)> InvoiceStateOf;
+    std::function<void(bool Full)> OnRefreshFloating;
+    std::function<void()> OnCloudStatus;
+    std::function<QIcon()> RunningIcon;  // the current animation frame
+
+protected:
+    void resizeEvent(QResizeEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
+
+private:
+    void CreateTotals();
+    void WriteRow(int Row, TZentavoActivity* Activity);
+    QString ColumnName(int Col);
+    bool IsBudgetTask(const TZentavoActivity* Activity) const;
+    TDateTime RowStart(int Row);
+    TDateTime RowEnd(int Row);
+    void HourTableChanged();
+    void HourTableChangedRange(const TGridRect& Range, bool& Handled);
+    void HourTableGetCellFormat(int Col, int Row, QString& Format, TGridStrings*& Strings, bool& Enabled);
+    void HourTableGetCellColor(int Col, int Row, TColor& Color);
+    void HourTableDrawCell(QPainter& Canvas, int Row, int Col, const QRect& Rect, bool& DefaultDraw);
+    void HourTableButtonClick(int Col, int Row);
+    void HourTableModify(TGridModifyOption Option, bool& DefaultAction);
+    void HourTableColumnSized(int Index);
+    void TotalsGetCellFormat(int Col, int Row, QString& Format);
+    void TotalsGetCellColor(int Row, TColor& Color);
+    void FillTotalsRows(const QString& Header, const Totals::TFigures& Figures);
+    void UpdateTaskList();
+    bool MayModifyRows() const;
+    void AllowEditing();
+    std::vector<int> SelectedActivityRows() const;
+    void StopRunning(TZentavoActivity* Activity);
+
+    TZentavo* fRoot;
+    TZentavoProject* fProject = nullptr;
+    std::vector<TZentavoActivity*> pgHourTableList;
+    int idxEndDate = -1, idxEndTime = -1, idxDuration = -1;
+    TGridStrings fTaskList;
+    TGridStrings fStatusList;
+    TGridStrings fProjectTaskList;
+    QString fProjectTaskListName;
+    Totals::THourTotals fTotals;
+    bool fUseInvoices = false;
+    bool fTotalsCollapsed = false;
+    bool fFilling = false;
+    int fUpdateTicks = 0;
+};

@@ -1,0 +1,213 @@
+#include "app/HourTable.h"
+
+#include "../model/RootFixture.h"
+#include "platform/core/Exception.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+
+#include <cmath>
+
+namespace {
+
+// Key press and release as the window system delivers them.
+void Key(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = QString())
+{
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+    QApplication::sendEvent(w, &release);
+}
+
+void KeyText(QWidget* w, const QString& text)
+{
+    for (QChar ch : text)
+        Key(w, ch.isDigit() ? Qt::Key_0 + ch.digitValue() : (ch == u':' ? Qt::Key_Colon : Qt::Key_A), Qt::NoModifier,
+            QString(ch));
+}
+
+class HourTableTest : public RootTest
+{
+protected:
+    void SetUp() override
+    {
+        RootTest::SetUp();
+        project = AddProject("P");
+        table = std::make_unique<THourTable>(root);
+        table->resize(900, 500);
+        table->show();
+        table->Ask = [this](const QString& Text) {
+            asked << Text;
+            return answer;
+        };
+        table->ShowRefusal = [this](const QString& Text) { refused << Text; };
+    }
+    void TearDown() override
+    {
+        table.reset();
+        RootTest::TearDown();
+    }
+    int Col(const QString& Name) { return table->pgHourTable->GetValueIndex(Name); }
+    QString Display(TFloatGrid* g, int c, int r)
+    {
+        QString t;
+        g->GetCellDisplayText(c, r, t, true);
+        return t;
+    }
+    // Types Text into a cell and commits it with Enter, as a user does.
+    void TypeInto(int Col, int Row, const QString& Text)
+    {
+        TFloatGrid* g = table->pgHourTable;
+        g->FocusCell(Col, Row);
+        Key(g, Qt::Key_F2);
+        ASSERT_TRUE(g->EditorMode());
+        QWidget* editor = g->InplaceEditor();
+        ASSERT_NE(editor, nullptr);
+        Key(editor, Qt::Key_A, Qt::ControlModifier);
+        KeyText(editor, Text);
+        Key(editor, Qt::Key_Return);
+    }
+
+    TZentavoProject* project = nullptr;
+    std::unique_ptr<THourTable> table;
+    QStringList asked, refused;
+    bool answer = true;
+};
+
+TEST_F(HourTableTest, FillsSortedOpenRowsAndTotals)
+{
+    AddEntry(project, clock - 1, 2, "Work", 10);          // second
+    TZentavoActivity* first = AddEntry(project, clock - 2, 1, "Work", 10);
+    TZentavoActivity* closed = AddEntry(project, clock - 3, 4, "Work", 10);
+    closed->SetStatusType(ptsClosed);
+    EXPECT_THROW(table->FillHourTable(nullptr, nullptr), Exception);
+
+    table->SetSelectedProject(project);
+    ASSERT_EQ(table->RowList().size(), 2u);
+    EXPECT_EQ(table->RowActivity(1), first);
+    EXPECT_EQ(table->pgHourTable->RowCount(), 3);
+    EXPECT_EQ(table->pgHourTable->Row(), 2);  // nothing remembered: the last row
+    EXPECT_EQ(table->lblProjectTime->text(), "3 hours 0 min");
+    TFloatGrid* t = table->fgTotals;
+    EXPECT_EQ(t->GetValueAsString("Description", 1), "Budget");
+    EXPECT_EQ(t->GetValueAsString("Description", 4), "Overspend");
+    EXPECT_NEAR(t->GetValueAsDouble("Total", 2), 30, 1e-6);
+    EXPECT_EQ(t->GetValueAsString("Duration", 1), "");
+
+    table->btnShowInactive->click();
+    EXPECT_EQ(table->btnShowInactive->text(), "Hide inactive");
+    ASSERT_EQ(table->RowList().size(), 3u);
+    EXPECT_EQ(table->RowActivity(1), closed);
+    // Open totals ignore the closed row; a selection of all three counts it.
+    EXPECT_NEAR(table->TableTotals().TotalEuroOpen, 30, 1e-6);
+    table->pgHourTable->SetSelection({1, 1, 5, 3});
+    table->ShowSelectedTotals();
+    EXPECT_EQ(t->GetValueAsString("Description", 0), "(Selection)");
+    EXPECT_NEAR(t->GetValueAsDouble("Total", 2), 70, 1e-6);
+    table->pgHourTable->SetSelection({1, 2, 5, 2});
+    table->ShowSelectedTotals();
+    EXPECT_EQ(t->GetValueAsString("Description", 0), "");
+}
+
+TEST_F(HourTableTest, EditingEndTimeStopsTheRunningActivity)
+{
+    TZentavoActivity* a = AddEntry(project, clock - 2 * Hour, 1);
+    root->SetActiveActivity(a);
+    table->SetSelectedProject(project);
+    ASSERT_EQ(table->RowActivity(1), a);
+    TColor color = 0;
+    table->pgHourTable->OnGetCellColor(nullptr, Col("Task"), 1, color);
+    EXPECT_EQ(color, HourTable::clRunningHere);
+
+    TypeInto(Col("EndTime"), 1, "08:30");
+    EXPECT_EQ(root->ActiveActivity(), nullptr);
+    EXPECT_NEAR(a->StoredEndTime(), std::trunc(clock) + 8.5 * Hour, 1e-6);
+    EXPECT_TRUE(table->Modified || a->Modified() == msModified);
+    color = 0;
+    table->pgHourTable->OnGetCellColor(nullptr, Col("Task"), 1, color);
+    EXPECT_EQ(color, HourTable::clOddRow);
+}
+
+TEST_F(HourTableTest, EditsGoThroughTheGridIntoTheModel)
+{
+    TZentavoActivity* a = AddEntry(project, clock - 1 + 9 * Hour - std::fmod(clock, 1.0), 2);
+    table->SetSelectedProject(project);
+    TypeInto(Col("Duration"), 1, "3:00");
+    EXPECT_NEAR(a->Duration(), 3 * Hour, 1e-6);
+    TypeInto(Col("Description"), 1, "Planting");
+    EXPECT_EQ(a->Description(), "Planting");
+    // A closed invoice refuses edits; the row shows the activity again.
+    a->SetInvoiceNumber("INV-1");
+    table->InvoiceStateOf = [](const QString&) { return HourTable::TInvoiceState::Paid; };
+    TypeInto(Col("Description"), 1, "Changed");
+    EXPECT_EQ(a->Description(), "Planting");
+    EXPECT_EQ(table->pgHourTable->GetValueAsString("Description", 1), "Planting");
+    EXPECT_EQ(refused, QStringList{"The associated invoice is closed. Cannot change activity."});
+}
+
+TEST_F(HourTableTest, DeleteAsksTheGuardForEveryRowFirst)
+{
+    AddEntry(project, clock - 3, 1);
+    TZentavoActivity* invoiced = AddEntry(project, clock - 2, 1);
+    AddEntry(project, clock - 1, 1);
+    invoiced->SetInvoiceNumber("INV-7");
+    table->InvoiceStateOf = [](const QString&) { return HourTable::TInvoiceState::Approved; };
+    table->SetSelectedProject(project);
+    table->pgHourTable->SetSelection({1, 1, table->pgHourTable->ColCount() - 1, 3});
+    answer = false;
+    table->DeleteActivities();
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_EQ(project->Activities()->Count(), 3);
+    EXPECT_EQ(table->RowList().size(), 3u);
+
+    answer = true;
+    table->DeleteActivities();
+    EXPECT_EQ(project->Activities()->Count(), 0);
+    EXPECT_EQ(table->RowList().size(), 0u);
+}
+
+TEST_F(HourTableTest, DeletingTheRunningActivityStopsItFirst)
+{
+    TZentavoActivity* a = AddEntry(project, clock - Hour, 1);
+    root->SetActiveActivity(a);
+    table->SetSelectedProject(project);
+    table->pgHourTable->SetSelection({1, 1, 3, 1});
+    table->DeleteActivities();
+    EXPECT_EQ(root->ActiveActivity(), nullptr);
+    EXPECT_EQ(project->Activities()->Count(), 0);
+}
+
+TEST_F(HourTableTest, PastedZeroStartGivesTodayAtMidnight)
+{
+    TZentavoActivity* a = AddEntry(project, clock - 2, 1);
+    table->SetSelectedProject(project);
+    TFloatGrid* g = table->pgHourTable;
+    g->SetValueAsDateTime("StartDate", 1, 0);
+    g->SetValueAsDateTime("StartTime", 1, 0);
+    g->SetValueAsDateTime("EndDate", 1, 0);
+    g->SetValueAsDateTime("EndTime", 1, 0);
+    g->SetValueAsString("Description", 1, "line one\nline two");
+    g->DoChangedRange({1, 1, Col("Description"), 1}, csPaste);
+    EXPECT_EQ(a->StartTime(), std::trunc(clock));
+    EXPECT_EQ(a->StoredEndTime(), std::trunc(clock));
+    EXPECT_EQ(a->Description(), "line one\r\nline two");
+}
+
+TEST_F(HourTableTest, AddAndCloseButtons)
+{
+    table->SetSelectedProject(project);
+    table->btnAdd->click();
+    ASSERT_EQ(project->Activities()->Count(), 1);
+    TZentavoActivity* a = project->Activities()->Items(0);
+    EXPECT_EQ(a->Description(), "New...");
+    EXPECT_EQ(table->pgHourTable->Row(), 1);
+    EXPECT_NEAR(a->Duration(), root->DefaultDuration() / 1440.0, 1e-6);
+    table->pgHourTable->SetSelection({1, 1, 3, 1});
+    table->btnClose->click();
+    EXPECT_EQ(a->StatusType(), ptsClosed);
+    EXPECT_TRUE(table->RowList().empty());
+}
+
+}  // namespace
