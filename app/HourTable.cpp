@@ -287,11 +287,10 @@ void THourTable::InitializeHourTable(TZentavoProject* Project)
     pgHourTable->SetColumnHeaders(TGridStrings(headers));
     pgHourTable->SetValueHints(TGridStrings(hints));
     for (int c = 0; c < names.size(); ++c) {
-        int w = widths[c];
+        // Stored widths are pixels as the user left them; defaults are scaled.
+        int w = c > 0 ? ScaleDPI(widths[c]) : widths[c];
         if (c > 0 && names[c] != kDescription)
-            w = ScaleDPI(ColumnWidths.TryGetValue(names[c], w));
-        else if (c > 0)
-            w = ScaleDPI(w);
+            w = ColumnWidths.TryGetValue(names[c], w);
         pgHourTable->SetColWidths(c, w);
     }
     pgHourTable->Loaded();

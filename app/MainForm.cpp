@@ -1,5 +1,6 @@
 #include "app/MainForm.h"
 
+#include "app/HourTable.h"
 #include "controls/paint/DPIScaling.h"
 #include "grid/GridDateTime.h"
 #include "model/Activities.h"
@@ -178,6 +179,11 @@ TZentavoMainForm::TZentavoMainForm(const QString& DataFolder, TDataFileUI* UI, Q
     root->SetTrayIcon(TrayIcon1);
     root->OnChange = [this](void*) { ModelChanged(); };
     ModelChanged();
+    // Until the project list selects one: the running project, else the first.
+    TZentavoProject* shown = root->ActiveProject();
+    if (!shown && root->Projects()->Count() > 0)
+        shown = root->Projects()->GetProject(0);
+    fHourTable->SetSelectedProject(shown);
     SetPageType(pptProject);
     LayoutHeader();
 }
@@ -298,7 +304,9 @@ void TZentavoMainForm::CreatePages()
     row->addWidget(pnlPages, 1);
 
     // The project page and the other pages: frames that the pages of later work fill.
-    pgProject = EmptyFrame(QStringLiteral("Projects"));
+    pgProject = fHourTable = new THourTable(GetZentavo(), pnlPages);
+    pgProject->setObjectName(QStringLiteral("Projects"));
+    fHourTable->RunningIcon = [this] { return fIcons.value(fTrayFrame); };
     ReportFrame = EmptyFrame(QStringLiteral("Reports"));
     fSettings = EmptyFrame(QStringLiteral("Settings"));
     fInvoices = EmptyFrame(QStringLiteral("Invoices"));
@@ -545,6 +553,8 @@ void TZentavoMainForm::AnimateStep()
 void TZentavoMainForm::ModelChanged()
 {
     UpdateHint();
+    if (fHourTable)
+        fHourTable->RefreshTable(false);
     TZentavo* root = GetZentavo();
     if (TZentavoProject* running = root->ActiveProject())
     {
@@ -728,6 +738,10 @@ TDataFileUIValues TZentavoMainForm::UIValues() const
     v.Height = g.height();
     v.Debug = DebugVisible();
     v.ColumnWidths = fColumnWidths;
+    if (fHourTable)
+        v.ColumnWidths.clear();
+    for (int i = 0; fHourTable && i < fHourTable->ColumnWidths.Count(); ++i)
+        v.ColumnWidths.append({fHourTable->ColumnWidths.Strings(i), fHourTable->ColumnWidths.ByIndex(i)});
     v.UpdateUser = UpdateUser;
     v.ProjectGrouping = ProjectGrouping;
     v.HelpEnabled = fHelpEnabled;
@@ -758,6 +772,13 @@ void TZentavoMainForm::ApplyUIValues(const TDataFileUIValues& Values, bool Loade
         setGeometry(r);
     }
     fColumnWidths = Values.ColumnWidths;
+    if (fHourTable)
+    {
+        fHourTable->ColumnWidths.Clear();
+        for (const auto& w : fColumnWidths)
+            fHourTable->ColumnWidths.SetByName(w.first, w.second);
+        fHourTable->SetUseInvoices(fUseInvoices);
+    }
     UpdateUser = Values.UpdateUser;
     ProjectGrouping = Values.ProjectGrouping;
     fHelpEnabled = Values.HelpEnabled;

@@ -23,6 +23,7 @@ class QTimer;
 
 enum TZTAVPageType : int { pptProject, pptReport, pptConfig, pptInvoices, pptClients, pptUsers };
 
+class THourTable;
 class TZentavoMainForm;
 
 // The header band: page buttons, the running mark and the product name.
@@ -65,6 +66,8 @@ public:
     // A page frame of its own (later pages plug in here); null until then.
     QWidget* PageFrame(TZTAVPageType Page) const;
     bool UsersPageExists() const { return fUsers != nullptr; }
+    // The project page's hour table and totals.
+    THourTable* HourTable() const { return fHourTable; }
 
     // ---- data file --------------------------------------------------------------------------
     QString ProjectFileName() const { return fDataFile->StandardFileName(); }
@@ -178,6 +181,7 @@ private:
     QWidget* pnlNavigation = nullptr;
     QStackedWidget* pnlPages = nullptr;
     QWidget* pgProject = nullptr;
+    THourTable* fHourTable = nullptr;
     QWidget* fSettings = nullptr;
     QWidget* fInvoices = nullptr;
     QWidget* fClients = nullptr;
