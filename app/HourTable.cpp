@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 using namespace HourTable;
 
@@ -378,6 +379,16 @@ void THourTable::FillHourTable(TZentavoProject* Project, TZentavoActivity* Selec
 
     pgHourTable->BeginUpdate();
     pgHourTable->SetRowCount(int(pgHourTableList.size()) + 1);
+    // Values are stored by the column formats; the per-cell display formats are not asked for
+    // each of the many writes.
+    struct TDetach
+    {
+        TFloatGrid* g;
+        TGridGetCellFormatEvent handler;
+        ~TDetach() { g->OnGetCellFormat = std::move(handler); }
+    };
+    std::optional<TDetach> detach(std::in_place, pgHourTable, std::move(pgHourTable->OnGetCellFormat));
+    pgHourTable->OnGetCellFormat = nullptr;
     fTotals = {};
     int selectRow = -1;
     for (size_t i = 0; i < pgHourTableList.size(); ++i) {
@@ -388,6 +399,7 @@ void THourTable::FillHourTable(TZentavoProject* Project, TZentavoActivity* Selec
         WriteRow(r, a);
         fTotals.Add(*a);
     }
+    detach.reset();
     pgHourTable->EndUpdate();
     pgHourTable->ClearUpdate();
 
