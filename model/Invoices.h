@@ -1,0 +1,435 @@
+#pragma once
+
+#include "model/Clients.h"
+#include "model/Tasks.h"
+#include "model/Zentavo.h"
+#include "model/ZentavoList.h"
+#include "platform/core/ObjectList.h"
+#include "platform/core/Types.h"
+
+#include <QHash>
+#include <QString>
+
+#include <memory>
+
+class TTreeFilerNode;
+class TZentavo;
+class TZentavoActivity;
+class TZentavoProject;
+class TZentavoInvoice;
+class TZentavoInvoiceList;
+
+enum TZentavoInvoiceStatus : int { isDraft, isSubmitted, isApproved, isPaid, isRejected };
+enum TZentavoInvoiceKind : int { ptikActivities, ptikBudget, ptikOverspend, ptikNoActivities };
+enum TZentavoInvoiceGrouping : int { iaTask, iaProjectPrice, iaPriceOnly };
+enum TZentavoInvoiceItemType : int { iiuTime, iiuAmount };
+
+// "Draft", "Submitted", "Approved", "Paid", "Rejected".
+QString InvoiceStatusName(TZentavoInvoiceStatus Status);
+
+// Base of invoice lines and activity copies.
+class TZentavoInvoiceCustomItem
+{
+public:
+    explicit TZentavoInvoiceCustomItem(TZentavoInvoice* aInvoice = nullptr) : fInvoice(aInvoice) {}
+    TZentavoInvoiceCustomItem(const TZentavoInvoiceCustomItem&) = delete;
+    TZentavoInvoiceCustomItem& operator=(const TZentavoInvoiceCustomItem&) = delete;
+    virtual ~TZentavoInvoiceCustomItem() = default;
+
+    // The line total counted by the invoice kind.
+    virtual double GetTotal() const;
+    double Total() const { return GetTotal(); }
+    // Standard: price x amount; fixed price: the price; budget: the price at no amount, else
+    // price x amount.
+    virtual double GetLineTotal() const;
+    // The values every line and copy stores; the subclasses add theirs.
+    void WriteToFiler(TTreeFilerNode* Filer) const;
+    void ReadFromFiler(TTreeFilerNode* Filer);
+    // Project and invoice links, texts, task type, amount, prices, VATs and invoice kind.
+    virtual void Assign(const TZentavoInvoiceCustomItem& Source);
+
+    TZentavoInvoice* Invoice() const { return fInvoice; }
+    void SetInvoice(TZentavoInvoice* value) { fInvoice = value; }
+    TZentavoProject* Project() const { return fProject; }
+    // Links the project and keeps its name.
+    void SetProject(TZentavoProject* value);
+    // The linked project's current name, else the stored one.
+    QString ProjectName() const;
+    const QString& StoredProjectName() const { return fProjectName; }
+    void SetProjectName(const QString& value) { fProjectName = value; }
+    const QString& Description() const { return fDescription; }
+    void SetDescription(const QString& value) { fDescription = value; }
+    const QString& Task() const { return fTask; }
+    // Takes the task type of that task in the project's tasks; keeps the type when there is none.
+    void SetTask(const QString& value);
+    TZentavoTaskType TaskType() const { return fTaskType; }
+    void SetTaskType(TZentavoTaskType value) { fTaskType = value; }
+    // Hours (time lines, copies) or a quantity (amount lines).
+    double Amount() const { return fAmount; }
+    void SetAmount(double value) { fAmount = value; }
+    double Price() const { return fPrice; }
+    void SetPrice(double value) { fPrice = value; }
+    // A fraction: 0.21 is 21 %.
+    double VAT() const { return fVAT; }
+    void SetVAT(double value) { fVAT = value; }
+    double OriginalPrice() const { return fOriginalPrice; }
+    void SetOriginalPrice(double value) { fOriginalPrice = value; }
+    double OriginalVAT() const { return fOriginalVAT; }
+    void SetOriginalVAT(double value) { fOriginalVAT = value; }
+    // The invoice's kind; the item's own when it has no invoice.
+    TZentavoInvoiceKind InvoiceKind() const;
+    void SetInvoiceKind(TZentavoInvoiceKind value) { fInvoiceKind = value; }
+    bool PriceModified() const;
+    bool VATModified() const;
+    // Internal key of the line an item belongs to (escaped fields, task type included).
+    QString GetGroupingKey(TZentavoInvoiceGrouping Grouping) const;
+
+protected:
+    TZentavoInvoice* fInvoice;
+    TZentavoProject* fProject = nullptr;
+    QString fProjectName;
+    QString fDescription;
+    QString fTask;
+    TZentavoTaskType fTaskType = ttStandard;
+    double fAmount = 0;
+    double fPrice = 0;
+    double fVAT = 0;
+    double fOriginalPrice = 0;
+    double fOriginalVAT = 0;
+    TZentavoInvoiceKind fInvoiceKind = ptikActivities;
+};
+
+// The grouping key of a line with those fields; shared by items and report rows.
+QString InvoiceGroupingKey(TZentavoInvoiceGrouping Grouping, const QString& ProjectName, const QString& Task,
+                           double Price, TZentavoTaskType TaskType);
+
+// An invoice line: a time line derived from activity copies or a free amount line.
+class TZentavoInvoiceItem : public TZentavoInvoiceCustomItem
+{
+public:
+    using TZentavoInvoiceCustomItem::TZentavoInvoiceCustomItem;
+
+    // Amount lines always count their line total; time lines follow the invoice kind.
+    double GetTotal() const override;
+    void WriteToFiler(TTreeFilerNode* Filer) const;
+    void ReadFromFiler(TTreeFilerNode* Filer);
+    // Adds Visible, ItemType and ItemUnit from another line.
+    void Assign(const TZentavoInvoiceCustomItem& Source) override;
+
+    TZentavoInvoiceItemType ItemType() const { return fItemType; }
+    void SetItemType(TZentavoInvoiceItemType value) { fItemType = value; }
+    // "hours" for time lines, else the stored unit.
+    QString ItemUnit() const;
+    const QString& StoredItemUnit() const { return fItemUnit; }
+    void SetItemUnit(const QString& value) { fItemUnit = value; }
+    bool Visible() const { return fVisible; }
+    void SetVisible(bool value) { fVisible = value; }
+
+private:
+    TZentavoInvoiceItemType fItemType = iiuTime;
+    QString fItemUnit;
+    bool fVisible = true;
+};
+
+// The copy of an activity an invoice bills.
+class TZentavoInvoiceActivity : public TZentavoInvoiceCustomItem
+{
+public:
+    using TZentavoInvoiceCustomItem::TZentavoInvoiceCustomItem;
+
+    void WriteToFiler(TTreeFilerNode* Filer) const;
+    void ReadFromFiler(TTreeFilerNode* Filer);
+    // Adds the start from another copy (not the source identifier).
+    void Assign(const TZentavoInvoiceCustomItem& Source) override;
+
+    TDateTime StartTime() const { return fStartTime; }
+    void SetStartTime(TDateTime value) { fStartTime = value; }
+    // Identifier of the source activity; not stored in the data file.
+    qint64 SourceID() const { return fSourceID; }
+    void SetSourceID(qint64 value) { fSourceID = value; }
+    // Days.
+    TDateTime Duration() const { return fAmount / 24; }
+    TDateTime EndTime() const { return fStartTime + Duration(); }
+
+    // The source activity in the copy's project (or the project of its stored name); none when
+    // not found.
+    TZentavoActivity* FindSource() const;
+
+private:
+    TDateTime fStartTime = 0;
+    qint64 fSourceID = 0;
+};
+
+// Owning list of lines or copies of one invoice.
+template <typename T>
+class TZentavoInvoiceCustomItemList : public TObjectList<T>
+{
+public:
+    explicit TZentavoInvoiceCustomItemList(TZentavoInvoice* aInvoice = nullptr) : fInvoice(aInvoice) {}
+
+    TZentavoInvoice* Invoice() const { return fInvoice; }
+
+    double TotalExclVAT() const
+    {
+        double sum = 0;
+        for (const T* item : *this)
+            sum += item->Total();
+        return sum;
+    }
+    double TotalVAT() const
+    {
+        double sum = 0;
+        for (const T* item : *this)
+            sum += item->Total() * item->VAT();
+        return sum;
+    }
+    double TotalIncVAT() const
+    {
+        double sum = 0;
+        for (const T* item : *this)
+            sum += item->Total() * (1 + item->VAT());
+        return sum;
+    }
+
+protected:
+    TZentavoInvoice* fInvoice;
+};
+
+class TZentavoInvoiceItemList : public TZentavoInvoiceCustomItemList<TZentavoInvoiceItem>
+{
+public:
+    using TZentavoInvoiceCustomItemList::TZentavoInvoiceCustomItemList;
+    using TObjectList<TZentavoInvoiceItem>::Add;
+    using TObjectList<TZentavoInvoiceItem>::Insert;
+
+    // A new line of this invoice, appended.
+    TZentavoInvoiceItem* Add();
+    // A new line placed before the first amount line (appended when there is none).
+    TZentavoInvoiceItem* Insert();
+    TZentavoInvoiceItem* GetItem(int idx) const { return Items(idx); }
+};
+
+class TZentavoInvoiceActivityList : public TZentavoInvoiceCustomItemList<TZentavoInvoiceActivity>
+{
+public:
+    using TZentavoInvoiceCustomItemList::TZentavoInvoiceCustomItemList;
+    using TObjectList<TZentavoInvoiceActivity>::Add;
+
+    // A new empty copy of this invoice, appended.
+    TZentavoInvoiceActivity* Add();
+    // A copy of the project activity, appended.
+    TZentavoInvoiceActivity* AddActivity(const TZentavoActivity& Activity);
+    // False when the copy is not in the list. Otherwise its source (when found) loses the invoice
+    // number and is marked modified (True); the copy is freed either way.
+    bool RemoveActivity(TZentavoInvoiceActivity* Activity);
+    // Both start at the number of copies: Missings counts down for each source found, Errors for
+    // each copy that still equals its source.
+    void CheckOriginalActivities(int& Missings, int& Errors) const;
+    TZentavoInvoiceActivity* GetItem(int idx) const { return Items(idx); }
+};
+
+// One invoice: its lines, the activity copies it bills and the client copy.
+class TZentavoInvoice : public TZentavoListItem
+{
+public:
+    explicit TZentavoInvoice(TZentavoInvoiceList* aList = nullptr);
+    ~TZentavoInvoice() override;
+
+    QString GetName() const override { return fNumber; }
+    bool HasUID() const override { return true; }
+
+    TZentavoInvoiceList* List() const { return fList; }
+    void SetList(TZentavoInvoiceList* value) { fList = value; }
+    TZentavo* Zentavo() const;
+
+    const QString& Number() const { return fNumber; }
+    // Stores the number unchecked (reading, new invoices); ChangeInvoiceNumber is the checked form.
+    void SetNumber(const QString& value);
+    const QString& Description() const { return fDescription; }
+    void SetDescription(const QString& value) { fDescription = value; }
+    const QString& ClientNumber() const { return fClientNumber; }
+    void SetClientNumber(const QString& value) { fClientNumber = value; }
+    TZentavoClient* PersistentClient() const { return fPersistentClient.get(); }
+    // The live client while draft or submitted and it exists; else the frozen copy.
+    TZentavoClient* Client() const;
+    // The frozen copy := the live client of the number, when it exists.
+    void UpdatePersistentClient();
+    TDateTime Date() const { return fDate; }
+    void SetDate(TDateTime value) { fDate = value; }
+    TDateTime FinalDate() const { return fFinalDate; }
+    void SetFinalDate(TDateTime value) { fFinalDate = value; }
+    TZentavoInvoiceGrouping Grouping() const { return fGrouping; }
+    void SetGrouping(TZentavoInvoiceGrouping value) { fGrouping = value; }
+    TZentavoInvoiceStatus Status() const { return fStatus; }
+    void SetStatus(TZentavoInvoiceStatus value) { fStatus = value; }
+    bool IsDraft() const { return fStatus == isDraft || fStatus == isSubmitted; }
+    TZentavoInvoiceItemList* Items() const { return fItems.get(); }
+    TZentavoInvoiceActivityList* Activities() const { return fActivities.get(); }
+    const QString& Memo() const { return fMemo; }
+    void SetMemo(const QString& value) { fMemo = value; }
+    const QString& PreviewFields() const { return fPreviewFields; }
+    void SetPreviewFields(const QString& value) { fPreviewFields = value; }
+    TZentavoInvoiceKind InvoiceKind() const { return fInvoiceKind; }
+    void SetInvoiceKind(TZentavoInvoiceKind value) { fInvoiceKind = value; }
+    const QString& LastPDFFileName() const { return fLastPDFFileName; }
+    void SetLastPDFFileName(const QString& value) { fLastPDFFileName = value; }
+    // Days; the list's default while the stored value is -1. Setting the list's default stores -1.
+    int DuePeriod() const;
+    void SetDuePeriod(int value);
+    // The stored value (-1 = the list's default).
+    int StoredDuePeriod() const { return fDuePeriod; }
+    void SetStoredDuePeriod(int value) { fDuePeriod = value; }
+    const QString& PurchaseOrder() const { return fPurchaseOrder; }
+    void SetPurchaseOrder(const QString& value) { fPurchaseOrder = value; }
+    // User overrides by "Price." / "VAT." + grouping key.
+    const QHash<QString, double>& PriceVATs() const { return fPriceVATs; }
+
+    // "%s - %s (%s)": number, description, status name.
+    QString PrettyText() const;
+    // Over the lines with a task.
+    double TotalExclVAT() const;
+    double TotalVAT() const;
+    double TotalIncVAT() const;
+    // Hours of the copies.
+    double TotalHours() const;
+    // Sum of the copies' totals.
+    double TotalEuroHours() const;
+
+    // False, changing nothing, for the current number (case ignored), a number another invoice
+    // has (case ignored) or one an activity carries; else the activities follow the new number.
+    bool ChangeInvoiceNumber(const QString& NewNumber);
+    // The list's file name format with the placeholders filled, unsafe characters removed.
+    QString ComputeFileName() const;
+    // Derives the time lines from the copies by the grouping; ClearPrevious drops user edits.
+    void ComputeInvoiceEntries(bool ClearPrevious);
+    // The line overrides go to every copy of the same grouping key.
+    void UpdateActivityPrices();
+    double GetActivityPrice(const TZentavoInvoiceActivity& Activity) const;
+    double GetActivityVAT(const TZentavoInvoiceActivity& Activity) const;
+    // Every activity with this number gets the status (a running one keeps an open status).
+    void SetActivityStatus(const QString& TargetStatus);
+    // Deletes every activity with this number.
+    void DeleteProjectActivities();
+
+    void WriteToFiler(TTreeFilerNode* Filer) const;
+    void ReadFromFiler(TTreeFilerNode* Filer);
+
+private:
+    // Calls Action for every live activity carrying this invoice's number.
+    template <typename Action>
+    void ForEachActivity(Action&& action) const;
+
+    TZentavoInvoiceList* fList;
+    QString fNumber;
+    QString fDescription;
+    QString fClientNumber;
+    std::unique_ptr<TZentavoClient> fPersistentClient;
+    TDateTime fDate;
+    TDateTime fFinalDate = 0;
+    TZentavoInvoiceGrouping fGrouping = iaTask;
+    TZentavoInvoiceStatus fStatus = isDraft;
+    std::unique_ptr<TZentavoInvoiceItemList> fItems;
+    std::unique_ptr<TZentavoInvoiceActivityList> fActivities;
+    QString fMemo;
+    QString fPreviewFields;
+    TZentavoInvoiceKind fInvoiceKind = ptikActivities;
+    QString fLastPDFFileName;
+    int fDuePeriod = -1;
+    QString fPurchaseOrder;
+    QHash<QString, double> fPriceVATs;
+};
+
+// The invoices of the data file with the company block and the invoice options.
+class TZentavoInvoiceList : public TZentavoList<TZentavoInvoice>, public IZentavoInvoiceLinks
+{
+public:
+    explicit TZentavoInvoiceList(TZentavo* aZentavo = nullptr);
+
+    // Creates the root's invoice list and hands it to the root.
+    static TZentavoInvoiceList* Install(TZentavo* aZentavo);
+
+    TZentavo* Zentavo() const { return fZentavo; }
+
+    void SetDefaults();
+    using TObjectList<TZentavoInvoice>::Add;
+    // An empty invoice without number or UID, appended (reading).
+    TZentavoInvoice* Add();
+    // A new invoice with that number, or the next free one when empty; settings follow the last
+    // invoice.
+    TZentavoInvoice* AddNew(const QString& InvoiceNumber = QString());
+    // The last number (natural order) incremented until it is free (case ignored). A number
+    // without digits gets "1" appended first. Raises Exception when no free number is found.
+    QString ComputeNewInvoiceNumber() const;
+    // The activities lose the number; the invoice is freed.
+    bool DeleteInvoice(TZentavoInvoice* aInvoice);
+    void SortByNumber();
+    // Refreshes the copies of one draft or submitted invoice (Target), or of all of them.
+    void UpdateInvoiceItems(TZentavoInvoice* TargetInvoice = nullptr);
+    TZentavoInvoice* GetInvoice(int idx) const { return Items(idx); }
+
+    // --- IZentavoInvoiceLinks
+    void ReleaseProject(TZentavoProject* Project) override;
+    bool IsOpenInvoice(const QString& Number) const override;
+    bool IsClientNumberFrozen(const QString& Number) const override;
+    void ClientDeleted(const TZentavoClient& Client) override;
+    void ClientNumberChanged(const QString& OldNumber, const QString& NewNumber) override;
+
+    bool Use() const { return fUse; }
+    void SetUse(bool value) { fUse = value; }
+    const QString& TaxID() const { return fTaxID; }
+    void SetTaxID(const QString& value) { fTaxID = value; }
+    const QString& Company() const { return fCompany; }
+    void SetCompany(const QString& value) { fCompany = value; }
+    const QString& Phone() const { return fPhone; }
+    void SetPhone(const QString& value) { fPhone = value; }
+    const QString& Address1() const { return fAddress1; }
+    void SetAddress1(const QString& value) { fAddress1 = value; }
+    const QString& Address2() const { return fAddress2; }
+    void SetAddress2(const QString& value) { fAddress2 = value; }
+    const QString& LogoFileName() const { return fLogoFileName; }
+    void SetLogoFileName(const QString& value) { fLogoFileName = value; }
+    const QString& Representative() const { return fRepresentative; }
+    void SetRepresentative(const QString& value) { fRepresentative = value; }
+    const QString& PaymentInformation() const { return fPaymentInformation; }
+    void SetPaymentInformation(const QString& value) { fPaymentInformation = value; }
+    const QString& FileNameFormat() const { return fFileNameFormat; }
+    void SetFileNameFormat(const QString& value) { fFileNameFormat = value; }
+    bool FileNameUseUnderscore() const { return fFileNameUseUnderscore; }
+    void SetFileNameUseUnderscore(bool value) { fFileNameUseUnderscore = value; }
+    int DefaultDuePeriod() const { return fDefaultDuePeriod; }
+    void SetDefaultDuePeriod(int value) { fDefaultDuePeriod = value; }
+    const QString& ReportFilterSettings() const { return fReportFilterSettings; }
+    void SetReportFilterSettings(const QString& value) { fReportFilterSettings = value; }
+    const QString& FilterSettings() const { return fFilterSettings; }
+    void SetFilterSettings(const QString& value) { fFilterSettings = value; }
+    bool OpenPDF() const { return fOpenPDF; }
+    void SetOpenPDF(bool value) { fOpenPDF = value; }
+
+    void WriteToFiler(TTreeFilerNode* Filer) const;
+    void ReadFromFiler(TTreeFilerNode* Filer);
+
+    // How many numbers ComputeNewInvoiceNumber tries before it gives up.
+    static constexpr int MaxNumberSearch = 100000;
+
+private:
+    // Calls Action for every activity of every project.
+    template <typename Action>
+    void ForEachActivity(Action&& action) const;
+
+    TZentavo* fZentavo;
+    bool fUse = true;
+    QString fTaxID;
+    QString fCompany;
+    QString fPhone;
+    QString fAddress2;
+    QString fAddress1;
+    QString fLogoFileName;
+    QString fRepresentative;
+    QString fPaymentInformation;
+    QString fFileNameFormat;
+    bool fFileNameUseUnderscore = false;
+    int fDefaultDuePeriod = 14;
+    QString fReportFilterSettings;
+    QString fFilterSettings;
+    bool fOpenPDF = true;
+};
