@@ -412,10 +412,6 @@ public:
     static constexpr int MaxNumberSearch = 100000;
 
 private:
-    // Calls Action for every activity of every project.
-    template <typename Action>
-    void ForEachActivity(Action&& action) const;
-
     TZentavo* fZentavo;
     bool fUse = true;
     QString fTaxID;

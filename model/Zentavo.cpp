@@ -1,5 +1,6 @@
 #include "model/Zentavo.h"
 
+#include "model/Invoices.h"
 #include "model/VelqorThreads.h"
 #include "model/ZentavoFolders.h"
 #include "platform/core/AnsiCodePage.h"
@@ -68,6 +69,7 @@ TZentavo::TZentavo()
     fProjects = std::make_unique<TZentavoProjectList>(this);
     fClients = std::make_unique<TZentavoClientList>();
     fClients->SetReferences(this);
+    TZentavoInvoiceList::Install(this);
     fTasks = std::make_unique<TZentavoTaskList>(this);
     fStatuses = std::make_unique<TZentavoStatusList>(this);
     fReportConfigs = std::make_unique<TZentavoReportConfigList>();

@@ -1,0 +1,796 @@
+#include "model/Invoices.h"
+
+#include "model/Activities.h"
+#include "model/DocumentNumber.h"
+#include "model/Projects.h"
+#include "model/ReportItems.h"
+#include "model/Zentavo.h"
+#include "model/ZentavoHelpers.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/Exception.h"
+#include "platform/core/Format.h"
+
+#include <QSet>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+const QString DefaultFileNameFormat = QStringLiteral("Invoice [number] [description]");
+const QString DefaultFilterSettings = QStringLiteral("Status=7;OlderOneYear=1");
+constexpr double ModifiedEpsilon = 1e-6;
+
+template <typename Action>
+void ForEachProjectActivity(const TZentavo* Root, Action&& action)
+{
+    if (!Root)
+        return;
+    for (TZentavoProject* project : *Root->Projects())
+        for (TZentavoActivity* activity : *project->Activities())
+            action(activity);
+}
+
+}  // namespace
+
+QString InvoiceStatusName(TZentavoInvoiceStatus Status)
+{
+    switch (Status) {
+    case isDraft:
+        return QStringLiteral("Draft");
+    case isSubmitted:
+        return QStringLiteral("Submitted");
+    case isApproved:
+        return QStringLiteral("Approved");
+    case isPaid:
+        return QStringLiteral("Paid");
+    case isRejected:
+        return QStringLiteral("Rejected");
+    }
+    return QString();
+}
+
+QString InvoiceGroupingKey(TZentavoInvoiceGrouping Grouping, const QString& ProjectName, const QString& Task,
+                           double Price, TZentavoTaskType TaskType)
+{
+    using namespace ReportKeys;
+    QString key;
+    key.reserve(ProjectName.size() + Task.size() + 24);
+    switch (Grouping) {
+    case iaTask:
+        AppendText(key, ProjectName);
+        AppendText(key, Task);
+        break;
+    case iaProjectPrice:
+        AppendText(key, ProjectName);
+        AppendText(key, QStringLiteral("task"));
+        break;
+    case iaPriceOnly:
+        AppendText(key, QStringLiteral("project"));
+        AppendText(key, QStringLiteral("task"));
+        break;
+    }
+    AppendPrice(key, Price);
+    AppendInt(key, int(TaskType));
+    return key;
+}
+
+// --- items
+
+double TZentavoInvoiceCustomItem::GetLineTotal() const
+{
+    switch (fTaskType) {
+    case ttFixPrice:
+        return fPrice;
+    case ttBudget:
+        if (fAmount < 1e-9)
+            return fPrice;
+        break;
+    case ttStandard:
+        break;
+    }
+    return fPrice * fAmount;
+}
+
+double TZentavoInvoiceCustomItem::GetTotal() const
+{
+    switch (InvoiceKind()) {
+    case ptikActivities:
+        return fTaskType == ttBudget ? 0 : GetLineTotal();
+    case ptikBudget:
+        return fTaskType == ttBudget ? GetLineTotal() : 0;
+    case ptikOverspend:
+        return fTaskType == ttBudget ? -GetLineTotal() : GetLineTotal();
+    case ptikNoActivities:
+        return 0;
+    }
+    return 0;
+}
+
+void TZentavoInvoiceCustomItem::Assign(const TZentavoInvoiceCustomItem& Source)
+{
+    fProject = Source.fProject;
+    fProjectName = Source.fProjectName;
+    fInvoice = Source.fInvoice;
+    fDescription = Source.fDescription;
+    fTask = Source.fTask;
+    fTaskType = Source.fTaskType;
+    fAmount = Source.fAmount;
+    fPrice = Source.fPrice;
+    fVAT = Source.fVAT;
+    fOriginalPrice = Source.fOriginalPrice;
+    fOriginalVAT = Source.fOriginalVAT;
+    fInvoiceKind = Source.fInvoiceKind;
+}
+
+void TZentavoInvoiceCustomItem::SetProject(TZentavoProject* value)
+{
+    fProject = value;
+    if (value)
+        fProjectName = value->Name();
+}
+
+QString TZentavoInvoiceCustomItem::ProjectName() const
+{
+    return fProject ? fProject->Name() : fProjectName;
+}
+
+void TZentavoInvoiceCustomItem::SetTask(const QString& value)
+{
+    fTask = value;
+    if (!fProject)
+        return;
+    if (const TZentavoTask* task = fProject->Tasks()->GetByName(value))
+        fTaskType = task->TaskType();
+}
+
+TZentavoInvoiceKind TZentavoInvoiceCustomItem::InvoiceKind() const
+{
+    return fInvoice ? fInvoice->InvoiceKind() : fInvoiceKind;
+}
+
+bool TZentavoInvoiceCustomItem::PriceModified() const
+{
+    return std::fabs(fOriginalPrice - fPrice) > ModifiedEpsilon;
+}
+
+bool TZentavoInvoiceCustomItem::VATModified() const
+{
+    return std::fabs(fOriginalVAT - fVAT) > ModifiedEpsilon;
+}
+
+QString TZentavoInvoiceCustomItem::GetGroupingKey(TZentavoInvoiceGrouping Grouping) const
+{
+    return InvoiceGroupingKey(Grouping, ProjectName(), fTask, fOriginalPrice, fTaskType);
+}
+
+double TZentavoInvoiceItem::GetTotal() const
+{
+    return fItemType == iiuAmount ? GetLineTotal() : TZentavoInvoiceCustomItem::GetTotal();
+}
+
+void TZentavoInvoiceItem::Assign(const TZentavoInvoiceCustomItem& Source)
+{
+    TZentavoInvoiceCustomItem::Assign(Source);
+    if (const auto* line = dynamic_cast<const TZentavoInvoiceItem*>(&Source)) {
+        fVisible = line->fVisible;
+        fItemType = line->fItemType;
+        fItemUnit = line->fItemUnit;
+    }
+}
+
+QString TZentavoInvoiceItem::ItemUnit() const
+{
+    return fItemType == iiuTime ? QStringLiteral("hours") : fItemUnit;
+}
+
+void TZentavoInvoiceActivity::Assign(const TZentavoInvoiceCustomItem& Source)
+{
+    TZentavoInvoiceCustomItem::Assign(Source);
+    if (const auto* copy = dynamic_cast<const TZentavoInvoiceActivity*>(&Source))
+        fStartTime = copy->fStartTime;
+}
+
+TZentavoActivity* TZentavoInvoiceActivity::FindSource() const
+{
+    // Copies read from a file carry no source identifier.
+    if (fSourceID == 0)
+        return nullptr;
+    TZentavoProject* project = fProject;
+    if (!project && !fProjectName.isEmpty()) {
+        const TZentavo* root = fInvoice ? fInvoice->Zentavo() : nullptr;
+        if (root)
+            project = root->Projects()->GetByName(fProjectName);
+    }
+    if (!project)
+        return nullptr;
+    const TZentavoActivityList& activities = *project->Activities();
+    for (int i = activities.Count() - 1; i >= 0; --i)
+        if (activities[i]->ID() == fSourceID)
+            return activities[i];
+    return nullptr;
+}
+
+// --- item lists
+
+TZentavoInvoiceItem* TZentavoInvoiceItemList::Add()
+{
+    return Add(std::make_unique<TZentavoInvoiceItem>(fInvoice));
+}
+
+TZentavoInvoiceItem* TZentavoInvoiceItemList::Insert()
+{
+    for (int i = 0; i < Count(); ++i)
+        if (Items(i)->ItemType() == iiuAmount)
+            return Insert(i, std::make_unique<TZentavoInvoiceItem>(fInvoice));
+    return Add();
+}
+
+TZentavoInvoiceActivity* TZentavoInvoiceActivityList::Add()
+{
+    return Add(std::make_unique<TZentavoInvoiceActivity>(fInvoice));
+}
+
+TZentavoInvoiceActivity* TZentavoInvoiceActivityList::AddActivity(const TZentavoActivity& Activity)
+{
+    TZentavoInvoiceActivity* copy = Add();
+    TZentavoProject* project = Activity.Project();
+    copy->SetProject(project);
+    copy->SetDescription(Activity.Description());
+    copy->SetTask(Activity.TaskName());
+    copy->SetTaskType(Activity.TaskType());
+    copy->SetAmount(Activity.DurationHours());
+    copy->SetStartTime(Activity.StartTime());
+    copy->SetSourceID(Activity.ID());
+    copy->SetPrice(Activity.Price());
+    copy->SetVAT(project ? project->Tasks()->GetVAT(Activity.TaskName()) : 0);
+    copy->SetOriginalPrice(copy->Price());
+    copy->SetOriginalVAT(copy->VAT());
+    return copy;
+}
+
+bool TZentavoInvoiceActivityList::RemoveActivity(TZentavoInvoiceActivity* Activity)
+{
+    const int at = IndexOf(Activity);
+    if (at < 0)
+        return false;
+    bool released = false;
+    if (TZentavoActivity* source = Activity->FindSource()) {
+        source->SetInvoiceNumber(QString());
+        source->SetModified();
+        released = true;
+    }
+    Delete(at);
+    return released;
+}
+
+void TZentavoInvoiceActivityList::CheckOriginalActivities(int& Missings, int& Errors) const
+{
+    Missings = Count();
+    Errors = Count();
+    const QString number = fInvoice ? fInvoice->Number() : QString();
+    for (const TZentavoInvoiceActivity* copy : *this) {
+        const TZentavoActivity* source = copy->FindSource();
+        if (!source)
+            continue;
+        --Missings;
+        // The user's price override lives in Price; the source is compared with what was copied.
+        const bool same = source->InvoiceNumber() == number && source->ID() == copy->SourceID()
+                          && std::fabs(source->Duration() - copy->Duration()) <= 1.0 / 86400
+                          && std::fabs(source->Price() - copy->OriginalPrice()) <= 0.001;
+        if (same)
+            --Errors;
+    }
+}
+
+// --- invoice
+
+TZentavoInvoice::TZentavoInvoice(TZentavoInvoiceList* aList)
+    : fList(aList),
+      fPersistentClient(std::make_unique<TZentavoClient>()),
+      fDate(Now()),
+      fItems(std::make_unique<TZentavoInvoiceItemList>(this)),
+      fActivities(std::make_unique<TZentavoInvoiceActivityList>(this))
+{
+}
+
+TZentavoInvoice::~TZentavoInvoice() = default;
+
+TZentavo* TZentavoInvoice::Zentavo() const
+{
+    return fList ? fList->Zentavo() : nullptr;
+}
+
+void TZentavoInvoice::SetNumber(const QString& value)
+{
+    if (fNumber == value)
+        return;
+    fNumber = value;
+    NameChanged();
+}
+
+template <typename Action>
+void TZentavoInvoice::ForEachActivity(Action&& action) const
+{
+    if (fNumber.isEmpty())
+        return;
+    ForEachProjectActivity(Zentavo(), [&](TZentavoActivity* activity) {
+        if (activity->InvoiceNumber() == fNumber)
+            action(activity);
+    });
+}
+
+TZentavoClient* TZentavoInvoice::Client() const
+{
+    if (IsDraft()) {
+        const TZentavo* root = Zentavo();
+        if (TZentavoClient* live = root ? root->Clients()->GetClientByNumber(fClientNumber) : nullptr)
+            return live;
+    }
+    return fPersistentClient.get();
+}
+
+void TZentavoInvoice::UpdatePersistentClient()
+{
+    const TZentavo* root = Zentavo();
+    if (const TZentavoClient* live = root ? root->Clients()->GetClientByNumber(fClientNumber) : nullptr)
+        fPersistentClient->Assign(*live);
+}
+
+int TZentavoInvoice::DuePeriod() const
+{
+    if (fDuePeriod == -1)
+        return fList ? fList->DefaultDuePeriod() : 14;
+    return fDuePeriod;
+}
+
+void TZentavoInvoice::SetDuePeriod(int value)
+{
+    const int defaultPeriod = fList ? fList->DefaultDuePeriod() : 14;
+    fDuePeriod = value == defaultPeriod ? -1 : value;
+}
+
+QString TZentavoInvoice::PrettyText() const
+{
+    return Format("%s - %s (%s)", {fNumber, fDescription, InvoiceStatusName(fStatus)});
+}
+
+double TZentavoInvoice::TotalExclVAT() const
+{
+    double sum = 0;
+    for (const TZentavoInvoiceItem* item : *fItems)
+        if (!item->Task().isEmpty())
+            sum += item->Total();
+    return sum;
+}
+
+double TZentavoInvoice::TotalVAT() const
+{
+    double sum = 0;
+    for (const TZentavoInvoiceItem* item : *fItems)
+        if (!item->Task().isEmpty())
+            sum += item->Total() * item->VAT();
+    return sum;
+}
+
+double TZentavoInvoice::TotalIncVAT() const
+{
+    double sum = 0;
+    for (const TZentavoInvoiceItem* item : *fItems)
+        if (!item->Task().isEmpty())
+            sum += item->Total() * (1 + item->VAT());
+    return sum;
+}
+
+double TZentavoInvoice::TotalHours() const
+{
+    double sum = 0;
+    for (const TZentavoInvoiceActivity* copy : *fActivities)
+        sum += copy->Duration() * 24;
+    return sum;
+}
+
+double TZentavoInvoice::TotalEuroHours() const
+{
+    return fActivities->TotalExclVAT();
+}
+
+bool TZentavoInvoice::ChangeInvoiceNumber(const QString& NewNumber)
+{
+    // An empty number would cut the activities loose from the invoice.
+    if (NewNumber.isEmpty() || NewNumber == fNumber)
+        return false;
+    if (fList) {
+        for (const TZentavoInvoice* other : *fList)
+            if (other != this && other->Number().compare(NewNumber, Qt::CaseInsensitive) == 0)
+                return false;
+    }
+    bool used = false;
+    ForEachProjectActivity(Zentavo(), [&](const TZentavoActivity* activity) {
+        const QString& number = activity->InvoiceNumber();
+        if (!number.isEmpty() && number != fNumber && number.compare(NewNumber, Qt::CaseInsensitive) == 0)
+            used = true;
+    });
+    if (used)
+        return false;
+    ForEachActivity([&](TZentavoActivity* activity) {
+        activity->SetInvoiceNumber(NewNumber);
+        activity->SetModified();
+    });
+    SetNumber(NewNumber);
+    return true;
+}
+
+QString TZentavoInvoice::ComputeFileName() const
+{
+    QString format = fList ? fList->FileNameFormat() : QString();
+    if (format.isEmpty())
+        format = DefaultFileNameFormat;
+
+    const TZentavoClient* client = Client();
+    auto valueOf = [&](const QString& name, QString& value) {
+        if (name == QLatin1String("number"))
+            value = fNumber;
+        else if (name == QLatin1String("description"))
+            value = fDescription;
+        else if (client && name == QLatin1String("client"))
+            value = client->Name();
+        else if (client && name == QLatin1String("clientnumber"))
+            value = client->Number();
+        else if (client && name == QLatin1String("contact"))
+            value = client->Contact();
+        else if (name == QLatin1String("date"))
+            value = FormatDateTimeDef(QStringLiteral("yyyy-mm-dd"), QString(), fDate);
+        else
+            return false;
+        return true;
+    };
+
+    // One pass, so a value that holds a placeholder text is not replaced again.
+    QString name;
+    name.reserve(format.size() + 32);
+    for (qsizetype i = 0; i < format.size();) {
+        if (format[i] == QLatin1Char('[')) {
+            const qsizetype close = format.indexOf(QLatin1Char(']'), i + 1);
+            QString value;
+            if (close > i && valueOf(format.mid(i + 1, close - i - 1).toLower(), value)) {
+                name += value;
+                i = close + 1;
+                continue;
+            }
+        }
+        name += format[i];
+        ++i;
+    }
+
+    static const QString removed = QStringLiteral("/\\:*?<>|\"");
+    QString result;
+    result.reserve(name.size());
+    const bool underscore = fList && fList->FileNameUseUnderscore();
+    for (QChar ch : name) {
+        if (removed.contains(ch))
+            continue;
+        if (underscore && (ch == QLatin1Char(' ') || ch == QLatin1Char('-')))
+            ch = QLatin1Char('_');
+        result += ch;
+    }
+    return result;
+}
+
+void TZentavoInvoice::ComputeInvoiceEntries(bool ClearPrevious)
+{
+    std::vector<TZentavoInvoiceItem*> stale;
+    for (int i = fItems->Count() - 1; i >= 0; --i) {
+        if (fItems->Items(i)->ItemType() != iiuTime)
+            continue;
+        if (ClearPrevious)
+            fItems->Delete(i);
+        else
+            stale.push_back(fItems->Items(i));
+    }
+
+    TZentavoReportItemList rows(ptpNone, {});
+    for (const TZentavoInvoiceActivity* copy : *fActivities)
+        rows.AddInvoiceActivity(*copy, fGrouping);
+
+    for (int r = 0; r < rows.Count(); ++r) {
+        const TZentavoReportItem* row = rows.GetItem(r);
+        const QString key = InvoiceGroupingKey(fGrouping, row->ProjectName(), row->Task(), row->Price(), row->TaskType());
+        TZentavoInvoiceItem* line = nullptr;
+        for (TZentavoInvoiceItem* item : *fItems) {
+            if (item->ItemType() == iiuTime && item->GetGroupingKey(fGrouping) == key) {
+                line = item;
+                break;
+            }
+        }
+        if (line) {
+            std::erase(stale, line);
+        } else {
+            line = fItems->Insert();
+            switch (fGrouping) {
+            case iaTask:
+                line->SetDescription(Format("%s (%s)", {row->ProjectName(), row->Task()}));
+                break;
+            case iaProjectPrice:
+                line->SetDescription(row->ProjectName());
+                break;
+            case iaPriceOnly:
+                line->SetDescription(Format("%d items", {row->TotalItems()}));
+                break;
+            }
+        }
+        if (fGrouping == iaPriceOnly) {
+            line->SetProject(nullptr);
+            line->SetProjectName(QString());
+        } else {
+            line->SetProject(row->Project());
+            line->SetProjectName(row->ProjectName());
+        }
+        line->SetItemType(iiuTime);
+        line->SetTask(row->Task());
+        line->SetTaskType(row->TaskType());
+        if (!line->PriceModified())
+            line->SetPrice(row->Price());
+        line->SetOriginalPrice(row->Price());
+        if (!line->VATModified())
+            line->SetVAT(row->VAT());
+        line->SetOriginalVAT(row->VAT());
+        line->SetAmount(row->Duration() * 24);
+    }
+
+    for (TZentavoInvoiceItem* line : stale)
+        fItems->Remove(line);
+}
+
+void TZentavoInvoice::UpdateActivityPrices()
+{
+    fPriceVATs.clear();
+    for (const TZentavoInvoiceItem* line : *fItems) {
+        if (line->PriceModified())
+            fPriceVATs.insert(QStringLiteral("Price.") + line->GetGroupingKey(fGrouping), line->Price());
+        if (line->VATModified())
+            fPriceVATs.insert(QStringLiteral("VAT.") + line->GetGroupingKey(fGrouping), line->VAT());
+    }
+    for (TZentavoInvoiceActivity* copy : *fActivities) {
+        copy->SetPrice(GetActivityPrice(*copy));
+        copy->SetVAT(GetActivityVAT(*copy));
+    }
+}
+
+double TZentavoInvoice::GetActivityPrice(const TZentavoInvoiceActivity& Activity) const
+{
+    return fPriceVATs.value(QStringLiteral("Price.") + Activity.GetGroupingKey(fGrouping), Activity.OriginalPrice());
+}
+
+double TZentavoInvoice::GetActivityVAT(const TZentavoInvoiceActivity& Activity) const
+{
+    return fPriceVATs.value(QStringLiteral("VAT.") + Activity.GetGroupingKey(fGrouping), Activity.OriginalVAT());
+}
+
+void TZentavoInvoice::SetActivityStatus(const QString& TargetStatus)
+{
+    ForEachActivity([&](TZentavoActivity* activity) {
+        activity->SetStatus(TargetStatus);
+        activity->SetModified();
+    });
+}
+
+void TZentavoInvoice::DeleteProjectActivities()
+{
+    std::vector<TZentavoActivity*> doomed;
+    ForEachActivity([&](TZentavoActivity* activity) {
+        if (!activity->Deleted())
+            doomed.push_back(activity);
+    });
+    TZentavo* root = Zentavo();
+    for (TZentavoActivity* activity : doomed) {
+        // A running entry cannot be deleted: it is stopped first.
+        if (root && root->ActiveActivity() == activity)
+            root->SetActiveActivity(nullptr);
+        activity->Delete();
+    }
+}
+
+// --- invoice list
+
+TZentavoInvoiceList::TZentavoInvoiceList(TZentavo* aZentavo) : fZentavo(aZentavo)
+{
+    SetDefaults();
+}
+
+TZentavoInvoiceList* TZentavoInvoiceList::Install(TZentavo* aZentavo)
+{
+    auto list = std::make_shared<TZentavoInvoiceList>(aZentavo);
+    TZentavoInvoiceList* p = list.get();
+    aZentavo->SetInvoices(std::move(list));
+    return p;
+}
+
+void TZentavoInvoiceList::SetDefaults()
+{
+    fUse = true;
+    fTaxID.clear();
+    fCompany.clear();
+    fPhone.clear();
+    fAddress2.clear();
+    fAddress1.clear();
+    fLogoFileName.clear();
+    fRepresentative.clear();
+    fPaymentInformation.clear();
+    fFileNameFormat = DefaultFileNameFormat;
+    fFileNameUseUnderscore = false;
+    fDefaultDuePeriod = 14;
+    fReportFilterSettings = DefaultFilterSettings;
+    fFilterSettings = DefaultFilterSettings;
+    fOpenPDF = true;
+}
+
+TZentavoInvoice* TZentavoInvoiceList::Add()
+{
+    return Add(std::make_unique<TZentavoInvoice>(this));
+}
+
+TZentavoInvoice* TZentavoInvoiceList::AddNew(const QString& InvoiceNumber)
+{
+    const QString number = InvoiceNumber.isEmpty() ? ComputeNewInvoiceNumber() : InvoiceNumber;
+    if (HasItemByName(number))
+        throw Exception(QStringLiteral("Invoice number ") + number + QStringLiteral(" already exists"));
+    auto invoice = std::make_unique<TZentavoInvoice>(this);
+    invoice->SetNumber(number);
+    if (!IsEmpty()) {
+        const TZentavoInvoice* last = Last();
+        invoice->SetGrouping(last->Grouping());
+        invoice->SetPreviewFields(last->PreviewFields());
+        invoice->SetStoredDuePeriod(last->StoredDuePeriod());
+        invoice->SetPurchaseOrder(last->PurchaseOrder());
+    }
+    if (fZentavo)
+        invoice->SetUID(fZentavo->GenerateID());
+    return Add(std::move(invoice));
+}
+
+QString TZentavoInvoiceList::ComputeNewInvoiceNumber() const
+{
+    QString last;
+    for (const TZentavoInvoice* invoice : *this) {
+        const QString& number = invoice->Number();
+        if (!number.isEmpty() && (last.isEmpty() || NaturalCompareText(number, last) >= 0))
+            last = number;
+    }
+    QString candidate;
+    if (last.isEmpty()) {
+        candidate = Format("%d-00001", {YearOf(Now())});
+    } else {
+        bool hasDigit = false;
+        for (QChar ch : last)
+            hasDigit = hasDigit || (ch >= QLatin1Char('0') && ch <= QLatin1Char('9'));
+        // Without a digit the increment would never change the number.
+        candidate = hasDigit ? IncrementDocumentNumber(last) : last + QLatin1Char('1');
+    }
+    // The digits may wrap into numbers in use: look further, but not forever.
+    const QString first = candidate;
+    for (int tries = 0; tries < MaxNumberSearch; ++tries) {
+        if (!HasItemByName(candidate))
+            return candidate;
+        candidate = IncrementDocumentNumber(candidate);
+        if (candidate == first)
+            break;
+    }
+    throw Exception(QStringLiteral("No free invoice number follows ") + last);
+}
+
+bool TZentavoInvoiceList::DeleteInvoice(TZentavoInvoice* aInvoice)
+{
+    const int at = IndexOf(aInvoice);
+    if (at < 0)
+        return false;
+    const QString number = aInvoice->Number();
+    if (!number.isEmpty()) {
+        ForEachProjectActivity(fZentavo, [&](TZentavoActivity* activity) {
+            if (activity->InvoiceNumber() == number) {
+                activity->SetInvoiceNumber(QString());
+                activity->SetModified();
+            }
+        });
+    }
+    Delete(at);
+    return true;
+}
+
+void TZentavoInvoiceList::SortByNumber()
+{
+    Sort([](const TZentavoInvoice* a, const TZentavoInvoice* b) { return NaturalCompareText(a->Number(), b->Number()) < 0; });
+    FreeIndexes();
+}
+
+void TZentavoInvoiceList::UpdateInvoiceItems(TZentavoInvoice* TargetInvoice)
+{
+    if (TargetInvoice) {
+        if (!TargetInvoice->IsDraft())
+            return;
+        TZentavoInvoiceActivityList* copies = TargetInvoice->Activities();
+        copies->Clear();
+        const QString& number = TargetInvoice->Number();
+        if (!number.isEmpty()) {
+            ForEachProjectActivity(fZentavo, [&](const TZentavoActivity* activity) {
+                if (!activity->Deleted() && activity->InvoiceNumber() == number)
+                    copies->AddActivity(*activity);
+            });
+        }
+        TargetInvoice->UpdatePersistentClient();
+        return;
+    }
+
+    QHash<QString, TZentavoInvoice*> open;
+    for (TZentavoInvoice* invoice : *this) {
+        if (!invoice->IsDraft())
+            continue;
+        invoice->Activities()->Clear();
+        invoice->UpdatePersistentClient();
+        // A number held twice: the first invoice in list order takes the activities.
+        if (!invoice->Number().isEmpty() && !open.contains(invoice->Number()))
+            open.insert(invoice->Number(), invoice);
+    }
+    if (open.isEmpty())
+        return;
+    ForEachProjectActivity(fZentavo, [&](const TZentavoActivity* activity) {
+        if (activity->Deleted() || activity->InvoiceNumber().isEmpty())
+            return;
+        if (TZentavoInvoice* invoice = open.value(activity->InvoiceNumber()))
+            invoice->Activities()->AddActivity(*activity);
+    });
+}
+
+void TZentavoInvoiceList::ReleaseProject(TZentavoProject* Project)
+{
+    auto release = [Project](TZentavoInvoiceCustomItem* item) {
+        if (item->Project() != Project)
+            return;
+        item->SetProjectName(Project->Name());
+        item->SetProject(nullptr);
+    };
+    for (TZentavoInvoice* invoice : *this) {
+        for (TZentavoInvoiceItem* item : *invoice->Items())
+            release(item);
+        for (TZentavoInvoiceActivity* copy : *invoice->Activities())
+            release(copy);
+    }
+}
+
+bool TZentavoInvoiceList::IsOpenInvoice(const QString& Number) const
+{
+    if (Number.isEmpty())
+        return false;
+    for (const TZentavoInvoice* invoice : *this)
+        if (invoice->IsDraft() && invoice->Number() == Number)
+            return true;
+    return false;
+}
+
+bool TZentavoInvoiceList::IsClientNumberFrozen(const QString& Number) const
+{
+    if (Number.isEmpty())
+        return false;
+    for (const TZentavoInvoice* invoice : *this)
+        if (!invoice->IsDraft() && invoice->ClientNumber() == Number)
+            return true;
+    return false;
+}
+
+void TZentavoInvoiceList::ClientDeleted(const TZentavoClient& Client)
+{
+    if (Client.Number().isEmpty())
+        return;
+    for (TZentavoInvoice* invoice : *this)
+        if (invoice->IsDraft() && invoice->ClientNumber() == Client.Number())
+            invoice->SetClientNumber(QString());
+}
+
+void TZentavoInvoiceList::ClientNumberChanged(const QString& OldNumber, const QString& NewNumber)
+{
+    if (OldNumber.isEmpty())
+        return;
+    for (TZentavoInvoice* invoice : *this)
+        if (invoice->IsDraft() && invoice->ClientNumber() == OldNumber)
+            invoice->SetClientNumber(NewNumber);
+}
