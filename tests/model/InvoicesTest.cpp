@@ -1,0 +1,517 @@
+#include "RootFixture.h"
+
+#include "model/Invoices.h"
+
+#include <functional>
+
+namespace {
+
+// Durations go through day fractions: amounts agree to well below a cent.
+#define EXPECT_AMOUNT(a, b) EXPECT_NEAR(a, b, 1e-6)
+
+class InvoiceTest : public RootTest
+{
+protected:
+    void SetUp() override
+    {
+        RootTest::SetUp();
+        invoices = root->Invoices();
+        project = AddProject("Alpha");
+        TZentavoTask* work = root->Tasks()->Add("Work");
+        work->SetPrice(10);
+        work->SetVAT(0.21);
+        work->SetIsDefault(true);
+        TZentavoTask* setup = root->Tasks()->Add("Setup");
+        setup->SetTaskType(ttFixPrice);
+        setup->SetVAT(0.09);
+        root->Tasks()->Add("Budget")->SetTaskType(ttBudget);
+    }
+
+    TZentavoInvoice* NewInvoice(const QString& number)
+    {
+        TZentavoInvoice* invoice = invoices->AddNew(number);
+        return invoice;
+    }
+
+    // A billed activity: it carries the number and the invoice has a copy of it.
+    TZentavoActivity* Bill(TZentavoInvoice* invoice, TZentavoProject* p, double hours, const QString& task = "Work",
+                           double price = 10)
+    {
+        TZentavoActivity* a = AddEntry(p, clock - 1, hours, task, price);
+        a->SetInvoiceNumber(invoice->Number());
+        invoice->Activities()->AddActivity(*a);
+        return a;
+    }
+
+    TZentavoInvoiceList* invoices = nullptr;
+    TZentavoProject* project = nullptr;
+};
+
+TEST_F(InvoiceTest, RootHoldsTheListWithDefaults)
+{
+    ASSERT_NE(invoices, nullptr);
+    EXPECT_EQ(root->InvoiceLinks(), invoices);
+    EXPECT_TRUE(invoices->Use());
+    EXPECT_EQ(invoices->FileNameFormat(), "Invoice [number] [description]");
+    EXPECT_EQ(invoices->DefaultDuePeriod(), 14);
+    EXPECT_EQ(invoices->FilterSettings(), "Status=7;OlderOneYear=1");
+    EXPECT_EQ(invoices->ReportFilterSettings(), "Status=7;OlderOneYear=1");
+    EXPECT_TRUE(invoices->OpenPDF());
+    EXPECT_FALSE(invoices->FileNameUseUnderscore());
+}
+
+TEST_F(InvoiceTest, NewInvoiceNumbers)
+{
+    struct Case
+    {
+        std::vector<QString> existing;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        {{}, "2024-00001"},
+        {{"2025-00009"}, "2025-00010"},
+        {{"2024-00041"}, "2024-00042"},
+        {{"2024-00099"}, "2024-00100"},
+        {{"2024-99999"}, "2025-00000"},
+        {{"9", "10"}, "11"},
+        {{"10", "9"}, "11"},
+        {{"", "A7", ""}, "A8"},
+        {{"INV"}, "INV1"},
+        {{"INV", "INV1"}, "INV2"},
+        {{"99", "00", "01"}, "02"},
+        {{"a-9", "A-10", "a-11"}, "a-12"},
+        {{"x9", "X0"}, "x1"},
+        {{"X-9"}, "X-0"},
+    };
+    for (const Case& c : cases) {
+        invoices->Clear();
+        for (const QString& number : c.existing)
+            invoices->Add()->SetNumber(number);
+        EXPECT_EQ(invoices->ComputeNewInvoiceNumber(), c.expected) << c.expected.toStdString();
+    }
+}
+
+TEST_F(InvoiceTest, NumberSearchEndsWithAnErrorWhenEveryNumberIsTaken)
+{
+    for (int i = 0; i < 10; ++i)
+        invoices->Add()->SetNumber(QString::number(i));
+    EXPECT_THROW(invoices->ComputeNewInvoiceNumber(), Exception);
+}
+
+TEST_F(InvoiceTest, AddNewFollowsTheLastInvoice)
+{
+    TZentavoInvoice* first = NewInvoice("");
+    EXPECT_EQ(first->Number(), "2024-00001");
+    EXPECT_NE(first->UID(), 0);
+    EXPECT_EQ(first->Date(), clock);
+    first->SetGrouping(iaPriceOnly);
+    first->SetPreviewFields("Logo=1");
+    first->SetPurchaseOrder("PO-4");
+    first->SetDuePeriod(30);
+    TZentavoInvoice* second = NewInvoice("");
+    EXPECT_EQ(second->Number(), "2024-00002");
+    EXPECT_NE(second->UID(), first->UID());
+    EXPECT_EQ(second->Grouping(), iaPriceOnly);
+    EXPECT_EQ(second->PreviewFields(), "Logo=1");
+    EXPECT_EQ(second->PurchaseOrder(), "PO-4");
+    EXPECT_EQ(second->DuePeriod(), 30);
+    EXPECT_EQ(invoices->GetByName("2024-00002"), second);
+    EXPECT_THROW(NewInvoice("2024-00001"), Exception);
+}
+
+TEST_F(InvoiceTest, ChangeInvoiceNumber)
+{
+    TZentavoInvoice* invoice = NewInvoice("A-1");
+    NewInvoice("B-1");
+    TZentavoActivity* mine = Bill(invoice, project, 1);
+    TZentavoActivity* stray = AddEntry(project, clock - 2, 1);
+    stray->SetInvoiceNumber("C-1");
+
+    EXPECT_FALSE(invoice->ChangeInvoiceNumber("A-1"));
+    EXPECT_FALSE(invoice->ChangeInvoiceNumber(""));
+    EXPECT_FALSE(invoice->ChangeInvoiceNumber("b-1"));  // another invoice, case ignored
+    EXPECT_FALSE(invoice->ChangeInvoiceNumber("c-1"));  // an activity carries it
+    EXPECT_EQ(invoice->Number(), "A-1");
+    EXPECT_EQ(mine->InvoiceNumber(), "A-1");
+
+    EXPECT_TRUE(invoice->ChangeInvoiceNumber("a-1"));  // its own number in other case
+    EXPECT_TRUE(invoice->ChangeInvoiceNumber("A-2"));
+    EXPECT_EQ(invoice->Number(), "A-2");
+    EXPECT_EQ(mine->InvoiceNumber(), "A-2");
+    EXPECT_EQ(mine->Modified(), msModified);
+    EXPECT_EQ(stray->InvoiceNumber(), "C-1");
+    EXPECT_EQ(invoices->GetByName("a-2"), invoice);
+    EXPECT_EQ(invoices->GetByName("A-1"), nullptr);
+}
+
+TEST_F(InvoiceTest, ComputeFileName)
+{
+    TZentavoClient* client = root->Clients()->AddNew();
+    client->SetName("Acme");
+    client->SetContact("Jo");
+    struct Case
+    {
+        QString format;
+        bool underscore;
+        QString description;
+        QString expected;
+    };
+    const QString number = "2024-00001";
+    const std::vector<Case> cases = {
+        {"", false, "Design", "Invoice 2024-00001 Design"},
+        {"[Date] [NUMBER]", false, "", "2024-11-15 2024-00001"},
+        {"[client] [clientnumber] [contact]", false, "", "Acme 000001 Jo"},
+        {"Invoice [number] [description]", false, "a/b: c", "Invoice 2024-00001 ab c"},
+        {"[description]", false, "<x>*?|\"\\y", "xy"},
+        {"[description]", false, "[number]", "[number]"},
+        {"Invoice [number] [unknown]", false, "", "Invoice 2024-00001 [unknown]"},
+        {"Invoice [number] [description]", true, "my job", "Invoice_2024_00001_my_job"},
+    };
+    TZentavoInvoice* invoice = NewInvoice(number);
+    invoice->SetClientNumber(client->Number());
+    for (const Case& c : cases) {
+        invoices->SetFileNameFormat(c.format);
+        invoices->SetFileNameUseUnderscore(c.underscore);
+        invoice->SetDescription(c.description);
+        EXPECT_EQ(invoice->ComputeFileName(), c.expected) << c.format.toStdString();
+    }
+    invoices->SetFileNameFormat("[date]");
+    invoice->SetDate(EncodeDate(1982, 2, 18));
+    EXPECT_EQ(invoice->ComputeFileName(), "");
+}
+
+TEST_F(InvoiceTest, PrettyTextAndDuePeriod)
+{
+    TZentavoInvoice* invoice = NewInvoice("7");
+    invoice->SetDescription("Design");
+    invoice->SetStatus(isPaid);
+    EXPECT_EQ(invoice->PrettyText(), "7 - Design (Paid)");
+    EXPECT_FALSE(invoice->IsDraft());
+
+    EXPECT_EQ(invoice->StoredDuePeriod(), -1);
+    invoice->SetDuePeriod(14);
+    EXPECT_EQ(invoice->StoredDuePeriod(), -1);
+    invoices->SetDefaultDuePeriod(21);
+    EXPECT_EQ(invoice->DuePeriod(), 21);
+    invoice->SetDuePeriod(10);
+    invoices->SetDefaultDuePeriod(30);
+    EXPECT_EQ(invoice->DuePeriod(), 10);
+}
+
+TEST_F(InvoiceTest, CopiesTakeTheActivityAndItsTaskVAT)
+{
+    TZentavoInvoice* invoice = NewInvoice("1");
+    TZentavoActivity* a = Bill(invoice, project, 1.5, "Setup", 80);
+    a->SetDescription("Kick-off");
+    invoice->Activities()->Clear();
+    const TZentavoInvoiceActivity* copy = invoice->Activities()->AddActivity(*a);
+    EXPECT_EQ(copy->Project(), project);
+    EXPECT_EQ(copy->ProjectName(), "Alpha");
+    EXPECT_EQ(copy->Description(), "Kick-off");
+    EXPECT_EQ(copy->Task(), "Setup");
+    EXPECT_EQ(copy->TaskType(), ttFixPrice);
+    EXPECT_AMOUNT(copy->Amount(), 1.5);
+    EXPECT_AMOUNT(copy->Duration(), 1.5 / 24);
+    EXPECT_EQ(copy->StartTime(), a->StartTime());
+    EXPECT_EQ(copy->SourceID(), a->ID());
+    EXPECT_AMOUNT(copy->Price(), 80);
+    EXPECT_AMOUNT(copy->VAT(), 0.09);
+    EXPECT_AMOUNT(copy->OriginalPrice(), 80);
+    EXPECT_AMOUNT(copy->OriginalVAT(), 0.09);
+}
+
+TEST_F(InvoiceTest, ComputeInvoiceEntriesByTask)
+{
+    TZentavoProject* beta = AddProject("Beta");
+    TZentavoInvoice* invoice = NewInvoice("1");
+    TZentavoInvoiceItem* amount = invoice->Items()->Add();
+    amount->SetItemType(iiuAmount);
+    amount->SetTask("Licence");
+    amount->SetAmount(2);
+    amount->SetPrice(50);
+    Bill(invoice, project, 1);
+    Bill(invoice, project, 2);
+    Bill(invoice, beta, 3);
+    // Same price, other task type: a line of its own.
+    Bill(invoice, project, 0, "Setup", 10)->SetTaskType(ttFixPrice);
+
+    invoice->ComputeInvoiceEntries(false);
+    TZentavoInvoiceItemList& items = *invoice->Items();
+    ASSERT_EQ(items.Count(), 4);
+    EXPECT_EQ(items[3], amount);  // new lines go before the amount lines
+    EXPECT_EQ(items[0]->Description(), "Alpha (Setup)");
+    EXPECT_EQ(items[0]->TaskType(), ttFixPrice);
+    EXPECT_AMOUNT(items[0]->Total(), 10);
+    EXPECT_EQ(items[1]->Description(), "Alpha (Work)");
+    EXPECT_AMOUNT(items[1]->Amount(), 3);
+    EXPECT_AMOUNT(items[1]->Total(), 30);
+    EXPECT_AMOUNT(items[1]->VAT(), 0.21);
+    EXPECT_EQ(items[1]->Project(), project);
+    EXPECT_EQ(items[1]->ItemUnit(), "hours");
+    EXPECT_EQ(items[2]->Description(), "Beta (Work)");
+    EXPECT_AMOUNT(invoice->TotalExclVAT(), 10 + 30 + 30 + 100);
+    EXPECT_AMOUNT(invoice->TotalHours(), 6);
+
+    // The user edits a line; recomputing keeps the edit and the description.
+    TZentavoInvoiceItem* work = items[1];
+    work->SetPrice(12);
+    work->SetDescription("Programming");
+    Bill(invoice, project, 1);
+    invoice->ComputeInvoiceEntries(false);
+    ASSERT_EQ(items.Count(), 4);
+    EXPECT_EQ(items[1], work);
+    EXPECT_EQ(work->Description(), "Programming");
+    EXPECT_AMOUNT(work->Price(), 12);
+    EXPECT_AMOUNT(work->OriginalPrice(), 10);
+    EXPECT_AMOUNT(work->Amount(), 4);
+    EXPECT_TRUE(work->PriceModified());
+    EXPECT_FALSE(work->VATModified());
+
+    // The overrides reach the copies of that line only.
+    invoice->UpdateActivityPrices();
+    for (const TZentavoInvoiceActivity* copy : *invoice->Activities())
+        EXPECT_AMOUNT(copy->Price(), copy->ProjectName() == "Alpha" && copy->Task() == "Work" ? 12 : copy->OriginalPrice());
+
+    // Beta's copies go: its line is stale and removed; the amount line stays.
+    for (int i = invoice->Activities()->Count() - 1; i >= 0; --i)
+        if (invoice->Activities()->GetItem(i)->Project() == beta)
+            invoice->Activities()->Delete(i);
+    invoice->ComputeInvoiceEntries(false);
+    ASSERT_EQ(items.Count(), 3);
+    EXPECT_EQ(items[1], work);
+    EXPECT_EQ(items[2], amount);
+
+    // Clearing drops the edits.
+    invoice->ComputeInvoiceEntries(true);
+    ASSERT_EQ(items.Count(), 3);
+    EXPECT_EQ(items[1]->Description(), "Alpha (Work)");
+    EXPECT_AMOUNT(items[1]->Price(), 10);
+    EXPECT_EQ(items[2], amount);
+}
+
+TEST_F(InvoiceTest, ComputeInvoiceEntriesOtherGroupings)
+{
+    TZentavoProject* beta = AddProject("Beta");
+    TZentavoInvoice* invoice = NewInvoice("1");
+    Bill(invoice, project, 1, "Work", 10);
+    Bill(invoice, project, 1, "Travel", 10);
+    Bill(invoice, beta, 2, "Work", 10);
+    Bill(invoice, beta, 2, "Work", 20);
+
+    invoice->SetGrouping(iaProjectPrice);
+    invoice->ComputeInvoiceEntries(true);
+    TZentavoInvoiceItemList& items = *invoice->Items();
+    ASSERT_EQ(items.Count(), 3);
+    EXPECT_EQ(items[0]->Description(), "Alpha");
+    EXPECT_AMOUNT(items[0]->Amount(), 2);
+
+    invoice->SetGrouping(iaPriceOnly);
+    invoice->ComputeInvoiceEntries(true);
+    ASSERT_EQ(items.Count(), 2);
+    EXPECT_EQ(items[0]->Description(), "3 items");
+    EXPECT_EQ(items[0]->Project(), nullptr);
+    EXPECT_EQ(items[0]->ProjectName(), "");
+    EXPECT_AMOUNT(items[0]->Amount(), 4);
+    EXPECT_EQ(items[1]->Description(), "1 items");
+    EXPECT_AMOUNT(items[1]->Total(), 40);
+}
+
+TEST_F(InvoiceTest, GroupingKeysKeepNamesWithDotsApart)
+{
+    TZentavoProject* dotted = AddProject("A.B");
+    TZentavoProject* plain = AddProject("A");
+    TZentavoInvoice* invoice = NewInvoice("1");
+    Bill(invoice, dotted, 1, "C");
+    Bill(invoice, plain, 2, "B.C");
+    invoice->ComputeInvoiceEntries(true);
+    EXPECT_EQ(invoice->Items()->Count(), 2);
+}
+
+TEST_F(InvoiceTest, TotalsPerInvoiceKind)
+{
+    struct Case
+    {
+        TZentavoInvoiceKind kind;
+        double expected;
+    };
+    // A budget line of 500, time lines of 700 (a standard line of 600, a fixed price of 100)
+    // and an amount line of 50 that always counts.
+    const Case cases[] = {{ptikActivities, 750}, {ptikBudget, 550}, {ptikOverspend, 250}, {ptikNoActivities, 50}};
+    TZentavoInvoice* invoice = NewInvoice("1");
+    auto add = [&](TZentavoInvoiceItemType itemType, TZentavoTaskType taskType, double amount, double price) {
+        TZentavoInvoiceItem* line = invoice->Items()->Add();
+        line->SetItemType(itemType);
+        line->SetTask("T");
+        line->SetTaskType(taskType);
+        line->SetAmount(amount);
+        line->SetPrice(price);
+        line->SetVAT(0.1);
+    };
+    add(iiuTime, ttBudget, 0, 500);
+    add(iiuTime, ttStandard, 10, 60);
+    add(iiuTime, ttFixPrice, 3, 100);
+    add(iiuAmount, ttStandard, 1, 50);
+    // Lines without a task do not count.
+    invoice->Items()->Add()->SetPrice(1000);
+    invoice->Items()->Last()->SetAmount(1);
+    for (const Case& c : cases) {
+        invoice->SetInvoiceKind(c.kind);
+        EXPECT_AMOUNT(invoice->TotalExclVAT(), c.expected) << c.kind;
+        EXPECT_AMOUNT(invoice->TotalVAT(), c.expected * 0.1) << c.kind;
+        EXPECT_AMOUNT(invoice->TotalIncVAT(), c.expected * 1.1) << c.kind;
+    }
+    // An item without an invoice uses its own kind.
+    TZentavoInvoiceItem loose;
+    loose.SetTaskType(ttBudget);
+    loose.SetPrice(500);
+    loose.SetAmount(2);
+    EXPECT_AMOUNT(loose.GetLineTotal(), 1000);
+    EXPECT_AMOUNT(loose.Total(), 0);
+    loose.SetInvoiceKind(ptikOverspend);
+    EXPECT_AMOUNT(loose.Total(), -1000);
+}
+
+TEST_F(InvoiceTest, ActivitiesFollowTheInvoice)
+{
+    TZentavoInvoice* invoice = NewInvoice("1");
+    TZentavoActivity* a = Bill(invoice, project, 1);
+    TZentavoActivity* b = Bill(invoice, project, 2);
+    AddEntry(project, clock - 3, 1)->SetInvoiceNumber("2");
+    invoice->SetActivityStatus("Closed");
+    EXPECT_EQ(a->Status(), "Closed");
+    EXPECT_EQ(b->StatusType(), ptsClosed);
+    EXPECT_EQ(project->Activities()->Last()->Status(), "Open");
+
+    invoice->DeleteProjectActivities();
+    ASSERT_EQ(project->Activities()->Count(), 1);
+    EXPECT_EQ(project->Activities()->Items(0)->InvoiceNumber(), "2");
+}
+
+TEST_F(InvoiceTest, DeleteInvoiceReleasesItsActivities)
+{
+    TZentavoInvoice* invoice = NewInvoice("1");
+    TZentavoActivity* a = Bill(invoice, project, 1);
+    EXPECT_TRUE(invoices->IsOpenInvoice("1"));
+    EXPECT_TRUE(project->HasInvoiceItems());
+    EXPECT_TRUE(invoices->DeleteInvoice(invoice));
+    EXPECT_EQ(a->InvoiceNumber(), "");
+    EXPECT_EQ(a->Modified(), msModified);
+    EXPECT_TRUE(invoices->IsEmpty());
+    EXPECT_FALSE(invoices->IsOpenInvoice("1"));
+}
+
+TEST_F(InvoiceTest, RemoveAndCheckOriginalActivities)
+{
+    TZentavoInvoice* invoice = NewInvoice("1");
+    TZentavoActivity* same = Bill(invoice, project, 1);
+    TZentavoActivity* longer = Bill(invoice, project, 1);
+    TZentavoActivity* gone = Bill(invoice, project, 1);
+    Bill(invoice, project, 1)->SetInvoiceNumber("");
+    longer->SetDuration(longer->Duration() + 2 * Second);
+    int missings = 0, errors = 0;
+    gone->Delete();
+    invoice->Activities()->CheckOriginalActivities(missings, errors);
+    EXPECT_EQ(missings, 1);
+    EXPECT_EQ(errors, 3);
+
+    TZentavoInvoiceActivityList& copies = *invoice->Activities();
+    EXPECT_TRUE(copies.RemoveActivity(copies[0]));
+    EXPECT_EQ(same->InvoiceNumber(), "");
+    EXPECT_EQ(copies.Count(), 3);
+    // The source of this copy is gone: the copy still goes.
+    EXPECT_FALSE(copies.RemoveActivity(copies[1]));
+    EXPECT_EQ(copies.Count(), 2);
+    TZentavoInvoiceActivity foreign;
+    EXPECT_FALSE(copies.RemoveActivity(&foreign));
+}
+
+TEST_F(InvoiceTest, UpdateInvoiceItemsRefreshesOnlyOpenInvoices)
+{
+    TZentavoClient* client = root->Clients()->AddNew();
+    client->SetName("Acme");
+    TZentavoInvoice* open = NewInvoice("1");
+    TZentavoInvoice* paid = NewInvoice("2");
+    open->SetClientNumber(client->Number());
+    paid->SetClientNumber(client->Number());
+    paid->SetStatus(isPaid);
+    AddEntry(project, clock - 1, 1)->SetInvoiceNumber("1");
+    AddEntry(project, clock - 2, 2)->SetInvoiceNumber("1");
+    AddEntry(project, clock - 3, 3)->SetInvoiceNumber("2");
+    paid->Activities()->Add()->SetAmount(7);
+
+    invoices->UpdateInvoiceItems();
+    EXPECT_EQ(open->Activities()->Count(), 2);
+    EXPECT_AMOUNT(open->TotalHours(), 3);
+    EXPECT_EQ(open->PersistentClient()->Name(), "Acme");
+    EXPECT_AMOUNT(paid->TotalHours(), 7);
+    EXPECT_EQ(paid->PersistentClient()->Name(), "");
+
+    // The live client shows while draft; the frozen copy afterwards.
+    client->SetName("Acme Ltd");
+    EXPECT_EQ(open->Client(), client);
+    EXPECT_EQ(paid->Client(), paid->PersistentClient());
+    EXPECT_TRUE(invoices->IsClientNumberFrozen(client->Number()));
+
+    AddEntry(project, clock - 4, 4)->SetInvoiceNumber("1");
+    invoices->UpdateInvoiceItems(open);
+    EXPECT_AMOUNT(open->TotalHours(), 7);
+    EXPECT_EQ(open->PersistentClient()->Name(), "Acme Ltd");
+    invoices->UpdateInvoiceItems(paid);
+    EXPECT_AMOUNT(paid->TotalHours(), 7);
+}
+
+TEST_F(InvoiceTest, RemovedProjectLeavesItsNameBehind)
+{
+    TZentavoProject* beta = AddProject("Beta");
+    TZentavoInvoice* invoice = NewInvoice("1");
+    Bill(invoice, beta, 1);
+    invoice->ComputeInvoiceEntries(true);
+    root->Projects()->RemoveProject(beta, false);
+    const TZentavoInvoiceActivity* copy = invoice->Activities()->GetItem(0);
+    EXPECT_EQ(copy->Project(), nullptr);
+    EXPECT_EQ(copy->ProjectName(), "Beta");
+    EXPECT_EQ(invoice->Items()->GetItem(0)->Project(), nullptr);
+    EXPECT_EQ(invoice->Items()->GetItem(0)->ProjectName(), "Beta");
+    // The lines still match their copies by name.
+    invoice->ComputeInvoiceEntries(false);
+    EXPECT_EQ(invoice->Items()->Count(), 1);
+}
+
+TEST_F(InvoiceTest, SortByNumberIsNatural)
+{
+    for (const char* number : {"10", "9", "A2", "a10"})
+        NewInvoice(number);
+    invoices->SortByNumber();
+    QStringList order;
+    for (const TZentavoInvoice* invoice : *invoices)
+        order << invoice->Number();
+    EXPECT_EQ(order, QStringList({"9", "10", "A2", "a10"}));
+}
+
+TEST_F(InvoiceTest, AssignCopiesLineAndCopyFields)
+{
+    TZentavoInvoice* invoice = NewInvoice("1");
+    TZentavoInvoiceItem* line = invoice->Items()->Add();
+    line->SetItemType(iiuAmount);
+    line->SetItemUnit("pieces");
+    line->SetVisible(false);
+    line->SetTask("Work");
+    line->SetPrice(5);
+    line->SetOriginalPrice(4);
+    TZentavoInvoiceItem other;
+    other.Assign(*line);
+    EXPECT_EQ(other.Invoice(), invoice);
+    EXPECT_EQ(other.ItemUnit(), "pieces");
+    EXPECT_FALSE(other.Visible());
+    EXPECT_TRUE(other.PriceModified());
+
+    TZentavoInvoiceActivity copy;
+    copy.SetStartTime(clock);
+    copy.SetSourceID(42);
+    TZentavoInvoiceActivity second;
+    second.Assign(copy);
+    EXPECT_EQ(second.StartTime(), clock);
+    EXPECT_EQ(second.SourceID(), 0);
+}
+
+}  // namespace

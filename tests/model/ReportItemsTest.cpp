@@ -1,0 +1,268 @@
+#include "RootFixture.h"
+
+#include "model/CloudInterface.h"
+#include "model/ReportItems.h"
+
+#include <functional>
+
+namespace {
+
+// Durations go through day fractions: amounts agree to well below a cent.
+#define EXPECT_AMOUNT(a, b) EXPECT_NEAR(a, b, 1e-6)
+
+class ReportTest : public RootTest
+{
+protected:
+    void SetUp() override
+    {
+        RootTest::SetUp();
+        project = AddProject("Alpha");
+        other = AddProject("Beta");
+    }
+    void TearDown() override
+    {
+        SetCloudUserName(QString());
+        RootTest::TearDown();
+    }
+
+    TZentavoProject* project = nullptr;
+    TZentavoProject* other = nullptr;
+};
+
+// 15 November 2024 is in ISO week 46.
+TEST_F(ReportTest, MatchChecksEveryCondition)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(TZentavoFilter&, TZentavoActivity&)> setup;
+        bool expected;
+    };
+    const std::vector<Case> cases = {
+        {"default filter", [](TZentavoFilter&, TZentavoActivity&) {}, true},
+        {"invoiced excluded", [](TZentavoFilter& f, TZentavoActivity& a) { f.SetIncludeInvoiced(false); a.SetInvoiceNumber("1"); }, false},
+        {"not invoiced kept", [](TZentavoFilter& f, TZentavoActivity&) { f.SetIncludeInvoiced(false); }, true},
+        {"status type", [](TZentavoFilter& f, TZentavoActivity&) { f.SetStatusTypes({ptsClosed}); }, false},
+        {"task type", [](TZentavoFilter& f, TZentavoActivity&) { f.SetTaskTypes({ttFixPrice, ttBudget}); }, false},
+        {"status listed", [](TZentavoFilter& f, TZentavoActivity&) { f.AddStatus(QString("Done")); f.AddStatus(QString("Open")); }, true},
+        {"status case-sensitive", [](TZentavoFilter& f, TZentavoActivity&) { f.AddStatus(QString("open")); }, false},
+        {"status is not a part of a name", [](TZentavoFilter& f, TZentavoActivity&) { f.AddStatus(QString("Opened")); }, false},
+        {"task listed", [](TZentavoFilter& f, TZentavoActivity&) { f.AddTask(QString("Work")); }, true},
+        {"task not listed", [](TZentavoFilter& f, TZentavoActivity&) { f.AddTask(QString("Travel")); }, false},
+        {"user listed", [](TZentavoFilter& f, TZentavoActivity& a) { f.AddUser("ann"); a.SetUserName("ann"); }, true},
+        {"other user", [](TZentavoFilter& f, TZentavoActivity& a) { f.AddUser("ann"); a.SetUserName("bob"); }, false},
+        {"own entry is the signed-in user", [](TZentavoFilter& f, TZentavoActivity&) { f.AddUser("me"); SetCloudUserName("me"); }, true},
+        {"own entry, other name", [](TZentavoFilter& f, TZentavoActivity&) { f.AddUser("ann"); SetCloudUserName("me"); }, false},
+        {"starts before StartTime", [](TZentavoFilter& f, TZentavoActivity& a) { f.SetStartTime(a.StartTime() + 1.0 / 24); }, false},
+        {"starts at StartTime", [](TZentavoFilter& f, TZentavoActivity& a) { f.SetStartTime(a.StartTime()); }, true},
+        {"ends after EndTime", [](TZentavoFilter& f, TZentavoActivity& a) { f.SetEndTime(a.StoredEndTime() - 1.0 / 24); }, false},
+        {"week range", [](TZentavoFilter& f, TZentavoActivity&) { f.SetStartWeek(40); f.SetEndWeek(46); }, true},
+        {"before week range", [](TZentavoFilter& f, TZentavoActivity&) { f.SetStartWeek(47); }, false},
+        {"after week range", [](TZentavoFilter& f, TZentavoActivity&) { f.SetEndWeek(45); }, false},
+        {"single week", [](TZentavoFilter& f, TZentavoActivity&) { f.SetStartWeek(46); f.SetEndWeek(46); }, true},
+        {"other single week", [](TZentavoFilter& f, TZentavoActivity&) { f.SetStartWeek(45); f.SetEndWeek(45); }, false},
+        {"range across New Year, late side", [](TZentavoFilter& f, TZentavoActivity&) { f.SetStartWeek(44); f.SetEndWeek(2); }, true},
+        {"range across New Year, outside", [](TZentavoFilter& f, TZentavoActivity&) { f.SetStartWeek(50); f.SetEndWeek(2); }, false},
+    };
+    for (const Case& c : cases) {
+        SetCloudUserName(QString());
+        TZentavoActivity* a = AddEntry(project, EncodeDateTime(2024, 11, 15, 8, 0, 0, 0), 1);
+        a->SetStatus("Open");
+        TZentavoFilter filter;
+        c.setup(filter, *a);
+        EXPECT_EQ(filter.Match(*a), c.expected) << c.name;
+        project->Activities()->Clear();
+    }
+}
+
+TEST_F(ReportTest, WeekRangeAcrossNewYearTakesBothSides)
+{
+    TZentavoFilter filter;
+    filter.SetStartWeek(50);
+    filter.SetEndWeek(2);
+    const struct
+    {
+        int y, m, d;
+        bool expected;
+    } days[] = {{2024, 12, 2, false},  // week 49
+                {2024, 12, 9, true},   // week 50
+                {2024, 12, 31, true},  // week 1 of 2025
+                {2025, 1, 8, true},    // week 2
+                {2025, 1, 13, false}}; // week 3
+    for (const auto& d : days) {
+        TZentavoActivity* a = AddEntry(project, EncodeDateTime(d.y, d.m, d.d, 10, 0, 0, 0), 1);
+        EXPECT_EQ(filter.Match(*a), d.expected) << d.y << "-" << d.m << "-" << d.d;
+    }
+}
+
+TEST_F(ReportTest, EndTimeExcludesRunningActivityOnceTheClockPassesIt)
+{
+    TZentavoActivity* a = project->Activities()->Add(true);
+    a->SetStartTime(clock);
+    root->SetActiveActivity(a);
+    TZentavoFilter filter;
+    filter.SetEndTime(clock + Hour);
+    Advance(30 * 60);
+    EXPECT_TRUE(filter.Match(*a));
+    Advance(31 * 60);
+    EXPECT_FALSE(filter.Match(*a));
+    root->SetActiveActivity(nullptr);
+}
+
+TEST_F(ReportTest, FilteredListLeavesDeletedOutOnlyWithAFilter)
+{
+    AddEntry(project, clock - 1, 1);
+    AddEntry(project, clock - 2, 1)->SetDeleted(true);
+    TZentavoActivityList all;
+    project->GetFilteredList(nullptr, &all);
+    EXPECT_EQ(all.Count(), 2);
+    TZentavoFilter filter;
+    TZentavoActivityList some;
+    project->GetFilteredList(&filter, &some);
+    EXPECT_EQ(some.Count(), 1);
+    EXPECT_THROW(project->GetFilteredList(&filter, project->Activities()), Exception);
+}
+
+TEST(ReportKeys, MakeKeyOptions)
+{
+    EXPECT_TRUE(MakeKeyOptions(false, false).IsEmpty());
+    EXPECT_EQ(MakeKeyOptions(true, false), TZentavoKeyOptions({koInvoiceNumber}));
+    EXPECT_EQ(MakeKeyOptions(false, true), TZentavoKeyOptions({koUser}));
+    EXPECT_EQ(MakeKeyOptions(true, true), TZentavoKeyOptions({koInvoiceNumber, koUser}));
+}
+
+// Pairs of activities and whether they land in one row.
+TEST_F(ReportTest, KeysMergeOnlyEqualFields)
+{
+    struct Case
+    {
+        const char* name;
+        TZentavoKeyOptions options;
+        std::function<void(TZentavoActivity&, TZentavoActivity&)> setup;
+        bool merged;
+    };
+    const std::vector<Case> cases = {
+        {"same fields", {}, [](TZentavoActivity&, TZentavoActivity&) {}, true},
+        {"task case ignored", {}, [](TZentavoActivity&, TZentavoActivity& b) { b.SetTaskName("work"); }, true},
+        {"other task", {}, [](TZentavoActivity&, TZentavoActivity& b) { b.SetTaskName("Travel"); }, false},
+        {"other status", {}, [](TZentavoActivity&, TZentavoActivity& b) { b.SetStatus("Closed"); }, false},
+        {"other price", {}, [](TZentavoActivity&, TZentavoActivity& b) { b.SetPrice(10.001); }, false},
+        {"other task type", {}, [](TZentavoActivity&, TZentavoActivity& b) { b.SetTaskType(ttFixPrice); }, false},
+        {"other month", {}, [](TZentavoActivity&, TZentavoActivity& b) { b.SetStartTime(EncodeDateTime(2024, 12, 2, 9, 0, 0, 0)); b.SetDuration(1.0 / 24); }, false},
+        {"invoice ignored", {}, [](TZentavoActivity&, TZentavoActivity& b) { b.SetInvoiceNumber("7"); }, true},
+        {"invoice by option", {koInvoiceNumber}, [](TZentavoActivity&, TZentavoActivity& b) { b.SetInvoiceNumber("7"); }, false},
+        {"user ignored", {}, [](TZentavoActivity&, TZentavoActivity& b) { b.SetUserName("ann"); }, true},
+        {"user by option", {koUser}, [](TZentavoActivity&, TZentavoActivity& b) { b.SetUserName("ann"); }, false},
+        {"user unused with invoice", {koInvoiceNumber, koUser}, [](TZentavoActivity&, TZentavoActivity& b) { b.SetUserName("ann"); }, true},
+        {"separator in task and status", {},
+         [](TZentavoActivity& a, TZentavoActivity& b) {
+             a.SetTaskName("A.B");
+             a.SetStatus("x");
+             b.SetTaskName("A");
+             b.SetStatus("B.x");
+         },
+         false},
+        {"control characters in names", {},
+         [](TZentavoActivity& a, TZentavoActivity& b) {
+             a.SetTaskName(QString("A") + QChar(1) + "B");
+             a.SetStatus("x");
+             b.SetTaskName("A");
+             b.SetStatus(QString("B") + QChar(1) + "x");
+         },
+         false},
+        {"escape character in names", {},
+         [](TZentavoActivity& a, TZentavoActivity& b) {
+             a.SetTaskName(QString("A") + QChar(2));
+             a.SetStatus(QString(QChar(1)) + "x");
+             b.SetTaskName("A");
+             b.SetStatus(QString(QChar(2)) + QChar(1) + "x");
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        TZentavoActivity* a = AddEntry(project, EncodeDateTime(2024, 11, 4, 9, 0, 0, 0), 1);
+        TZentavoActivity* b = AddEntry(project, EncodeDateTime(2024, 11, 5, 9, 0, 0, 0), 2);
+        a->SetStatus("Open");
+        b->SetStatus("Open");
+        c.setup(*a, *b);
+        TZentavoReportItemList list(ptMonth, c.options);
+        list.AddActivity(*a);
+        list.AddActivity(*b);
+        ASSERT_EQ(list.Count(), c.merged ? 1 : 2) << c.name;
+        if (c.merged) {
+            EXPECT_AMOUNT(list[0]->Duration() * 24, 3) << c.name;
+        }
+        project->Activities()->Clear();
+    }
+}
+
+TEST_F(ReportTest, RowsSumDurationAndKeepFirstFieldsAndSpan)
+{
+    TZentavoActivity* late = AddEntry(other, EncodeDateTime(2024, 11, 20, 9, 0, 0, 0), 2);
+    TZentavoActivity* early = AddEntry(other, EncodeDateTime(2024, 11, 2, 9, 0, 0, 0), 1);
+    AddEntry(project, EncodeDateTime(2024, 11, 3, 9, 0, 0, 0), 1)->SetDeleted(true);
+    AddEntry(project, EncodeDateTime(2024, 12, 3, 9, 0, 0, 0), 1);
+    late->SetUserName("ann");
+    TZentavoReportItemList list(ptMonth, {});
+    list.AddActivities(*other->Activities());
+    list.AddActivities(*project->Activities());
+    ASSERT_EQ(list.Count(), 2);
+    // Period first, then the project's position.
+    const TZentavoReportItem* row = list[0];
+    EXPECT_EQ(row->Project(), other);
+    EXPECT_EQ(row->Period(), 202411);
+    EXPECT_EQ(row->User(), "ann");
+    EXPECT_AMOUNT(row->VAT(), -1);
+    EXPECT_AMOUNT(row->Duration() * 24, 3);
+    EXPECT_EQ(row->StartTime(), early->StartTime());
+    EXPECT_EQ(row->EndTime(), late->EndTime());
+    EXPECT_AMOUNT(row->Total(), 30);
+    EXPECT_EQ(list[1]->Period(), 202412);
+    EXPECT_EQ(list[1]->ProjectName(), "Alpha");
+    EXPECT_THROW(list.GetItem(2), EListError);
+    EXPECT_THROW(list.AddItem(list.Keys(0).toUpper(), std::make_unique<TZentavoReportItem>(&list)), EListError);
+}
+
+TEST_F(ReportTest, FixedPricesAddUpAndHiddenPricesGiveZero)
+{
+    for (int i = 0; i < 2; ++i) {
+        TZentavoActivity* a = AddEntry(project, EncodeDateTime(2024, 11, 4 + i, 9, 0, 0, 0), 1, "Setup", 100);
+        a->SetTaskType(ttFixPrice);
+    }
+    TZentavoReportItemList list(ptMonth, {});
+    list.AddActivities(*project->Activities());
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_AMOUNT(list[0]->Price(), 200);
+    EXPECT_AMOUNT(list[0]->Total(), 200);
+
+    project->CloudSettings()->SetPriceOption(poNone);
+    AddEntry(project, EncodeDateTime(2024, 11, 6, 9, 0, 0, 0), 3, "Work", 50);
+    TZentavoReportItemList hidden(ptMonth, {});
+    hidden.AddActivities(*project->Activities());
+    ASSERT_EQ(hidden.Count(), 2);
+    for (int i = 0; i < hidden.Count(); ++i) {
+        EXPECT_AMOUNT(hidden[i]->Price(), 0);
+        EXPECT_AMOUNT(hidden[i]->Total(), 0);
+    }
+}
+
+TEST_F(ReportTest, TotalPerTaskType)
+{
+    const struct
+    {
+        TZentavoTaskType type;
+        double hours;
+        double expected;
+    } cases[] = {{ttStandard, 2, 80}, {ttStandard, 0, 0}, {ttFixPrice, 2, 40},
+                 {ttBudget, 0, 40}, {ttBudget, 2, 80}};
+    for (const auto& c : cases) {
+        TZentavoActivity* a = AddEntry(project, EncodeDateTime(2024, 11, 4, 9, 0, 0, 0), c.hours, "Work", 40);
+        a->SetTaskType(c.type);
+        TZentavoReportItemList list(ptpNone, {});
+        list.AddActivity(*a);
+        EXPECT_AMOUNT(list[0]->Total(), c.expected) << c.type << " " << c.hours;
+        project->Activities()->Clear();
+    }
+}
+
+}  // namespace
