@@ -17,6 +17,7 @@
 class TTreeFilerNode;
 class TZentavo;
 class TZentavoClient;
+class TZentavoFilter;
 
 enum TZentavoUserType : int { utOwner, utReadWrite, utReadOnly, utPersonal, utRestricted, utModerator };
 enum TZentavoIndexOption : int { ioDBIndex, ioIDindex, ioIDIndexZeroDB };
@@ -115,6 +116,9 @@ public:
     TZentavoActivityListOwner* Activities() const { return fActivities.get(); }
     void CloseActivities();
     void MoveActivities(TZentavoActivityList* List, bool IsCopy);
+    // Appends every activity without a filter, else the non-deleted ones the filter matches.
+    // Raises "Cannot use OwnsObject" for an owning List. Defined with the filter (ReportItems.cpp).
+    void GetFilteredList(TZentavoFilter* Filter, TZentavoActivityList* List);
     std::unique_ptr<TZentavoActivityIndex> CreateIndex(TZentavoIndexOption Option) const;
     // Days of the non-deleted open standard activities.
     double TotalTime() const;
