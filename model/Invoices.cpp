@@ -355,31 +355,34 @@ QString TZentavoInvoice::PrettyText() const
     return Format("%s - %s (%s)", {fNumber, fDescription, InvoiceStatusName(fStatus)});
 }
 
-double TZentavoInvoice::TotalExclVAT() const
+namespace {
+
+// Sum of Value over the lines with a task (lines without one are headings and notes).
+template <typename Value>
+double SumTaskLines(const TZentavoInvoiceItemList& Items, Value value)
 {
     double sum = 0;
-    for (const TZentavoInvoiceItem* item : *fItems)
+    for (const TZentavoInvoiceItem* item : Items)
         if (!item->Task().isEmpty())
-            sum += item->Total();
+            sum += value(*item);
     return sum;
+}
+
+}  // namespace
+
+double TZentavoInvoice::TotalExclVAT() const
+{
+    return SumTaskLines(*fItems, [](const TZentavoInvoiceItem& item) { return item.Total(); });
 }
 
 double TZentavoInvoice::TotalVAT() const
 {
-    double sum = 0;
-    for (const TZentavoInvoiceItem* item : *fItems)
-        if (!item->Task().isEmpty())
-            sum += item->Total() * item->VAT();
-    return sum;
+    return SumTaskLines(*fItems, [](const TZentavoInvoiceItem& item) { return item.Total() * item.VAT(); });
 }
 
 double TZentavoInvoice::TotalIncVAT() const
 {
-    double sum = 0;
-    for (const TZentavoInvoiceItem* item : *fItems)
-        if (!item->Task().isEmpty())
-            sum += item->Total() * (1 + item->VAT());
-    return sum;
+    return SumTaskLines(*fItems, [](const TZentavoInvoiceItem& item) { return item.Total() * (1 + item.VAT()); });
 }
 
 double TZentavoInvoice::TotalHours() const

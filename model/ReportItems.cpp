@@ -8,6 +8,7 @@
 #include "platform/core/Format.h"
 
 #include <algorithm>
+#include <cmath>
 
 // --- filter
 
@@ -106,34 +107,91 @@ constexpr QChar Escape = QChar(0x0002);
 
 void AppendText(QString& Key, const QString& Text)
 {
-    for (QChar ch : Text) {
-        if (ch == Separator || ch == Escape)
-            Key += Escape;
-        Key += ch;
+    // Keys compare without regard to case: fold here, ASCII inline.
+    bool ascii = true;
+    for (QChar ch : Text)
+        ascii = ascii && ch.unicode() < 0x80;
+    const QString folded = ascii ? QString() : Text.toCaseFolded();
+    const QString& source = ascii ? Text : folded;
+    // Written in place: at most two characters per source character and the separator.
+    const qsizetype start = Key.size();
+    Key.resize(start + 2 * source.size() + 1);
+    char16_t* out = reinterpret_cast<char16_t*>(Key.data()) + start;
+    char16_t* const first = out;
+    for (QChar ch : source) {
+        char16_t u = ch.unicode();
+        if (u >= 'A' && u <= 'Z')
+            u = char16_t(u + ('a' - 'A'));
+        else if (ch == Separator || ch == Escape)
+            *out++ = Escape.unicode();
+        *out++ = u;
     }
-    Key += Separator;
+    *out++ = Separator.unicode();
+    Key.resize(start + (out - first));
 }
+
+namespace {
+// Writes the decimal digits of Value, zero-padded to MinDigits, at Out; returns the end.
+char16_t* WriteDigits(char16_t* Out, quint64 Value, int MinDigits)
+{
+    char16_t digits[24];
+    int n = 0;
+    do {
+        digits[n++] = char16_t(u'0' + Value % 10);
+        Value /= 10;
+    } while (Value != 0);
+    for (int i = n; i < std::min(MinDigits, 24); ++i)
+        *Out++ = u'0';
+    while (n > 0)
+        *Out++ = digits[--n];
+    return Out;
+}
+
+void AppendBuffer(QString& Key, const char16_t* Begin, const char16_t* End)
+{
+    Key.append(reinterpret_cast<const QChar*>(Begin), End - Begin);
+}
+}  // namespace
 
 void AppendPrice(QString& Key, double Price)
 {
-    Key += QString::number(Price, 'f', 3);
-    Key += Separator;
+    // Thousandths as an integer; beyond that range (or not a number) the general text.
+    const double scaled = std::round(Price * 1000);
+    if (!(std::fabs(scaled) < 1e15)) {
+        Key += QString::number(Price, 'f', 3);
+        Key += Separator;
+        return;
+    }
+    char16_t text[64];
+    char16_t* out = text;
+    qint64 thousandths = qint64(scaled);
+    if (thousandths < 0) {
+        *out++ = u'-';
+        thousandths = -thousandths;
+    }
+    out = WriteDigits(out, quint64(thousandths / 1000), 1);
+    *out++ = u'.';
+    out = WriteDigits(out, quint64(thousandths % 1000), 3);
+    *out++ = Separator.unicode();
+    AppendBuffer(Key, text, out);
 }
 
 void AppendInt(QString& Key, qint64 Value, int MinDigits)
 {
-    const QString digits = QString::number(Value < 0 ? -Value : Value);
+    char16_t text[64];
+    char16_t* out = text;
     if (Value < 0)
-        Key += QLatin1Char('-');
-    for (qsizetype i = digits.size(); i < MinDigits; ++i)
-        Key += QLatin1Char('0');
-    Key += digits;
-    Key += Separator;
+        *out++ = u'-';
+    out = WriteDigits(out, Value < 0 ? quint64(0) - quint64(Value) : quint64(Value), MinDigits);
+    *out++ = Separator.unicode();
+    AppendBuffer(Key, text, out);
 }
 
 }  // namespace ReportKeys
 
-QString ReportKey(const TZentavoActivity& Activity, TZentavoPeriodType PeriodType, TZentavoKeyOptions KeyOptions)
+namespace {
+
+QString BuildReportKey(const TZentavoActivity& Activity, int Period, TZentavoKeyOptions KeyOptions)
 {
     using namespace ReportKeys;
     QString key;
@@ -141,7 +199,7 @@ QString ReportKey(const TZentavoActivity& Activity, TZentavoPeriodType PeriodTyp
     const bool byInvoice = KeyOptions.Contains(koInvoiceNumber);
     if (byInvoice)
         AppendText(key, Activity.InvoiceNumber());
-    AppendInt(key, Activity.GetPeriod(PeriodType));
+    AppendInt(key, Period);
     AppendInt(key, Activity.Project() ? Activity.Project()->Index() : 0, 3);
     AppendText(key, Activity.TaskName());
     AppendText(key, Activity.Status());
@@ -150,6 +208,13 @@ QString ReportKey(const TZentavoActivity& Activity, TZentavoPeriodType PeriodTyp
     if (!byInvoice && KeyOptions.Contains(koUser))
         AppendText(key, Activity.UserName());
     return key;
+}
+
+}  // namespace
+
+QString ReportKey(const TZentavoActivity& Activity, TZentavoPeriodType PeriodType, TZentavoKeyOptions KeyOptions)
+{
+    return BuildReportKey(Activity, Activity.GetPeriod(PeriodType), KeyOptions);
 }
 
 // --- report rows
@@ -190,6 +255,7 @@ TZentavoReportItem* TZentavoReportItemList::GetItem(int idx) const
 {
     if (idx < 0 || idx >= Count())
         throw EListError(Format("List index out of bounds (%d)", {idx}));
+    EnsureSorted();
     return fItems[size_t(idx)].Item.get();
 }
 
@@ -197,49 +263,61 @@ const QString& TZentavoReportItemList::Keys(int idx) const
 {
     if (idx < 0 || idx >= Count())
         throw EListError(Format("List index out of bounds (%d)", {idx}));
+    EnsureSorted();
     return fItems[size_t(idx)].Key;
 }
 
-size_t TZentavoReportItemList::Find(const QString& Folded, bool& Found) const
+void TZentavoReportItemList::EnsureSorted() const
 {
-    const auto it = std::lower_bound(fItems.begin(), fItems.end(), Folded,
-                                     [](const Entry& e, const QString& k) { return e.Folded < k; });
-    Found = it != fItems.end() && it->Folded == Folded;
-    return size_t(it - fItems.begin());
+    if (fSorted)
+        return;
+    std::sort(fItems.begin(), fItems.end(), [](const Entry& a, const Entry& b) { return a.Folded < b.Folded; });
+    for (int i = 0; i < Count(); ++i)
+        fPositions[fItems[size_t(i)].Folded] = i;
+    fSorted = true;
+}
+
+void TZentavoReportItemList::Clear()
+{
+    fItems.clear();
+    fPositions.clear();
+    fSorted = true;
 }
 
 int TZentavoReportItemList::IndexOf(const QString& Key) const
 {
-    bool found = false;
-    const size_t at = Find(Key.toCaseFolded(), found);
-    return found ? int(at) : -1;
+    EnsureSorted();
+    return fPositions.value(Key.toCaseFolded(), -1);
 }
 
 TZentavoReportItem* TZentavoReportItemList::AddItem(const QString& Key, std::unique_ptr<TZentavoReportItem> Item)
 {
     QString folded = Key.toCaseFolded();
-    bool found = false;
-    const size_t at = Find(folded, found);
-    if (found)
+    if (fPositions.contains(folded))
         throw EListError(QStringLiteral("String list does not allow duplicates"));
     Item->fReport = this;
+    return Append(Key, std::move(folded), std::move(Item));
+}
+
+TZentavoReportItem* TZentavoReportItemList::Append(const QString& Key, QString Folded, std::unique_ptr<TZentavoReportItem> Item)
+{
     TZentavoReportItem* p = Item.get();
-    fItems.insert(fItems.begin() + qsizetype(at), Entry{Key, std::move(folded), std::move(Item)});
+    if (!fItems.empty() && !(fItems.back().Folded < Folded))
+        fSorted = false;
+    fPositions.insert(Folded, Count());
+    fItems.push_back(Entry{Key, std::move(Folded), std::move(Item)});
     return p;
 }
 
 TZentavoReportItem* TZentavoReportItemList::Lookup(const QString& Key, bool& Created)
 {
-    QString folded = Key.toCaseFolded();
-    bool found = false;
-    const size_t at = Find(folded, found);
-    Created = !found;
-    if (found)
-        return fItems[at].Item.get();
-    auto item = std::make_unique<TZentavoReportItem>(this);
-    TZentavoReportItem* p = item.get();
-    fItems.insert(fItems.begin() + qsizetype(at), Entry{Key, std::move(folded), std::move(item)});
-    return p;
+    // Built keys are folded already.
+    QString folded = Key;
+    const auto it = fPositions.constFind(folded);
+    Created = it == fPositions.constEnd();
+    if (!Created)
+        return fItems[size_t(*it)].Item.get();
+    return Append(Key, std::move(folded), std::make_unique<TZentavoReportItem>(this));
 }
 
 namespace {
@@ -255,10 +333,27 @@ void TZentavoReportItemList::AddActivity(const TZentavoActivity& Activity)
 {
     if (Activity.Deleted())
         return;
+    // The period depends on the day alone; the calendar arithmetic runs once per day.
+    int period = 0;
+    if (fPeriodType != ptpNone) {
+        const qint64 day = qint64(std::floor(Activity.StartTime()));
+        const auto known = fPeriodByDay.constFind(day);
+        if (known != fPeriodByDay.constEnd()) {
+            period = *known;
+        } else {
+            period = Activity.GetPeriod(fPeriodType);
+            fPeriodByDay.insert(day, period);
+        }
+    }
     bool created = false;
-    TZentavoReportItem* row = Lookup(ReportKey(Activity, fPeriodType, fKeyOptions), created);
+    TZentavoReportItem* row = Lookup(BuildReportKey(Activity, period, fKeyOptions), created);
     TZentavoProject* project = Activity.Project();
-    const bool hidden = HidesPrices(project);
+    // The cloud settings are text: read them once per run of activities of one project.
+    if (project != fPriceProject) {
+        fPriceProject = project;
+        fPricesHidden = HidesPrices(project);
+    }
+    const bool hidden = fPricesHidden;
     if (created) {
         row->fProject = project;
         row->fProjectName = project ? project->Name() : QString();
@@ -268,7 +363,7 @@ void TZentavoReportItemList::AddActivity(const TZentavoActivity& Activity)
         row->fInvoiceNumber = Activity.InvoiceNumber();
         row->fVAT = -1;
         row->fPrice = hidden ? 0 : Activity.Price();
-        row->fPeriod = Activity.GetPeriod(fPeriodType);
+        row->fPeriod = period;
         row->fStartTime = Activity.StartTime();
         row->fEndTime = Activity.EndTime();
         row->fDuration = Activity.Duration();

@@ -5,6 +5,7 @@
 #include "model/ZentavoHelpers.h"
 #include "platform/core/Types.h"
 
+#include <QHash>
 #include <QString>
 
 #include <memory>
@@ -79,15 +80,15 @@ TZentavoKeyOptions MakeKeyOptions(bool InvoiceNumber, bool User);
 
 // The internal key under which a report list sums the activity. Fields in the order period,
 // project position, task, status, price, task type (user appended with koUser); with
-// koInvoiceNumber the invoice number leads and the user is left out. Text fields are escaped,
-// so a name holding the separator never meets another row's key.
+// koInvoiceNumber the invoice number leads and the user is left out. Text fields are case-folded
+// and escaped, so a name holding the separator never meets another row's key.
 QString ReportKey(const TZentavoActivity& Activity, TZentavoPeriodType PeriodType, TZentavoKeyOptions KeyOptions);
 
 // Key building shared with the invoice grouping keys.
 namespace ReportKeys {
 // Separates the fields of a key; sorts below every printable character.
 constexpr QChar Separator = QChar(0x0001);
-// Appends Text as one field (escaped) followed by the separator.
+// Appends Text as one field (case-folded, escaped) followed by the separator.
 void AppendText(QString& Key, const QString& Text);
 // Appends the number with three decimals and the separator.
 void AppendPrice(QString& Key, double Price);
@@ -173,21 +174,27 @@ public:
     int IndexOf(const QString& Key) const;
     // Stores a row under a new key; raises EListError "Duplicate key" for a known key.
     TZentavoReportItem* AddItem(const QString& Key, std::unique_ptr<TZentavoReportItem> Item);
-    void Clear() { fItems.clear(); }
+    void Clear();
 
 private:
     struct Entry
     {
-        QString Key;       // as given
-        QString Folded;    // compared
+        QString Key;     // as given
+        QString Folded;  // compared
         std::unique_ptr<TZentavoReportItem> Item;
     };
-    // Position of the folded key, or where it would go; Found tells which.
-    size_t Find(const QString& Folded, bool& Found) const;
+    // Rows are appended while adding and put in key order on the first read by position.
+    void EnsureSorted() const;
     // The row under Key, created (and filled by the caller) when new.
     TZentavoReportItem* Lookup(const QString& Key, bool& Created);
+    TZentavoReportItem* Append(const QString& Key, QString Folded, std::unique_ptr<TZentavoReportItem> Item);
 
     TZentavoPeriodType fPeriodType;
     TZentavoKeyOptions fKeyOptions;
-    std::vector<Entry> fItems;
+    mutable std::vector<Entry> fItems;
+    mutable QHash<QString, int> fPositions;  // folded key -> position in fItems
+    mutable bool fSorted = true;
+    const TZentavoProject* fPriceProject = nullptr;
+    bool fPricesHidden = false;
+    QHash<qint64, int> fPeriodByDay;
 };

@@ -58,7 +58,8 @@ void AggregateByWeek(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * ProjectCount * ActivitiesPerProject);
 }
-BENCHMARK(AggregateByWeek)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// Heavy: a few fixed iterations.
+BENCHMARK(AggregateByWeek)->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // An invoice of 5,000 activity copies grouped into lines by task, recomputed keeping edits.
 void InvoiceEntries(benchmark::State& state)

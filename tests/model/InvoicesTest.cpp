@@ -515,3 +515,27 @@ TEST_F(InvoiceTest, AssignCopiesLineAndCopyFields)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InvoiceTest, ClientReferencesReachOpenInvoicesOnly)
+{
+    TZentavoClient* client = root->Clients()->AddNew();
+    TZentavoInvoice* draft = NewInvoice("1");
+    TZentavoInvoice* paid = NewInvoice("2");
+    draft->SetClientNumber(client->Number());
+    paid->SetClientNumber(client->Number());
+    paid->SetStatus(isPaid);
+    EXPECT_FALSE(root->Clients()->DeleteClient(client));
+    EXPECT_TRUE(client->ChangeClientNumber("C-7"));
+    EXPECT_EQ(draft->ClientNumber(), "C-7");
+    EXPECT_EQ(paid->ClientNumber(), "000001");
+
+    paid->SetStatus(isDraft);
+    paid->SetClientNumber("C-7");
+    EXPECT_TRUE(root->Clients()->DeleteClient(client));
+    EXPECT_EQ(draft->ClientNumber(), "");
+    EXPECT_EQ(paid->ClientNumber(), "");
+}
+
+}  // namespace
