@@ -101,7 +101,8 @@ THourTable::THourTable(TZentavo* Root, QWidget* Parent) : QWidget(Parent), fRoot
     tmUpdateTable = new QTimer(this);
     tmUpdateTable->setInterval(250);
     connect(tmUpdateTable, &QTimer::timeout, this, [this] {
-        if (++fUpdateTicks < 4)
+        // An open cell editor keeps its text: the refill waits until it closes.
+        if (++fUpdateTicks < 4 || pgHourTable->EditorMode())
             return;
         tmUpdateTable->stop();
         RefreshTable(true);
@@ -177,8 +178,8 @@ void THourTable::CreateTotals()
     fgTotals->SetColor(ColorToQColor(0x00FAFAFA));
     fgTotals->SetFixedColor(ColorToQColor(0x00F4F4F4));
     fgTotals->SetDrawingStyle(gdsGradient);
-    fgTotals->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    fgTotals->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Sized to its cells (LayoutColumns), so it never scrolls.
+    fgTotals->setFrameShape(QFrame::NoFrame);
     fgTotals->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     fgTotals->OnGetCellFormat = [this](QObject*, int Col, int Row, QString& Format, TGridStrings*&, bool&) {
         TotalsGetCellFormat(Col, Row, Format);
@@ -430,6 +431,17 @@ void THourTable::RefreshTable(bool NowRefill)
     }
     fUpdateTicks = 0;
     tmUpdateTable->start();
+}
+
+void THourTable::RepaintRunningCell()
+{
+    if (pgHourTable->EditorMode())
+        return;
+    for (size_t i = pgHourTableList.size(); i-- > 0;)
+        if (pgHourTableList[i]->ActiveState() == asActive) {
+            pgHourTable->InvalidateCell(0, int(i) + 1);
+            return;
+        }
 }
 
 void THourTable::RecountTotals(int Row)
@@ -865,7 +877,6 @@ void THourTable::LayoutColumns()
         g->SetColWidths(invIdx, r.InvoiceWidth);
     if (endIdx >= 0 && r.EndDateWidth != in.EndDateWidth)
         g->SetColWidths(endIdx, r.EndDateWidth);
-    g->setHorizontalScrollBarPolicy(r.BothScrollBars ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     g->SetColWidths(descIdx, r.DescriptionWidth);
 
     // The totals' last column spans the "User" and "Invoice" columns.
@@ -878,11 +889,14 @@ void THourTable::LayoutColumns()
     fgTotals->SetColWidths(3, last);
     int total = 3;
     for (int c = 0; c < 4; ++c)
-        total += fgTotals->ColWidths(c);
+        total += fgTotals->ColWidths(c) + fgTotals->GridLineWidth();
     int height = 0;
     for (int r2 = 0; r2 < fgTotals->RowCount(); ++r2)
-        height += fgTotals->RowHeights(r2) + 1;
-    fgTotals->setFixedSize(total, height + 2);
+        height += fgTotals->RowHeights(r2) + fgTotals->GridLineWidth();
+    fgTotals->setFixedSize(total, height + 1);
+    // Sized before it had room, the grid may have scrolled: show it from its first cell.
+    fgTotals->SetLeftCol(0);
+    fgTotals->SetTopRow(1);
 }
 
 void THourTable::resizeEvent(QResizeEvent* Event)

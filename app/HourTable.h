@@ -53,6 +53,8 @@ public:
     // request.
     void RefreshTable(bool NowRefill);
     void RecountTotals(int Row);
+    // The running row's icon cell, for the next animation frame; skipped while editing.
+    void RepaintRunningCell();
     void RefreshActivityRow(TZentavoActivity* Activity);
     void StoreRow(int Row, int FromCol, int ToCol);
     bool CanChangeActivity(TZentavoActivity* Activity, bool Deleting);

@@ -543,6 +543,8 @@ void TZentavoMainForm::AnimateStep()
     try
     {
         SetTrayFrame(fTrayFrame + 1);
+        if (fHourTable)
+            fHourTable->RepaintRunningCell();
     }
     catch (...)
     {
