@@ -74,7 +74,7 @@ public:
     std::function<int()> BackupInterval;
     // The root object writes its tree (after purging deleted activities); reads it back.
     std::function<void(TTreeFilerNode& Root)> WriteRoot;
-    std::function<void(const TTreeFilerNode& Root)> ReadRoot;
+    std::function<void(TTreeFilerNode& Root)> ReadRoot;
     // The root object's first-run data, for a start without a file.
     std::function<void()> CreateFirstRunData;
     // The window's values now (saving; the defaults when loading) and after loading.

@@ -723,9 +723,13 @@ void TZentavoMainForm::ConnectDataFile()
     f.ReadBinFile = [] { return GetBinaryDataFile(true); };
     f.StoreBinFile = [] { SetBinaryDataFile(true); };
     f.BackupInterval = [] { return int(GetZentavo()->BackupInterval()); };
-    f.WriteRoot = [this](TTreeFilerNode& Root) { fModel.Write(Root); };
-    f.ReadRoot = [this](const TTreeFilerNode& Root) { fModel.Read(Root); };
-    f.CreateFirstRunData = [this] { fModel.CreateFirstRunData(); };
+    f.WriteRoot = [](TTreeFilerNode& Root) {
+        TZentavo* root = GetZentavo();
+        root->Purge();
+        root->WriteToFiler(&Root);
+    };
+    f.ReadRoot = [](TTreeFilerNode& Root) { GetZentavo()->ReadFromFiler(&Root); };
+    f.CreateFirstRunData = [] { GetZentavo()->CreateInitialProjects(); };
     f.GetUIValues = [this] { return UIValues(); };
     f.ApplyUIValues = [this](const TDataFileUIValues& Values, bool Loaded) { ApplyUIValues(Values, Loaded); };
 }

@@ -162,7 +162,6 @@ private:
 
     TZTAVPageType fPageType = pptProject;
     std::unique_ptr<TZentavoDataFile> fDataFile;
-    TModelTreeStandIn fModel;
     TDataFileUI* fExternalUI = nullptr;
     bool fTerminating = false;
     bool fHelpEnabled = false;

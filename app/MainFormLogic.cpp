@@ -2,7 +2,6 @@
 
 #include "platform/core/DateText.h"
 #include "platform/core/Format.h"
-#include "storage/TreeFiler.h"
 
 #include <algorithm>
 
@@ -51,42 +50,4 @@ QString RunningHintText(bool Running, const QString& ProjectName, const QString&
 int RunningMarkGap(int Frame)
 {
     return ((Frame % 4) + 4) % 4;
-}
-
-TModelTreeStandIn::TModelTreeStandIn() : fTree(TTreeFilerNode::Create()) {}
-
-TModelTreeStandIn::~TModelTreeStandIn() = default;
-
-bool TModelTreeStandIn::IsWindowKey(const QString& Name)
-{
-    static const QStringList keys = {"ZTAVVersion", "Top", "Left", "Width", "Height", "Debug", "ColumnWidths", "UpdateUser",
-                                     "ProjectGrouping", "ArchiveNr", "HelpEnabled", "PopupVisible", "Layout", "IntroHints",
-                                     "IncludeSeconds", "InvoiceTemplateDLL"};
-    return keys.contains(Name);
-}
-
-void TModelTreeStandIn::Read(const TTreeFilerNode& Root)
-{
-    fTree = TTreeFilerNode::Create();
-    for (int i = 0; i < Root.NodeCount(); ++i)
-    {
-        const TTreeFilerNode* child = Root.NodeByIndex(i);
-        if (!IsWindowKey(child->Name()))
-            child->AssignTo(fTree->AddUnChecked(child->Name()));
-    }
-}
-
-void TModelTreeStandIn::Write(TTreeFilerNode& Root) const
-{
-    for (int i = 0; i < fTree->NodeCount(); ++i)
-    {
-        const TTreeFilerNode* child = fTree->NodeByIndex(i);
-        child->AssignTo(Root.AddUnChecked(child->Name()));
-    }
-}
-
-void TModelTreeStandIn::CreateFirstRunData()
-{
-    fTree = TTreeFilerNode::Create();
-    fTree->AddUnChecked(QStringLiteral("Projects"));
 }

@@ -6,9 +6,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <memory>
-
-class TTreeFilerNode;
 
 // Moves a window rectangle onto the desktop when its centre lies outside it; otherwise the
 // rectangle is returned as it is.
@@ -39,22 +36,3 @@ QString RunningHintText(bool Running, const QString& ProjectName, const QString&
 // Which quarter of the running mark is left out in a frame: 0 top right, 1 bottom right,
 // 2 bottom left, 3 top left.
 int RunningMarkGap(int Frame);
-
-// The part of the data file that belongs to the root object, kept as read and written back as
-// it was until the model reads and writes its own tree.
-class TModelTreeStandIn
-{
-public:
-    TModelTreeStandIn();
-    ~TModelTreeStandIn();
-    // Keeps every child of Root that is not one of the window's own keys.
-    void Read(const TTreeFilerNode& Root);
-    void Write(TTreeFilerNode& Root) const;
-    // An empty model: a "Projects" node and nothing else.
-    void CreateFirstRunData();
-    // The window's own top-level keys in the data file.
-    static bool IsWindowKey(const QString& Name);
-
-private:
-    std::unique_ptr<TTreeFilerNode> fTree;
-};

@@ -64,7 +64,7 @@ protected:
         File.StoreBinFile = [this] { Binary = true; };
         File.BackupInterval = [this] { return Interval; };
         File.WriteRoot = [this](TTreeFilerNode& Root) { Root.Node("Projects")->WriteInteger("Value", Model); };
-        File.ReadRoot = [this](const TTreeFilerNode& Root) {
+        File.ReadRoot = [this](TTreeFilerNode& Root) {
             Model = Root.FindNode("Projects")->ReadInteger("Value", -1);
         };
         File.CreateFirstRunData = [this] { ++FirstRunCalls; };
@@ -312,7 +312,7 @@ TEST_F(DataFileTest, ReadRetriesThenGivesUp)
 TEST_F(DataFileTest, ModelErrorWhileReadingEndsWithoutSaving)
 {
     SaveValue(5);
-    File.ReadRoot = [](const TTreeFilerNode&) { throw Exception("broken project"); };
+    File.ReadRoot = [](TTreeFilerNode&) { throw Exception("broken project"); };
     EXPECT_FALSE(File.LoadProjectFile(File.StandardFileName(), false, false));
     EXPECT_EQ(UI.Terminated, 1);
     EXPECT_FALSE(File.Save(psmSilent));

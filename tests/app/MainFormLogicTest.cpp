@@ -1,7 +1,6 @@
 #include "app/MainFormLogic.h"
 
 #include "platform/core/DateTime.h"
-#include "storage/TreeFiler.h"
 
 #include <gtest/gtest.h>
 
@@ -57,28 +56,4 @@ TEST(MainFormLogic, RunningHintAndMarkFrames)
     EXPECT_EQ(RunningMarkGap(0), 0);
     EXPECT_EQ(RunningMarkGap(5), 1);
     EXPECT_EQ(RunningMarkGap(-1), 3);
-}
-
-TEST(MainFormLogic, ModelStandInKeepsTheModelsNodes)
-{
-    auto file = TTreeFilerNode::Create();
-    file->WriteString("ZTAVVersion", "1");
-    file->Node("Projects")->Node("Project[0]")->WriteString("Name", "A");
-    file->WriteInteger("Top", 5);
-    file->Node("Clients")->WriteString("Client[0]", "C");
-    file->Node("IntroHints")->WriteBool("Enabled", true);
-    TModelTreeStandIn model;
-    model.Read(*file);
-    auto out = TTreeFilerNode::Create();
-    model.Write(*out);
-    ASSERT_EQ(out->NodeCount(), 2);
-    EXPECT_EQ(out->NodeByIndex(0)->Name(), "Projects");
-    EXPECT_EQ(out->FindNode("Projects")->FindNode("Project[0]")->ReadString("Name", ""), "A");
-    EXPECT_EQ(out->FindNode("Clients")->ReadString("Client[0]", ""), "C");
-
-    model.CreateFirstRunData();
-    auto empty = TTreeFilerNode::Create();
-    model.Write(*empty);
-    ASSERT_EQ(empty->NodeCount(), 1);
-    EXPECT_TRUE(empty->FindNode("Projects") != nullptr);
 }

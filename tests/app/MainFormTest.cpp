@@ -86,6 +86,8 @@ TEST_F(MainFormTest, LoadsTheFixtureAndSwitchesPages)
     EXPECT_EQ(form.ProjectGrouping, 1);
     EXPECT_FALSE(form.DataFile().fIsVisible);
     EXPECT_EQ(form.PageType(), pptProject);
+    ASSERT_EQ(GetZentavo()->Projects()->Count(), 1);
+    EXPECT_EQ((*GetZentavo()->Projects())[0]->Name(), "Garden design");
 
     // The icon's menu with the loaded layout checked.
     ASSERT_NE(form.TrayMenu(), nullptr);
@@ -146,9 +148,8 @@ TEST_F(MainFormTest, ClosingWithoutANotificationAreaEndsWithTheCloseSave)
     auto saved = Saved();
     EXPECT_EQ(saved->ReadInteger("ArchiveNr", -1), 0);
     EXPECT_EQ(saved->ReadString("ZTAVVersion", ""), ZENTAVO_VERSION);
-    // The model's own nodes and the introduction state come back as they were.
+    // The model's tree and the introduction state come back.
     EXPECT_EQ(saved->FindNode("Projects")->FindNode("Project[0]")->ReadString("Name", ""), "Garden design");
-    EXPECT_EQ(saved->FindNode("Settings")->ReadInteger("BackupInterval", -1), 1);
     EXPECT_TRUE(saved->FindNode("IntroHints")->ReadBool("Enabled", false));
     EXPECT_EQ(saved->ReadString("InvoiceTemplateDLL", ""), "invoice_standard.so");
     EXPECT_FALSE(saved->ReadBool("PopupVisible", true));
@@ -162,6 +163,8 @@ TEST_F(MainFormTest, AFailedCloseSaveIsToldOnlyWhenTheUserCloses)
 {
     TZentavoMainForm form(Data, &UI);
     ASSERT_FALSE(form.LoadFailTerminated());
+    // A first run starts with the demo data.
+    EXPECT_EQ(GetZentavo()->Projects()->Count(), 1);
     // The data file's name is taken by a folder: every write fails.
     QDir(Data).mkpath("ZentavoData.recovery/x");
     EXPECT_FALSE(form.SaveForClose(true));
