@@ -1,6 +1,7 @@
 #include "RootFixture.h"
 
 #include "model/FilerHelpers.h"
+#include "model/Invoices.h"
 #include "model/StoredPassword.h"
 #include "model/ZentavoFolders.h"
 #include "platform/core/Exception.h"
@@ -150,7 +151,7 @@ TEST_F(DataFile, GoldenFileLoadsWithEveryLegacyRule)
     EXPECT_EQ(root->ActiveActivity(), Entry(2, 1));                // running in a cloud project
     EXPECT_EQ(root->Projects()->GetProject(2)->CloudSettings()->Invoicer(), true);
 
-    ASSERT_EQ(root->Clients()->Count(), 2);
+    ASSERT_EQ(root->Clients()->Count(), 3);
     EXPECT_EQ(root->Clients()->GetClient(1)->Number(), "000002");
     EXPECT_EQ(root->Clients()->GetClient(0)->Information(),
               "eJwNxzEOgCAMAMCv9AFq0NXR0S90KUiTJlgMoAkh/F22u4ap8IqkWfDyzKYhRy3FhgEDBwWxSfbe\r\n"
@@ -158,6 +159,24 @@ TEST_F(DataFile, GoldenFileLoadsWithEveryLegacyRule)
     EXPECT_EQ(root->Clients()->DisplayMode(), cdmNameContact);
     ASSERT_EQ(root->ReportConfigs()->Count(), 1);
     EXPECT_EQ(root->ReportConfigs()->Items(0)->Data()->ReadInteger("Period", 0), 3);
+
+    TZentavoInvoiceList* invoices = root->Invoices();
+    ASSERT_EQ(invoices->Count(), 3);
+    EXPECT_EQ(invoices->DefaultDuePeriod(), 30);
+    EXPECT_EQ(invoices->GetInvoice(0)->Items()->GetItem(0)->Project(), web);
+    EXPECT_EQ(invoices->GetInvoice(0)->PersistentClient()->Name(), "Shop Ltd (then)");
+    TZentavoInvoice* legacy = invoices->GetInvoice(1);
+    EXPECT_EQ(legacy->UID(), 4096);
+    EXPECT_DOUBLE_EQ(legacy->FinalDate(), legacy->Date());          // paid without a final date
+    EXPECT_EQ(legacy->InvoiceKind(), ptikNoActivities);              // "IncludeActivityPrices" False
+    EXPECT_EQ(legacy->ClientNumber(), "000003");                     // "ClientName" made a client
+    EXPECT_EQ(root->Clients()->GetClientByNumber("000003")->Address(), "Dam 1");
+    EXPECT_EQ(legacy->Items()->GetItem(0)->TaskType(), ttBudget);
+    EXPECT_DOUBLE_EQ(legacy->Items()->GetItem(0)->OriginalPrice(), 1000);
+    TZentavoInvoice* unnumbered = invoices->GetInvoice(2);
+    EXPECT_NE(unnumbered->UID(), 0);
+    EXPECT_EQ(unnumbered->Status(), isDraft);                        // out of range
+    EXPECT_EQ(unnumbered->PersistentClient()->TaxNumber(), "NL001234567B01");  // live client copied
 
     EXPECT_TRUE(root->KeepDuration());  // "KeepOutTime" False
     EXPECT_EQ(root->PopupPosition(), dapCustom);
@@ -253,7 +272,8 @@ TEST_F(DataFile, DamagedIdentifiersEndTheReading)
 {
     for (const char* values : {"<User>12ab</User>", "<User>$12345678</User><Last>x</Last>",
                                "<User>$12345678</User><Projects><NODE Name=\"Project[0]\"><Activities>"
-                               "<NODE Name=\"Activity[0]\"><ID>$12G</ID></NODE></Activities></NODE></Projects>"}) {
+                               "<NODE Name=\"Activity[0]\"><ID>$12G</ID></NODE></Activities></NODE></Projects>",
+                               "<User>$12345678</User><Invoices><NODE Name=\"Invoice[0]\"><UID>1e5</UID></NODE></Invoices>"}) {
         SCOPED_TRACE(values);
         EXPECT_THROW(LoadValues(values), EConvertError);
     }
