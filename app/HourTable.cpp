@@ -465,7 +465,8 @@ bool THourTable::CanChangeActivity(TZentavoActivity* Activity, bool Deleting)
 {
     TInvoiceState state = TInvoiceState::NoNumber;
     if (!Activity->InvoiceNumber().isEmpty())
-        state = InvoiceStateOf ? InvoiceStateOf(Activity->InvoiceNumber()) : TInvoiceState::Missing;
+        state = InvoiceStateOf ? InvoiceStateOf(Activity->InvoiceNumber())
+                               : InvoiceStateIn(fRoot->Invoices(), Activity->InvoiceNumber());
     TZentavoProject* p = Activity->Project();
     const TGuardDecision d =
         InvoiceGuardDecision(state, p->Cloud(), p->IsProjectOwner() || p->IsProjectModerator(), Deleting);

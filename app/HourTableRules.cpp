@@ -1,5 +1,6 @@
 #include "app/HourTableRules.h"
 
+#include "model/Invoices.h"
 #include "platform/core/Format.h"
 
 #include <algorithm>
@@ -131,6 +132,23 @@ QString HoursMinutesText(TDateTime Days)
     // Split the rounded minutes, so 59.7 minutes gives "1 hours 0 min", never "0 hours 60 min".
     const qint64 minutes = qint64(std::nearbyint(Days * 1440));
     return Format(QStringLiteral("%d hours %d min"), {minutes / 60, minutes % 60});
+}
+
+TInvoiceState InvoiceStateIn(const TZentavoInvoiceList* Invoices, const QString& Number)
+{
+    if (Number.isEmpty())
+        return TInvoiceState::NoNumber;
+    const TZentavoInvoice* invoice = Invoices ? Invoices->GetByName(Number) : nullptr;
+    if (!invoice)
+        return TInvoiceState::Missing;
+    switch (invoice->Status()) {
+    case isDraft: return TInvoiceState::Draft;
+    case isSubmitted: return TInvoiceState::Submitted;
+    case isApproved: return TInvoiceState::Approved;
+    case isPaid: return TInvoiceState::Paid;
+    case isRejected: return TInvoiceState::Rejected;
+    }
+    return TInvoiceState::Other;
 }
 
 TGuardDecision InvoiceGuardDecision(TInvoiceState State, bool CloudProject, bool OwnerOrModerator, bool Deleting)

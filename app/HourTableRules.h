@@ -11,6 +11,8 @@
 
 #include <functional>
 
+class TZentavoInvoiceList;
+
 namespace HourTable {
 
 // Cell colours ($BBGGRR).
@@ -103,6 +105,9 @@ QString HoursMinutesText(TDateTime Days);
 
 // The invoice an activity refers to, as the guard sees it.
 enum class TInvoiceState { NoNumber, Missing, Draft, Submitted, Approved, Paid, Rejected, Other };
+
+// The state of the invoice of that number in the list (null: no invoices at all).
+TInvoiceState InvoiceStateIn(const TZentavoInvoiceList* Invoices, const QString& Number);
 
 enum class TGuardAction { Allow, Ask, Refuse };
 

@@ -1,6 +1,7 @@
 #include "app/HourTable.h"
 
 #include "../model/RootFixture.h"
+#include "model/Invoices.h"
 #include "platform/core/Exception.h"
 
 #include <QApplication>
@@ -208,6 +209,33 @@ TEST_F(HourTableTest, AddAndCloseButtons)
     table->btnClose->click();
     EXPECT_EQ(a->StatusType(), ptsClosed);
     EXPECT_TRUE(table->RowList().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HourTableTest, GuardReadsTheInvoiceList)
+{
+    EXPECT_EQ(HourTable::InvoiceStateIn(nullptr, ""), HourTable::TInvoiceState::NoNumber);
+    EXPECT_EQ(HourTable::InvoiceStateIn(nullptr, "7"), HourTable::TInvoiceState::Missing);
+    TZentavoInvoiceList* list = TZentavoInvoiceList::Install(root);
+    TZentavoInvoice* inv = list->AddNew("2024-7");
+    EXPECT_EQ(HourTable::InvoiceStateIn(list, "2024-8"), HourTable::TInvoiceState::Missing);
+    const std::pair<TZentavoInvoiceStatus, HourTable::TInvoiceState> states[] = {
+        {isDraft, HourTable::TInvoiceState::Draft},       {isSubmitted, HourTable::TInvoiceState::Submitted},
+        {isApproved, HourTable::TInvoiceState::Approved}, {isPaid, HourTable::TInvoiceState::Paid},
+        {isRejected, HourTable::TInvoiceState::Rejected}};
+    for (const auto& [status, state] : states) {
+        inv->SetStatus(status);
+        EXPECT_EQ(HourTable::InvoiceStateIn(list, "2024-7"), state);
+    }
+    // Without a hook the table asks the root's invoices: a paid invoice refuses the edit.
+    TZentavoActivity* a = AddEntry(project, clock - 1, 1);
+    a->SetInvoiceNumber("2024-7");
+    table->SetSelectedProject(project);
+    EXPECT_FALSE(table->CanChangeActivity(a, false));
+    EXPECT_EQ(refused.size(), 1);
 }
 
 }  // namespace
