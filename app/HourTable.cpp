@@ -179,6 +179,7 @@ void THourTable::CreateTotals()
     fgTotals->SetFixedColor(ColorToQColor(0x00F4F4F4));
     fgTotals->SetDrawingStyle(gdsGradient);
     // Sized to its cells (LayoutColumns), so it never scrolls.
+    fgTotals->SetScrollBars(ssNone);
     fgTotals->setFrameShape(QFrame::NoFrame);
     fgTotals->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     fgTotals->OnGetCellFormat = [this](QObject*, int Col, int Row, QString& Format, TGridStrings*&, bool&) {
@@ -879,6 +880,7 @@ void THourTable::LayoutColumns()
     if (endIdx >= 0 && r.EndDateWidth != in.EndDateWidth)
         g->SetColWidths(endIdx, r.EndDateWidth);
     g->SetColWidths(descIdx, r.DescriptionWidth);
+    g->SetScrollBars(r.BothScrollBars ? ssBoth : ssVertical);
 
     // The totals' last column spans the "User" and "Invoice" columns.
     int last = 0;

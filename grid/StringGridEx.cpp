@@ -465,6 +465,14 @@ void TStringGridEx::SetDrawingStyle(TGridDrawingStyle value)
     viewport()->update();
 }
 
+void TStringGridEx::SetScrollBars(TScrollStyle value)
+{
+    if (fScrollBars == value)
+        return;
+    fScrollBars = value;
+    UpdateScrollBars();
+}
+
 void TStringGridEx::SetDisableInactiveScrollbars(bool value)
 {
     fDisableInactiveScrollbars = value;
@@ -943,11 +951,15 @@ void TStringGridEx::UpdateScrollBars()
             bar->setEnabled(true);
         }
     };
-    const Qt::ScrollBarPolicy policy = fDisableInactiveScrollbars ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded;
-    if (verticalScrollBarPolicy() != policy)
-        setVerticalScrollBarPolicy(policy);
-    if (horizontalScrollBarPolicy() != policy)
-        setHorizontalScrollBarPolicy(policy);
+    const Qt::ScrollBarPolicy shown = fDisableInactiveScrollbars ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded;
+    const Qt::ScrollBarPolicy vertical =
+        (fScrollBars == ssVertical || fScrollBars == ssBoth) ? shown : Qt::ScrollBarAlwaysOff;
+    const Qt::ScrollBarPolicy horizontal =
+        (fScrollBars == ssHorizontal || fScrollBars == ssBoth) ? shown : Qt::ScrollBarAlwaysOff;
+    if (verticalScrollBarPolicy() != vertical)
+        setVerticalScrollBarPolicy(vertical);
+    if (horizontalScrollBarPolicy() != horizontal)
+        setHorizontalScrollBarPolicy(horizontal);
     setup(verticalScrollBar(), fFixedRows, MaxTopRow(), fTopLeft.Y, VisibleRowCount());
     setup(horizontalScrollBar(), fFixedCols, MaxLeftCol(), fTopLeft.X, VisibleColCount());
     fSyncingScroll = false;

@@ -49,6 +49,9 @@ using TSelectCellEvent = std::function<void(QObject* Sender, int ACol, int ARow,
 using TBaseDrawCellEvent =
     std::function<void(QObject* Sender, QPainter& Canvas, int ACol, int ARow, const QRect& Rect, TGridDrawState State)>;
 
+// The scroll bars a grid may show.
+enum TScrollStyle : int { ssNone, ssHorizontal, ssVertical, ssBoth };
+
 class TStringGridEx;
 
 // The one-line editor the grid places over the cell being edited.
@@ -135,6 +138,10 @@ public:
     void SetDrawingStyle(TGridDrawingStyle value);
     bool DefaultDrawing() const { return fDefaultDrawing; }
     void SetDefaultDrawing(bool value) { fDefaultDrawing = value; }
+
+    // Which scroll bars the grid may show; a direction left out never scrolls by a bar.
+    TScrollStyle ScrollBars() const { return fScrollBars; }
+    void SetScrollBars(TScrollStyle value);
 
     // A scroll bar with nothing to scroll stays visible but disabled.
     bool DisableInactiveScrollbars() const { return fDisableInactiveScrollbars; }
@@ -260,6 +267,7 @@ private:
     TGridDrawingStyle fDrawingStyle = gdsThemed;
     bool fDefaultDrawing = true;
     bool fDisableInactiveScrollbars = false;
+    TScrollStyle fScrollBars = ssBoth;
     bool fSyncingScroll = false;
     QPointer<TInplaceEdit> fInplaceEdit;
     bool fEditorMode = false;

@@ -148,6 +148,31 @@ TEST_F(BaseGrid, ScrollBarsStayDisabledWhenAsked)
     EXPECT_EQ(grid.TopRow(), 21);
 }
 
+TEST_F(BaseGrid, ScrollBarsLeftOutNeverShow)
+{
+    grid.SetRowCount(200);
+    grid.SetColCount(40);
+    grid.SetDisableInactiveScrollbars(true);
+    grid.show();
+    const struct
+    {
+        TScrollStyle style;
+        Qt::ScrollBarPolicy vertical, horizontal;
+    } cases[] = {
+        {ssNone, Qt::ScrollBarAlwaysOff, Qt::ScrollBarAlwaysOff},
+        {ssVertical, Qt::ScrollBarAlwaysOn, Qt::ScrollBarAlwaysOff},
+        {ssHorizontal, Qt::ScrollBarAlwaysOff, Qt::ScrollBarAlwaysOn},
+        {ssBoth, Qt::ScrollBarAlwaysOn, Qt::ScrollBarAlwaysOn},
+    };
+    for (const auto& c : cases) {
+        grid.SetScrollBars(c.style);
+        // Any later change of the content keeps the choice.
+        grid.SetRowCount(grid.RowCount() + 1);
+        EXPECT_EQ(grid.verticalScrollBarPolicy(), c.vertical) << c.style;
+        EXPECT_EQ(grid.horizontalScrollBarPolicy(), c.horizontal) << c.style;
+    }
+}
+
 TEST_F(BaseGrid, ClicksAndColumnSizing)
 {
     grid.SetRowCount(5);
