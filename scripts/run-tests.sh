@@ -8,7 +8,7 @@ ROOT=$(pwd)
 bash scripts/setup.sh
 
 BUILD=${ZENTAVO_TEST_BUILD:-"$ROOT/build-tests"}
-JOBS=$(nproc)
+JOBS=${ZENTAVO_JOBS:-$(nproc)}
 export CCACHE_DIR=${CCACHE_DIR:-"$HOME/.cache/zentavo-ccache"}
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
 
