@@ -1073,7 +1073,8 @@ void TFloatGrid::DoChangedRange(const TGridRect& Range, TFloatGridChangedState S
     for (int r = Range.Top; r <= Range.Bottom; ++r)
         for (int c = Range.Left; c <= Range.Right; ++c)
         {
-            if (!IsDataCell(c, r))
+            // Read-only cells were not written; validating them could still clear their text.
+            if (CellReadOnly(c, r))
                 continue;
             SetEditingCell(c, r);
             QString text = Cells(c, r);
@@ -1126,18 +1127,20 @@ void TFloatGrid::Clear()
 
 void TFloatGrid::ClearSelection(bool IncludeID)
 {
+    if (!fMayEdit)
+        return;
     const TGridRect sel = Selection();
     for (int r = sel.Top; r <= sel.Bottom; ++r)
-    {
         for (int c = sel.Left; c <= sel.Right; ++c)
         {
+            if (CellReadOnly(c, r))
+                continue;
             SetCells(c, r, QString());
             if (IncludeID)
                 SetObjects(c, r, 0);
             SetBoolList(2, c, true);
+            SetBoolList(1, r, true);
         }
-        SetBoolList(1, r, true);
-    }
     NotifyChange();
     DoChangedRange(sel, csClear);
 }

@@ -13,11 +13,14 @@
 #include <memory>
 #include <vector>
 
+class QMenu;
 class QPainter;
 
 enum TFormatType : int { ftColumn, ftRows };
 enum TFloatGridChangedState : int { csUser, csPaste, csClear };
 enum TGridModifyOption : int { gmoInsert, gmoInsertRow, gmoDelete, gmoDeleteRow };
+enum TReplicateOption : int { roPosition, roEvents, roValues, roProperties };
+using TReplicateOptions = TSet<TReplicateOption>;
 enum TOwnerDrawStateItem : int {
     odSelected, odGrayed, odDisabled, odChecked, odFocused, odDefault, odHotLight, odInactive, odNoAccel,
     odNoFocusRect, odReserved1, odReserved2, odComboBoxEdit
@@ -260,6 +263,30 @@ public:
     void SetBoundsToCells(bool SetBoundsWidth, bool SetBoundsHeight);
     void UpdateSize() { SetBoundsToCells(fAutoSizeWidth, fAutoSizeHeight); }
     void WriteHeaders();
+
+    // --- whole-grid commands: clipboard, export, sorting, rows, cloning, the grid menu
+    // Read-only for every change the user makes (typing, paste, cut, clear, stepping, import):
+    // fixed cells, disabled cells, "r" and "d" codes and codes that hold no value.
+    bool CellReadOnly(int ACol, int ARow);
+    // The user may change the cell: MayEdit is on and the cell is not read-only.
+    bool CellMayChange(int ACol, int ARow);
+    void CopyToClipboard(bool AsDisplay);
+    void CopyAlltoClipboard(bool AsDisplay);
+    void PasteFromClipboard();
+    // Pastes Text as if it came from the clipboard.
+    void PasteText(const QString& Text);
+    void CopyToClipboardAsPicture();
+    bool ExportData(QString delimiter, QString FileName, QStringList* Data, bool ExportSelection, bool Formated,
+                    bool IncludeHeaders);
+    bool ImportData(const QStringList* Data);
+    void SortRows(int SortOnCol, bool AsString, bool Descending);
+    int InsertRow(int beforeRow);
+    void RemoveRow(int ARow);
+    void RemoveSelectedRows();
+    void Replicate(TFloatGrid* Destination, TReplicateOptions Options);
+    // The grid's own menu (null in design mode) and the command of one of its items by name.
+    QMenu* GridMenu() const;
+    void GridMenuAction(const QString& Name);
 
     // The grid text of an "&" date code.
     static QString DateTimeToStr(const QString& Format, TDateTime Value, bool IncludeSeconds);

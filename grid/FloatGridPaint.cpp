@@ -265,7 +265,7 @@ QString TFloatGrid::GetCellsConverted(int aCol, int aRow)
         if (IsSecretFormat(fmt))
             return QStringLiteral("***");
         if (IsNumericFormat(fmt) && !IsDateFormat(fmt))
-            return FloatToStrF(ConvertValue(aCol, aRow, false, GetCell(aCol, aRow)), ffGeneral, 7, 0);
+            return FloatToStrF(ConvertValue(aCol, aRow, false, GetCell(aCol, aRow)), ffGeneral, 15, 0);
     }
     return GetCellString(aCol, aRow);
 }

@@ -1,0 +1,230 @@
+#include "grid/FloatGrid.h"
+
+#include "grid/GridDialogs.h"
+#include "grid/GridTextTable.h"
+#include "platform/core/FormatSettings.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QPainter>
+#include <QSvgGenerator>
+
+namespace {
+
+// The copy text of one cell.
+QString CopyValue(TFloatGrid& grid, int c, int r, bool AsDisplay)
+{
+    if (grid.GetFormat(c, r) == QLatin1String("*"))
+        return QStringLiteral("***");
+    return (AsDisplay ? grid.GetCellDisplay(c, r) : grid.GetCellsConverted(c, r)).trimmed();
+}
+
+// Holds OnChange back while a block is written cell by cell; the block notifies once.
+struct TChangeHold
+{
+    bool& Flag;
+    bool Old;
+    explicit TChangeHold(bool& f) : Flag(f), Old(f) { Flag = true; }
+    ~TChangeHold() { Flag = Old; }
+};
+
+// Pixels a picture may have in either direction; larger grids are cut off there.
+constexpr int MaxPictureSide = 32767;
+
+}  // namespace
+
+bool TFloatGrid::CellReadOnly(int ACol, int ARow)
+{
+    if (!IsDataCell(ACol, ARow) || ACol >= ColCount() || ARow >= TStringGridEx::RowCount())
+        return true;
+    TResolved scratch;
+    const TResolved& res = Resolve(ACol, ARow, scratch);
+    if (!res.Enabled)
+        return true;
+    QString code = res.Format.toLower();
+    if (code.size() > 1 && code[0] == QLatin1Char('#'))
+        code.remove(0, 1);
+    if (code.isEmpty())
+        return false;
+    const QChar first = code[0];
+    if (code.size() > 1 && (first == QLatin1Char('r') || first == QLatin1Char('d')))
+        return true;  // read-only and drawn-disabled prefixes
+    // Codes that hold no value of their own: absent, header, separator, fixed texts, buttons.
+    return code == QLatin1String("r") || code == QLatin1String("x") || code == QLatin1String("f") ||
+           code == QLatin1String("h") || first == QLatin1Char('s') || first == QLatin1Char('_') ||
+           first == QLatin1Char('"') || first == QLatin1Char('p') || first == QLatin1Char('c');
+}
+
+bool TFloatGrid::CellMayChange(int ACol, int ARow)
+{
+    return fMayEdit && !CellReadOnly(ACol, ARow);
+}
+
+void TFloatGrid::CopyToClipboard(bool AsDisplay)
+{
+    const TGridRect sel = Selection();
+    std::vector<QStringList> rows;
+    for (int r = sel.Top; r <= std::min(sel.Bottom, RowCount() - 1); ++r)
+    {
+        QStringList row;
+        for (int c = sel.Left; c <= sel.Right; ++c)
+            row << CopyValue(*this, c, r, AsDisplay);
+        rows.push_back(std::move(row));
+    }
+    QGuiApplication::clipboard()->setText(JoinClipboardRows(rows));
+}
+
+void TFloatGrid::CopyAlltoClipboard(bool AsDisplay)
+{
+    std::vector<QStringList> rows;
+    for (int r = 0; r < RowCount(); ++r)
+    {
+        QStringList row;
+        for (int c = 0; c < ColCount(); ++c)
+            row << (IsDataCell(c, r) ? CopyValue(*this, c, r, AsDisplay) : GetCellsConverted(c, r));
+        rows.push_back(std::move(row));
+    }
+    QGuiApplication::clipboard()->setText(JoinClipboardRows(rows));
+}
+
+void TFloatGrid::PasteFromClipboard()
+{
+    if (!fMayEdit)
+        return;
+    PasteText(QGuiApplication::clipboard()->text());
+}
+
+void TFloatGrid::PasteText(const QString& Text)
+{
+    if (!fMayEdit)
+        return;
+    const TPasteTable table = ParsePasteText(Text, FormatSettings().ListSeparator);
+    if (table.Height() == 0)
+        return;
+    if (EditorMode())
+        HideEditor();
+    const TGridRect sel = Selection();
+    const int startCol = std::max(sel.Left, FixedCols());
+    const int startRow = std::max(sel.Top, TStringGridEx::FixedRows());
+    const qint64 needCols = qint64(startCol) + table.Width;
+    const qint64 needRows = qint64(startRow) + table.Height();
+    const bool colsShort = needCols > ColCount();
+    const bool rowsShort = needRows > RowCount();
+    bool asked = false;
+    if ((colsShort && fMayAddDelCols) || (rowsShort && fMayAddDelRows))
+    {
+        asked = true;
+        switch (GridDialogs().AskYesNoCancel(
+            this, QStringLiteral("The data on the clipboard exceeds the dimensions of the \rgrid, resize grid to fit?")))
+        {
+        case TGridDialogs::gaCancel:
+            return;
+        case TGridDialogs::gaYes:
+            if (colsShort && fMayAddDelCols)
+                SetColCount(int(std::min<qint64>(needCols, GridMaxCols)));
+            if (rowsShort && fMayAddDelRows)
+                SetRowCount(int(std::min<qint64>(needRows, GridMaxRows)));
+            break;
+        case TGridDialogs::gaNo:
+            break;
+        }
+    }
+    if (!asked && rowsShort && OnModify)
+    {
+        const qint64 missing = std::min<qint64>(needRows, GridMaxRows) - RowCount();
+        for (qint64 i = 0; i < missing; ++i)
+        {
+            bool defaultAction = true;
+            OnModify(this, RowCount() - 1, 0, gmoInsertRow, defaultAction);
+        }
+    }
+
+    TGridRect block;
+    {
+        TChangeHold hold(fInOnChange);
+        if (table.SingleValue())
+        {
+            block = Selection();
+            const QString& value = table.Lines[0][0];
+            for (int r = block.Top; r <= std::min(block.Bottom, RowCount() - 1); ++r)
+                for (int c = block.Left; c <= block.Right; ++c)
+                    if (CellMayChange(c, r))
+                        SetCellText(c, r, value, true);
+        }
+        else
+        {
+            block = {startCol, startRow, int(std::min<qint64>(needCols, ColCount()) - 1),
+                     int(std::min<qint64>(needRows, RowCount()) - 1)};
+            for (int r = startRow; r <= block.Bottom; ++r)
+            {
+                const QStringList& values = table.Lines[size_t(r - startRow)];
+                for (int c = startCol; c <= block.Right && c - startCol < values.size(); ++c)
+                    if (CellMayChange(c, r))
+                        SetCellText(c, r, values[c - startCol], true);
+            }
+        }
+    }
+    block.Bottom = std::min(block.Bottom, RowCount() - 1);
+    if (block.Right < block.Left || block.Bottom < block.Top)
+        return;
+    SetSelection(block);
+    for (int r = block.Top; r <= block.Bottom; ++r)
+        SetBoolList(1, r, true);
+    for (int c = block.Left; c <= block.Right; ++c)
+        SetBoolList(2, c, true);
+    NotifyChange();
+    SetEditingCell(block.Left, block.Top);
+    DoChangedRange(block, csPaste);
+}
+
+void TFloatGrid::CopyToClipboardAsPicture()
+{
+    // The whole grid, cut off where a picture would grow beyond what image formats take.
+    int w = 1, h = 1;
+    int lastCol = FixedCols() - 1, lastRow = TStringGridEx::FixedRows() - 1;
+    for (int c = 0; c < ColCount() && w + ColWidths(c) + 1 <= MaxPictureSide; ++c)
+    {
+        w += ColWidths(c) + 1;
+        lastCol = c;
+    }
+    for (int r = 0; r < TStringGridEx::RowCount(); ++r)
+    {
+        const int rh = RowHeights(r) < 0 ? 0 : RowHeights(r) + 1;
+        if (h + rh > MaxPictureSide)
+            break;
+        h += rh;
+        lastRow = r;
+    }
+    const TGridRect all{FixedCols(), TStringGridEx::FixedRows(), lastCol, lastRow};
+
+    const QFont oldFont = font();
+    QFont arial = oldFont;
+    arial.setFamily(QStringLiteral("Arial"));
+    setFont(arial);
+    QByteArray svg;
+    {
+        QBuffer buffer(&svg);
+        QSvgGenerator generator;
+        generator.setOutputDevice(&buffer);
+        generator.setSize(QSize(w * 10, h * 10));
+        generator.setViewBox(QRect(0, 0, w * 10, h * 10));
+        QPainter p(&generator);
+        DrawGridToEx(p, 0, 0, all, 10);
+    }
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    if (!image.isNull())
+    {
+        image.fill(Qt::white);
+        QPainter p(&image);
+        DrawGridToEx(p, 0, 0, all, 1);
+    }
+    setFont(oldFont);
+
+    auto mime = std::make_unique<QMimeData>();
+    mime->setData(QStringLiteral("image/svg+xml"), svg);
+    if (!image.isNull())
+        mime->setImageData(image);
+    QGuiApplication::clipboard()->setMimeData(mime.release());  // the clipboard owns it
+}

@@ -1,0 +1,82 @@
+#include "grid/GridDialogs.h"
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace {
+
+TGridDialogs gInteractive;
+TGridDialogs* gCurrent = nullptr;
+
+// Message texts use CR for line breaks.
+QString Lines(const QString& text)
+{
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return t;
+}
+
+}  // namespace
+
+TGridDialogs& GridDialogs()
+{
+    return gCurrent ? *gCurrent : gInteractive;
+}
+
+TGridDialogs* SetGridDialogs(TGridDialogs* Dialogs)
+{
+    TGridDialogs* old = gCurrent;
+    gCurrent = Dialogs;
+    return old;
+}
+
+TGridDialogs::TAnswer TGridDialogs::AskYesNoCancel(QWidget* Parent, const QString& Text)
+{
+    const auto b = QMessageBox::question(Parent, QString(), Lines(Text),
+                                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    return b == QMessageBox::Yes ? gaYes : b == QMessageBox::No ? gaNo : gaCancel;
+}
+
+void TGridDialogs::ShowMessage(QWidget* Parent, const QString& Text)
+{
+    QMessageBox::information(Parent, QString(), Lines(Text));
+}
+
+bool TGridDialogs::InputQuery(QWidget* Parent, const QString& Caption, const QString& Prompt, QString& Value)
+{
+    bool ok = false;
+    const QString answer = QInputDialog::getText(Parent, Caption, Prompt, QLineEdit::Normal, Value, &ok);
+    if (ok)
+        Value = answer;
+    return ok;
+}
+
+bool TGridDialogs::SaveFileName(QWidget* Parent, const QString& Title, const QStringList& Filters,
+                                QString& FileName, int& FilterIndex)
+{
+    QString selected = FilterIndex >= 0 && FilterIndex < Filters.size() ? Filters[FilterIndex] : QString();
+    const QString name =
+        QFileDialog::getSaveFileName(Parent, Title, FileName, Filters.join(QLatin1String(";;")), &selected);
+    if (name.isEmpty())
+        return false;
+    FileName = name;
+    FilterIndex = std::max(0, int(Filters.indexOf(selected)));
+    return true;
+}
+
+bool TGridDialogs::OpenFileName(QWidget* Parent, const QString& Title, QString& FileName)
+{
+    const QString name = QFileDialog::getOpenFileName(Parent, Title, FileName);
+    if (name.isEmpty())
+        return false;
+    FileName = name;
+    return true;
+}
+
+int TGridDialogs::Execute(QDialog& Dialog)
+{
+    return Dialog.exec();
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QDialog;
+class QWidget;
+
+// The questions, messages and file choices of the grid's commands. They go through one
+// replaceable object so that hosts and tests can answer them without a user.
+class TGridDialogs
+{
+public:
+    enum TAnswer : int { gaYes, gaNo, gaCancel };
+
+    virtual ~TGridDialogs() = default;
+
+    virtual TAnswer AskYesNoCancel(QWidget* Parent, const QString& Text);
+    virtual void ShowMessage(QWidget* Parent, const QString& Text);
+    // False when the user cancels; Value holds the proposal on entry and the answer on return.
+    virtual bool InputQuery(QWidget* Parent, const QString& Caption, const QString& Prompt, QString& Value);
+    // Filters are Qt filter texts; FilterIndex is 0-based and tells the chosen filter on return.
+    virtual bool SaveFileName(QWidget* Parent, const QString& Title, const QStringList& Filters, QString& FileName,
+                              int& FilterIndex);
+    virtual bool OpenFileName(QWidget* Parent, const QString& Title, QString& FileName);
+    // Runs a modal dialog and answers its result code.
+    virtual int Execute(QDialog& Dialog);
+};
+
+// The installed dialogs (the interactive ones unless replaced).
+TGridDialogs& GridDialogs();
+// Installs Dialogs (not owned; nullptr restores the interactive ones) and answers the previous.
+TGridDialogs* SetGridDialogs(TGridDialogs* Dialogs);

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "grid/GridDialogs.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <vector>
+
+// Answers the grid's questions from a script and records what was asked; installed for the
+// lifetime of the object.
+struct TFakeGridDialogs : TGridDialogs
+{
+    TAnswer Answer = gaYes;
+    bool InputOk = true;
+    QString InputValue;
+    bool FileOk = true;
+    QString FileName;
+    int FilterIndex = 0;
+    std::function<int(QDialog&)> OnExecute;
+    std::vector<QString> Asked;  // question, message and prompt texts in order
+
+    TFakeGridDialogs() { fPrevious = SetGridDialogs(this); }
+    ~TFakeGridDialogs() override { SetGridDialogs(fPrevious); }
+
+    TAnswer AskYesNoCancel(QWidget*, const QString& Text) override
+    {
+        Asked.push_back(Text);
+        return Answer;
+    }
+    void ShowMessage(QWidget*, const QString& Text) override { Asked.push_back(Text); }
+    bool InputQuery(QWidget*, const QString& Caption, const QString& Prompt, QString& Value) override
+    {
+        Asked.push_back(Caption + "|" + Prompt + "|" + Value);
+        if (InputOk)
+            Value = InputValue;
+        return InputOk;
+    }
+    bool SaveFileName(QWidget*, const QString& Title, const QStringList& Filters, QString& Name,
+                      int& Index) override
+    {
+        Asked.push_back(Title + "|" + Filters.join(";;"));
+        Name = FileName;
+        Index = FilterIndex;
+        return FileOk;
+    }
+    bool OpenFileName(QWidget*, const QString& Title, QString& Name) override
+    {
+        Asked.push_back(Title);
+        Name = FileName;
+        return FileOk;
+    }
+    int Execute(QDialog& Dialog) override { return OnExecute ? OnExecute(Dialog) : QDialog::Rejected; }
+
+private:
+    TGridDialogs* fPrevious = nullptr;
+};
