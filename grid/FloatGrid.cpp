@@ -114,8 +114,6 @@ void TFloatGrid::showEvent(QShowEvent* e)
     TStringGridEx::showEvent(e);
 }
 
-void TFloatGrid::RebuildMenu() {}
-
 void TFloatGrid::HideCellEditors() {}
 
 TGridDrawingStyle TFloatGrid::EffectiveDrawingStyle() const

@@ -303,6 +303,7 @@ protected:
     QString GetEditText(int ACol, int ARow) override;
     void HideEditor() override;
     bool event(QEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
     void showEvent(QShowEvent* e) override;
     // Builds the grid menu; the whole-grid commands hook in here.
     virtual void RebuildMenu();

@@ -104,8 +104,9 @@ std::vector<int> SortOrder(const QStringList& Texts, bool AsString, bool Descend
         collator.setCaseSensitivity(Qt::CaseInsensitive);
         std::vector<QCollatorSortKey> keys;
         keys.reserve(order.size());
+        // Lower case first: sort keys of the C locale ignore the case setting.
         for (const QString& t : Texts)
-            keys.push_back(collator.sortKey(t));
+            keys.push_back(collator.sortKey(t.toLower()));
         std::stable_sort(order.begin(), order.end(),
                          [&](int a, int b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
         if (Descending)

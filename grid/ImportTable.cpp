@@ -1,0 +1,555 @@
+#include "grid/ImportTable.h"
+
+#include "grid/FloatGrid.h"
+#include "grid/GridDialogs.h"
+#include "grid/GridTextTable.h"
+#include "platform/core/NumberText.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFont>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStringDecoder>
+#include <QTextBlock>
+#include <QVBoxLayout>
+
+namespace {
+
+// Control characters and blanks around a text, but never a Tab of the delimiter: a
+// Tab-delimited line keeps its empty fields, while runs of blanks still act as one.
+QString TrimExcept(const QString& s, const QString& delimiter)
+{
+    auto strip = [&](QChar ch) {
+        return ch <= QLatin1Char(' ') && (ch == QLatin1Char(' ') || !delimiter.contains(ch));
+    };
+    qsizetype b = 0, e = s.size();
+    while (b < e && strip(s[b]))
+        ++b;
+    while (e > b && strip(s[e - 1]))
+        --e;
+    return s.mid(b, e - b);
+}
+
+constexpr int PreviewLines = 5;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Parsing
+
+QString GuessImportDelimiter(const QString& FirstLine)
+{
+    if (FirstLine.contains(QLatin1Char('\t')))
+        return QStringLiteral("\t");
+    if (FirstLine.contains(QLatin1Char(',')))
+        return QStringLiteral(",");
+    if (FirstLine.contains(QLatin1Char(' ')))
+        return QStringLiteral(" ");
+    return QString();
+}
+
+QString CleanImportField(const QString& Field, QChar Qualifier)
+{
+    QString f = Field.trimmed();
+    if (!Qualifier.isNull())
+    {
+        if (f.startsWith(Qualifier))
+            f.remove(0, 1);
+        if (f.endsWith(Qualifier))
+            f.chop(1);
+    }
+    return f;
+}
+
+QStringList SplitDelimitedLine(const QString& Line, const QString& Delimiter, QChar Qualifier)
+{
+    QStringList fields;
+    QString rest = TrimExcept(Line, Delimiter);
+    if (Delimiter.isEmpty())
+    {
+        if (!rest.isEmpty())
+            fields << CleanImportField(rest, Qualifier);
+        return fields;
+    }
+    while (!rest.isEmpty())
+    {
+        if (!Qualifier.isNull() && rest.startsWith(Qualifier))
+        {
+            QString value;
+            qsizetype next = rest.size();  // where the rest of the line starts
+            for (qsizetype i = 1; i < rest.size(); ++i)
+            {
+                if (rest[i] == Qualifier)
+                {
+                    if (i + 1 < rest.size() && rest[i + 1] == Qualifier)
+                    {
+                        value += Qualifier;
+                        ++i;
+                        continue;
+                    }
+                    if (i + 1 == rest.size())
+                        break;
+                    if (QStringView(rest).mid(i + 1).startsWith(Delimiter))
+                    {
+                        next = i + 1 + Delimiter.size();
+                        break;
+                    }
+                }
+                value += rest[i];
+            }
+            fields << value.trimmed();
+            rest = TrimExcept(rest.mid(next), Delimiter);
+            continue;
+        }
+        const qsizetype at = rest.indexOf(Delimiter);
+        if (at < 0)
+        {
+            fields << CleanImportField(rest, Qualifier);
+            break;
+        }
+        fields << CleanImportField(rest.left(at), Qualifier);
+        rest = TrimExcept(rest.mid(at + Delimiter.size()), Delimiter);
+    }
+    return fields;
+}
+
+QStringList SplitFixedWidthLine(const QString& Line, const std::vector<TImportFixedField>& Fields, QChar Qualifier)
+{
+    QStringList out;
+    for (const TImportFixedField& f : Fields)
+        if (f.First >= 1 && f.Last >= f.First)
+            out << CleanImportField(Line.mid(f.First - 1, f.Last - f.First + 1), Qualifier);
+    return out;
+}
+
+void ImportLinesIntoGrid(TFloatGrid& Grid, QStringList Lines, const TImportOptions& Options, bool Report)
+{
+    const int fixedRows = Grid.FixedRows();
+    const int fixedCols = Grid.FixedCols();
+    auto writable = [&](int c, int r) { return !Report || Grid.CellMayChange(c, r); };
+    if (Report && !Grid.MayEdit())
+        return;
+    if (Lines.isEmpty())
+        Lines << QString();
+    if (Lines.size() > GridMaxRows)
+        Lines = Lines.mid(0, GridMaxRows);
+
+    Grid.BeginUpdate();
+    try
+    {
+        for (int r = fixedRows; r < Grid.RowCount(); ++r)
+            for (int c = fixedCols; c < Grid.ColCount(); ++c)
+                if (writable(c, r))
+                    Grid.SetCells(c, r, QString());
+        if (Options.AppendRows)
+            Grid.SetRowCount(int(Lines.size()) + fixedRows);
+        else if (Grid.RowCount() - fixedRows < Lines.size())
+            Lines = Lines.mid(0, std::max(0, Grid.RowCount() - fixedRows));
+
+        for (int i = 0; i < Lines.size(); ++i)
+        {
+            const int r = fixedRows + i;
+            int col = fixedCols;
+            auto put = [&](const QString& value) {
+                if (col >= Grid.ColCount())
+                {
+                    if (!Options.AppendCols || col >= GridMaxCols)
+                        return false;
+                    Grid.SetColCount(col + 1);
+                }
+                if (writable(col, r))
+                    Grid.SetCells(col, r, value);
+                ++col;
+                return true;
+            };
+            if (Options.Delimited)
+            {
+                const QStringList fields = SplitDelimitedLine(Lines[i], Options.Delimiter, Options.Qualifier);
+                for (int f = 0; f < fields.size(); ++f)
+                {
+                    if (f < int(Options.Columns.size()) && !Options.Columns[size_t(f)])
+                        continue;
+                    if (!put(fields[f]))
+                        break;
+                }
+            }
+            else
+                for (const QString& field : SplitFixedWidthLine(Lines[i], Options.Fields, Options.Qualifier))
+                    if (!put(field))
+                        break;
+        }
+        if (!Options.AppendCols && Options.OrgColCount > 0 && Grid.ColCount() != fixedCols + Options.OrgColCount)
+            Grid.SetColCount(fixedCols + Options.OrgColCount);
+    }
+    catch (...)
+    {
+        Grid.EndUpdate();
+        throw;
+    }
+    Grid.EndUpdate();
+    Grid.UpdateSize();
+    if (!Report || Grid.RowCount() <= fixedRows || Grid.ColCount() <= fixedCols)
+        return;
+    // Screens learn of the import as of a paste over the whole data area.
+    const TGridRect block{fixedCols, fixedRows, Grid.ColCount() - 1, Grid.RowCount() - 1};
+    for (int r = block.Top; r <= block.Bottom; ++r)
+        Grid.SetBoolList(1, r, true);
+    for (int c = block.Left; c <= block.Right; ++c)
+        Grid.SetBoolList(2, c, true);
+    Grid.NotifyChange();
+    Grid.DoChangedRange(block, csPaste);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The dialog
+
+TImportTableForm::TImportTableForm(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Import data from text"));
+    setModal(true);
+    auto named = [](auto* w, const char* name) {
+        w->setObjectName(QString::fromLatin1(name));
+        return w;
+    };
+    Label2 = named(new QLabel(QStringLiteral("Import data:"), this), "Label2");
+    RichEdit1 = named(new QPlainTextEdit(this), "RichEdit1");
+    QFont mono(QStringLiteral("Courier New"));
+    mono.setStyleHint(QFont::Monospace);
+    RichEdit1->setFont(mono);
+    RichEdit1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    RichEdit1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    RichEdit1->setPlainText(QStringLiteral("Sample\tdata\nField 1\tField 2\tField 3\nField A\tField B\tField C"));
+
+    RadioButton1 = named(new QRadioButton(QStringLiteral("Import delimited:"), this), "RadioButton1");
+    RadioButton1->setChecked(true);
+    GroupBox1 = named(new QGroupBox(QStringLiteral("Delimiter options"), this), "GroupBox1");
+    RadioButton2 = named(new QRadioButton(QStringLiteral("Tab delimited"), GroupBox1), "RadioButton2");
+    RadioButton2->setChecked(true);
+    RadioButton3 = named(new QRadioButton(QStringLiteral("Comma delimited"), GroupBox1), "RadioButton3");
+    RadioButton6 = named(new QRadioButton(QStringLiteral("Space delimited"), GroupBox1), "RadioButton6");
+    RadioButton4 = named(new QRadioButton(QStringLiteral("Other:"), GroupBox1), "RadioButton4");
+    Edit1 = named(new QLineEdit(QStringLiteral(","), GroupBox1), "Edit1");
+    auto* delimiters = new QGridLayout(GroupBox1);
+    delimiters->addWidget(RadioButton2, 0, 0, 1, 2);
+    delimiters->addWidget(RadioButton3, 1, 0, 1, 2);
+    delimiters->addWidget(RadioButton6, 2, 0, 1, 2);
+    delimiters->addWidget(RadioButton4, 3, 0);
+    delimiters->addWidget(Edit1, 3, 1);
+    Label3 = named(new QLabel(QStringLiteral("Import only columns:"), this), "Label3");
+    CheckListBox1 = named(new QListWidget(this), "CheckListBox1");
+
+    RadioButton5 = named(new QRadioButton(QStringLiteral("Import fixed width:"), this), "RadioButton5");
+    FloatGrid1 = named(new TFloatGrid(this), "FloatGrid1");
+    FloatGrid1->SetColCount(3);
+    FloatGrid1->SetRowCount(2);
+    FloatGrid1->SetColumnHeaders(TGridStrings{QStringLiteral("Field"), QStringLiteral("First"), QStringLiteral("Last")});
+    FloatGrid1->SetFormats(TGridStrings{QStringLiteral("$"), QStringLiteral("i"), QStringLiteral("i")});
+    SpeedButton1 = named(new QPushButton(QStringLiteral("Add selection as field"), this), "SpeedButton1");
+
+    Label1 = named(new QLabel(QStringLiteral("Data preview:"), this), "Label1");
+    StringGrid1 = named(new TFloatGrid(this), "StringGrid1");
+    StringGrid1->SetMayEdit(false);
+    StringGrid1->OnGetCellFormat = [](QObject*, int, int, QString& f, TGridStrings*&, bool&) {
+        f = QStringLiteral("$");
+    };
+    Label4 = named(new QLabel(QStringLiteral("Extra options:"), this), "Label4");
+    CheckBox1 = named(new QCheckBox(QStringLiteral("Automatic append rows"), this), "CheckBox1");
+    CheckBox2 = named(new QCheckBox(QStringLiteral("Automatic append columns"), this), "CheckBox2");
+    Label5 = named(new QLabel(QStringLiteral("Text qualifier:"), this), "Label5");
+    ComboBox1 = named(new QComboBox(this), "ComboBox1");
+    ComboBox1->addItems({QStringLiteral("\""), QStringLiteral("'"), QStringLiteral("{none}")});
+    ComboBox1->setCurrentIndex(0);
+    Button3 = named(new QPushButton(QStringLiteral("Load File..."), this), "Button3");
+    Button1 = named(new QPushButton(QStringLiteral("Cancel"), this), "Button1");
+    Button2 = named(new QPushButton(QStringLiteral("OK"), this), "Button2");
+    Button2->setDefault(true);
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(Label2);
+    left->addWidget(RichEdit1, 1);
+    left->addWidget(Label1);
+    left->addWidget(StringGrid1, 1);
+    auto* options = new QGridLayout;
+    options->addWidget(RadioButton1, 0, 0);
+    options->addWidget(RadioButton5, 0, 1);
+    options->addWidget(GroupBox1, 1, 0);
+    options->addWidget(FloatGrid1, 1, 1, 3, 1);
+    options->addWidget(Label3, 2, 0);
+    options->addWidget(CheckListBox1, 3, 0);
+    options->addWidget(SpeedButton1, 4, 1);
+    options->addWidget(Label4, 5, 0);
+    options->addWidget(CheckBox1, 6, 0);
+    options->addWidget(CheckBox2, 7, 0);
+    options->addWidget(Label5, 8, 0);
+    options->addWidget(ComboBox1, 8, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(Button3);
+    buttons->addStretch(1);
+    buttons->addWidget(Button1);
+    buttons->addWidget(Button2);
+    auto* top = new QHBoxLayout;
+    top->addLayout(left, 1);
+    top->addLayout(options);
+    auto* all = new QVBoxLayout(this);
+    all->addLayout(top, 1);
+    all->addLayout(buttons);
+    resize(900, 560);
+
+    auto refresh = [this] { RefreshPreview(); };
+    connect(RichEdit1, &QPlainTextEdit::textChanged, this, [this] {
+        GuessDelimiter();
+        RefreshPreview();
+    });
+    for (QRadioButton* b : {RadioButton2, RadioButton3, RadioButton6, RadioButton4})
+        connect(b, &QRadioButton::toggled, this, [this, refresh](bool on) {
+            if (on)
+                refresh();
+        });
+    connect(Edit1, &QLineEdit::textChanged, this, refresh);
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this, refresh);
+    connect(CheckBox2, &QCheckBox::toggled, this, refresh);
+    connect(CheckListBox1, &QListWidget::itemChanged, this, [this] {
+        if (fUpdating)
+            return;
+        UpdateColumnList();
+        RefreshPreview();
+    });
+    connect(RadioButton1, &QRadioButton::toggled, this, [this] { UpdateMode(); });
+    FloatGrid1->OnChange = [this](QObject*) { RefreshPreview(); };
+    connect(SpeedButton1, &QPushButton::clicked, this, [this] { AddSelectionAsField(); });
+    connect(Button3, &QPushButton::clicked, this, [this] {
+        QString name;
+        if (GridDialogs().OpenFileName(this, QStringLiteral("Open datafile"), name))
+            LoadFile(name);
+    });
+    connect(Button1, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Button2, &QPushButton::clicked, this, [this] {
+        RefreshPreview();
+        accept();
+    });
+    UpdateMode();
+}
+
+void TImportTableForm::showEvent(QShowEvent* e)
+{
+    UpdateColumnList();
+    RefreshPreview();
+    QDialog::showEvent(e);
+}
+
+void TImportTableForm::UpdateMode()
+{
+    const bool delimited = RadioButton1->isChecked();
+    GroupBox1->setEnabled(delimited);
+    CheckListBox1->setEnabled(delimited);
+    Label3->setEnabled(delimited);
+    FloatGrid1->setEnabled(!delimited);
+    SpeedButton1->setEnabled(!delimited);
+    RefreshPreview();
+}
+
+QStringList TImportTableForm::EditorLines(int MaxLines) const
+{
+    QStringList lines;
+    const QTextDocument* doc = RichEdit1->document();
+    const int count = MaxLines < 0 ? doc->blockCount() : std::min(doc->blockCount(), MaxLines);
+    for (QTextBlock b = doc->begin(); b.isValid() && lines.size() < count; b = b.next())
+        lines << b.text();
+    return lines;
+}
+
+void TImportTableForm::SetEditorLines(const QStringList& Lines)
+{
+    RichEdit1->setPlainText(Lines.join(QLatin1Char('\n')));
+}
+
+TImportOptions TImportTableForm::Options() const
+{
+    TImportOptions o;
+    o.Delimited = RadioButton1->isChecked();
+    o.Delimiter = RadioButton2->isChecked()   ? QStringLiteral("\t")
+                  : RadioButton3->isChecked() ? QStringLiteral(",")
+                  : RadioButton6->isChecked() ? QStringLiteral(" ")
+                                              : Edit1->text();
+    switch (ComboBox1->currentIndex())
+    {
+    case 0: o.Qualifier = QLatin1Char('"'); break;
+    case 1: o.Qualifier = QLatin1Char('\''); break;
+    default: o.Qualifier = QChar(); break;
+    }
+    for (int i = 0; i < CheckListBox1->count(); ++i)
+        o.Columns.push_back(CheckListBox1->item(i)->checkState() == Qt::Checked);
+    for (int r = 1; r < FloatGrid1->RowCount(); ++r)
+        o.Fields.push_back({StrToIntDef(FloatGrid1->Cells(1, r).trimmed(), 0),
+                            StrToIntDef(FloatGrid1->Cells(2, r).trimmed(), 0)});
+    o.AppendCols = CheckBox2->isChecked();
+    o.OrgColCount = OrgColCount;
+    return o;
+}
+
+void TImportTableForm::ImportData(TFloatGrid* Grid)
+{
+    if (!Grid)
+        return;
+    const bool preview = Grid == StringGrid1;
+    TImportOptions o = Options();
+    o.AppendRows = !preview && CheckBox1->isChecked();
+    const int oldCols = StringGrid1->ColCount();
+    ImportLinesIntoGrid(*Grid, EditorLines(preview ? PreviewLines : -1), o, !preview);
+    if (StringGrid1->ColCount() != oldCols)
+        UpdateColumnList();
+}
+
+void TImportTableForm::RefreshPreview()
+{
+    if (fUpdating || !StringGrid1)
+        return;
+    fUpdating = true;
+    try
+    {
+        ImportData(StringGrid1);
+    }
+    catch (...)
+    {
+        fUpdating = false;
+        throw;
+    }
+    fUpdating = false;
+}
+
+void TImportTableForm::UpdateColumnList()
+{
+    const bool was = fUpdating;
+    fUpdating = true;
+    int unchecked = 0;
+    for (int i = 0; i < CheckListBox1->count(); ++i)
+        if (CheckListBox1->item(i)->checkState() != Qt::Checked)
+            ++unchecked;
+    const int want = StringGrid1->ColCount() - StringGrid1->FixedCols() + unchecked;
+    while (CheckListBox1->count() < want)
+    {
+        auto* item = new QListWidgetItem(QStringLiteral("Column ") + QString::number(CheckListBox1->count() + 1));
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Checked);
+        CheckListBox1->addItem(item);  // the list owns it
+    }
+    while (CheckListBox1->count() > want)
+        delete CheckListBox1->takeItem(CheckListBox1->count() - 1);
+    fUpdating = was;
+}
+
+void TImportTableForm::GuessDelimiter()
+{
+    const QStringList first = EditorLines(1);
+    const QString d = GuessImportDelimiter(first.isEmpty() ? QString() : first[0]);
+    const bool was = fUpdating;
+    fUpdating = true;  // one refresh follows the guess
+    if (d == QLatin1String("\t"))
+        RadioButton2->setChecked(true);
+    else if (d == QLatin1String(","))
+        RadioButton3->setChecked(true);
+    else if (d == QLatin1String(" "))
+        RadioButton6->setChecked(true);
+    fUpdating = was;
+}
+
+void TImportTableForm::AddSelectionAsField()
+{
+    if (RichEdit1->document()->isEmpty())
+    {
+        GridDialogs().ShowMessage(this, QStringLiteral("Please type, paste or load data in import editor..."));
+        return;
+    }
+    const QTextCursor cursor = RichEdit1->textCursor();
+    const int start = cursor.selectionStart();
+    if (start > RichEdit1->document()->firstBlock().length() - 1)
+    {
+        GridDialogs().ShowMessage(this, QStringLiteral("Only select text in first line..."));
+        return;
+    }
+    const int row = std::max(FloatGrid1->Row(), FloatGrid1->FixedRows());
+    FloatGrid1->SetCells(1, row, QString::number(start + 1));
+    FloatGrid1->SetCells(2, row, QString::number(cursor.selectionEnd()));
+    if (row == FloatGrid1->RowCount() - 1 && CheckBox2->isChecked())
+        FloatGrid1->SetRowCount(FloatGrid1->RowCount() + 1);
+    if (row + 1 < FloatGrid1->RowCount())
+        FloatGrid1->SetRow(row + 1);
+    RefreshPreview();
+}
+
+bool TImportTableForm::LoadFile(const QString& FileName)
+{
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly))
+    {
+        GridDialogs().ShowMessage(this, QStringLiteral("Cannot open file \"") + FileName + QStringLiteral("\". ") +
+                                            file.errorString());
+        return false;
+    }
+    if (file.size() > ImportMaxFileSize)
+    {
+        GridDialogs().ShowMessage(this, QStringLiteral("The file \"") + FileName +
+                                            QStringLiteral("\" is too large to import (at most 64 MB)."));
+        return false;
+    }
+    const QByteArray bytes = file.read(ImportMaxFileSize + 1);
+    if (bytes.size() > ImportMaxFileSize)
+    {
+        GridDialogs().ShowMessage(this, QStringLiteral("The file \"") + FileName +
+                                            QStringLiteral("\" is too large to import (at most 64 MB)."));
+        return false;
+    }
+    QString text = QString::fromUtf8(bytes);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (lines.size() > 1 && lines.last().isEmpty())
+        lines.removeLast();
+    if (lines.size() > GridMaxRows)
+        lines = lines.mid(0, GridMaxRows);
+    SetEditorLines(lines);  // guesses the delimiter and refreshes the preview
+    return true;
+}
+
+void TImportTableForm::Setup(TFloatGrid* Grid, const QStringList* Data)
+{
+    const int dataCols = Grid ? std::max(1, Grid->ColCount() - Grid->FixedCols()) : 3;
+    OrgColCount = Grid ? Grid->ColCount() - Grid->FixedCols() : dataCols;
+    StringGrid1->SetFixedRows(0);
+    StringGrid1->SetFixedCols(0);
+    StringGrid1->SetColCount(dataCols);
+    StringGrid1->SetRowCount(PreviewLines);
+    CheckBox1->setEnabled(false);
+    CheckBox1->setChecked(false);
+    CheckBox2->setEnabled(false);
+    CheckBox2->setChecked(false);
+    if (Grid)
+    {
+        CheckBox1->setEnabled(Grid->MayAddDelRows());
+        CheckBox1->setChecked(CheckBox1->isEnabled());
+        CheckBox2->setEnabled(Grid->MayAddDelCols());
+    }
+    if (Data)
+        SetEditorLines(*Data);
+    FloatGrid1->SetRowCount(dataCols + 1);
+    UpdateColumnList();
+    RefreshPreview();
+}
+
+bool ImportTableData(TFloatGrid* Grid, const QStringList* Data)
+{
+    TImportTableForm form(Grid ? Grid->window() : nullptr);
+    form.Setup(Grid, Data);
+    if (GridDialogs().Execute(form) == QDialog::Accepted && Grid)
+        form.ImportData(Grid);
+    return false;
+}
