@@ -15,6 +15,7 @@
 
 class QMenu;
 class QPainter;
+class TFloatGridPopup;
 
 enum TFormatType : int { ftColumn, ftRows };
 enum TFloatGridChangedState : int { csUser, csPaste, csClear };
@@ -288,6 +289,13 @@ public:
     QMenu* GridMenu() const;
     void GridMenuAction(const QString& Name);
 
+    // --- list popup and auto-complete
+    // Opens the list popup under a list cell; raises "Error, no list" for a lookup code without
+    // an item list. Does nothing for cells that cannot change.
+    void OpenListPopup(int ACol, int ARow);
+    // The grid's one list popup (created on first use); its Editor takes typed keys.
+    TFloatGridPopup* ListPopup();
+
     // The grid text of an "&" date code.
     static QString DateTimeToStr(const QString& Format, TDateTime Value, bool IncludeSeconds);
 
@@ -302,6 +310,7 @@ protected:
     void SetEditText(int ACol, int ARow, const QString& Value) override;
     QString GetEditText(int ACol, int ARow) override;
     void HideEditor() override;
+    TInplaceEdit* CreateEditor() override;
     bool event(QEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
     void showEvent(QShowEvent* e) override;
@@ -415,4 +424,5 @@ private:
     std::vector<TResolved> fFormatCache;
     bool fFormatCacheValid = false;
     std::vector<TLimitEntry> fLimitCache;
+    QPointer<TFloatGridPopup> fListPopup;
 };
