@@ -14,7 +14,6 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
-#include <QStyleOptionComboBox>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -543,13 +542,6 @@ void TAutoCompletePopup::paintEvent(QPaintEvent*)
 void TAutoCompletePopup::PaintButton(QPainter& p)
 {
     const QRect r = BtnPaintBox->rect();
-    QStyleOptionComboBox opt;
-    opt.initFrom(BtnPaintBox);
-    opt.rect = r;
-    opt.subControls = QStyle::SC_ComboBoxArrow;
-    opt.activeSubControls = QStyle::SC_None;
-    opt.editable = false;
-    opt.frame = false;
     p.fillRect(r, ColorToQColor(clBtnFace));
     QStyleOption arrow;
     arrow.initFrom(BtnPaintBox);
@@ -589,12 +581,13 @@ void TAutoCompletePopup::ClosePopup(bool Cancelled)
     fClosing = true;
     const unsigned opening = fOpenCount;
     QPointer<QWidget> target = FocusTarget;
+    QPointer<TAutoCompletePopup> self(this);
     hide();
     if (Cancelled)
         Dismissed();
     ApplySelection(Cancelled);
-    // A handler run by applying may have opened the popup again.
-    if (opening == fOpenCount && target)
+    // A change handler run by applying may have opened the popup again or freed the grid.
+    if (self && opening == fOpenCount && target)
         target->setFocus();
 }
 
@@ -677,8 +670,9 @@ void TAutoCompletePopup::EnterKey()
 void TAutoCompletePopup::TabKey()
 {
     QPointer<QWidget> target = FocusTarget;
+    QPointer<TAutoCompletePopup> self(this);
     EnterKey();
-    if (!isVisible() && target)
+    if (self && !isVisible() && target)
     {
         target->setFocus();
         QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
@@ -947,6 +941,8 @@ void TFloatGridPopup::OpenAutoComplete(TFloatEditInplaceEdit* Edit, const TGridS
 {
     if (!FloatGrid)
         return;
+    if (isVisible())
+        ClosePopup(true);
     DataType = 4;
     InplaceEdit = Edit;
     Col = FloatGrid->Col();
