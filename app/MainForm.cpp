@@ -1,6 +1,7 @@
 #include "app/MainForm.h"
 
 #include "app/HourTable.h"
+#include "platform/core/CountingTimer.h"
 #include "controls/paint/DPIScaling.h"
 #include "grid/GridDateTime.h"
 #include "model/Activities.h"
@@ -21,6 +22,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
@@ -157,8 +159,9 @@ TZentavoMainForm::TZentavoMainForm(const QString& DataFolder, TDataFileUI* UI, Q
     connect(ctrlS, &QShortcut::activated, this, &TZentavoMainForm::SaveKey);
     auto* f3 = new QShortcut(QKeySequence(Qt::Key_F3), this);
     connect(f3, &QShortcut::activated, this, [this] {
-        // The project search box arrives with the project list; until then F3 shows the page.
         SetPageType(pptProject);
+        if (QLineEdit* find = FindProjectsEdit())
+            find->setFocus(Qt::ShortcutFocusReason);
     });
 
     // 10. No backups at all: the first run.
@@ -179,11 +182,8 @@ TZentavoMainForm::TZentavoMainForm(const QString& DataFolder, TDataFileUI* UI, Q
     root->SetTrayIcon(TrayIcon1);
     root->OnChange = [this](void*) { ModelChanged(); };
     ModelChanged();
-    // Until the project list selects one: the running project, else the first.
-    TZentavoProject* shown = root->ActiveProject();
-    if (!shown && root->Projects()->Count() > 0)
-        shown = root->Projects()->GetProject(0);
-    fHourTable->SetSelectedProject(shown);
+    // The project list selects the running project, else the first; the hour table follows.
+    UpdateButtons(root->ActiveProject(), false);
     SetPageType(pptProject);
     LayoutHeader();
 }
@@ -313,6 +313,8 @@ void TZentavoMainForm::CreatePages()
     fClients = EmptyFrame(QStringLiteral("Clients"));
     for (QWidget* w : {pgProject, ReportFrame, fSettings, fInvoices, fClients})
         pnlPages->addWidget(w);
+
+    CreateProjectList();
 
     mmDebug = new QPlainTextEdit(splDebug);
     mmDebug->setReadOnly(true);
@@ -557,6 +559,8 @@ void TZentavoMainForm::ModelChanged()
     UpdateHint();
     if (fHourTable)
         fHourTable->RefreshTable(false);
+    if (tmUpdateProjects)
+        tmUpdateProjects->Start();
     TZentavo* root = GetZentavo();
     if (TZentavoProject* running = root->ActiveProject())
     {
@@ -849,6 +853,7 @@ void TZentavoMainForm::ReloadDataFile()
     fDataFile->LoadProjectFile(fDataFile->StandardFileName(), false, false);
     if (fDataFile->LoadFailTerminated)
         return;
+    UpdateButtons(nullptr, false);
     SetPageType(pptProject);
 }
 

@@ -13,6 +13,7 @@
 
 class QAction;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
@@ -24,7 +25,11 @@ class QTimer;
 enum TZTAVPageType : int { pptProject, pptReport, pptConfig, pptInvoices, pptClients, pptUsers };
 
 class THourTable;
+class TCountingTimer;
+class TProjectSearchEdit;
+class TZentavoListBox;
 class TZentavoMainForm;
+class TZentavoProject;
 
 // The header band: page buttons, the running mark and the product name.
 class TZentavoHeader : public QWidget
@@ -68,6 +73,17 @@ public:
     bool UsersPageExists() const { return fUsers != nullptr; }
     // The project page's hour table and totals.
     THourTable* HourTable() const { return fHourTable; }
+
+    // ---- project list -----------------------------------------------------------------------
+    TZentavoListBox* ProjectList() const { return lbProjects; }
+    QLineEdit* FindProjectsEdit() const;
+    // The list's selected project, or null.
+    TZentavoProject* SelectedProject() const;
+    // Refills the list from the search box; SelectProject null keeps the selection.
+    void FillProjects(TZentavoProject* SelectProject);
+    void UpdateButtons(TZentavoProject* TargetProject, bool ForceUpdate);
+    // The deferred refill: one second after the last request.
+    TCountingTimer* UpdateProjectsTimer() const { return tmUpdateProjects; }
 
     // ---- data file --------------------------------------------------------------------------
     QString ProjectFileName() const { return fDataFile->StandardFileName(); }
@@ -159,6 +175,12 @@ private:
     void TrayActivated(int Reason);
     void BalloonClicked();
     QWidget* EmptyFrame(const QString& Title);
+    // The project list and its search box in the navigation panel (MainFormProjects.cpp).
+    void CreateProjectList();
+    void ProjectSelected();
+    void ProjectStartStop(TZentavoProject* Project);
+    void ProjectOrderChanged();
+    void SearchKey(int Key, bool& Handled);
 
     TZTAVPageType fPageType = pptProject;
     std::unique_ptr<TZentavoDataFile> fDataFile;
@@ -209,4 +231,8 @@ private:
     int fTrayFrame = 0;
     int fTrayTag = 0;
     TDebugLines fDebugLines;
+
+    TZentavoListBox* lbProjects = nullptr;
+    TProjectSearchEdit* edFindProjects = nullptr;
+    TCountingTimer* tmUpdateProjects = nullptr;
 };

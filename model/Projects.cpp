@@ -964,6 +964,20 @@ void TZentavoProjectList::GetAllAttributes(QStringList& List, std::vector<bool>*
     }
 }
 
+void TZentavoProjectList::Move(int CurIndex, int NewIndex)
+{
+    if (CurIndex < 0 || CurIndex >= Count())
+        throw EListError(Format("List index out of bounds (%d)", {CurIndex}));
+    if (NewIndex < 0 || NewIndex >= Count())
+        throw EListError(Format("List index out of bounds (%d)", {NewIndex}));
+    auto first = fItems.begin();
+    if (CurIndex < NewIndex)
+        std::rotate(first + CurIndex, first + CurIndex + 1, first + NewIndex + 1);
+    else if (CurIndex > NewIndex)
+        std::rotate(first + NewIndex, first + CurIndex, first + CurIndex + 1);
+    Reindex();
+}
+
 void TZentavoProjectList::Reindex()
 {
     for (int i = 0; i < Count(); ++i)

@@ -290,6 +290,9 @@ public:
 
     // A new project with the next colour, appended.
     TZentavoProject* Add();
+    // Moves the project at CurIndex to NewIndex (the others shift) and renumbers; raises
+    // EListError for a bad position.
+    void Move(int CurIndex, int NewIndex);
     // The colour the next project takes.
     TColor NextProjectColor() const;
     // Frees the project (a running activity of it is stopped first).

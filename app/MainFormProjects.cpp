@@ -1,0 +1,149 @@
+// The main window's project list: the list and its search box in the navigation panel,
+// selection into the hour table, start and stop, and the deferred refill.
+
+#include "app/HourTable.h"
+#include "app/MainForm.h"
+#include "app/ProjectListBox.h"
+#include "controls/paint/DPIScaling.h"
+#include "model/Projects.h"
+#include "model/Zentavo.h"
+#include "platform/core/CountingTimer.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int UpdateProjectsIntervalMs = 250;
+constexpr int UpdateProjectsFireAt = 4;
+
+const char* const SearchHelpText =
+    "You can use the keywords to find specific projects, e.g. \"tag:done\" finds all project with the \"done\" "
+    "tag.\r\rThe following keywords are allowed:\rtag: info: clientnr: client: category: empty: owner:, "
+    "active:\r\rUse the \"!\" to have an exclusion find, so \"tag:!done\" returns all projects that have not the "
+    "attribute \"done\"";
+
+}  // namespace
+
+void TZentavoMainForm::CreateProjectList()
+{
+    auto* column = new QVBoxLayout(pnlNavigation);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* searchRow = new QHBoxLayout;
+    searchRow->setContentsMargins(ScaleDPI(8), ScaleDPI(8), ScaleDPI(8), ScaleDPI(8));
+    searchRow->setSpacing(ScaleDPI(4));
+    edFindProjects = new TProjectSearchEdit(pnlNavigation);
+    edFindProjects->setObjectName(QStringLiteral("edFindProjects"));
+    edFindProjects->setPlaceholderText(QStringLiteral("Find project (F3)"));
+    edFindProjects->setClearButtonEnabled(true);
+    auto* help = new QPushButton(QString(QChar(0xF059)), pnlNavigation);
+    QFont glyph(QStringLiteral("FontAwesome"));
+    glyph.setPointSize(12);
+    help->setFont(glyph);
+    help->setFlat(true);
+    help->setFocusPolicy(Qt::NoFocus);
+    help->setCursor(Qt::PointingHandCursor);
+    help->setFixedWidth(ScaleDPI(26));
+    searchRow->addWidget(edFindProjects, 1);
+    searchRow->addWidget(help);
+    column->addLayout(searchRow);
+
+    lbProjects = new TZentavoListBox(GetZentavo(), pnlNavigation);
+    lbProjects->setObjectName(QStringLiteral("lbProjects"));
+    lbProjects->SetGrouping(lbgCategory);
+    column->addWidget(lbProjects, 1);
+
+    tmUpdateProjects = new TCountingTimer(UpdateProjectsIntervalMs, UpdateProjectsFireAt,
+                                          [this] { UpdateButtons(nullptr, false); }, this);
+
+    lbProjects->OnChanged = [this](QObject*) { ProjectSelected(); };
+    lbProjects->OnStartStop = [this](QObject*, TZentavoProject* Project) { ProjectStartStop(Project); };
+    lbProjects->OnOrderChanged = [this](QObject*) { ProjectOrderChanged(); };
+
+    connect(edFindProjects, &QLineEdit::textChanged, this, [this] { tmUpdateProjects->Start(); });
+    edFindProjects->OnKey = [this](int Key, Qt::KeyboardModifiers Modifiers, bool& Handled) {
+        if ((Modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == 0 &&
+            lbProjects->HandleKey(Key))
+        {
+            Handled = true;
+            return;
+        }
+        SearchKey(Key, Handled);
+    };
+    connect(help, &QPushButton::clicked, this, [this] {
+        QMessageBox::information(this, QStringLiteral("Zentavo"),
+                                 QString::fromLatin1(SearchHelpText).replace(QLatin1Char('\r'), QLatin1Char('\n')));
+    });
+}
+
+void TZentavoMainForm::SearchKey(int Key, bool& Handled)
+{
+    if (Key == Qt::Key_Return || Key == Qt::Key_Enter)
+    {
+        tmUpdateProjects->Stop();
+        FillProjects(nullptr);
+        if (fHourTable && fHourTable->isVisible())
+            fHourTable->setFocus(Qt::OtherFocusReason);
+        Handled = true;
+    }
+    else if (Key == Qt::Key_Escape)
+    {
+        if (fHourTable && fHourTable->isVisible())
+            fHourTable->setFocus(Qt::OtherFocusReason);
+        else
+            lbProjects->setFocus(Qt::OtherFocusReason);
+        edFindProjects->clear();
+        lbProjects->SetSearchStringEx(QString());
+        Handled = true;
+    }
+}
+
+QLineEdit* TZentavoMainForm::FindProjectsEdit() const
+{
+    return edFindProjects;
+}
+
+TZentavoProject* TZentavoMainForm::SelectedProject() const
+{
+    return lbProjects ? lbProjects->Selected() : nullptr;
+}
+
+void TZentavoMainForm::FillProjects(TZentavoProject* SelectProject)
+{
+    if (!lbProjects)
+        return;
+    // The filter panel's lists and options join here once the panel exists.
+    lbProjects->SetSearchStringEx(edFindProjects->text());
+    lbProjects->FillProjects(SelectProject);
+}
+
+void TZentavoMainForm::UpdateButtons(TZentavoProject* TargetProject, bool)
+{
+    FillProjects(TargetProject);
+}
+
+void TZentavoMainForm::ProjectSelected()
+{
+    if (fHourTable)
+        fHourTable->SetSelectedProject(SelectedProject());
+}
+
+void TZentavoMainForm::ProjectStartStop(TZentavoProject* Project)
+{
+    // The project ignores the request when the signed-in user may not time it.
+    if (Project)
+        Project->SetActive(!Project->Active());
+}
+
+void TZentavoMainForm::ProjectOrderChanged()
+{
+    FillProjects(nullptr);
+    TZentavo* root = GetZentavo();
+    root->ReSyncButtons();
+    root->UpdateGUI(true);
+    if (fHourTable)
+        fHourTable->RefreshTable(true);
+}
