@@ -10,6 +10,8 @@
 #include "platform/core/CountingTimer.h"
 
 #include <QMessageBox>
+
+#include <algorithm>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -116,6 +118,7 @@ void TZentavoMainForm::FillProjects(TZentavoProject* SelectProject)
     if (!lbProjects)
         return;
     // The filter panel's lists and options join here once the panel exists.
+    lbProjects->SetGrouping(TZentavoListBoxGrouping(std::clamp(ProjectGrouping, int(lbgNone), int(lbgCategory))));
     lbProjects->SetSearchStringEx(edFindProjects->text());
     lbProjects->FillProjects(SelectProject);
 }

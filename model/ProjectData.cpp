@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QRawFont>
 
+#include <cmath>
 #include <mutex>
 
 TZtavFontType CurrentFontType = ftSegoe;
@@ -199,7 +200,9 @@ void TProjectData::Draw(QPainter& aCanvas, const QRect& aRect, TZtavLayout aLayo
         nameRect.setRight(nameRect.right() - QFontMetrics(regular).horizontalAdvance(attr) - lineHeight / 3);
     // The rectangle ends where the (possibly shortened) name ends.
     const QString shownName = aCanvas.fontMetrics().elidedText(Name(), Qt::ElideRight, std::max(0, nameRect.width()));
-    nameRect.setWidth(std::min(nameRect.width(), aCanvas.fontMetrics().horizontalAdvance(shownName)));
+    // Rounded up: a name whose exact width lies above its rounded one would be cut again.
+    const int shownWidth = int(std::ceil(QFontMetricsF(aCanvas.font()).horizontalAdvance(shownName)));
+    nameRect.setWidth(std::min(nameRect.width(), shownWidth));
     DrawEllipsisText(aCanvas, nameRect, Name());
     const int nameRight = nameRect.left() + nameRect.width();
     const int nameTop = nameRect.top(), nameBottom = nameRect.top() + nameRect.height();
