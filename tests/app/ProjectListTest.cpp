@@ -24,6 +24,13 @@ protected:
         root->Statuses()->Add("Waiting for review");
     }
 
+    TZentavoProject* AddInCategory(const QString& Name, const QString& Category)
+    {
+        TZentavoProject* p = AddProject(Name);
+        p->SetCategory(Category);
+        return p;
+    }
+
     TZentavoStatus* open = nullptr;
 };
 
@@ -244,15 +251,11 @@ TEST_F(ProjectListTest, FilterPanelConditions)
 
 TEST_F(ProjectListTest, GroupKeysIgnoreCaseAndHeadersKeepTheirState)
 {
-    TZentavoProject* a = AddProject("A");
-    a->SetCategory("web");
-    TZentavoProject* b = AddProject("B");
-    b->SetCategory("Mobile");
-    TZentavoProject* c = AddProject("C");
-    c->SetCategory("WEB");
+    TZentavoProject* a = AddInCategory("A", "web");
+    TZentavoProject* b = AddInCategory("B", "Mobile");
+    TZentavoProject* c = AddInCategory("C", "WEB");
     TZentavoProject* d = AddProject("D");
-    TZentavoProject* e = AddProject("E");
-    e->SetCategory("Mobile");
+    TZentavoProject* e = AddInCategory("E", "Mobile");
     e->SetArchived(true);
 
     EXPECT_EQ(CollectGroupKeys({a, b, c, d, e}, lbgCategory), (QStringList{"Mobile", "web"}));
@@ -309,14 +312,10 @@ TEST_F(ProjectListTest, SortModeOrdersTheRows)
 
 TEST_F(ProjectListTest, DropRules)
 {
-    TZentavoProject* a = AddProject("A");
-    a->SetCategory("Web");
-    TZentavoProject* b = AddProject("B");
-    b->SetCategory("Mobile");
-    TZentavoProject* c = AddProject("C");
-    c->SetCategory("web");
-    TZentavoProject* z = AddProject("Z");
-    z->SetCategory("Old");
+    TZentavoProject* a = AddInCategory("A", "Web");
+    TZentavoProject* b = AddInCategory("B", "Mobile");
+    TZentavoProject* c = AddInCategory("C", "web");
+    TZentavoProject* z = AddInCategory("Z", "Old");
     z->SetArchived(true);
     TZentavoListBoxHeader webHeader("Web", "Web", lbgCategory, htGeneral);
     TZentavoListBoxHeader mobileHeader("Mobile", "Mobile", lbgCategory, htGeneral);
