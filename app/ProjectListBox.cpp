@@ -502,7 +502,7 @@ void TZentavoListBox::dragMoveEvent(QDragMoveEvent* Event)
     const int step = ScaledPixels[0];
     if (y > viewport()->height() - 10)
         SetTopIndex(fTopIndex + step);
-    else if (y < ScaleDPI(10))
+    else if (y < 10)
         SetTopIndex(fTopIndex - step);
 }
 
