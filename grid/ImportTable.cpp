@@ -259,6 +259,7 @@ TImportTableForm::TImportTableForm(QWidget* parent) : QDialog(parent)
     Label1 = named(new QLabel(QStringLiteral("Data preview:"), this), "Label1");
     StringGrid1 = named(new TFloatGrid(this), "StringGrid1");
     StringGrid1->SetMayEdit(false);
+    StringGrid1->SetStringColor(clWindowText);
     StringGrid1->OnGetCellFormat = [](QObject*, int, int, QString& f, TGridStrings*&, bool&) {
         f = QStringLiteral("$");
     };
@@ -345,6 +346,12 @@ void TImportTableForm::showEvent(QShowEvent* e)
     UpdateColumnList();
     RefreshPreview();
     QDialog::showEvent(e);
+}
+
+void TImportTableForm::LabelFields()
+{
+    for (int r = 1; r < FloatGrid1->RowCount(); ++r)
+        FloatGrid1->SetCells(0, r, QStringLiteral("Field ") + QString::number(r));
 }
 
 void TImportTableForm::UpdateMode()
@@ -481,7 +488,10 @@ void TImportTableForm::AddSelectionAsField()
     FloatGrid1->SetCells(1, row, QString::number(start + 1));
     FloatGrid1->SetCells(2, row, QString::number(cursor.selectionEnd()));
     if (row == FloatGrid1->RowCount() - 1 && CheckBox2->isChecked())
+    {
         FloatGrid1->SetRowCount(FloatGrid1->RowCount() + 1);
+        LabelFields();
+    }
     if (row + 1 < FloatGrid1->RowCount())
         FloatGrid1->SetRow(row + 1);
     RefreshPreview();
@@ -541,6 +551,7 @@ void TImportTableForm::Setup(TFloatGrid* Grid, const QStringList* Data)
     if (Data)
         SetEditorLines(*Data);
     FloatGrid1->SetRowCount(dataCols + 1);
+    LabelFields();
     UpdateColumnList();
     RefreshPreview();
 }

@@ -115,6 +115,7 @@ protected:
 
 private:
     void UpdateMode();
+    void LabelFields();
     bool fUpdating = false;
 };
 
