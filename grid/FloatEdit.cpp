@@ -5,6 +5,7 @@
 #include "platform/core/FormatSettings.h"
 
 #include <QFontMetrics>
+#include <QFocusEvent>
 #include <QKeyEvent>
 
 namespace {
@@ -83,6 +84,14 @@ void TFloatEditInplaceEdit::keyPressEvent(QKeyEvent* e)
     TInplaceEdit::keyPressEvent(e);
     if (printable && text.size() == 1 && FloatGrid()->AutoCompleteActivationChars().contains(text[0]))
         fAutoCompleteTimer.start();
+}
+
+void TFloatEditInplaceEdit::focusOutEvent(QFocusEvent* e)
+{
+    // No popup appears after the user has gone elsewhere; our own popup taking the focus is fine.
+    if (e->reason() != Qt::PopupFocusReason)
+        fAutoCompleteTimer.stop();
+    TInplaceEdit::focusOutEvent(e);
 }
 
 void TFloatEditInplaceEdit::DoAutoComplete()

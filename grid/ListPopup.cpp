@@ -75,6 +75,15 @@ bool IsPrintableKey(const QKeyEvent* e)
            !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
 }
 
+// Tab belongs to the popup's key handling, not to focus movement.
+bool IsTabKeyPress(const QEvent* e)
+{
+    if (e->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<const QKeyEvent*>(e)->key();
+    return key == Qt::Key_Tab || key == Qt::Key_Backtab;
+}
+
 QRect WorkAreaFor(const QRect& anchor)
 {
     QScreen* screen = QGuiApplication::screenAt(anchor.center());
@@ -105,6 +114,14 @@ void TListBox2::SetItemHeight(int value)
     doItemsLayout();
 }
 
+int TListBox2::LeftButtonRow(const QMouseEvent* e) const
+{
+    if (e->button() != Qt::LeftButton)
+        return -1;
+    const QModelIndex idx = indexAt(e->position().toPoint());
+    return idx.isValid() ? idx.row() : -1;
+}
+
 void TListBox2::keyPressEvent(QKeyEvent* e)
 {
     if (!fPopup->ListKeyDown(e))
@@ -113,15 +130,10 @@ void TListBox2::keyPressEvent(QKeyEvent* e)
 
 bool TListBox2::event(QEvent* e)
 {
-    // Tab belongs to the popup, not to focus movement.
-    if (e->type() == QEvent::KeyPress)
+    if (IsTabKeyPress(e))
     {
-        auto* k = static_cast<QKeyEvent*>(e);
-        if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab)
-        {
-            keyPressEvent(k);
-            return true;
-        }
+        keyPressEvent(static_cast<QKeyEvent*>(e));
+        return true;
     }
     return QListWidget::event(e);
 }
@@ -129,23 +141,15 @@ bool TListBox2::event(QEvent* e)
 void TListBox2::mousePressEvent(QMouseEvent* e)
 {
     QListWidget::mousePressEvent(e);
-    if (e->button() == Qt::LeftButton)
-    {
-        const QModelIndex idx = indexAt(e->position().toPoint());
-        if (idx.isValid())
-            fPopup->ListMousePressed(idx.row());
-    }
+    if (const int row = LeftButtonRow(e); row >= 0)
+        fPopup->ListMousePressed(row);
 }
 
 void TListBox2::mouseReleaseEvent(QMouseEvent* e)
 {
     QListWidget::mouseReleaseEvent(e);
-    if (e->button() == Qt::LeftButton)
-    {
-        const QModelIndex idx = indexAt(e->position().toPoint());
-        if (idx.isValid())
-            fPopup->ListMouseReleased(idx.row());
-    }
+    if (const int row = LeftButtonRow(e); row >= 0)
+        fPopup->ListMouseReleased(row);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -162,14 +166,10 @@ void TFloatGridEdit::keyPressEvent(QKeyEvent* e)
 
 bool TFloatGridEdit::event(QEvent* e)
 {
-    if (e->type() == QEvent::KeyPress)
+    if (IsTabKeyPress(e))
     {
-        auto* k = static_cast<QKeyEvent*>(e);
-        if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab)
-        {
-            keyPressEvent(k);
-            return true;
-        }
+        keyPressEvent(static_cast<QKeyEvent*>(e));
+        return true;
     }
     return QLineEdit::event(e);
 }
@@ -184,7 +184,6 @@ void TFloatGridEdit::wheelEvent(QWheelEvent* e)
 // ---------------------------------------------------------------------------------------------
 TAutoCompletePopup::TAutoCompletePopup(QWidget* parent) : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint)
 {
-    setAttribute(Qt::WA_ShowWithoutActivating, false);
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, ColorToQColor(clWindow));

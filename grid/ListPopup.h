@@ -29,6 +29,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
 
 private:
+    // The entry under a left-button event, -1 for none.
+    int LeftButtonRow(const QMouseEvent* e) const;
+
     TAutoCompletePopup* fPopup;
     int fItemHeight = 18;
 };

@@ -315,6 +315,47 @@ TEST_F(ListPopupTest, MouseDescendsAndChooses)
     EXPECT_EQ(changed.size(), 1u);
 }
 
+TEST_F(ListPopupTest, NavigationKeys)
+{
+    for (int i = 0; i < 30; ++i)
+        list.Add(QString("Item %1").arg(i, 2, 10, QLatin1Char('0')));
+    Setup("lookupedit");
+    TFloatGridPopup* p = Open();
+    ASSERT_TRUE(p->Editor->isVisible());  // an editable list starts in the edit field
+    struct Step
+    {
+        Qt::Key key;
+        int row;
+    };
+    const Step steps[] = {{Qt::Key_PageDown, 10}, {Qt::Key_PageDown, 20}, {Qt::Key_PageDown, 29},
+                          {Qt::Key_Up, 28},       {Qt::Key_PageUp, 18},   {Qt::Key_Home, 0},
+                          {Qt::Key_PageUp, 0},    {Qt::Key_End, 29},      {Qt::Key_Down, 29}};
+    for (const Step& st : steps)
+    {
+        QTest::keyClick(p->Editor, st.key);
+        EXPECT_EQ(p->ListBox->currentRow(), st.row) << st.key;
+    }
+    // Right at the end of the text takes the selected entry over.
+    p->Editor->clear();
+    QTest::keyClick(p->Editor, Qt::Key_Right);
+    EXPECT_EQ(p->Editor->text(), "Item 29");
+    QTest::keyClick(p->Editor, Qt::Key_Return);  // moved in the list: the entry
+    EXPECT_EQ(grid->Cells(1, 1), "Item 29");
+}
+
+TEST_F(ListPopupTest, TabInTheListAppliesAndMovesOn)
+{
+    Setup("[Open,Closed]", "0");
+    grid->SetOptions(grid->Options() + TGridOptions{goTabs});
+    grid->FocusCell(1, 1);
+    TFloatGridPopup* p = Open();
+    QTest::keyClick(p->ListBox, Qt::Key_Down);
+    QTest::keyClick(p->ListBox, Qt::Key_Tab);
+    EXPECT_FALSE(p->isVisible());
+    EXPECT_EQ(grid->Cells(1, 1), "1");
+    EXPECT_EQ(grid->Row(), 2);
+}
+
 TEST_F(ListPopupTest, DrawItemEventGetsObjectForObjectLists)
 {
     list.Add("Alpha", 10);
