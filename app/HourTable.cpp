@@ -102,7 +102,7 @@ THourTable::THourTable(TZentavo* Root, QWidget* Parent) : QWidget(Parent), fRoot
     tmUpdateTable->setInterval(250);
     connect(tmUpdateTable, &QTimer::timeout, this, [this] {
         // An open cell editor keeps its text: the refill waits until it closes.
-        if (++fUpdateTicks < 4 || pgHourTable->EditorMode())
+        if (++fUpdateTicks < 4 || pgHourTable->AnyEditorOpen())
             return;
         tmUpdateTable->stop();
         RefreshTable(true);
@@ -129,10 +129,7 @@ THourTable::THourTable(TZentavo* Root, QWidget* Parent) : QWidget(Parent), fRoot
         HourTableModify(Option, DefaultAction);
     };
     pgHourTable->OnColumnSized = [this](QObject*, int Index) { HourTableColumnSized(Index); };
-    pgHourTable->OnSelectionChanged = [this](QObject*) {
-        AllowEditing();
-        tmSelectionChanged->start();
-    };
+    pgHourTable->OnSelectionChanged = [this](QObject*) { tmSelectionChanged->start(); };
 
     InitializeHourTable(nullptr);
 }
@@ -413,7 +410,6 @@ void THourTable::FillHourTable(TZentavoProject* Project, TZentavoActivity* Selec
     if (selectRow >= 1)
         pgHourTable->FocusCell(std::max(1, pgHourTable->Col()), selectRow);
     fFilling = false;
-    AllowEditing();
 
     lblProjectTime->setText(HoursMinutesText(fTotals.TotalHours));
     ShowTableTotals();
@@ -448,7 +444,7 @@ void THourTable::RepaintRunningCell()
 void THourTable::RecountTotals(int Row)
 {
     UpdateTotals();
-    if (!pgHourTable->EditorMode())
+    if (!pgHourTable->AnyEditorOpen())
         if (TZentavoActivity* a = RowActivity(Row))
             WriteRow(Row, a);
 }
@@ -575,7 +571,6 @@ void THourTable::HourTableChanged()
     WriteRow(row, a);
     pgHourTable->InvalidateRow(row);
     pgHourTable->ClearUpdate();
-    AllowEditing();
 }
 
 void THourTable::StoreRow(int Row, int FromCol, int ToCol)
@@ -707,15 +702,6 @@ void THourTable::HourTableButtonClick(int Col, int Row)
             s = {1, Row, lastCol, Row};
     }
     g->SetSelection(s);
-}
-
-void THourTable::AllowEditing()
-{
-    // Cell writes switch editing off; the current cell decides whether it may be edited.
-    TFloatGrid* g = pgHourTable;
-    const bool may = !g->EditorMode() && RowActivity(g->Row()) && g->Col() >= 1 && g->IsCellEnabled(g->Col(), g->Row());
-    if (may)
-        g->SetOptions(g->Options() + TGridOptions{goEditing});
 }
 
 bool THourTable::MayModifyRows() const

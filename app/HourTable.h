@@ -117,7 +117,6 @@ private:
     void FillTotalsRows(const QString& Header, const Totals::TFigures& Figures);
     void UpdateTaskList();
     bool MayModifyRows() const;
-    void AllowEditing();
     std::vector<int> SelectedActivityRows() const;
     void StopRunning(TZentavoActivity* Activity);
 

@@ -114,7 +114,6 @@ void TFloatGrid::showEvent(QShowEvent* e)
     TStringGridEx::showEvent(e);
 }
 
-void TFloatGrid::HideCellEditors() {}
 
 TGridDrawingStyle TFloatGrid::EffectiveDrawingStyle() const
 {
@@ -1242,6 +1241,9 @@ void TFloatGrid::HideEditor()
 void TFloatGrid::SelectionMoved(const TGridRect& OldSel)
 {
     TStringGridEx::SelectionMoved(OldSel);
+    // Editing is switched on only while the text editor is open.
+    if (!EditorMode())
+        SetOptions(Options() - TGridOptions{goEditing});
     if (OnSelectionChanged)
         OnSelectionChanged(this);
 }

@@ -16,6 +16,9 @@
 class QMenu;
 class QPainter;
 class TFloatGridPopup;
+class TDateTimeInplaceEdit;
+class TGridDateTimePicker;
+class TGridButton;
 
 enum TFormatType : int { ftColumn, ftRows };
 enum TFloatGridChangedState : int { csUser, csPaste, csClear };
@@ -299,6 +302,28 @@ public:
     // The grid text of an "&" date code.
     static QString DateTimeToStr(const QString& Format, TDateTime Value, bool IncludeSeconds);
 
+    // --- editing (keys, mouse, editors and hints)
+    // Acts on a cell by its code: button event, check box toggle, list pop-up, masked date
+    // editor, date picker or text editor.
+    void ActivateCell(int ACol, int ARow);
+    // Steps every selected cell of the current column (row for ftRows) and reports the block.
+    void StepSelectedCells(int Step);
+    // Whether the user may change the cell: MayEdit, an enabled data cell, not read-only.
+    bool CanEditCell(int ACol, int ARow);
+    // Whether the text editor, the masked date editor or the date picker is open.
+    bool AnyEditorOpen() const;
+    // The hint of a cell: OnGridCellHint, else its clipped display text, else the ValueHints
+    // entry of a header cell.
+    QString GetCellHint(int ACol, int ARow);
+    bool ShowHint() const { return fShowHint; }
+    void SetShowHint(bool value) { fShowHint = value; }
+    // The editors the grid owns (created on first use).
+    TDateTimeInplaceEdit* DateTimeEditor();
+    TGridDateTimePicker* DateTimePicker();
+    TGridButton* GridButton();
+    // Writes a value from a date editor into its cell and reports it as user input.
+    void WriteEditorValue(int ACol, int ARow, TDateTime Value);
+
 protected:
     void DrawCell(QPainter& Canvas, int ACol, int ARow, const QRect& Rect, TGridDrawState State) override;
     void SelectionMoved(const TGridRect& OldSel) override;
@@ -314,6 +339,16 @@ protected:
     bool event(QEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void EditorKeyPress(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    bool viewportEvent(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void TopLeftChanged() override;
     // Builds the grid menu; the whole-grid commands hook in here.
     virtual void RebuildMenu();
     // Hides the date editors and the "..." button; the editing part of the grid hooks in here.
@@ -425,4 +460,21 @@ private:
     bool fFormatCacheValid = false;
     std::vector<TLimitEntry> fLimitCache;
     QPointer<TFloatGridPopup> fListPopup;
+
+    // Editing
+    void OpenTextEditor(QChar First = QChar());
+    void EnterPressed();
+    void TypeIntoCell(int ACol, int ARow, QKeyEvent* e);
+    void StepCell(int ACol, int ARow, int Step);
+    void MouseReleaseAction(int ACol, int ARow, const QPoint& Pos);
+    void UpdateGridButton(const QPoint& Pos);
+    void PlaceDateEditors();
+    QPointer<TDateTimeInplaceEdit> fDateTimeEdit;
+    QPointer<TGridDateTimePicker> fDatePicker;
+    QPointer<TGridButton> fGridButton;
+    QPointer<QObject> fFilteredEditor;
+    TGridCoord fMouseDownCell{-1, -1};
+    bool fEnterPressed = false;
+    bool fShowHint = true;
+    QString fLastHint;
 };

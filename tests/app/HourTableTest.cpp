@@ -1,4 +1,5 @@
 #include "app/HourTable.h"
+#include "grid/GridEditors.h"
 
 #include "../model/RootFixture.h"
 #include "model/Invoices.h"
@@ -8,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -57,12 +59,20 @@ protected:
         g->GetCellDisplayText(c, r, t, true);
         return t;
     }
-    // Types Text into a cell and commits it with Enter, as a user does.
+    // Types Text into a cell and commits it with Enter, as a user does: dates, times and
+    // durations digit by digit into the masked editor, other texts into the text editor.
     void TypeInto(int Col, int Row, const QString& Text)
     {
         TFloatGrid* g = table->pgHourTable;
         g->FocusCell(Col, Row);
         Key(g, Qt::Key_F2);
+        if (g->DateTimeEditor()->isVisible()) {
+            QString digits = Text;
+            digits.remove(QRegularExpression("[^0-9]"));
+            KeyText(g->DateTimeEditor(), digits);
+            EXPECT_FALSE(g->DateTimeEditor()->isVisible()) << "the complete value commits";
+            return;
+        }
         ASSERT_TRUE(g->EditorMode());
         QWidget* editor = g->InplaceEditor();
         ASSERT_NE(editor, nullptr);
@@ -135,7 +145,7 @@ TEST_F(HourTableTest, EditsGoThroughTheGridIntoTheModel)
 {
     TZentavoActivity* a = AddEntry(project, clock - 1 + 9 * Hour - std::fmod(clock, 1.0), 2);
     table->SetSelectedProject(project);
-    TypeInto(Col("Duration"), 1, "3:00");
+    TypeInto(Col("Duration"), 1, "03:00");
     EXPECT_NEAR(a->Duration(), 3 * Hour, 1e-6);
     TypeInto(Col("Description"), 1, "Planting");
     EXPECT_EQ(a->Description(), "Planting");

@@ -1,0 +1,459 @@
+#include "grid/GridEditors.h"
+
+#include "grid/FloatGrid.h"
+#include "grid/GridDateTime.h"
+#include "platform/core/DateText.h"
+#include "platform/core/DateTime.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QKeyEvent>
+
+#include <cmath>
+
+namespace {
+
+bool IsDigitLetter(QChar c)
+{
+    return QStringLiteral("dMyhms").contains(c);
+}
+
+// Which reading a code asks for.
+struct TDateKind
+{
+    bool Date = false;
+    bool Time = false;
+    bool Duration = false;
+};
+
+TDateKind KindOf(const QString& code)
+{
+    const QString l = code.toLower();
+    TDateKind k;
+    k.Date = l.contains(QLatin1String("date"));
+    k.Time = l.contains(QLatin1String("time"));
+    k.Duration = !k.Date && !k.Time && l.contains(QLatin1String("duration"));
+    return k;
+}
+
+int LeadingHours(const QString& pattern)
+{
+    int n = 0;
+    while (n < pattern.size() && pattern[n] == QLatin1Char('h'))
+        ++n;
+    return n;
+}
+
+// Sends a key to the grid as if it had been typed there.
+void ForwardKey(TFloatGrid* grid, QKeyEvent* e)
+{
+    QKeyEvent copy(QEvent::KeyPress, e->key(), e->modifiers(), e->text());
+    QApplication::sendEvent(grid, &copy);
+}
+
+bool IsCommitFocusLoss(QFocusEvent* e)
+{
+    // A calendar pop-up or another window taking the focus does not end the edit.
+    return e->reason() != Qt::PopupFocusReason && e->reason() != Qt::ActiveWindowFocusReason;
+}
+
+}  // namespace
+
+QString DateTimeEditPattern(const QString& Code, bool IncludeSeconds, int MinHourDigits)
+{
+    InitGridDateFormats();
+    const QString l = Code.toLower();
+    const QString time = IncludeSeconds ? QStringLiteral("hh:mm:ss") : QStringLiteral("hh:mm");
+    const QString date = GridDateFormats(false).ShortDateFormat;
+    QString pattern;
+    if (l.contains(QLatin1String("date")) && l.contains(QLatin1String("time")))
+        return date + QLatin1Char(' ') + time;
+    if (l.contains(QLatin1String("date")))
+        return date;
+    if (l.contains(QLatin1String("durationlong")))
+        pattern = QStringLiteral("hh") + time;
+    else if (l.contains(QLatin1String("durationhours")))
+        pattern = IncludeSeconds ? QStringLiteral("hh") + time : time;
+    else if (l.contains(QLatin1String("duration")))
+        pattern = time;
+    else
+        return time;
+    const int hours = LeadingHours(pattern);
+    if (MinHourDigits > hours)
+        pattern = QString(MinHourDigits - hours, QLatin1Char('h')) + pattern;
+    return pattern;
+}
+
+QString DateTimeEditMask(const QString& Pattern)
+{
+    const TFormatSettings& fs = GridDateFormats(false);
+    static const QString meta = QStringLiteral("AaNnXx90DdHhBb#><![]{}\\;");
+    QString mask;
+    for (const QChar c : Pattern)
+    {
+        QChar literal = c;
+        if (IsDigitLetter(c))
+        {
+            mask += QLatin1Char('9');
+            continue;
+        }
+        if (c == QLatin1Char('/'))
+            literal = fs.DateSeparator;
+        else if (c == QLatin1Char(':'))
+            literal = fs.TimeSeparator;
+        if (meta.contains(literal))
+            mask += QLatin1Char('\\');
+        mask += literal;
+    }
+    return mask + QStringLiteral("; ");
+}
+
+QString DateTimeEditText(const QString& Code, const QString& Pattern, TDateTime Value, bool IncludeSeconds)
+{
+    QString text = ::DateTimeToStr(Code, Value, IncludeSeconds);
+    if (KindOf(Code).Duration)
+    {
+        const int colon = text.indexOf(QLatin1Char(':'));
+        const int want = LeadingHours(Pattern);
+        if (colon >= 0 && colon < want)
+            text = QString(want - colon, QLatin1Char('0')) + text;
+    }
+    return text;
+}
+
+bool DateTimeEditValue(const QString& Code, const QString& Text, bool IncludeSeconds, TDateTime& Value)
+{
+    const TDateKind k = KindOf(Code);
+    const TFormatSettings& fs = GridDateFormats(IncludeSeconds);
+    const QString t = Text.trimmed();
+    TDateTime v = 0;
+    bool ok = false;
+    if (k.Date && k.Time)
+        ok = TryStrToDateTime(t, v, fs);
+    else if (k.Time)
+        ok = TryStrToTime(t, v, fs);
+    else if (k.Date)
+        ok = TryStrToDate(t, v, fs);
+    else if (k.Duration)
+        ok = !t.contains(QLatin1Char(' ')) && ParseDuration(t, v);
+    if (ok)
+        Value = v;
+    return ok;
+}
+
+bool RollDateTimeDigit(const QString& Code, QString& Text, int Pos, int Step, bool IncludeSeconds)
+{
+    if (Pos < 0 || Pos >= Text.size() || !Text[Pos].isDigit())
+        return false;
+    QString rolled = Text;
+    const int digit = (Text[Pos].digitValue() + (Step > 0 ? 1 : 9)) % 10;
+    rolled[Pos] = QChar(u'0' + digit);
+    TDateTime v = 0;
+    if (!DateTimeEditValue(Code, rolled, IncludeSeconds, v))
+        return false;
+    Text = rolled;
+    return true;
+}
+
+bool IsMaskedDateCode(const QString& Code)
+{
+    const QString l = Code.toLower();
+    return l == QLatin1String("&date") || l == QLatin1String("&time") || l == QLatin1String("&datetime") ||
+           l.startsWith(QLatin1String("&duration"));
+}
+
+// ---------------------------------------------------------------------------------------------
+TDateTimeInplaceEdit::TDateTimeInplaceEdit(TFloatGrid* Grid) : QLineEdit(Grid->viewport()), fGrid(Grid)
+{
+    setFrame(false);
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    hide();
+    connect(this, &QLineEdit::textEdited, this, [this] { fUserChanged = true; });
+}
+
+bool TDateTimeInplaceEdit::IncludeSeconds() const
+{
+    return GridIncludeSeconds;
+}
+
+void TDateTimeInplaceEdit::SetFormatStr(const QString& Code)
+{
+    fFormatStr = Code.startsWith(QLatin1Char('&')) ? Code.mid(1) : Code;
+    fPattern = DateTimeEditPattern(fFormatStr, IncludeSeconds());
+    setInputMask(DateTimeEditMask(fPattern));
+}
+
+TDateTime TDateTimeInplaceEdit::DateTime()
+{
+    TDateTime v = 0;
+    if (DateTimeEditValue(fFormatStr, displayText(), IncludeSeconds(), v))
+        fDateTime = v;
+    return fDateTime;
+}
+
+void TDateTimeInplaceEdit::SetDateTime(TDateTime Value)
+{
+    fDateTime = Value;
+    QString text = DateTimeEditText(fFormatStr, fPattern, Value, IncludeSeconds());
+    if (KindOf(fFormatStr).Duration)
+    {
+        // Long durations get as many hour positions as they need.
+        const int colon = text.indexOf(QLatin1Char(':'));
+        if (colon > LeadingHours(fPattern))
+        {
+            fPattern = DateTimeEditPattern(fFormatStr, IncludeSeconds(), colon);
+            setInputMask(DateTimeEditMask(fPattern));
+        }
+    }
+    setText(text);
+    fUserChanged = false;
+    Special = 0;
+}
+
+int TDateTimeInplaceEdit::LastDigitPos() const
+{
+    for (int i = int(fPattern.size()) - 1; i >= 0; --i)
+        if (IsDigitLetter(fPattern[i]))
+            return i;
+    return -1;
+}
+
+void TDateTimeInplaceEdit::Commit()
+{
+    Close(true);
+}
+
+void TDateTimeInplaceEdit::Cancel()
+{
+    Close(false);
+}
+
+void TDateTimeInplaceEdit::Close(bool Write)
+{
+    if (fClosing || Col < 0)
+        return;
+    fClosing = true;
+    const int c = Col, r = Row;
+    TDateTime v = 0;
+    const bool write = Write && fUserChanged && DateTimeEditValue(fFormatStr, displayText(), IncludeSeconds(), v);
+    Col = Row = -1;
+    const bool hadFocus = hasFocus();
+    hide();
+    if (hadFocus)
+        fGrid->setFocus();
+    fClosing = false;
+    if (write)
+        fGrid->WriteEditorValue(c, r, v);
+}
+
+bool TDateTimeInplaceEdit::event(QEvent* e)
+{
+    // Tab belongs to the grid.
+    if (e->type() == QEvent::KeyPress)
+    {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab)
+        {
+            keyPressEvent(k);
+            return true;
+        }
+    }
+    return QLineEdit::event(e);
+}
+
+void TDateTimeInplaceEdit::keyPressEvent(QKeyEvent* e)
+{
+    const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+    switch (e->key())
+    {
+    case Qt::Key_Space:
+        if (mods == Qt::NoModifier)
+        {
+            // From the date to the time part.
+            const int blank = displayText().indexOf(QLatin1Char(' '));
+            if (blank >= 0 && blank + 1 < displayText().size())
+                setSelection(blank + 1, 1);
+            Special = 2;
+            e->accept();
+            return;
+        }
+        break;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    {
+        int pos = cursorPosition();
+        if (hasSelectedText())
+            pos = selectedText().size() == 1 ? selectionStart() : -1;
+        QString text = displayText();
+        if (RollDateTimeDigit(fFormatStr, text, pos, e->key() == Qt::Key_Up ? 1 : -1, IncludeSeconds()))
+        {
+            setText(text);
+            fUserChanged = true;
+            setSelection(pos, 1);
+            Special = 1;
+        }
+        e->accept();  // the text stays when the digit cannot roll
+        return;
+    }
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        Close(true);
+        ForwardKey(fGrid, e);
+        e->accept();
+        return;
+    case Qt::Key_Escape:
+        Close(false);
+        e->accept();
+        return;
+    default:
+        break;
+    }
+    Special = 0;
+    const bool typed = !e->text().isEmpty() && e->text()[0].isDigit();
+    QLineEdit::keyPressEvent(e);
+    // The last position typed: the value is complete once it reads.
+    TDateTime v = 0;
+    if (typed && fUserChanged && cursorPosition() > LastDigitPos() &&
+        DateTimeEditValue(fFormatStr, displayText(), IncludeSeconds(), v))
+        Close(true);
+}
+
+void TDateTimeInplaceEdit::focusOutEvent(QFocusEvent* e)
+{
+    QLineEdit::focusOutEvent(e);
+    if (IsCommitFocusLoss(e))
+        Close(true);
+}
+
+// ---------------------------------------------------------------------------------------------
+TGridDateTimePicker::TGridDateTimePicker(TFloatGrid* Grid) : QDateTimeEdit(Grid->viewport()), fGrid(Grid)
+{
+    setCalendarPopup(true);
+    setButtonSymbols(QAbstractSpinBox::NoButtons);
+    hide();
+    connect(this, &QDateTimeEdit::dateTimeChanged, this, [this] {
+        if (!fSetting)
+            fUserChanged = true;
+    });
+    // A day picked in the calendar is a complete value.
+    connect(calendarWidget(), &QCalendarWidget::clicked, this, [this] { Close(true); }, Qt::QueuedConnection);
+}
+
+TDateTime TGridDateTimePicker::DateTime() const
+{
+    // The picker edits the day; the time of day of the cell's value stays.
+    const TDateTime day = QDateToDateTime(date());
+    const TDateTime time = std::fabs(fOriginal - std::trunc(fOriginal));
+    return day >= 0 ? day + time : day - time;
+}
+
+void TGridDateTimePicker::SetDateTime(TDateTime Value)
+{
+    InitGridDateFormats();
+    QString qtFormat;
+    for (const QChar c : GridDateFormats(false).ShortDateFormat)
+    {
+        const QChar l = c.toLower();
+        if (l == QLatin1Char('d'))
+            qtFormat += QLatin1Char('d');
+        else if (l == QLatin1Char('m'))
+            qtFormat += QLatin1Char('M');
+        else if (l == QLatin1Char('y'))
+            qtFormat += QLatin1Char('y');
+        else if (c == QLatin1Char('/'))
+            qtFormat += GridDateFormats(false).DateSeparator;
+        else
+            qtFormat += QLatin1Char('\'') + QString(c) + QLatin1Char('\'');
+    }
+    fSetting = true;
+    setDisplayFormat(qtFormat);
+    fOriginal = Value;
+    setDate(DateTimeToQDate(Value));
+    fSetting = false;
+    fUserChanged = false;
+}
+
+void TGridDateTimePicker::Commit()
+{
+    Close(true);
+}
+
+void TGridDateTimePicker::Cancel()
+{
+    Close(false);
+}
+
+void TGridDateTimePicker::Close(bool Write)
+{
+    if (fClosing || Col < 0)
+        return;
+    fClosing = true;
+    const int c = Col, r = Row;
+    const bool write = Write && fUserChanged;
+    const TDateTime v = DateTime();
+    Col = Row = -1;
+    const bool hadFocus = hasFocus();
+    hide();
+    if (hadFocus)
+        fGrid->setFocus();
+    fClosing = false;
+    if (write)
+        fGrid->WriteEditorValue(c, r, v);
+}
+
+bool TGridDateTimePicker::event(QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress)
+    {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab)
+        {
+            keyPressEvent(k);
+            return true;
+        }
+    }
+    return QDateTimeEdit::event(e);
+}
+
+void TGridDateTimePicker::keyPressEvent(QKeyEvent* e)
+{
+    switch (e->key())
+    {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        Close(true);
+        ForwardKey(fGrid, e);
+        e->accept();
+        return;
+    case Qt::Key_Escape:
+        Close(false);
+        e->accept();
+        return;
+    default:
+        QDateTimeEdit::keyPressEvent(e);
+    }
+}
+
+void TGridDateTimePicker::focusOutEvent(QFocusEvent* e)
+{
+    QDateTimeEdit::focusOutEvent(e);
+    if (IsCommitFocusLoss(e))
+        Close(true);
+}
+
+// ---------------------------------------------------------------------------------------------
+TGridButton::TGridButton(TFloatGrid* Grid) : QToolButton(Grid->viewport())
+{
+    setAutoRaise(true);
+    setAutoFillBackground(true);
+    setFocusPolicy(Qt::NoFocus);
+    hide();
+    connect(this, &QToolButton::clicked, Grid, [this, Grid] {
+        if (Grid->OnButtonClick && Col >= 0)
+            Grid->OnButtonClick(Grid, Col, Row);
+    });
+}

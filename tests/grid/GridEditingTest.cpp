@@ -1,0 +1,642 @@
+#include "grid/FloatGrid.h"
+#include "grid/GridEditors.h"
+#include "grid/GridDateTime.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/FormatSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+
+namespace {
+
+void Key(QWidget* w, int key, const QString& text = QString(), Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+    QApplication::sendEvent(w, &release);
+}
+
+void Type(QWidget* w, const QString& digits)
+{
+    for (QChar ch : digits)
+        Key(w, ch.isDigit() ? Qt::Key_0 + ch.digitValue() : Qt::Key_A, QString(ch));
+}
+
+void Click(QWidget* w, const QPoint& p)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, p, w->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, p, w->mapToGlobal(p), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+}
+
+constexpr double Hour = 1.0 / 24;
+
+struct GridEditingTest : ::testing::Test
+{
+    std::unique_ptr<TFloatGrid> grid;
+    QStringList log;
+
+    void SetUp() override
+    {
+        SetFormatSettings(TFormatSettings::Invariant());
+        GridIncludeSeconds = false;
+        InitGridDateFormats();
+        SetNowFunction([] { return EncodeDate(2024, 3, 5) + 14.5 * Hour; });
+        grid = std::make_unique<TFloatGrid>();
+        grid->resize(700, 300);
+        grid->SetColCount(4);
+        grid->SetRowCount(8);
+        grid->show();
+        grid->activateWindow();
+        grid->setFocus();
+    }
+    void TearDown() override
+    {
+        grid.reset();
+        SetNowFunction(nullptr);
+        SetFormatSettings(TFormatSettings::Invariant());
+        InitGridDateFormats();
+    }
+    // One code for every data column.
+    void Code(const QString& code)
+    {
+        grid->SetFormats(TGridStrings{"", code, code, code});
+        grid->SetFormatType(ftColumn);
+        grid->Loaded();
+    }
+    void Track()
+    {
+        grid->OnChanged = [this](QObject*) {
+            const char* states[] = {"user", "paste", "clear"};
+            log << QString("changed %1,%2 %3")
+                       .arg(grid->ChangedCol())
+                       .arg(grid->ChangedRow())
+                       .arg(states[grid->ChangedState()]);
+        };
+    }
+    QLineEdit* TextEditor() { return grid->EditorMode() ? grid->InplaceEditor() : nullptr; }
+    bool DateEditorOpen() { return grid->DateTimeEditor()->isVisible(); }
+};
+
+// ---------------------------------------------------------------------------------------------
+// What a key does on a cell, by its code, the key, MayEdit and the cell's state.
+
+struct TKeyCase
+{
+    const char* Code;
+    int KeyCode;
+    const char* Text;
+    Qt::KeyboardModifiers Mods;
+    bool MayEdit;
+    bool Enabled;  // OnGetCellFormat's answer
+    const char* Start;
+    // "text:<editor text>", "date", "picker", "cell:<text>", "click" or "none"
+    const char* Expect;
+};
+
+const Qt::KeyboardModifiers kNone = Qt::NoModifier;
+const Qt::KeyboardModifiers kPad = Qt::KeypadModifier;
+const Qt::KeyboardModifiers kCtrlPad = Qt::ControlModifier | Qt::KeypadModifier;
+
+const TKeyCase kKeyCases[] = {
+    {"0.00", Qt::Key_A, "a", kNone, true, true, "1", "none"},
+    {"0.00", Qt::Key_5, "5", kNone, true, true, "1", "text:5"},
+    {"0.00", Qt::Key_Period, ".", kNone, true, true, "1", "text:."},
+    {"0.00", Qt::Key_Minus, "-", kPad, true, true, "1", "text:-"},
+    {"0.00", Qt::Key_5, "5", kNone, false, true, "1", "none"},
+    {"r0.00", Qt::Key_5, "5", kNone, true, true, "1", "none"},
+    {"d0.00", Qt::Key_5, "5", kNone, true, true, "1", "none"},
+    {"0.00", Qt::Key_5, "5", kNone, true, false, "1", "none"},
+    {"x", Qt::Key_5, "5", kNone, true, true, "", "none"},
+    {"$", Qt::Key_Q, "q", kNone, true, true, "abc", "text:q"},
+    {"$", Qt::Key_F2, "", kNone, true, true, "abc", "text:abc"},
+    {"$", Qt::Key_F2, "", kNone, false, true, "abc", "none"},
+    {"[Open,Closed]", Qt::Key_O, "o", kNone, true, true, "0", "none"},
+    {"[Open,Closed]", Qt::Key_1, "1", kNone, true, true, "0", "none"},
+    {"[Open,Closed]#", Qt::Key_1, "1", kNone, true, true, "0", "text:1"},
+    {"[Open,Closed]#", Qt::Key_Minus, "-", kPad, true, true, "0", "text:-"},
+    {"[Open,Closed]", Qt::Key_Plus, "+", kPad, true, true, "0", "cell:1"},
+    {"[Open,Closed]", Qt::Key_Plus, "+", kPad, false, true, "0", "cell:0"},
+    {"[Open,Closed]", Qt::Key_Plus, "+", kPad, true, false, "0", "cell:0"},
+    {"0.00", Qt::Key_Plus, "+", kPad, true, true, "1", "cell:1"},
+    {"0.00", Qt::Key_Plus, "+", kCtrlPad, true, true, "1", "cell:2"},
+    {"b", Qt::Key_Space, " ", kNone, true, true, "0", "cell:1"},
+    {"b", Qt::Key_Space, " ", kNone, true, true, "1", "cell:0"},
+    {"rb", Qt::Key_Space, " ", kNone, true, true, "0", "cell:0"},
+    {"db", Qt::Key_Space, " ", kNone, true, true, "0", "cell:0"},
+    {"b", Qt::Key_Space, " ", kNone, true, false, "0", "cell:0"},
+    {"b", Qt::Key_F2, "", kNone, true, true, "0", "cell:1"},
+    {"pGo", Qt::Key_Space, " ", kNone, true, true, "", "click"},
+    {"pGo", Qt::Key_F2, "", kNone, false, true, "", "none"},
+    {"&Time", Qt::Key_0, "0", kNone, true, true, "0.5", "date"},
+    {"&Time", Qt::Key_F2, "", kNone, true, true, "0.5", "date"},
+    {"&Time", Qt::Key_0, "0", kNone, true, false, "0.5", "none"},
+    {"&Duration", Qt::Key_Space, " ", kNone, true, true, "0.5", "date"},
+    {"&dd-mm-yyyy", Qt::Key_F2, "", kNone, true, true, "45000", "picker"},
+    {"&dd-mm-yyyy", Qt::Key_4, "4", kNone, true, true, "45000", "text:4"},
+    {"&h:0.0", Qt::Key_F2, "", kNone, true, true, "0.5", "text:12"},
+};
+
+TEST_F(GridEditingTest, KeyDecisions)
+{
+    for (const TKeyCase& k : kKeyCases)
+    {
+        SCOPED_TRACE(QString("%1 key %2 %3").arg(k.Code).arg(k.KeyCode, 0, 16).arg(k.Expect).toStdString());
+        grid = std::make_unique<TFloatGrid>();
+        grid->resize(700, 300);
+        grid->SetColCount(4);
+        grid->show();
+        grid->setFocus();
+        Code(k.Code);
+        grid->SetMayEdit(k.MayEdit);
+        const bool enabled = k.Enabled;
+        grid->OnGetCellFormat = [enabled](QObject*, int, int, QString&, TGridStrings*&, bool& e) {
+            if (!enabled)
+                e = false;
+        };
+        int clicks = 0;
+        grid->OnButtonClick = [&](QObject*, int, int) { ++clicks; };
+        grid->SetCells(1, 1, k.Start);
+        grid->FocusCell(1, 1);
+        Key(grid.get(), k.KeyCode, k.Text, k.Mods);
+
+        const QString expect = k.Expect;
+        if (expect.startsWith("text:"))
+        {
+            ASSERT_NE(TextEditor(), nullptr);
+            EXPECT_EQ(TextEditor()->text(), expect.mid(5));
+        }
+        else
+        {
+            EXPECT_EQ(TextEditor(), nullptr);
+        }
+        EXPECT_EQ(DateEditorOpen(), expect == "date");
+        EXPECT_EQ(grid->DateTimePicker()->isVisible(), expect == "picker");
+        EXPECT_EQ(clicks, expect == "click" ? 1 : 0);
+        if (expect.startsWith("cell:"))
+        {
+            EXPECT_EQ(grid->Cells(1, 1), expect.mid(5));
+        }
+        else if (!expect.startsWith("text:"))
+        {
+            EXPECT_EQ(grid->Cells(1, 1), k.Start);  // nothing written
+        }
+    }
+}
+
+TEST_F(GridEditingTest, CommandKeysAskOnModifyFirst)
+{
+    Code("0.00");
+    grid->SetCells(1, 1, "4");
+    grid->FocusCell(1, 1);
+    QStringList asked;
+    bool allow = false;
+    grid->OnModify = [&](QObject*, int Row, int Col, TGridModifyOption Option, bool& DefaultAction) {
+        asked << QString("%1 %2,%3").arg(Option).arg(Col).arg(Row);
+        DefaultAction = allow;
+    };
+    Key(grid.get(), Qt::Key_Plus, "+", kCtrlPad);  // neither inserts nor steps
+    Key(grid.get(), Qt::Key_Delete);
+    Key(grid.get(), Qt::Key_Insert, "", Qt::AltModifier);
+    Key(grid.get(), Qt::Key_Minus, "-", kCtrlPad);
+    EXPECT_EQ(asked, QStringList({"1 1,1", "2 1,1", "0 1,1", "3 1,1"}));
+    EXPECT_EQ(grid->Cells(1, 1), "4");
+    allow = true;
+    Key(grid.get(), Qt::Key_Plus, "+", kCtrlPad);  // allowed: the number steps
+    EXPECT_EQ(grid->Cells(1, 1), "5");
+    Key(grid.get(), Qt::Key_Delete);
+    EXPECT_EQ(grid->Cells(1, 1), "");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Stepping
+
+TEST_F(GridEditingTest, SteppingListsAndNumbers)
+{
+    grid->SetColCount(6);
+    TGridStrings items{"a", "b", "c"};
+    items.SetObjects(0, 10);
+    items.SetObjects(1, 20);
+    items.SetObjects(2, 30);
+    grid->SetFormats(TGridStrings{"", "[Standard,Fix Price,Budget]", "lookuplist string", "lookuplist index",
+                                  "lookuplist object", "0.00"});
+    for (int i = 2; i <= 4; ++i)
+        grid->Formats().SetObjects(i, reinterpret_cast<qintptr>(&items));
+    grid->SetLimits(TGridStrings{"", "", "", "", "", "0,3"});
+    grid->SetFormatType(ftColumn);
+    grid->Loaded();
+    struct TCase
+    {
+        int Col;
+        const char* Start;
+        int Step;
+        const char* Expect;
+    } cases[] = {
+        {1, "2", 1, "3"},  // inline lists have no upper bound
+        {1, "0", -1, "0"},
+        {2, "b", 1, "c"},
+        {2, "c", 1, "c"},  // nothing past the end
+        {2, "zz", 1, "zz"},
+        {3, "2", 1, "2"},
+        {3, "0", -1, "0"},
+        {3, "1", 1, "2"},
+        {4, "20", 1, "30"},
+        {4, "30", 1, "30"},
+        {4, "10", -1, "10"},
+        {4, "", 1, "10"},
+        {5, "2.5", 1, "3"},  // the limit holds
+        {5, "1", -1, "0"},
+    };
+    for (const TCase& t : cases)
+    {
+        SCOPED_TRACE(QString("%1 %2 %3").arg(t.Col).arg(t.Start).arg(t.Step).toStdString());
+        grid->SetCells(t.Col, 1, t.Start);
+        grid->FocusCell(t.Col, 1);
+        grid->StepSelectedCells(t.Step);
+        EXPECT_EQ(grid->Cells(t.Col, 1), t.Expect);
+    }
+}
+
+TEST_F(GridEditingTest, SpaceChecksEverySelectedBoxOfTheColumn)
+{
+    Code("b");
+    Track();
+    grid->OnGetCellFormat = [](QObject*, int, int Row, QString& f, TGridStrings*&, bool& enabled) {
+        if (Row == 6)
+            enabled = false;
+        (void)f;
+    };
+    for (int r = 1; r <= 6; ++r)
+        grid->SetCells(1, r, r == 3 ? "1" : "0");
+    grid->SetCells(2, 2, "0");
+    grid->SetSelection({1, 1, 2, 6});  // current cell (1, 1), unchecked
+    ASSERT_EQ(grid->Col(), 1);
+    ASSERT_EQ(grid->Cells(grid->Col(), grid->Row()), "0");
+    Key(grid.get(), Qt::Key_Space, " ");
+    for (int r = 1; r <= 5; ++r)
+        EXPECT_EQ(grid->Cells(1, r), "1") << r;
+    EXPECT_EQ(grid->Cells(1, 6), "0");  // disabled
+    EXPECT_EQ(grid->Cells(2, 2), "0");  // another column
+    EXPECT_EQ(log.size(), 6);            // one block: each row of the column reported
+    EXPECT_EQ(log.front(), "changed 1,1 user");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Masks and digit rolls
+
+TEST(GridEditorsTest, MaskDerivation)
+{
+    SetFormatSettings(TFormatSettings::Invariant());  // short date M/d/yyyy
+    InitGridDateFormats();
+    struct TCase
+    {
+        const char* Code;
+        bool Seconds;
+        int MinHours;
+        const char* Pattern;
+        const char* Mask;
+    } cases[] = {
+        {"&Time", false, 0, "hh:mm", "99:99; "},
+        {"&time", true, 0, "hh:mm:ss", "99:99:99; "},
+        {"&Date", true, 0, "MM/dd/yyyy", "99/99/9999; "},
+        {"&DateTime", false, 0, "MM/dd/yyyy hh:mm", "99/99/9999 99:99; "},
+        {"&duration", false, 0, "hh:mm", "99:99; "},
+        {"&duration", true, 0, "hh:mm:ss", "99:99:99; "},
+        {"&duration", false, 3, "hhh:mm", "999:99; "},
+        {"&durationlong", false, 0, "hhhh:mm", "9999:99; "},
+        {"&durationhours", false, 0, "hh:mm", "99:99; "},
+        {"&durationhours", true, 0, "hhhh:mm:ss", "9999:99:99; "},
+    };
+    for (const TCase& t : cases)
+    {
+        const QString pattern = DateTimeEditPattern(t.Code, t.Seconds, t.MinHours);
+        EXPECT_EQ(pattern, t.Pattern) << t.Code;
+        EXPECT_EQ(DateTimeEditMask(pattern), t.Mask) << t.Code;
+    }
+    EXPECT_EQ(DateTimeEditText("&duration", "hhhh:mm", 5.5 * Hour, false), "0005:30");
+    EXPECT_EQ(DateTimeEditText("&duration", "hh:mm", 125.5 * Hour, false), "125:30");
+
+    TFormatSettings dutch = TFormatSettings::Invariant();
+    dutch.ShortDateFormat = "d-M-yy";
+    dutch.DateSeparator = '-';
+    SetFormatSettings(dutch);
+    InitGridDateFormats();
+    EXPECT_EQ(DateTimeEditMask(DateTimeEditPattern("&date", false)), "99-99-9999; ");
+    TDateTime v = 0;
+    ASSERT_TRUE(DateTimeEditValue("&date", "05-03-2024", false, v));
+    EXPECT_DOUBLE_EQ(v, EncodeDate(2024, 3, 5));
+    SetFormatSettings(TFormatSettings::Invariant());
+    InitGridDateFormats();
+}
+
+TEST(GridEditorsTest, DigitRoll)
+{
+    SetFormatSettings(TFormatSettings::Invariant());
+    InitGridDateFormats();
+    struct TCase
+    {
+        const char* Code;
+        const char* Text;
+        int Pos;
+        int Step;
+        const char* Expect;  // nullptr: does not roll
+    } cases[] = {
+        {"&time", "09:59", 4, 1, "09:50"},
+        {"&time", "09:59", 3, 1, nullptr},  // 69 minutes do not read
+        {"&time", "09:59", 0, -1, nullptr},  // 99 hours are no time of day
+        {"&time", "09:59", 1, 1, "00:59"},
+        {"&time", "09:59", 2, 1, nullptr},   // the separator
+        {"&duration", "09:59", 0, -1, "99:59"},
+        {"&duration", "09:50", 3, -1, "09:40"},
+        {"&date", "03/05/2024", 1, 1, "04/05/2024"},
+        {"&date", "12/05/2024", 1, 1, nullptr},  // month 13
+    };
+    for (const TCase& t : cases)
+    {
+        QString text = t.Text;
+        const bool rolled = RollDateTimeDigit(t.Code, text, t.Pos, t.Step, false);
+        EXPECT_EQ(rolled, t.Expect != nullptr) << t.Code << " " << t.Text << " " << t.Pos;
+        EXPECT_EQ(text, t.Expect ? t.Expect : t.Text);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Typing into the masked editor
+
+TEST_F(GridEditingTest, TimeEditorStaysOpenUntilTheValueIsComplete)
+{
+    Code("&Time");
+    Track();
+    grid->SetCell(1, 1, 14.5 * Hour);
+    grid->FocusCell(1, 1);
+    Key(grid.get(), Qt::Key_0, "0");  // lands in the editor
+    TDateTimeInplaceEdit* ed = grid->DateTimeEditor();
+    ASSERT_TRUE(ed->isVisible());
+    EXPECT_EQ(ed->displayText(), "04:30");
+    // 08:30 is a valid time after the second digit; the editor stays open.
+    Type(ed, "83");
+    EXPECT_TRUE(ed->isVisible());
+    EXPECT_EQ(ed->displayText(), "08:30");
+    EXPECT_DOUBLE_EQ(grid->GetCell(1, 1), 14.5 * Hour);
+    EXPECT_TRUE(log.isEmpty());
+    Type(ed, "5");  // the last position: complete
+    EXPECT_FALSE(ed->isVisible());
+    EXPECT_NEAR(grid->GetCell(1, 1), 8.5 * Hour + 5.0 / 1440, 1e-9);
+    EXPECT_EQ(log, QStringList{"changed 1,1 user"});
+}
+
+TEST_F(GridEditingTest, EnterTabAndEscInTheMaskedEditor)
+{
+    Code("&Time");
+    Track();
+    grid->SetOptions(grid->Options() + TGridOptions{goTabs});
+    for (int r = 1; r <= 3; ++r)
+        grid->SetCell(1, r, 14.5 * Hour);
+    grid->FocusCell(1, 1);
+    Key(grid.get(), Qt::Key_F2);
+    TDateTimeInplaceEdit* ed = grid->DateTimeEditor();
+    ASSERT_TRUE(ed->isVisible());
+    Type(ed, "09");
+    Key(ed, Qt::Key_Return);
+    EXPECT_FALSE(ed->isVisible());
+    EXPECT_NEAR(grid->GetCell(1, 1), 9.5 * Hour, 1e-9);
+    EXPECT_EQ(grid->Row(), 2);  // Enter moves on
+    EXPECT_EQ(log, QStringList{"changed 1,1 user"});
+
+    Key(grid.get(), Qt::Key_F2);
+    Type(ed, "1");
+    Key(ed, Qt::Key_Escape);  // nothing written
+    EXPECT_FALSE(ed->isVisible());
+    EXPECT_NEAR(grid->GetCell(1, 2), 14.5 * Hour, 1e-9);
+
+    Key(grid.get(), Qt::Key_F2);
+    Type(ed, "0");
+    Key(ed, Qt::Key_Tab);  // commits, then the grid moves on
+    EXPECT_FALSE(ed->isVisible());
+    EXPECT_NEAR(grid->GetCell(1, 2), 4.5 * Hour, 1e-9);
+    EXPECT_EQ(grid->Col(), 2);
+    EXPECT_EQ(log, QStringList({"changed 1,1 user", "changed 1,2 user"}));
+}
+
+TEST_F(GridEditingTest, LongDurationsFitTheirEditor)
+{
+    Code("&Duration");
+    Track();
+    grid->SetCell(1, 1, 125.5 * Hour);
+    grid->FocusCell(1, 1);
+    Key(grid.get(), Qt::Key_F2);
+    TDateTimeInplaceEdit* ed = grid->DateTimeEditor();
+    ASSERT_TRUE(ed->isVisible());
+    EXPECT_EQ(ed->displayText(), "125:30");
+    Key(ed, Qt::Key_Return);  // unchanged: nothing written or reported
+    EXPECT_DOUBLE_EQ(grid->GetCell(1, 1), 125.5 * Hour);
+    EXPECT_TRUE(log.isEmpty());
+
+    grid->FocusCell(1, 1);
+    Key(grid.get(), Qt::Key_2, "2");
+    ASSERT_TRUE(ed->isVisible());
+    Type(ed, "0015");
+    EXPECT_FALSE(ed->isVisible());
+    EXPECT_NEAR(grid->GetCell(1, 1), 200.25 * Hour, 1e-9);
+
+    // Up rolls the digit under the caret.
+    grid->FocusCell(1, 1);
+    Key(grid.get(), Qt::Key_F2);
+    ed->setCursorPosition(0);
+    Key(ed, Qt::Key_Up);
+    EXPECT_EQ(ed->displayText(), "300:15");
+    Key(ed, Qt::Key_Space);  // no blank to jump to: swallowed
+    EXPECT_EQ(ed->displayText(), "300:15");
+    Key(ed, Qt::Key_Tab);
+    EXPECT_NEAR(grid->GetCell(1, 1), 300.25 * Hour, 1e-9);
+}
+
+TEST_F(GridEditingTest, EmptyDurationStartsAtZeroAndEmptyDateAtNow)
+{
+    Code("&DateTime");
+    grid->FocusCell(1, 1);
+    Key(grid.get(), Qt::Key_F2);
+    TDateTimeInplaceEdit* ed = grid->DateTimeEditor();
+    EXPECT_EQ(ed->displayText(), "03/05/2024 14:30");
+    Key(ed, Qt::Key_Space);  // to the time part
+    EXPECT_EQ(ed->selectionStart(), 11);
+    Type(ed, "0915");
+    EXPECT_FALSE(ed->isVisible());
+    EXPECT_NEAR(grid->GetCell(1, 1), EncodeDate(2024, 3, 5) + 9.25 * Hour, 1e-9);
+
+    Code("&Duration");
+    grid->FocusCell(2, 1);
+    Key(grid.get(), Qt::Key_F2);
+    EXPECT_EQ(ed->displayText(), "00:00");
+}
+
+TEST_F(GridEditingTest, LeavingTheMaskedEditorCommits)
+{
+    Code("&Time");
+    Track();
+    QLineEdit other;
+    other.show();
+    grid->SetCell(1, 1, 14.5 * Hour);
+    grid->FocusCell(1, 1);
+    Key(grid.get(), Qt::Key_F2);
+    TDateTimeInplaceEdit* ed = grid->DateTimeEditor();
+    Type(ed, "1");
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(ed, &out);
+    EXPECT_FALSE(ed->isVisible());
+    EXPECT_NEAR(grid->GetCell(1, 1), 14.5 * Hour, 1e-9);  // "14:30" typed over with 1: unchanged
+    EXPECT_TRUE(log.isEmpty());
+}
+
+TEST_F(GridEditingTest, ReadOnlyCellsKeepTheirValueFromEveryEditor)
+{
+    Code("&Time");
+    grid->SetCell(1, 1, 14.5 * Hour);
+    grid->FocusCell(1, 1);
+    Key(grid.get(), Qt::Key_F2);
+    TDateTimeInplaceEdit* ed = grid->DateTimeEditor();
+    ASSERT_TRUE(ed->isVisible());
+    Type(ed, "08");
+    grid->SetMayEdit(false);  // switched off while the editor was open
+    Key(ed, Qt::Key_Return);
+    EXPECT_NEAR(grid->GetCell(1, 1), 14.5 * Hour, 1e-9);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text editor commit, mouse and hints
+
+TEST_F(GridEditingTest, TextEditorCommitsOnEnterAndMovesDown)
+{
+    Code("0.00");
+    Track();
+    grid->FocusCell(1, 1);
+    Key(grid.get(), Qt::Key_4, "4");
+    ASSERT_NE(TextEditor(), nullptr);
+    Key(TextEditor(), Qt::Key_2, "2");
+    EXPECT_EQ(grid->Cells(1, 1), "42");  // written through
+    EXPECT_TRUE(log.isEmpty());
+    Key(TextEditor(), Qt::Key_Return);
+    EXPECT_EQ(TextEditor(), nullptr);
+    EXPECT_EQ(grid->Row(), 2);
+    EXPECT_EQ(log, QStringList{"changed 1,1 user"});
+    EXPECT_FALSE(grid->Options().Contains(goEditing));
+
+    grid->SetNextCellOnEnter(false);
+    Key(grid.get(), Qt::Key_7, "7");
+    Key(TextEditor(), Qt::Key_Return);
+    EXPECT_EQ(grid->Row(), 2);
+    EXPECT_EQ(grid->Cells(1, 2), "7");
+}
+
+TEST_F(GridEditingTest, MouseTogglesCheckBoxesAndGroups)
+{
+    Code("b");
+    // Column 0 holds group headers in rows 1 and 4.
+    grid->OnGetCellFormat = [](QObject*, int Col, int Row, QString& f, TGridStrings*&, bool&) {
+        if (Col == 0)
+            f = Row == 1 || Row == 4 ? "h" : "";
+    };
+    Track();
+    grid->SetCells(1, 2, "0");
+    grid->SetCells(2, 2, "0");
+    const QRect r = grid->CellRect(1, 2);
+    Click(grid->viewport(), r.center());
+    EXPECT_EQ(grid->Cells(1, 2), "1");
+    EXPECT_EQ(log, QStringList{"changed 1,2 user"});
+    // Off the box: reported, not toggled.
+    Click(grid->viewport(), QPoint(r.left() + 2, r.center().y()));
+    EXPECT_EQ(grid->Cells(1, 2), "1");
+    EXPECT_EQ(log.size(), 2);
+    // Disabled boxes stay.
+    grid->SetCellsEnabled(false);
+    Click(grid->viewport(), grid->CellRect(2, 2).center());
+    EXPECT_EQ(grid->Cells(2, 2), "0");
+    grid->SetCellsEnabled(true);
+
+    const QRect h = grid->CellRect(0, 1);
+    Click(grid->viewport(), QPoint(h.left() + 9, h.center().y()));
+    EXPECT_EQ(grid->RowHeights(2), -1);
+    EXPECT_EQ(grid->RowHeights(3), -1);
+    EXPECT_GT(grid->RowHeights(5), 0);
+    Click(grid->viewport(), QPoint(h.right() - 2, h.center().y()));  // far from the glyph
+    EXPECT_EQ(grid->RowHeights(2), -1);
+    Click(grid->viewport(), QPoint(h.left() + 9, h.center().y()));
+    EXPECT_GT(grid->RowHeights(2), 0);
+}
+
+TEST_F(GridEditingTest, ButtonOverButtonCellsAndSquares)
+{
+    grid->SetFormats(TGridStrings{"", "#0.00", "pGo", "0.00"});
+    grid->SetFormatType(ftColumn);
+    grid->Loaded();
+    QStringList events;
+    grid->OnButtonHint = [&](QObject*, int c, int r, QString& hint) {
+        hint = QString("hint %1,%2").arg(c).arg(r);
+        events << hint;
+    };
+    grid->OnButtonClick = [&](QObject*, int c, int r) { events << QString("click %1,%2").arg(c).arg(r); };
+    auto move = [&](const QPoint& p) {
+        QMouseEvent m(QEvent::MouseMove, p, grid->viewport()->mapToGlobal(p), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(grid->viewport(), &m);
+    };
+    const QRect sq = grid->CellRect(1, 1);
+    move(QPoint(sq.left() + 2, sq.center().y()));  // outside the square
+    EXPECT_FALSE(grid->GridButton()->isVisible());
+    move(QPoint(sq.right() - 2, sq.center().y()));
+    TGridButton* b = grid->GridButton();
+    ASSERT_TRUE(b->isVisible());
+    EXPECT_EQ(b->text(), "...");
+    EXPECT_EQ(b->geometry(), QRect(sq.right() - sq.height(), sq.top() - 1, sq.height() + 2, sq.height() + 2));
+    EXPECT_EQ(b->toolTip(), "hint 1,1");
+    b->click();
+    EXPECT_EQ(events, QStringList({"hint 1,1", "click 1,1"}));
+
+    grid->SetCells(2, 1, "1");
+    move(grid->CellRect(2, 1).center());  // a push button with a text: the whole cell
+    EXPECT_EQ(b->geometry(), grid->CellRect(2, 1).adjusted(-1, -1, 1, 1));
+    move(grid->CellRect(2, 2).center());  // empty push button: none
+    EXPECT_FALSE(b->isVisible());
+    move(grid->CellRect(2, 1).center());
+    ASSERT_TRUE(b->isVisible());
+    grid->SetRowCount(50);
+    grid->SetTopRow(2);  // scrolling hides it
+    ASSERT_EQ(grid->TopRow(), 2);
+    EXPECT_FALSE(b->isVisible());
+}
+
+TEST_F(GridEditingTest, HintsForClippedTextsAndHeaders)
+{
+    grid->SetFormats(TGridStrings{"", "$", "[Short,A much longer item]", "0.00"});
+    grid->SetFormatType(ftColumn);
+    grid->SetValueHints(TGridStrings{"", "Description of the work", "", ""});
+    grid->Loaded();
+    grid->SetColWidths(1, 60);
+    grid->SetColWidths(2, 200);
+    grid->SetCells(1, 1, "fits");
+    grid->SetCells(1, 2, "a text far too long for sixty pixels");
+    EXPECT_EQ(grid->GetCellHint(1, 1), "");
+    EXPECT_EQ(grid->GetCellHint(1, 2), "a text far too long for sixty pixels");
+    EXPECT_EQ(grid->GetCellHint(1, 0), "Description of the work");
+    EXPECT_EQ(grid->GetCellHint(2, 0), "");
+    grid->SetCells(2, 1, "1");
+    const int wide = grid->fontMetrics().horizontalAdvance("A much longer item");
+    grid->SetColWidths(2, wide + 12);  // fits the column, not beside the drop-down square
+    EXPECT_EQ(grid->GetCellHint(2, 1), "A much longer item");
+    grid->SetColWidths(2, wide + 12 + grid->RowHeights(1));
+    EXPECT_EQ(grid->GetCellHint(2, 1), "");
+    grid->OnGridCellHint = [](QObject*, int c, int r, QString& hint) {
+        if (c == 1 && r == 1)
+            hint = "own";
+    };
+    EXPECT_EQ(grid->GetCellHint(1, 1), "own");
+}
+
+}  // namespace
