@@ -110,6 +110,7 @@ const TKeyCase kKeyCases[] = {
     {"0.00", Qt::Key_5, "5", kNone, true, true, "1", "text:5"},
     {"0.00", Qt::Key_Period, ".", kNone, true, true, "1", "text:."},
     {"0.00", Qt::Key_Minus, "-", kPad, true, true, "1", "text:-"},
+    {"0.00", Qt::Key_Comma, ",", kPad, true, true, "1", "text:."},  // the keypad's decimal key
     {"0.00", Qt::Key_5, "5", kNone, false, true, "1", "none"},
     {"r0.00", Qt::Key_5, "5", kNone, true, true, "1", "none"},
     {"d0.00", Qt::Key_5, "5", kNone, true, true, "1", "none"},
@@ -509,8 +510,60 @@ TEST_F(GridEditingTest, ReadOnlyCellsKeepTheirValueFromEveryEditor)
     EXPECT_NEAR(grid->GetCell(1, 1), 14.5 * Hour, 1e-9);
 }
 
+TEST_F(GridEditingTest, DatePickerKeepsTheTimeOfDay)
+{
+    Code("&dd-mm-yyyy");
+    Track();
+    const TDateTime start = EncodeDate(2024, 3, 5) + 9.5 * Hour;
+    grid->SetCell(1, 1, start);
+    grid->FocusCell(1, 1);
+    Key(grid.get(), Qt::Key_Space, " ");
+    TGridDateTimePicker* picker = grid->DateTimePicker();
+    ASSERT_TRUE(picker->isVisible());
+    EXPECT_EQ(picker->date(), QDate(2024, 3, 5));
+    Key(picker, Qt::Key_Escape);
+    EXPECT_FALSE(picker->isVisible());
+    Key(grid.get(), Qt::Key_F2);
+    ASSERT_TRUE(picker->isVisible());
+    picker->setDate(QDate(2024, 4, 1));  // as the calendar does
+    Key(picker, Qt::Key_Return);
+    EXPECT_FALSE(picker->isVisible());
+    EXPECT_NEAR(grid->GetCell(1, 1), EncodeDate(2024, 4, 1) + 9.5 * Hour, 1e-9);
+    EXPECT_EQ(log, QStringList{"changed 1,1 user"});
+}
+
 // ---------------------------------------------------------------------------------------------
 // Text editor commit, mouse and hints
+
+TEST_F(GridEditingTest, LeavingTheGridCommitsTheTextEditor)
+{
+    QWidget window;
+    auto* other = new QLineEdit(&window);
+    grid->setParent(&window);
+    struct TUnparent
+    {
+        QWidget* w;
+        ~TUnparent() { w->setParent(nullptr); }
+    } unparent{grid.get()};
+    grid->setGeometry(0, 30, 600, 250);
+    window.resize(700, 300);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    Code("$");
+    Track();
+    grid->FocusCell(1, 1);
+    grid->setFocus();
+    Key(grid.get(), Qt::Key_H, "h");
+    ASSERT_NE(TextEditor(), nullptr);
+    TextEditor()->setFocus();
+    Key(TextEditor(), Qt::Key_I, "i");
+    other->setFocus();
+    if (!other->hasFocus())
+        GTEST_SKIP() << "no focus changes on this platform";
+    EXPECT_EQ(TextEditor(), nullptr);
+    EXPECT_EQ(grid->Cells(1, 1), "hi");
+    EXPECT_EQ(log, QStringList{"changed 1,1 user"});
+}
 
 TEST_F(GridEditingTest, TextEditorCommitsOnEnterAndMovesDown)
 {
