@@ -308,9 +308,7 @@ public:
     void ActivateCell(int ACol, int ARow);
     // Steps every selected cell of the current column (row for ftRows) and reports the block.
     void StepSelectedCells(int Step);
-    // Whether the user may change the cell: MayEdit, an enabled data cell, not read-only.
-    bool CanEditCell(int ACol, int ARow);
-    // Whether the text editor, the masked date editor or the date picker is open.
+    // Whether the text editor, the masked date editor, the date picker or the list popup is open.
     bool AnyEditorOpen() const;
     // The hint of a cell: OnGridCellHint, else its clipped display text, else the ValueHints
     // entry of a header cell.
@@ -465,6 +463,7 @@ private:
     void OpenTextEditor(QChar First = QChar());
     void EnterPressed();
     void TypeIntoCell(int ACol, int ARow, QKeyEvent* e);
+    void TypeIntoList(int ACol, int ARow, QKeyEvent* e);
     void StepCell(int ACol, int ARow, int Step);
     void MouseReleaseAction(int ACol, int ARow, const QPoint& Pos);
     void UpdateGridButton(const QPoint& Pos);

@@ -4,6 +4,7 @@
 
 #include "grid/GridEditors.h"
 #include "grid/GridFormat.h"
+#include "grid/ListPopup.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/FormatSettings.h"
 #include "platform/core/MathUtil.h"
@@ -48,14 +49,6 @@ bool IsButtonCode(const QString& lower)
     return lower.startsWith(QLatin1Char('p')) || lower.startsWith(QLatin1Char('c'));
 }
 
-// Codes whose cell shows no value of its own to type into.
-bool ShowsNoValue(const QString& lower)
-{
-    return lower == QLatin1String("x") || lower == QLatin1String("f") || lower == QLatin1String("h") ||
-           lower == QLatin1String("b") || IsButtonCode(lower) || lower.startsWith(QLatin1Char('s')) ||
-           lower.startsWith(QLatin1Char('"')) || lower.startsWith(QLatin1Char('_'));
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -84,7 +77,8 @@ TGridButton* TFloatGrid::GridButton()
 
 bool TFloatGrid::AnyEditorOpen() const
 {
-    return EditorMode() || (fDateTimeEdit && fDateTimeEdit->isVisible()) || (fDatePicker && fDatePicker->isVisible());
+    return EditorMode() || (fDateTimeEdit && fDateTimeEdit->isVisible()) || (fDatePicker && fDatePicker->isVisible()) ||
+           (fListPopup && fListPopup->isVisible());
 }
 
 void TFloatGrid::HideCellEditors()
@@ -97,19 +91,9 @@ void TFloatGrid::HideCellEditors()
         fGridButton->hide();
 }
 
-bool TFloatGrid::CanEditCell(int ACol, int ARow)
-{
-    if (!fMayEdit || !IsDataCell(ACol, ARow) || ACol >= ColCount() || ARow >= TStringGridEx::RowCount() ||
-        !IsCellEnabled(ACol, ARow))
-        return false;
-    const QString lower = BareCode(GetFormat(ACol, ARow)).toLower();
-    return lower != QLatin1String("x") && lower != QLatin1String("f") && !lower.startsWith(QLatin1Char('r')) &&
-           !lower.startsWith(QLatin1Char('d'));
-}
-
 void TFloatGrid::WriteEditorValue(int ACol, int ARow, TDateTime Value)
 {
-    if (!CanEditCell(ACol, ARow))
+    if (!CellMayChange(ACol, ARow))
         return;
     double current = 0;
     if (!Cells(ACol, ARow).isEmpty() && TryStrToFloat(Cells(ACol, ARow), current) && std::fabs(current - Value) < 1e-9)
@@ -167,7 +151,7 @@ void TFloatGrid::ActivateCell(int ACol, int ARow)
             OnButtonClick(this, ACol, ARow);
         return;
     }
-    if (!CanEditCell(ACol, ARow) || AnyEditorOpen())
+    if (!CellMayChange(ACol, ARow) || AnyEditorOpen())
         return;
     if (lower == QLatin1String("b"))
     {
@@ -178,7 +162,7 @@ void TFloatGrid::ActivateCell(int ACol, int ARow)
     }
     if (IsListFormat(bare))
     {
-        // The list pop-up is not part of this grid yet.
+        OpenListPopup(ACol, ARow);
         return;
     }
     if (lower.size() >= 3 && lower[0] == QLatin1Char('&') && lower[2] == QLatin1Char(':'))
@@ -276,7 +260,7 @@ void TFloatGrid::StepSelectedCells(int Step)
     for (int r = range.Top; r <= range.Bottom; ++r)
         for (int c = range.Left; c <= range.Right; ++c)
         {
-            if (RowHeights(r) < 0 || !CanEditCell(c, r) || IsButtonCode(BareCode(GetFormat(c, r)).toLower()))
+            if (RowHeights(r) < 0 || !CellMayChange(c, r))
                 continue;
             StepCell(c, r, Step);
         }
@@ -343,7 +327,7 @@ void TFloatGrid::keyPressEvent(QKeyEvent* e)
         {
             if (IsTextFormat(bare) || IsSecretFormat(bare))
             {
-                if (CanEditCell(c, r) && !AnyEditorOpen())
+                if (CellMayChange(c, r) && !AnyEditorOpen())
                     OpenTextEditor();
             }
             else
@@ -399,6 +383,11 @@ void TFloatGrid::keyPressEvent(QKeyEvent* e)
         ActivateCell(c, r);
         return;
     }
+    if ((key == Qt::Key_C || key == Qt::Key_Insert) && mods == Qt::ControlModifier)
+    {
+        CopyToClipboard(false);
+        return;
+    }
     if (key == Qt::Key_A && mods == Qt::ControlModifier)
     {
         SetSelection({FixedCols(), TStringGridEx::FixedRows(), ColCount() - 1, TStringGridEx::RowCount() - 1});
@@ -417,36 +406,65 @@ void TFloatGrid::keyPressEvent(QKeyEvent* e)
     if (step != 0 && (bare.startsWith(QLatin1Char('[')) || lower.contains(QLatin1String("lookup")) ||
                       lower == QLatin1String("b") || (mods & Qt::ControlModifier)))
     {
-        if (CanEditCell(c, r) && !IsButtonCode(lower))
+        if (CellMayChange(c, r))
             StepSelectedCells(step);
         return;
     }
 
-    // 7. Clearing.
-    if (key == Qt::Key_Delete)
+    // 7. Paste, cut and clear.
+    if ((key == Qt::Key_Insert && mods == Qt::ShiftModifier) || (key == Qt::Key_V && mods == Qt::ControlModifier))
     {
+        PasteFromClipboard();
+        return;
+    }
+    if (key == Qt::Key_Delete || (key == Qt::Key_X && mods == Qt::ControlModifier))
+    {
+        if (key == Qt::Key_X || (mods & Qt::ShiftModifier))
+            CopyToClipboard(false);
         if (fMayEdit)
             ClearSelection(false);
         return;
     }
 
-    // 8. Typing starts editing.
+    // 8. and 9. Typing starts editing; in editable lists it goes to the list popup.
     const QString text = e->text();
     if (!text.isEmpty() && text[0].isPrint() && (mods == Qt::NoModifier || mods == Qt::ShiftModifier))
     {
-        TypeIntoCell(c, r, e);
+        if (lower == QLatin1String("lookupedit"))
+            TypeIntoList(c, r, e);
+        else
+            TypeIntoCell(c, r, e);
         return;
     }
     e->ignore();
 }
 
+void TFloatGrid::TypeIntoList(int ACol, int ARow, QKeyEvent* e)
+{
+    if (!CellMayChange(ACol, ARow) || AnyEditorOpen())
+        return;
+    OpenListPopup(ACol, ARow);
+    TFloatGridPopup* popup = ListPopup();
+    if (!popup->isVisible() || !popup->Editor)
+        return;
+    // The typed key starts a new text; the cell itself changes only when the popup applies.
+    popup->Editor->clear();
+    if (!popup->Editor->isVisible())
+    {
+        popup->Editor->show();
+        popup->Editor->setFocus();
+    }
+    QKeyEvent again(QEvent::KeyPress, e->key(), e->modifiers(), e->text());
+    QApplication::sendEvent(popup->Editor, &again);
+}
+
 void TFloatGrid::TypeIntoCell(int ACol, int ARow, QKeyEvent* e)
 {
-    if (!CanEditCell(ACol, ARow) || AnyEditorOpen())
+    if (!CellMayChange(ACol, ARow) || AnyEditorOpen())
         return;
     const QString bare = BareCode(GetFormat(ACol, ARow));
     const QString lower = bare.toLower();
-    if (ShowsNoValue(lower) || (IsListFormat(bare) && !bare.endsWith(QLatin1Char('#'))))
+    if (lower == QLatin1String("b") || (IsListFormat(bare) && !bare.endsWith(QLatin1Char('#'))))
         return;
     QChar ch = e->text()[0];
     const bool keypad = e->modifiers() & Qt::KeypadModifier;
@@ -525,7 +543,7 @@ void TFloatGrid::MouseReleaseAction(int ACol, int ARow, const QPoint& Pos)
             ActivateCell(ACol, ARow);
         return;
     }
-    if (lower == QLatin1String("b") && CanEditCell(ACol, ARow))
+    if (lower == QLatin1String("b") && CellMayChange(ACol, ARow))
     {
         const QPointF centre = QRectF(rect).center();
         if (std::fabs(Pos.x() - centre.x()) <= half && std::fabs(Pos.y() - centre.y()) <= half)

@@ -1,5 +1,6 @@
 #include "grid/FloatGrid.h"
 #include "grid/GridEditors.h"
+#include "grid/ListPopup.h"
 #include "grid/GridDateTime.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/FormatSettings.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -216,6 +218,70 @@ TEST_F(GridEditingTest, CommandKeysAskOnModifyFirst)
     EXPECT_EQ(grid->Cells(1, 1), "");
 }
 
+TEST_F(GridEditingTest, ListCellsOpenThePopup)
+{
+    grid->SetFormats(TGridStrings{"", "[Open,Closed]", "lookupedit", "0.00"});
+    TGridStrings items{"alpha", "beta"};
+    grid->Formats().SetObjects(2, reinterpret_cast<qintptr>(&items));
+    grid->SetFormatType(ftColumn);
+    grid->Loaded();
+    TFloatGridPopup* popup = grid->ListPopup();
+    grid->FocusCell(1, 1);
+    Key(grid.get(), Qt::Key_Space, " ");
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_EQ(popup->Col, 1);
+    popup->ClosePopup(true);
+    // The drop-down square opens it; the rest of the cell does not.
+    const QRect r = grid->CellRect(1, 2);
+    Click(grid->viewport(), QPoint(r.left() + 3, r.center().y()));
+    EXPECT_FALSE(popup->isVisible());
+    Click(grid->viewport(), QPoint(r.right() - 3, r.center().y()));
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_EQ(popup->Row, 2);
+    popup->ClosePopup(true);
+
+    // Typing in an editable list goes to the popup's edit field; the cell waits for the choice.
+    grid->SetCells(2, 1, "beta");
+    grid->FocusCell(2, 1);
+    Key(grid.get(), Qt::Key_X, "x");
+    ASSERT_TRUE(popup->isVisible());
+    EXPECT_EQ(popup->Editor->text(), "x");
+    EXPECT_EQ(grid->Cells(2, 1), "beta");
+    popup->ClosePopup(true);
+    EXPECT_EQ(grid->Cells(2, 1), "beta");
+    grid->SetMayEdit(false);
+    Key(grid.get(), Qt::Key_X, "x");
+    EXPECT_FALSE(popup->isVisible());
+}
+
+TEST_F(GridEditingTest, ClipboardKeys)
+{
+    grid->SetFormats(TGridStrings{"", "0.00", "r0.00", "0.00"});
+    grid->SetFormatType(ftColumn);
+    grid->Loaded();
+    grid->SetCells(1, 1, "1");
+    grid->SetCells(2, 1, "2");
+    grid->SetSelection({1, 1, 2, 1});
+    Key(grid.get(), Qt::Key_C, "", Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "1\t2\r\n");
+    Key(grid.get(), Qt::Key_X, "", Qt::ControlModifier);
+    EXPECT_EQ(grid->Cells(1, 1), "");
+    EXPECT_EQ(grid->Cells(2, 1), "2");  // read-only: not cut
+    grid->SetSelection({3, 2, 3, 2});
+    Key(grid.get(), Qt::Key_V, "", Qt::ControlModifier);
+    EXPECT_EQ(grid->Cells(3, 2), "1");
+    QGuiApplication::clipboard()->setText("7");
+    Key(grid.get(), Qt::Key_Insert, "", Qt::ShiftModifier);
+    EXPECT_EQ(grid->Cells(3, 2), "7");
+    Key(grid.get(), Qt::Key_Delete, "", Qt::ShiftModifier);  // copies, then clears
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "7\r\n");
+    EXPECT_EQ(grid->Cells(3, 2), "");
+    grid->SetMayEdit(false);
+    QGuiApplication::clipboard()->setText("9");
+    Key(grid.get(), Qt::Key_V, "", Qt::ControlModifier);
+    EXPECT_EQ(grid->Cells(3, 2), "");
+}
+
 // ---------------------------------------------------------------------------------------------
 // Stepping
 
@@ -285,7 +351,7 @@ TEST_F(GridEditingTest, SpaceChecksEverySelectedBoxOfTheColumn)
         EXPECT_EQ(grid->Cells(1, r), "1") << r;
     EXPECT_EQ(grid->Cells(1, 6), "0");  // disabled
     EXPECT_EQ(grid->Cells(2, 2), "0");  // another column
-    EXPECT_EQ(log.size(), 6);            // one block: each row of the column reported
+    EXPECT_EQ(log.size(), 5);            // one block: each changeable cell of the column reported
     EXPECT_EQ(log.front(), "changed 1,1 user");
 }
 
