@@ -361,6 +361,11 @@ void TFloatGrid::keyPressEvent(QKeyEvent* e)
     }
     if (key == Qt::Key_Escape)
     {
+        if (!EditorMode() && ChangedCol() < 0)
+        {
+            e->ignore();  // nothing to close: a dialog around the grid may take it
+            return;
+        }
         if (EditorMode())
             HideEditor();
         CommitEditedCell();

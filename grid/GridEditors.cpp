@@ -44,19 +44,6 @@ int LeadingHours(const QString& pattern)
     return n;
 }
 
-// Sends a key to the grid as if it had been typed there.
-void ForwardKey(TFloatGrid* grid, QKeyEvent* e)
-{
-    QKeyEvent copy(QEvent::KeyPress, e->key(), e->modifiers(), e->text());
-    QApplication::sendEvent(grid, &copy);
-}
-
-bool IsCommitFocusLoss(QFocusEvent* e)
-{
-    // A calendar pop-up or another window taking the focus does not end the edit.
-    return e->reason() != Qt::PopupFocusReason && e->reason() != Qt::ActiveWindowFocusReason;
-}
-
 }  // namespace
 
 QString DateTimeEditPattern(const QString& Code, bool IncludeSeconds, int MinHourDigits)
@@ -163,30 +150,109 @@ bool IsMaskedDateCode(const QString& Code)
 }
 
 // ---------------------------------------------------------------------------------------------
-TDateTimeInplaceEdit::TDateTimeInplaceEdit(TFloatGrid* Grid) : QLineEdit(Grid->viewport()), fGrid(Grid)
+template <class TBase>
+TGridCellEditor<TBase>::TGridCellEditor(TFloatGrid* Grid) : TBase(Grid->viewport()), fGrid(Grid)
+{
+    this->hide();
+}
+
+template <class TBase>
+void TGridCellEditor<TBase>::Close(bool Write)
+{
+    if (fClosing || Col < 0)
+        return;
+    fClosing = true;
+    const int c = Col, r = Row;
+    TDateTime v = 0;
+    const bool write = Write && fUserChanged && EditedValue(v);
+    Col = Row = -1;
+    const bool hadFocus = this->hasFocus();
+    this->hide();
+    if (hadFocus)
+        fGrid->setFocus();
+    fClosing = false;
+    if (write)
+        fGrid->WriteEditorValue(c, r, v);
+}
+
+template <class TBase>
+bool TGridCellEditor<TBase>::CloseKey(QKeyEvent* e)
+{
+    switch (e->key())
+    {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    {
+        Close(true);
+        // The grid goes on as for its own Enter or Tab.
+        QKeyEvent copy(QEvent::KeyPress, e->key(), e->modifiers(), e->text());
+        QApplication::sendEvent(fGrid, &copy);
+        break;
+    }
+    case Qt::Key_Escape:
+        Close(false);
+        break;
+    default:
+        return false;
+    }
+    e->accept();
+    return true;
+}
+
+template <class TBase>
+bool TGridCellEditor<TBase>::event(QEvent* e)
+{
+    // Tab belongs to the grid.
+    if (e->type() == QEvent::KeyPress)
+    {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab)
+        {
+            CloseKey(k);
+            return true;
+        }
+    }
+    return TBase::event(e);
+}
+
+template <class TBase>
+void TGridCellEditor<TBase>::focusOutEvent(QFocusEvent* e)
+{
+    TBase::focusOutEvent(e);
+    // A calendar pop-up or another window taking the focus does not end the edit.
+    if (e->reason() != Qt::PopupFocusReason && e->reason() != Qt::ActiveWindowFocusReason)
+        Close(true);
+}
+
+template class TGridCellEditor<QLineEdit>;
+template class TGridCellEditor<QDateTimeEdit>;
+
+// ---------------------------------------------------------------------------------------------
+TDateTimeInplaceEdit::TDateTimeInplaceEdit(TFloatGrid* Grid) : TGridCellEditor<QLineEdit>(Grid)
 {
     setFrame(false);
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    hide();
     connect(this, &QLineEdit::textEdited, this, [this] { fUserChanged = true; });
-}
-
-bool TDateTimeInplaceEdit::IncludeSeconds() const
-{
-    return GridIncludeSeconds;
 }
 
 void TDateTimeInplaceEdit::SetFormatStr(const QString& Code)
 {
     fFormatStr = Code.startsWith(QLatin1Char('&')) ? Code.mid(1) : Code;
-    fPattern = DateTimeEditPattern(fFormatStr, IncludeSeconds());
+    fPattern = DateTimeEditPattern(fFormatStr, GridIncludeSeconds);
     setInputMask(DateTimeEditMask(fPattern));
+}
+
+bool TDateTimeInplaceEdit::EditedValue(TDateTime& Value)
+{
+    return DateTimeEditValue(fFormatStr, displayText(), GridIncludeSeconds, Value);
 }
 
 TDateTime TDateTimeInplaceEdit::DateTime()
 {
     TDateTime v = 0;
-    if (DateTimeEditValue(fFormatStr, displayText(), IncludeSeconds(), v))
+    if (EditedValue(v))
         fDateTime = v;
     return fDateTime;
 }
@@ -194,14 +260,14 @@ TDateTime TDateTimeInplaceEdit::DateTime()
 void TDateTimeInplaceEdit::SetDateTime(TDateTime Value)
 {
     fDateTime = Value;
-    QString text = DateTimeEditText(fFormatStr, fPattern, Value, IncludeSeconds());
+    QString text = DateTimeEditText(fFormatStr, fPattern, Value, GridIncludeSeconds);
     if (KindOf(fFormatStr).Duration)
     {
         // Long durations get as many hour positions as they need.
         const int colon = text.indexOf(QLatin1Char(':'));
         if (colon > LeadingHours(fPattern))
         {
-            fPattern = DateTimeEditPattern(fFormatStr, IncludeSeconds(), colon);
+            fPattern = DateTimeEditPattern(fFormatStr, GridIncludeSeconds, colon);
             setInputMask(DateTimeEditMask(fPattern));
         }
     }
@@ -218,74 +284,28 @@ int TDateTimeInplaceEdit::LastDigitPos() const
     return -1;
 }
 
-void TDateTimeInplaceEdit::Commit()
-{
-    Close(true);
-}
-
-void TDateTimeInplaceEdit::Cancel()
-{
-    Close(false);
-}
-
-void TDateTimeInplaceEdit::Close(bool Write)
-{
-    if (fClosing || Col < 0)
-        return;
-    fClosing = true;
-    const int c = Col, r = Row;
-    TDateTime v = 0;
-    const bool write = Write && fUserChanged && DateTimeEditValue(fFormatStr, displayText(), IncludeSeconds(), v);
-    Col = Row = -1;
-    const bool hadFocus = hasFocus();
-    hide();
-    if (hadFocus)
-        fGrid->setFocus();
-    fClosing = false;
-    if (write)
-        fGrid->WriteEditorValue(c, r, v);
-}
-
-bool TDateTimeInplaceEdit::event(QEvent* e)
-{
-    // Tab belongs to the grid.
-    if (e->type() == QEvent::KeyPress)
-    {
-        auto* k = static_cast<QKeyEvent*>(e);
-        if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab)
-        {
-            keyPressEvent(k);
-            return true;
-        }
-    }
-    return QLineEdit::event(e);
-}
-
 void TDateTimeInplaceEdit::keyPressEvent(QKeyEvent* e)
 {
+    if (CloseKey(e))
+        return;
     const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
-    switch (e->key())
+    if (e->key() == Qt::Key_Space && mods == Qt::NoModifier)
     {
-    case Qt::Key_Space:
-        if (mods == Qt::NoModifier)
-        {
-            // From the date to the time part.
-            const int blank = displayText().indexOf(QLatin1Char(' '));
-            if (blank >= 0 && blank + 1 < displayText().size())
-                setSelection(blank + 1, 1);
-            Special = 2;
-            e->accept();
-            return;
-        }
-        break;
-    case Qt::Key_Up:
-    case Qt::Key_Down:
+        // From the date to the time part.
+        const int blank = displayText().indexOf(QLatin1Char(' '));
+        if (blank >= 0 && blank + 1 < displayText().size())
+            setSelection(blank + 1, 1);
+        Special = 2;
+        e->accept();
+        return;
+    }
+    if (e->key() == Qt::Key_Up || e->key() == Qt::Key_Down)
     {
         int pos = cursorPosition();
         if (hasSelectedText())
             pos = selectedText().size() == 1 ? selectionStart() : -1;
         QString text = displayText();
-        if (RollDateTimeDigit(fFormatStr, text, pos, e->key() == Qt::Key_Up ? 1 : -1, IncludeSeconds()))
+        if (RollDateTimeDigit(fFormatStr, text, pos, e->key() == Qt::Key_Up ? 1 : -1, GridIncludeSeconds))
         {
             setText(text);
             fUserChanged = true;
@@ -295,50 +315,31 @@ void TDateTimeInplaceEdit::keyPressEvent(QKeyEvent* e)
         e->accept();  // the text stays when the digit cannot roll
         return;
     }
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        Close(true);
-        ForwardKey(fGrid, e);
-        e->accept();
-        return;
-    case Qt::Key_Escape:
-        Close(false);
-        e->accept();
-        return;
-    default:
-        break;
-    }
     Special = 0;
     const bool typed = !e->text().isEmpty() && e->text()[0].isDigit();
     QLineEdit::keyPressEvent(e);
     // The last position typed: the value is complete once it reads.
     TDateTime v = 0;
-    if (typed && fUserChanged && cursorPosition() > LastDigitPos() &&
-        DateTimeEditValue(fFormatStr, displayText(), IncludeSeconds(), v))
-        Close(true);
-}
-
-void TDateTimeInplaceEdit::focusOutEvent(QFocusEvent* e)
-{
-    QLineEdit::focusOutEvent(e);
-    if (IsCommitFocusLoss(e))
-        Close(true);
+    if (typed && fUserChanged && cursorPosition() > LastDigitPos() && EditedValue(v))
+        Commit();
 }
 
 // ---------------------------------------------------------------------------------------------
-TGridDateTimePicker::TGridDateTimePicker(TFloatGrid* Grid) : QDateTimeEdit(Grid->viewport()), fGrid(Grid)
+TGridDateTimePicker::TGridDateTimePicker(TFloatGrid* Grid) : TGridCellEditor<QDateTimeEdit>(Grid)
 {
     setCalendarPopup(true);
     setButtonSymbols(QAbstractSpinBox::NoButtons);
-    hide();
     connect(this, &QDateTimeEdit::dateTimeChanged, this, [this] {
         if (!fSetting)
             fUserChanged = true;
     });
-    // A day picked in the calendar is a complete value.
-    connect(calendarWidget(), &QCalendarWidget::clicked, this, [this] { Close(true); }, Qt::QueuedConnection);
+    connect(calendarWidget(), &QCalendarWidget::clicked, this, [this] { Commit(); }, Qt::QueuedConnection);
+}
+
+bool TGridDateTimePicker::EditedValue(TDateTime& Value)
+{
+    Value = DateTime();
+    return true;
 }
 
 TDateTime TGridDateTimePicker::DateTime() const
@@ -375,74 +376,10 @@ void TGridDateTimePicker::SetDateTime(TDateTime Value)
     fUserChanged = false;
 }
 
-void TGridDateTimePicker::Commit()
-{
-    Close(true);
-}
-
-void TGridDateTimePicker::Cancel()
-{
-    Close(false);
-}
-
-void TGridDateTimePicker::Close(bool Write)
-{
-    if (fClosing || Col < 0)
-        return;
-    fClosing = true;
-    const int c = Col, r = Row;
-    const bool write = Write && fUserChanged;
-    const TDateTime v = DateTime();
-    Col = Row = -1;
-    const bool hadFocus = hasFocus();
-    hide();
-    if (hadFocus)
-        fGrid->setFocus();
-    fClosing = false;
-    if (write)
-        fGrid->WriteEditorValue(c, r, v);
-}
-
-bool TGridDateTimePicker::event(QEvent* e)
-{
-    if (e->type() == QEvent::KeyPress)
-    {
-        auto* k = static_cast<QKeyEvent*>(e);
-        if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab)
-        {
-            keyPressEvent(k);
-            return true;
-        }
-    }
-    return QDateTimeEdit::event(e);
-}
-
 void TGridDateTimePicker::keyPressEvent(QKeyEvent* e)
 {
-    switch (e->key())
-    {
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        Close(true);
-        ForwardKey(fGrid, e);
-        e->accept();
-        return;
-    case Qt::Key_Escape:
-        Close(false);
-        e->accept();
-        return;
-    default:
+    if (!CloseKey(e))
         QDateTimeEdit::keyPressEvent(e);
-    }
-}
-
-void TGridDateTimePicker::focusOutEvent(QFocusEvent* e)
-{
-    QDateTimeEdit::focusOutEvent(e);
-    if (IsCommitFocusLoss(e))
-        Close(true);
 }
 
 // ---------------------------------------------------------------------------------------------

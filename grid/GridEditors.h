@@ -28,17 +28,50 @@ bool RollDateTimeDigit(const QString& Code, QString& Text, int Pos, int Step, bo
 // Whether a code is edited in the masked editor when a key is typed into its cell.
 bool IsMaskedDateCode(const QString& Code);
 
+// What the grid's date editors share: the cell being edited, Tab kept for the grid, and the
+// value written into the cell on Enter, Tab and leaving the editor; Esc writes nothing.
+template <class TBase>
+class TGridCellEditor : public TBase
+{
+public:
+    explicit TGridCellEditor(TFloatGrid* Grid);
+
+    // The cell being edited, -1 when none.
+    int Col = -1;
+    int Row = -1;
+
+    // Whether the user changed the value since it was shown.
+    bool UserChanged() const { return fUserChanged; }
+    // Writes a changed value into the cell, reports it and hides the editor.
+    void Commit() { Close(true); }
+    // Hides the editor without writing.
+    void Cancel() { Close(false); }
+
+protected:
+    // The value to write; false when the text does not read.
+    virtual bool EditedValue(TDateTime& Value) = 0;
+    // Enter and Tab commit and go on to the grid, Esc cancels; false for other keys.
+    bool CloseKey(QKeyEvent* e);
+    void Close(bool Write);
+    bool event(QEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+
+    TFloatGrid* fGrid;
+    bool fUserChanged = false;
+
+private:
+    bool fClosing = false;
+};
+
 // The masked editor of date, time and duration cells. Typing stays in the editor; the value
 // is written into its cell on Enter, Tab, leaving the editor, or when the last position has
-// been typed and the text reads as a value. Esc closes it without writing.
-class TDateTimeInplaceEdit : public QLineEdit
+// been typed and the text reads as a value.
+class TDateTimeInplaceEdit : public TGridCellEditor<QLineEdit>
 {
     Q_OBJECT
 public:
     explicit TDateTimeInplaceEdit(TFloatGrid* Grid);
 
-    int Col = -1;
-    int Row = -1;
     // 0, 1 after a digit roll, 2 after Space.
     int Special = 0;
 
@@ -49,61 +82,37 @@ public:
     TDateTime DateTime();
     // Shows a value; long durations widen the mask.
     void SetDateTime(TDateTime Value);
-    // Whether the user changed the text since the value was shown.
-    bool UserChanged() const { return fUserChanged; }
-    // Writes a changed value into the cell, reports it and hides the editor.
-    void Commit();
-    // Hides the editor without writing.
-    void Cancel();
 
 protected:
+    bool EditedValue(TDateTime& Value) override;
     void keyPressEvent(QKeyEvent* e) override;
-    void focusOutEvent(QFocusEvent* e) override;
-    bool event(QEvent* e) override;
 
 private:
-    bool IncludeSeconds() const;
     int LastDigitPos() const;
-    void Close(bool Write);
 
-    TFloatGrid* fGrid;
     TDateTime fDateTime = 0;
     QString fFormatStr = QStringLiteral("DateTime");
     QString fPattern;
-    bool fUserChanged = false;
-    bool fClosing = false;
 };
 
 // The date picker of other "&" date cells: a date edit with a calendar pop-up. The time of
-// day of the cell's value is kept. Writes like the masked editor.
-class TGridDateTimePicker : public QDateTimeEdit
+// day of the cell's value is kept; a day picked in the calendar is written at once.
+class TGridDateTimePicker : public TGridCellEditor<QDateTimeEdit>
 {
     Q_OBJECT
 public:
     explicit TGridDateTimePicker(TFloatGrid* Grid);
 
-    int Col = -1;
-    int Row = -1;
-
     TDateTime DateTime() const;
     void SetDateTime(TDateTime Value);
-    bool UserChanged() const { return fUserChanged; }
-    void Commit();
-    void Cancel();
 
 protected:
+    bool EditedValue(TDateTime& Value) override;
     void keyPressEvent(QKeyEvent* e) override;
-    void focusOutEvent(QFocusEvent* e) override;
-    bool event(QEvent* e) override;
 
 private:
-    void Close(bool Write);
-
-    TFloatGrid* fGrid;
     TDateTime fOriginal = 0;
     bool fSetting = false;
-    bool fUserChanged = false;
-    bool fClosing = false;
 };
 
 // The "..." button the grid places over push-button cells and button squares.
