@@ -652,6 +652,16 @@ TEST_F(GridEditingTest, TextEditorCommitsOnEnterAndMovesDown)
     Key(TextEditor(), Qt::Key_Return);
     EXPECT_EQ(grid->Row(), 2);
     EXPECT_EQ(grid->Cells(1, 2), "7");
+
+    // Esc closes an open editor; with nothing open it is left to the window around the grid.
+    Key(grid.get(), Qt::Key_8, "8");
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(TextEditor(), &esc);
+    EXPECT_EQ(TextEditor(), nullptr);
+    EXPECT_EQ(grid->Cells(1, 2), "8");
+    QKeyEvent esc2(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(grid.get(), &esc2);
+    EXPECT_FALSE(esc2.isAccepted());
 }
 
 TEST_F(GridEditingTest, MouseTogglesCheckBoxesAndGroups)
