@@ -142,7 +142,11 @@ void TFloatGrid::ActivateCell(int ACol, int ARow)
     if (!IsDataCell(ACol, ARow) || ACol >= ColCount() || ARow >= TStringGridEx::RowCount())
         return;
     if (ACol != Col() || ARow != Row())
+    {
         FocusCell(ACol, ARow);
+        if (ACol != Col() || ARow != Row())
+            return;  // OnSelectCell refused the cell
+    }
     const QString bare = BareCode(GetFormat(ACol, ARow));
     const QString lower = bare.toLower();
     if (IsButtonCode(lower))

@@ -194,6 +194,18 @@ TEST_F(GridEditingTest, KeyDecisions)
     }
 }
 
+TEST_F(GridEditingTest, ActivationFollowsTheCellItMayReach)
+{
+    Code("$");
+    grid->OnSelectCell = [](QObject*, int, int Row, bool& CanSelect) { CanSelect = Row != 2; };
+    grid->FocusCell(1, 1);
+    grid->ActivateCell(1, 2);  // refused: no editor on another cell
+    EXPECT_EQ(TextEditor(), nullptr);
+    grid->ActivateCell(2, 1);
+    ASSERT_NE(TextEditor(), nullptr);
+    EXPECT_EQ(grid->Col(), 2);
+}
+
 TEST_F(GridEditingTest, CommandKeysAskOnModifyFirst)
 {
     Code("0.00");
