@@ -192,7 +192,7 @@ void TFloatGrid::ActivateCell(int ACol, int ARow)
             ed->setGeometry(rect.adjusted(1, 1, -1, -1));
             ed->show();
             ed->raise();
-            ed->setCursorPosition(0);
+            ed->CaretHome();
             ed->setFocus();
         }
         else

@@ -9,6 +9,7 @@
 #include <QCalendarWidget>
 #include <QKeyEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -100,10 +101,14 @@ QString DateTimeEditText(const QString& Code, const QString& Pattern, TDateTime 
     QString text = ::DateTimeToStr(Code, Value, IncludeSeconds);
     if (KindOf(Code).Duration)
     {
+        // Zeros up to the code's own hour positions, blanks in the spare ones before them.
         const int colon = text.indexOf(QLatin1Char(':'));
+        const int own = LeadingHours(DateTimeEditPattern(Code, IncludeSeconds));
+        if (colon >= 0 && colon < own)
+            text = QString(own - colon, QLatin1Char('0')) + text;
         const int want = LeadingHours(Pattern);
-        if (colon >= 0 && colon < want)
-            text = QString(want - colon, QLatin1Char('0')) + text;
+        if (colon >= 0 && std::max(colon, own) < want)
+            text = QString(want - std::max(colon, own), QLatin1Char(' ')) + text;
     }
     return text;
 }
@@ -260,20 +265,39 @@ TDateTime TDateTimeInplaceEdit::DateTime()
 void TDateTimeInplaceEdit::SetDateTime(TDateTime Value)
 {
     fDateTime = Value;
-    QString text = DateTimeEditText(fFormatStr, fPattern, Value, GridIncludeSeconds);
+    fPattern = DateTimeEditPattern(fFormatStr, GridIncludeSeconds);
     if (KindOf(fFormatStr).Duration)
     {
-        // Long durations get as many hour positions as they need.
-        const int colon = text.indexOf(QLatin1Char(':'));
-        if (colon > LeadingHours(fPattern))
-        {
-            fPattern = DateTimeEditPattern(fFormatStr, GridIncludeSeconds, colon);
-            setInputMask(DateTimeEditMask(fPattern));
-        }
+        // Durations get the hour positions their value needs and, when the code has only two,
+        // a spare one in front (shown blank) so that 100 hours and more can be typed.
+        const int own = LeadingHours(fPattern);
+        const int needed = int(::DateTimeToStr(fFormatStr, Value, GridIncludeSeconds).indexOf(QLatin1Char(':')));
+        fPattern = DateTimeEditPattern(fFormatStr, GridIncludeSeconds, std::max(own, needed) + (own < 4 ? 1 : 0));
     }
-    setText(text);
+    setInputMask(DateTimeEditMask(fPattern));
+    ShowText(DateTimeEditText(fFormatStr, fPattern, Value, GridIncludeSeconds));
     fUserChanged = false;
     Special = 0;
+}
+
+void TDateTimeInplaceEdit::ShowText(const QString& Text)
+{
+    // A masked setText drops leading blanks and fills from the left: insert after them instead.
+    int blanks = 0;
+    while (blanks < Text.size() && Text[blanks] == QLatin1Char(' '))
+        ++blanks;
+    setText(QString());
+    setCursorPosition(blanks);
+    insert(Text.mid(blanks));
+}
+
+void TDateTimeInplaceEdit::CaretHome()
+{
+    const QString text = displayText();
+    int pos = 0;
+    while (pos < text.size() && text[pos] == QLatin1Char(' '))
+        ++pos;
+    setCursorPosition(pos);
 }
 
 int TDateTimeInplaceEdit::LastDigitPos() const
@@ -307,7 +331,7 @@ void TDateTimeInplaceEdit::keyPressEvent(QKeyEvent* e)
         QString text = displayText();
         if (RollDateTimeDigit(fFormatStr, text, pos, e->key() == Qt::Key_Up ? 1 : -1, GridIncludeSeconds))
         {
-            setText(text);
+            ShowText(text);
             fUserChanged = true;
             setSelection(pos, 1);
             Special = 1;

@@ -17,8 +17,8 @@ QString DateTimeEditPattern(const QString& Code, bool IncludeSeconds, int MinHou
 // The line edit's input mask for a pattern: d, M, y, h, m and s are digit positions shown as
 // a blank when empty; "/" and ":" stand for the date and time separators; the rest is literal.
 QString DateTimeEditMask(const QString& Pattern);
-// The editor text of a value: the grid text of the code, duration hours zero-padded to the
-// pattern's hour positions.
+// The editor text of a value: the grid text of the code; duration hours zero-padded to the
+// code's own hour positions and blank-padded to the pattern's.
 QString DateTimeEditText(const QString& Code, const QString& Pattern, TDateTime Value, bool IncludeSeconds);
 // Reads an editor text by the code: date and time, time, date (grid date formats) or duration.
 bool DateTimeEditValue(const QString& Code, const QString& Text, bool IncludeSeconds, TDateTime& Value);
@@ -80,8 +80,10 @@ public:
     void SetFormatStr(const QString& Code);
     // The value of the text, or the last valid value when the text does not read.
     TDateTime DateTime();
-    // Shows a value; long durations widen the mask.
+    // Shows a value; durations get hour positions for 100 hours and more.
     void SetDateTime(TDateTime Value);
+    // The caret to the first position shown (past blank spare positions).
+    void CaretHome();
 
 protected:
     bool EditedValue(TDateTime& Value) override;
@@ -89,6 +91,7 @@ protected:
 
 private:
     int LastDigitPos() const;
+    void ShowText(const QString& Text);
 
     TDateTime fDateTime = 0;
     QString fFormatStr = QStringLiteral("DateTime");

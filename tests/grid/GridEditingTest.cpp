@@ -399,8 +399,10 @@ TEST(GridEditorsTest, MaskDerivation)
         EXPECT_EQ(pattern, t.Pattern) << t.Code;
         EXPECT_EQ(DateTimeEditMask(pattern), t.Mask) << t.Code;
     }
-    EXPECT_EQ(DateTimeEditText("&duration", "hhhh:mm", 5.5 * Hour, false), "0005:30");
-    EXPECT_EQ(DateTimeEditText("&duration", "hh:mm", 125.5 * Hour, false), "125:30");
+    EXPECT_EQ(DateTimeEditText("&duration", "hhh:mm", 5.5 * Hour, false), " 05:30");
+    EXPECT_EQ(DateTimeEditText("&duration", "hhhh:mm", 125.5 * Hour, false), " 125:30");
+    EXPECT_EQ(DateTimeEditText("&durationlong", "hhhh:mm", 5.5 * Hour, false), "0005:30");
+    EXPECT_EQ(DateTimeEditText("&time", "hh:mm", 0.25, false), "06:00");
 
     TFormatSettings dutch = TFormatSettings::Invariant();
     dutch.ShortDateFormat = "d-M-yy";
@@ -513,7 +515,8 @@ TEST_F(GridEditingTest, LongDurationsFitTheirEditor)
     Key(grid.get(), Qt::Key_F2);
     TDateTimeInplaceEdit* ed = grid->DateTimeEditor();
     ASSERT_TRUE(ed->isVisible());
-    EXPECT_EQ(ed->displayText(), "125:30");
+    EXPECT_EQ(ed->displayText(), " 125:30");
+    EXPECT_EQ(ed->cursorPosition(), 1);
     Key(ed, Qt::Key_Return);  // unchanged: nothing written or reported
     EXPECT_DOUBLE_EQ(grid->GetCell(1, 1), 125.5 * Hour);
     EXPECT_TRUE(log.isEmpty());
@@ -528,13 +531,24 @@ TEST_F(GridEditingTest, LongDurationsFitTheirEditor)
     // Up rolls the digit under the caret.
     grid->FocusCell(1, 1);
     Key(grid.get(), Qt::Key_F2);
-    ed->setCursorPosition(0);
+    ed->setCursorPosition(1);
     Key(ed, Qt::Key_Up);
-    EXPECT_EQ(ed->displayText(), "300:15");
-    Key(ed, Qt::Key_Space);  // no blank to jump to: swallowed
-    EXPECT_EQ(ed->displayText(), "300:15");
+    EXPECT_EQ(ed->displayText(), " 300:15");
     Key(ed, Qt::Key_Tab);
     EXPECT_NEAR(grid->GetCell(1, 1), 300.25 * Hour, 1e-9);
+
+    // A short duration types as two hour digits; the spare position in front takes a third.
+    grid->SetCell(1, 2, 5.5 * Hour);
+    grid->FocusCell(1, 2);
+    Key(grid.get(), Qt::Key_F2);
+    EXPECT_EQ(ed->displayText(), " 05:30");
+    Type(ed, "0800");
+    EXPECT_NEAR(grid->GetCell(1, 2), 8 * Hour, 1e-9);
+    Key(grid.get(), Qt::Key_F2);
+    Key(ed, Qt::Key_Home);
+    Type(ed, "12015");
+    EXPECT_FALSE(ed->isVisible());
+    EXPECT_NEAR(grid->GetCell(1, 2), 120.25 * Hour, 1e-9);
 }
 
 TEST_F(GridEditingTest, EmptyDurationStartsAtZeroAndEmptyDateAtNow)
@@ -553,7 +567,7 @@ TEST_F(GridEditingTest, EmptyDurationStartsAtZeroAndEmptyDateAtNow)
     Code("&Duration");
     grid->FocusCell(2, 1);
     Key(grid.get(), Qt::Key_F2);
-    EXPECT_EQ(ed->displayText(), "00:00");
+    EXPECT_EQ(ed->displayText(), " 00:00");
 }
 
 TEST_F(GridEditingTest, LeavingTheMaskedEditorCommits)
