@@ -249,6 +249,22 @@ private:
         return s;
     }
 
+    // The record marker "<>" compared as bytes, without building a string for every node.
+    bool ReadMarker()
+    {
+        if (ReadInt() != 2)
+            return false;
+        static constexpr char kMarker[4] = {'<', 0, '>', 0};
+        char bytes[4];
+        if (fLen - fPos >= 4) {
+            std::memcpy(bytes, fBuf.constData() + fPos, 4);
+            fPos += 4;
+        } else {
+            Read(bytes, 4);
+        }
+        return std::memcmp(bytes, kMarker, 4) == 0;
+    }
+
     static QString Utf16(QByteArrayView b)
     {
         QString s(b.size() / 2, Qt::Uninitialized);
@@ -282,7 +298,7 @@ private:
     {
         if (depth >= MaxDepth)
             Fail(QStringLiteral("The tree is nested too deep"));
-        if (ReadString() != QLatin1String("<>"))
+        if (!ReadMarker())
             Fail(QStringLiteral("Error no header"));
         node.SetName(ReadString());
         const QString attrs = ReadString();
@@ -298,6 +314,10 @@ private:
             node.SetSlots(std::move(stored));
         }
         const qint32 children = ReadInt();
+        // One child record takes at least 24 bytes, so a false count cannot reserve much more
+        // than the data holds.
+        if (children > 1)
+            node.fNodes.Reserve(int(std::min<qint64>(children, std::max<qint64>(fLen - fPos, kChunk) / 24)));
         for (qint32 i = 0; i < children; ++i)
             ReadNode(*node.AddNode(QString()), depth + 1);
     }

@@ -63,6 +63,7 @@ public:
 private:
     static constexpr size_t kMaxSlots = size_t(1) << 16;
     static constexpr int kProbes = 8;
+    static constexpr int kFullProbes = 2;
     struct TSlot
     {
         QByteArray Key;
@@ -76,9 +77,11 @@ private:
     {
         const size_t mask = fSlots.size() - 1;
         const size_t hash = Hash(Bytes);
-        // A few probes only: colliding keys are simply not shared.
+        // A few probes only: colliding keys are simply not shared. Once the table is full,
+        // most lookups are of unique values, so each miss is kept short.
+        const int probes = mayAdd ? kProbes : kFullProbes;
         size_t h = hash & mask;
-        for (int probe = 0; probe < kProbes; ++probe, h = (h + 1) & mask) {
+        for (int probe = 0; probe < probes; ++probe, h = (h + 1) & mask) {
             TSlot& s = fSlots[h];
             if (!s.Used) {
                 if (!mayAdd)
