@@ -39,6 +39,57 @@ bool HasNonZeroDigit(const QString& text)
 
 }  // namespace
 
+namespace {
+
+// The digits of a finite, non-zero |value| without trailing zeros into Digits (room for 18);
+// returns their count and sets Exponent (value = 0.<digits> * 10^Exponent). Works on a stack
+// buffer: stored files format every time and price this way.
+int SignificantDigits(double value, int precision, char* Digits, int& Exponent)
+{
+    if (precision < 1)
+        precision = 1;
+    if (precision > 18)
+        precision = 18;
+    // 18 correctly rounded significant digits, then round half away from zero to the precision,
+    // as the classic formatter does on its 18-digit decimal form.
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 17);
+    *res.ptr = 0;
+    // buf: d.ddddddddddddddddde[+-]xx
+    int n = 0;
+    const char* p = buf;
+    for (; *p && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9')
+            Digits[n++] = *p;
+    Exponent = std::atoi(p + 1) + 1;
+    if (n > precision) {
+        const bool up = Digits[precision] >= '5';
+        n = precision;
+        if (up) {
+            int i = precision - 1;
+            while (i >= 0) {
+                if (Digits[i] == '9') {
+                    Digits[i] = '0';
+                    --i;
+                } else {
+                    Digits[i] = char(Digits[i] + 1);
+                    break;
+                }
+            }
+            if (i < 0) {
+                // All nines: 1 followed by zeros, one place higher.
+                Digits[0] = '1';
+                ++Exponent;
+            }
+        }
+    }
+    while (n > 1 && Digits[n - 1] == '0')
+        --n;
+    return n;
+}
+
+}  // namespace
+
 TFloatDigits FloatToDigits(double value, int precision)
 {
     TFloatDigits r;
@@ -58,48 +109,9 @@ TFloatDigits FloatToDigits(double value, int precision)
         r.Text = QStringLiteral("0");
         return r;
     }
-    if (precision < 1)
-        precision = 1;
-    if (precision > 18)
-        precision = 18;
-    // 18 correctly rounded significant digits, then round half away from zero to the precision,
-    // as the classic formatter does on its 18-digit decimal form.
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 17);
-    *res.ptr = 0;
-    // buf: d.ddddddddddddddddde[+-]xx
-    QByteArray digits;
-    const char* p = buf;
-    for (; *p && *p != 'e'; ++p)
-        if (*p >= '0' && *p <= '9')
-            digits += *p;
-    int exp10 = std::atoi(p + 1);
-    int exponent = exp10 + 1;
-    if (digits.size() > precision) {
-        const bool up = digits.at(precision) >= '5';
-        digits.truncate(precision);
-        if (up) {
-            int i = precision - 1;
-            while (i >= 0) {
-                if (digits[i] == '9') {
-                    digits[i] = '0';
-                    --i;
-                } else {
-                    digits[i] = char(digits[i] + 1);
-                    break;
-                }
-            }
-            if (i < 0) {
-                digits.prepend('1');
-                digits.truncate(precision);
-                ++exponent;
-            }
-        }
-    }
-    while (digits.size() > 1 && digits.endsWith('0'))
-        digits.chop(1);
-    r.Text = QString::fromLatin1(digits);
-    r.Exponent = exponent;
+    char digits[20];
+    const int n = SignificantDigits(value, precision, digits, r.Exponent);
+    r.Text = QString::fromLatin1(digits, n);
     return r;
 }
 
@@ -107,47 +119,56 @@ QString FormatGeneralFloat(double value, int precision, int expDigits, QChar dec
 {
     if (precision < 1 || precision > 18)
         precision = 15;
-    const TFloatDigits d = FloatToDigits(value, precision);
-    if (d.Special)
-        return d.Text;
-    if (d.Text == QLatin1String("0"))
+    if (std::isnan(value) || std::isinf(value))
+        return FloatToDigits(value, precision).Text;
+    if (value == 0.0)
         return QStringLiteral("0");
-    QString out;
-    if (d.Negative)
-        out += QLatin1Char('-');
-    const int n = d.Text.size();
-    if (d.Exponent > precision || d.Exponent < -3) {
-        out += d.Text.at(0);
+    char digits[20];
+    int exponent = 0;
+    const int n = SignificantDigits(value, precision, digits, exponent);
+    const bool negative = std::signbit(value);
+    // Sign, "0.", at most three zeros or precision - 1 padding zeros, the digits: fits in 48.
+    char16_t out[48];
+    int len = 0;
+    if (negative)
+        out[len++] = u'-';
+    if (exponent > precision || exponent < -3) {
+        QString text = negative ? QStringLiteral("-") : QString();
+        text += QLatin1Char(digits[0]);
         if (n > 1) {
-            out += decimalSeparator;
-            out += d.Text.mid(1);
+            text += decimalSeparator;
+            text += QLatin1String(digits + 1, n - 1);
         }
-        out += QLatin1Char('E');
-        int e = d.Exponent - 1;
+        text += QLatin1Char('E');
+        int e = exponent - 1;
         if (e < 0) {
-            out += QLatin1Char('-');
+            text += QLatin1Char('-');
             e = -e;
         }
         QString es = QString::number(e);
         while (es.size() < expDigits)
             es.prepend(QLatin1Char('0'));
-        out += es;
-        return out;
+        text += es;
+        return text;
     }
-    if (d.Exponent <= 0) {
-        out += QLatin1Char('0');
-        out += decimalSeparator;
-        out += QString(-d.Exponent, QLatin1Char('0'));
-        out += d.Text;
-    } else if (d.Exponent >= n) {
-        out += d.Text;
-        out += QString(d.Exponent - n, QLatin1Char('0'));
+    const char16_t sep = decimalSeparator.unicode();
+    if (exponent <= 0) {
+        out[len++] = u'0';
+        out[len++] = sep;
+        for (int i = 0; i < -exponent; ++i)
+            out[len++] = u'0';
+        for (int i = 0; i < n; ++i)
+            out[len++] = char16_t(digits[i]);
     } else {
-        out += d.Text.left(d.Exponent);
-        out += decimalSeparator;
-        out += d.Text.mid(d.Exponent);
+        for (int i = 0; i < n; ++i) {
+            if (i == exponent)
+                out[len++] = sep;
+            out[len++] = char16_t(digits[i]);
+        }
+        for (int i = n; i < exponent; ++i)
+            out[len++] = u'0';
     }
-    return out;
+    return QString(reinterpret_cast<const QChar*>(out), len);
 }
 
 QString FormatFixedFloat(double value, int decimals, QChar decimalSeparator, QChar thousandSeparator)
