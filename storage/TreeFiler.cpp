@@ -87,7 +87,13 @@ T KeyedOr(const TTreeFilerNode* Node, int Index, T Default, T (TTreeFilerNode::*
 
 QString ListName(const QString& Name, int Index)
 {
-    return Name + QLatin1Char('[') + QString::number(Index) + QLatin1Char(']');
+    // One allocation: list elements are named this way by the hundred thousand.
+    char index[16];
+    const int len = std::snprintf(index, sizeof index, "%d", Index);
+    QString out;
+    out.reserve(Name.size() + len + 2);
+    out.append(Name).append(QLatin1Char('[')).append(QLatin1String(index, len)).append(QLatin1Char(']'));
+    return out;
 }
 
 }  // namespace

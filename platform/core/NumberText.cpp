@@ -3,6 +3,7 @@
 #include "platform/core/Exception.h"
 #include "platform/core/Format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -105,7 +106,19 @@ QString IntToStr(qint64 value)
 
 QString IntToHex(quint64 value, int digits)
 {
-    return QString::number(value, 16).toUpper().rightJustified(digits, QLatin1Char('0'));
+    // Built from the end of a stack buffer: stored files write an identifier per entry.
+    char16_t buf[16];
+    int start = 16;
+    do {
+        buf[--start] = u"0123456789ABCDEF"[value & 15];
+        value >>= 4;
+    } while (value);
+    const int pad = digits > 16 - start ? digits - (16 - start) : 0;
+    QString out(pad + 16 - start, Qt::Uninitialized);
+    char16_t* p = reinterpret_cast<char16_t*>(out.data());
+    std::fill(p, p + pad, u'0');
+    std::copy(buf + start, buf + 16, p + pad);
+    return out;
 }
 
 QString FloatToStoredText(double value)
