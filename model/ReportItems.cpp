@@ -191,11 +191,10 @@ void AppendInt(QString& Key, qint64 Value, int MinDigits)
 
 namespace {
 
-QString BuildReportKey(const TZentavoActivity& Activity, int Period, TZentavoKeyOptions KeyOptions)
+// Appends the key to Key.
+void BuildReportKey(QString& key, const TZentavoActivity& Activity, int Period, TZentavoKeyOptions KeyOptions)
 {
     using namespace ReportKeys;
-    QString key;
-    key.reserve(64);
     const bool byInvoice = KeyOptions.Contains(koInvoiceNumber);
     if (byInvoice)
         AppendText(key, Activity.InvoiceNumber());
@@ -207,6 +206,13 @@ QString BuildReportKey(const TZentavoActivity& Activity, int Period, TZentavoKey
     AppendInt(key, int(Activity.TaskType()));
     if (!byInvoice && KeyOptions.Contains(koUser))
         AppendText(key, Activity.UserName());
+}
+
+QString BuildReportKey(const TZentavoActivity& Activity, int Period, TZentavoKeyOptions KeyOptions)
+{
+    QString key;
+    key.reserve(64);
+    BuildReportKey(key, Activity, Period, KeyOptions);
     return key;
 }
 
@@ -312,12 +318,14 @@ TZentavoReportItem* TZentavoReportItemList::Append(const QString& Key, QString F
 TZentavoReportItem* TZentavoReportItemList::Lookup(const QString& Key, bool& Created)
 {
     // Built keys are folded already.
-    QString folded = Key;
-    const auto it = fPositions.constFind(folded);
+    const auto it = fPositions.constFind(Key);
     Created = it == fPositions.constEnd();
     if (!Created)
         return fItems[size_t(*it)].Item.get();
-    return Append(Key, std::move(folded), std::make_unique<TZentavoReportItem>(this));
+    // A stored key holds no spare capacity (large reports keep tens of thousands of them) and
+    // never shares the caller's buffer.
+    const QString stored(Key.constData(), Key.size());
+    return Append(stored, stored, std::make_unique<TZentavoReportItem>(this));
 }
 
 namespace {
@@ -346,7 +354,11 @@ void TZentavoReportItemList::AddActivity(const TZentavoActivity& Activity)
         }
     }
     bool created = false;
-    TZentavoReportItem* row = Lookup(BuildReportKey(Activity, period, fKeyOptions), created);
+    // Resizing keeps the buffer's capacity while no row shares it.
+    fKeyBuffer.resize(0);
+    fKeyBuffer.reserve(64);
+    BuildReportKey(fKeyBuffer, Activity, period, fKeyOptions);
+    TZentavoReportItem* row = Lookup(fKeyBuffer, created);
     TZentavoProject* project = Activity.Project();
     // The cloud settings are text: read them once per run of activities of one project.
     if (project != fPriceProject) {

@@ -197,4 +197,6 @@ private:
     const TZentavoProject* fPriceProject = nullptr;
     bool fPricesHidden = false;
     QHash<qint64, int> fPeriodByDay;
+    // Keys of activities are built here; only new rows get a string of their own.
+    QString fKeyBuffer;
 };
