@@ -102,6 +102,36 @@ private:
     qsizetype fOutLen = 0;
 };
 
+// Short strings read from the records, shared while they repeat: a small direct-mapped cache
+// that stays in the processor cache. A miss takes the slot over, so recurring names and values
+// stay while the many unique ones (identifiers, times) pass through without a search.
+class TRecentStrings
+{
+public:
+    explicit TRecentStrings(size_t Slots) : fSlots(Slots) {}  // a power of two
+
+    // Bytes: UTF-16LE code units; Decode makes the string on a miss.
+    template <typename Decode>
+    QString Get(QByteArrayView Bytes, Decode&& decode)
+    {
+        const size_t hash = HashBytes(Bytes);
+        TSlot& s = fSlots[hash & (fSlots.size() - 1)];
+        if (s.Hash == hash && s.Text.size() * 2 == Bytes.size() && std::memcmp(s.Text.constData(), Bytes.data(), size_t(Bytes.size())) == 0)
+            return s.Text;
+        s.Hash = hash;
+        s.Text = decode(Bytes);
+        return s.Text;
+    }
+
+private:
+    struct TSlot
+    {
+        size_t Hash = 0;
+        QString Text;
+    };
+    std::vector<TSlot> fSlots;
+};
+
 }  // namespace
 
 class TTreeFilerBinaryWriter
@@ -225,7 +255,7 @@ private:
 
     // The code units of a string; grows with the data, so a false length cannot make it
     // allocate more than the data holds.
-    QString ReadString()
+    QString ReadString(TRecentStrings& Table)
     {
         const qint32 len = ReadInt();
         if (len <= 0)
@@ -233,7 +263,7 @@ private:
         if (len <= 32 && fLen - fPos >= qsizetype(len) * 2) {
             const QByteArrayView bytes(fBuf.constData() + fPos, qsizetype(len) * 2);
             fPos += bytes.size();
-            return fNames.Get(bytes, Utf16);
+            return Table.Get(bytes, Utf16);
         }
         QString s;
         qsizetype done = 0;
@@ -300,17 +330,17 @@ private:
             Fail(QStringLiteral("The tree is nested too deep"));
         if (!ReadMarker())
             Fail(QStringLiteral("Error no header"));
-        node.SetName(ReadString());
-        const QString attrs = ReadString();
+        node.SetName(ReadString(fNames));
+        const QString attrs = ReadString(fNames);
         node.SetAttributes(attrs.isEmpty() ? QStringList() : SplitLines(attrs));
         const qint32 values = ReadInt();
         if (values == 1) {
             node.ClearValues();
-            node.fValue = StoredForm(ReadString());
+            node.fValue = StoredForm(ReadString(fValues));
         } else {
             QStringList stored;
             for (qint32 i = 0; i < values; ++i)
-                stored.append(StoredForm(ReadString()));
+                stored.append(StoredForm(ReadString(fValues)));
             node.SetSlots(std::move(stored));
         }
         const qint32 children = ReadInt();
@@ -329,7 +359,10 @@ private:
     qsizetype fLen = 0;
     qint64 fTotal = 0;
     bool fEnded = false;
-    TInternTable fNames;
+    // Names repeat across the whole file and stay few; values are mostly unique and would
+    // crowd them out of one table.
+    TRecentStrings fNames{4096};
+    TRecentStrings fValues{1024};
 };
 
 bool TTreeFilerNode::SaveToBinary(QIODevice& Stream) const

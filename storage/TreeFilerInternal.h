@@ -42,6 +42,26 @@ QString ExceptionText(const std::exception& e);
 // The value of the name=value line whose name is Name (ignoring case); empty when none.
 QString AttributeValueOf(const QStringList& Lines, const QString& Name);
 
+// A fast hash for short byte strings (names and values while a file is read).
+inline size_t HashBytes(QByteArrayView Bytes)
+{
+    constexpr quint64 k = 0x9E3779B97F4A7C15ULL;
+    const char* p = Bytes.data();
+    qsizetype n = Bytes.size();
+    quint64 h = quint64(n) * k;
+    for (; n >= 8; p += 8, n -= 8) {
+        quint64 w;
+        std::memcpy(&w, p, 8);
+        h = (h ^ w) * k;
+        h ^= h >> 32;
+    }
+    quint64 w = 0;
+    if (n > 0)
+        std::memcpy(&w, p, size_t(n));
+    h = (h ^ w) * k;
+    return size_t(h ^ (h >> 29));
+}
+
 // Equal names, attribute lines and short values share one string while a file is read.
 class TInternTable
 {
@@ -76,7 +96,7 @@ private:
     QString Find(QByteArrayView Bytes, Decode& decode, bool mayAdd)
     {
         const size_t mask = fSlots.size() - 1;
-        const size_t hash = Hash(Bytes);
+        const size_t hash = HashBytes(Bytes);
         // A few probes only: colliding keys are simply not shared. Once the table is full,
         // most lookups are of unique values, so each miss is kept short.
         const int probes = mayAdd ? kProbes : kFullProbes;
@@ -97,25 +117,6 @@ private:
                 return s.Value;
         }
         return decode(Bytes);
-    }
-
-    static size_t Hash(QByteArrayView Bytes)
-    {
-        constexpr quint64 k = 0x9E3779B97F4A7C15ULL;
-        const char* p = Bytes.data();
-        qsizetype n = Bytes.size();
-        quint64 h = quint64(n) * k;
-        for (; n >= 8; p += 8, n -= 8) {
-            quint64 w;
-            std::memcpy(&w, p, 8);
-            h = (h ^ w) * k;
-            h ^= h >> 32;
-        }
-        quint64 w = 0;
-        if (n > 0)
-            std::memcpy(&w, p, size_t(n));
-        h = (h ^ w) * k;
-        return size_t(h ^ (h >> 29));
     }
 
     void Grow()
