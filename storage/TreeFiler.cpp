@@ -287,11 +287,17 @@ void TTreeFilerNode::TChildList::Reserve(int Capacity)
     if (Capacity <= (fBlock ? fBlock->Capacity : 0))
         return;
     const size_t bytes = sizeof(TBlock) + size_t(Capacity) * sizeof(TTreeFilerNode*);
-    auto* block = static_cast<TBlock*>(std::realloc(fBlock, bytes));
+    // malloc and copy rather than realloc: realloc bypasses the allocator's per-thread cache,
+    // and trees grow hundreds of thousands of small child lists.
+    auto* block = static_cast<TBlock*>(std::malloc(bytes));
     if (!block)
         throw std::bad_alloc();
-    if (!fBlock)
-        block->Count = 0;
+    block->Count = 0;
+    if (fBlock) {
+        block->Count = fBlock->Count;
+        std::memcpy(block + 1, fBlock + 1, size_t(fBlock->Count) * sizeof(TTreeFilerNode*));
+        std::free(fBlock);
+    }
     block->Capacity = Capacity;
     fBlock = block;
 }
