@@ -15,7 +15,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -98,19 +97,11 @@ THourTable::THourTable(TZentavo* Root, QWidget* Parent) : QWidget(Parent), fRoot
     connect(btnCloseAll, &QPushButton::clicked, this, [this] { CloseAllActivities(); });
     connect(btnShowInactive, &QPushButton::clicked, this, [this] { ToggleShowInactive(); });
 
-    tmUpdateTable = new QTimer(this);
-    tmUpdateTable->setInterval(250);
-    connect(tmUpdateTable, &QTimer::timeout, this, [this] {
-        // An open cell editor keeps its text: the refill waits until it closes.
-        if (++fUpdateTicks < 4 || pgHourTable->AnyEditorOpen())
-            return;
-        tmUpdateTable->stop();
-        RefreshTable(true);
-    });
-    tmSelectionChanged = new QTimer(this);
-    tmSelectionChanged->setInterval(250);
-    tmSelectionChanged->setSingleShot(true);
-    connect(tmSelectionChanged, &QTimer::timeout, this, [this] { ShowSelectedTotals(); });
+    // The refill comes on the fourth tick, about a second after the last request.
+    tmUpdateTable = new TCountingTimer(250, 4, [this] { RefreshTable(true); }, this);
+    // An open cell editor keeps its text: the refill waits until it closes.
+    tmUpdateTable->SetHold([this] { return pgHourTable->AnyEditorOpen(); });
+    tmSelectionChanged = new TCountingTimer(250, 1, [this] { ShowSelectedTotals(); }, this);
 
     pgHourTable->OnChanged = [this](QObject*) { HourTableChanged(); };
     pgHourTable->OnChangedRange = [this](QObject*, const TGridRect& Range, TFloatGridChangedState, bool& Handled) {
@@ -129,7 +120,10 @@ THourTable::THourTable(TZentavo* Root, QWidget* Parent) : QWidget(Parent), fRoot
         HourTableModify(Option, DefaultAction);
     };
     pgHourTable->OnColumnSized = [this](QObject*, int Index) { HourTableColumnSized(Index); };
-    pgHourTable->OnSelectionChanged = [this](QObject*) { tmSelectionChanged->start(); };
+    pgHourTable->OnSelectionChanged = [this](QObject*) {
+        AllowEditing();
+        tmSelectionChanged->Start();
+    };
 
     InitializeHourTable(nullptr);
 }
@@ -421,13 +415,12 @@ void THourTable::FillHourTable(TZentavoProject* Project, TZentavoActivity* Selec
 void THourTable::RefreshTable(bool NowRefill)
 {
     if (NowRefill) {
-        tmUpdateTable->stop();
+        tmUpdateTable->Stop();
         if (fProject)
             FillHourTable(fProject, RowActivity(pgHourTable->Row()));
         return;
     }
-    fUpdateTicks = 0;
-    tmUpdateTable->start();
+    tmUpdateTable->Start();
 }
 
 void THourTable::RepaintRunningCell()
@@ -939,7 +932,7 @@ void THourTable::ShowTableTotals() { FillTotalsRows(QString(), Totals::OpenFigur
 
 void THourTable::ShowSelectedTotals()
 {
-    tmSelectionChanged->stop();
+    tmSelectionChanged->Stop();
     const TGridRect s = pgHourTable->Selection();
     std::vector<const TZentavoActivity*> selected;
     bool allActivities = s.Top >= 1;

@@ -4,6 +4,7 @@
 #include "app/TotalsRules.h"
 #include "grid/FloatGrid.h"
 #include "model/VelqorUtils.h"
+#include "platform/core/CountingTimer.h"
 
 #include <QIcon>
 #include <QWidget>
@@ -13,7 +14,6 @@
 
 class QLabel;
 class QPushButton;
-class QTimer;
 class QToolButton;
 class TZentavo;
 class TZentavoActivity;
@@ -37,8 +37,8 @@ public:
     QLabel* lblProjectTime = nullptr;
     QToolButton* btnTotalsCollapse = nullptr;
     QWidget* pnlTotals = nullptr;
-    QTimer* tmUpdateTable = nullptr;
-    QTimer* tmSelectionChanged = nullptr;
+    TCountingTimer* tmUpdateTable = nullptr;
+    TCountingTimer* tmSelectionChanged = nullptr;
 
     // The shown project; null shows an empty, disabled table.
     TZentavoProject* SelectedProject() const { return fProject; }
@@ -132,5 +132,4 @@ private:
     bool fUseInvoices = false;
     bool fTotalsCollapsed = false;
     bool fFilling = false;
-    int fUpdateTicks = 0;
 };

@@ -147,6 +147,9 @@ TZentavoMainForm::TZentavoMainForm(const QString& DataFolder, TDataFileUI* UI, Q
     fDataFile->DataFolder = DataFolder;
     fDataFile->ProgramVersion = QStringLiteral(ZENTAVO_VERSION);
     fDataFile->fLastSaveTime = Now();
+    LastUpdateCheckTime = Now();
+    // The first reminder comes one interval after the start, not at the first refresh.
+    fLastBaloonHint = Now();
 
     // 2-9. Window, header, pages.
     CreateHeader();
@@ -173,7 +176,8 @@ TZentavoMainForm::TZentavoMainForm(const QString& DataFolder, TDataFileUI* UI, Q
     if (fDataFile->LoadFailTerminated)
         return;
 
-    // 13. Only after a good load: icon, animation, page.
+    // 13. Only after a good load: timers, icon, animation, page.
+    CreateTimers();
     CreateTrayIcon();
     TZentavo* root = GetZentavo();
     BuildTrayIcons(root->InactiveTimerColor());
@@ -186,6 +190,9 @@ TZentavoMainForm::TZentavoMainForm(const QString& DataFolder, TDataFileUI* UI, Q
     UpdateButtons(root->ActiveProject(), false);
     SetPageType(pptProject);
     LayoutHeader();
+    ConnectSessionEnd();
+    ConnectPowerNotices();
+    tmStartup->Start();
 }
 
 TZentavoMainForm::~TZentavoMainForm()
@@ -557,8 +564,8 @@ void TZentavoMainForm::AnimateStep()
 void TZentavoMainForm::ModelChanged()
 {
     UpdateHint();
-    if (fHourTable)
-        fHourTable->RefreshTable(false);
+    RefreshTable(false);
+    RefreshProjects(false);
     if (tmUpdateProjects)
         tmUpdateProjects->Start();
     TZentavo* root = GetZentavo();
@@ -592,19 +599,15 @@ void TZentavoMainForm::ShowFloatingWindow()
 
 void TZentavoMainForm::UpdateHint()
 {
-    TZentavo* root = GetZentavo();
-    TZentavoProject* running = root->ActiveProject();
-    const TZentavoActivity* activity = root->ActiveActivity();
-    const QString text = RunningHintText(running != nullptr, running ? running->Name() : QString(),
-                                         activity ? activity->Description() : QString(),
-                                         running ? Trunc(running->TotalTime() * 24 * 60) : 0);
     if (TrayIcon1)
-        TrayIcon1->setToolTip(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        TrayIcon1->setToolTip(ReminderText().replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 }
 
 void TZentavoMainForm::BalloonHint(const QString& Text, const QString& Title, int Flags, int TimeOut, int Tag)
 {
     fTrayTag = Tag;
+    if (OnBalloonHint)
+        OnBalloonHint(Text, Title, Flags, TimeOut, Tag);
     if (!TrayIcon1)
         return;
     const auto icon = Flags == 3 ? QSystemTrayIcon::Critical
@@ -802,7 +805,11 @@ void TZentavoMainForm::ApplyUIValues(const TDataFileUIValues& Values, bool Loade
 
 bool TZentavoMainForm::Save(TZTAVSaveMode Mode)
 {
-    return fDataFile->Save(Mode);
+    const bool ok = fDataFile->Save(Mode);
+    // After the close-save nothing is written any more: that is no failure to retry.
+    if (!fDataFile->fSavedForClose && !fDataFile->LoadFailTerminated)
+        fSaveFailed = !ok;
+    return ok;
 }
 
 bool TZentavoMainForm::SaveForClose(bool EndSession)
@@ -861,20 +868,11 @@ void TZentavoMainForm::ReloadDataFile()
 
 void TZentavoMainForm::EndProgram(bool EndSession)
 {
-    if (!fDataFile->fSavedForClose)
-    {
-        SaveForClose(EndSession);
-        fDataFile->fSavedForClose = true;
-    }
+    CloseSaveOnce(EndSession);
     fTerminating = true;
     if (TrayIcon1)
         TrayIcon1->hide();
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-}
-
-void TZentavoMainForm::SessionEnd()
-{
-    EndProgram(true);
 }
 
 void TZentavoMainForm::UpdateComplete(bool NewVersionInstall)
@@ -889,11 +887,7 @@ void TZentavoMainForm::closeEvent(QCloseEvent* Event)
 {
     if (fTerminating || LoadFailTerminated())
     {
-        if (!LoadFailTerminated() && !fDataFile->fSavedForClose)
-        {
-            SaveForClose(false);
-            fDataFile->fSavedForClose = true;
-        }
+        CloseSaveOnce(false);
         Event->accept();
         return;
     }

@@ -24,9 +24,11 @@ class QTimer;
 
 enum TZTAVPageType : int { pptProject, pptReport, pptConfig, pptInvoices, pptClients, pptUsers };
 
-class THourTable;
 class TCountingTimer;
+class THourTable;
+class TPowerNotifier;
 class TProjectSearchEdit;
+class TSignalNotifier;
 class TZentavoListBox;
 class TZentavoMainForm;
 class TZentavoProject;
@@ -99,8 +101,6 @@ public:
     // ---- ending -----------------------------------------------------------------------------
     // "Close Zentavo", the floating window's terminate event, a signal: close-save once, end.
     void EndProgram(bool EndSession);
-    // The session ends: save without asking anything, then end.
-    void SessionEnd();
     bool Terminating() const { return fTerminating; }
     // The update installer replaces the program: save first, then end.
     void UpdateComplete(bool NewVersionInstall);
@@ -145,6 +145,47 @@ public:
     bool UpdateBarVisible() const;
     QString UpdateBarText() const;
 
+    // ---- timers, reminders, session end and power (MainFormTimers.cpp) ----------------------
+    // Counting timers of the window; the test drives them through Tick().
+    TCountingTimer* tmStartup = nullptr;    // 100 ms, once the event loop runs
+    TCountingTimer* tmRefresher = nullptr;  // every 30 s once tmStartup has run
+    TCountingTimer* tmUpdateGUI = nullptr;  // deferred floating-window refresh, 4th tick of 250 ms
+    // The cloud half adds tmCloud (10 s) and Timer1 (60 s) with one shared handler,
+    // tmCheckCloudMessages (150 ms, 3rd tick), the completion handlers StartupSyncDone and
+    // CloudSyncDone, and HandleCloudError with the root object's OnCloudError (DoCloudError).
+
+    void tmStartupTimer();
+    void tmRefresherTimer();
+    // Now: the floating window fully and the project list at once; else about a second after
+    // the last request.
+    void RefreshProjects(bool NowRefresh);
+    // The hour table's refill, at once or deferred.
+    void RefreshTable(bool NowRefill);
+    // The icon's tooltip and the reminder's title: the running activity or "No project is running".
+    QString ReminderText() const;
+    bool FloatingWindowShowing() const;
+    // The last save failed: the next refresh tries again.
+    bool SaveFailed() const { return fSaveFailed; }
+
+    // The session manager asks to commit data (or to save its state): the close-save, then the
+    // close-save request queued, which ends the program.
+    void QueryEndSession();
+    // The close-save request: close-save once, then end the program.
+    void CloseSaveRequest();
+    // The application is quitting: the close-save once, nothing asked.
+    void SessionEnd();
+    TSignalNotifier* SignalNotifier() const { return fSignalNotifier; }
+
+    // Before a suspend and after the resume (logind's notices through PowerNotifier()).
+    void Sleep();
+    void WakeUp();
+    TPowerNotifier* PowerNotifier() const { return fPowerNotifier; }
+
+    TDateTime LastUpdateCheckTime = 0;
+    TDateTime fLastBaloonHint = 0;
+    // Every balloon as it is shown (Text, Title, Flags, TimeOut, Tag).
+    std::function<void(const QString&, const QString&, int, int, int)> OnBalloonHint;
+
     bool Modified = false;
     int UpdateUser = 0;
     int ProjectGrouping = 2;
@@ -181,6 +222,12 @@ private:
     void ProjectStartStop(TZentavoProject* Project);
     void ProjectOrderChanged();
     void SearchKey(int Key, bool& Handled);
+    // Timers and session end (MainFormTimers.cpp).
+    void CreateTimers();
+    void ConnectSessionEnd();
+    void ConnectPowerNotices();
+    // The close-save unless it has run (or loading ended the program); true when it ran now.
+    bool CloseSaveOnce(bool EndSession);
 
     TZTAVPageType fPageType = pptProject;
     std::unique_ptr<TZentavoDataFile> fDataFile;
@@ -235,4 +282,7 @@ private:
     TZentavoListBox* lbProjects = nullptr;
     TProjectSearchEdit* edFindProjects = nullptr;
     TCountingTimer* tmUpdateProjects = nullptr;
+    bool fSaveFailed = false;
+    TSignalNotifier* fSignalNotifier = nullptr;
+    TPowerNotifier* fPowerNotifier = nullptr;
 };

@@ -7,7 +7,6 @@
 #include "model/Zentavo.h"
 #include "model/ZentavoFolders.h"
 #include "platform/FontSubstitution.h"
-#include "platform/SessionEnd.h"
 #include "platform/SingleInstance.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Format.h"
@@ -17,7 +16,6 @@
 #include <QDir>
 #include <QLockFile>
 #include <QMessageBox>
-#include <QSessionManager>
 
 void ZentavoStartupSettings()
 {
@@ -74,15 +72,7 @@ int RunZentavo(int argc, char** argv)
             return 1;
         instance.OnHandOff = [&form](const QString& CommandLine) { form.HandOff(CommandLine); };
 
-        TSignalNotifier signalNotifier;
-        signalNotifier.OnSignal = [&form](int) { form.EndProgram(true); };
-        QObject::connect(&app, &QGuiApplication::commitDataRequest, &form, [&form](QSessionManager&) { form.SessionEnd(); });
-        // Whatever ends the loop, the close-save has run once.
-        QObject::connect(&app, &QCoreApplication::aboutToQuit, &form, [&form] {
-            if (!form.LoadFailTerminated() && !form.SavedForClose())
-                form.EndProgram(true);
-        });
-
+        // Signals, the session's end and suspend/resume are the main window's own.
         // The floating window arrives later; until then the main window shows in its place, and
         // always where no notification area could bring it back.
         if (!form.TrayAvailable())

@@ -58,6 +58,8 @@ public:
 
     // Shows the window.
     virtual void Execute() = 0;
+    // Whether the window is on the screen now.
+    virtual bool Showing() const = 0;
     // Empties the drop-down menu before it is shown again.
     virtual void ClearPopupMenu() = 0;
     // Replaces the project buttons, one per project in that order, and re-aligns them.

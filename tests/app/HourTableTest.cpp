@@ -249,3 +249,49 @@ TEST_F(HourTableTest, GuardReadsTheInvoiceList)
 }
 
 }  // namespace
+
+TEST_F(HourTableTest, DeferredRefillsCoalesceAndWaitForAnOpenEditor)
+{
+    AddEntry(project, clock - 1, 1);
+    table->SetSelectedProject(project);
+    ASSERT_EQ(table->RowList().size(), 1u);
+    TCountingTimer* timer = table->tmUpdateTable;
+    auto ticks = [&](int n) {
+        for (int i = 0; i < n; ++i)
+            timer->Tick();
+    };
+
+    // A second request three ticks into the wait starts the count again.
+    AddEntry(project, clock - 2, 1);
+    table->RefreshTable(false);
+    ticks(3);
+    table->RefreshTable(false);
+    ticks(3);
+    EXPECT_EQ(table->RowList().size(), 1u);
+    EXPECT_TRUE(timer->Enabled());
+    ticks(1);
+    EXPECT_EQ(table->RowList().size(), 2u);
+    EXPECT_FALSE(timer->Enabled());
+
+    // An open cell editor keeps its text until it closes.
+    AddEntry(project, clock - 3, 1);
+    TFloatGrid* g = table->pgHourTable;
+    g->FocusCell(Col("Description"), 1);
+    Key(g, Qt::Key_F2);
+    ASSERT_TRUE(g->EditorMode());
+    table->RefreshTable(false);
+    ticks(10);
+    EXPECT_EQ(table->RowList().size(), 2u);
+    EXPECT_TRUE(timer->Enabled());
+    Key(g->InplaceEditor(), Qt::Key_Escape);
+    ASSERT_FALSE(g->EditorMode());
+    ticks(1);
+    EXPECT_EQ(table->RowList().size(), 3u);
+
+    // The selection totals come on the first tick after a selection change.
+    g->SetSelection({1, 1, 5, 3});
+    EXPECT_TRUE(table->tmSelectionChanged->Enabled());
+    table->tmSelectionChanged->Tick();
+    EXPECT_FALSE(table->tmSelectionChanged->Enabled());
+    EXPECT_EQ(table->fgTotals->GetValueAsString("Description", 0), "(Selection)");
+}

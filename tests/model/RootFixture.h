@@ -69,7 +69,12 @@ public:
         TQuestionAnswerEvent OnAnswer;
     };
 
-    void Execute() override { ++executed; }
+    void Execute() override
+    {
+        ++executed;
+        showing = true;
+    }
+    bool Showing() const override { return showing; }
     void ClearPopupMenu() override { ++popupCleared; }
     void SetProjects(const TZentavoProjectBaseList& Projects) override
     {
@@ -93,6 +98,7 @@ public:
     void SetImages24(TImageList*) override {}
 
     int executed = 0;
+    bool showing = false;
     int popupCleared = 0;
     int realigned = 0;
     int repainted = 0;

@@ -1,0 +1,189 @@
+// The main window's timers, the reminder, the end of the session, and suspend and resume.
+
+#include "app/HourTable.h"
+#include "app/MainForm.h"
+#include "model/Activities.h"
+#include "model/Projects.h"
+#include "model/Zentavo.h"
+#include "platform/PowerNotifier.h"
+#include "platform/SessionEnd.h"
+#include "platform/core/CountingTimer.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/MathUtil.h"
+
+#include <QGuiApplication>
+#include <QSessionManager>
+
+namespace {
+
+constexpr int BalloonInformation = 1;
+
+}  // namespace
+
+void TZentavoMainForm::CreateTimers()
+{
+    tmStartup = new TCountingTimer(100, 1, [this] { tmStartupTimer(); }, this);
+    tmRefresher = new TCountingTimer(30000, 0, [this] { tmRefresherTimer(); }, this);
+    tmUpdateGUI = new TCountingTimer(250, 4, [this] { RefreshProjects(true); }, this);
+}
+
+// ---- start-up and refresh ----------------------------------------------------------------------
+
+void TZentavoMainForm::tmStartupTimer()
+{
+    tmRefresher->Start();
+    // The cloud's start-up synchronisation (by connection mode, completing in StartupSyncDone)
+    // goes here, before the wake-up.
+
+    // A running activity held from the last run is resumed, or the user is asked.
+    GetZentavo()->WakeUp();
+}
+
+void TZentavoMainForm::tmRefresherTimer()
+{
+    if (fTerminating || SavedForClose())
+        return;
+    TZentavo* root = GetZentavo();
+
+    // 1. The icon's hint.
+    UpdateHint();
+
+    // 2. The running activity's row and the totals follow the clock.
+    if (TZentavoActivity* active = root->ActiveActivity())
+        if (fHourTable && fHourTable->SelectedProject() && fHourTable->SelectedProject() == root->ActiveProject())
+            fHourTable->RefreshActivityRow(active);
+
+    // 3. Autosave once an hour; a failed save is tried again at the next refresh instead of an
+    // hour later.
+    if (fSaveFailed || Now() - fDataFile->fLastSaveTime > OneHour)
+    {
+        const bool retry = fSaveFailed;
+        if (!Save(psmSilent))
+            DebugLog(QStringLiteral("Autosave failed; it is tried again at the next refresh"));
+        else if (retry)
+            DebugLog(QStringLiteral("Autosave done after a failed attempt"));
+    }
+
+    // 4. The hourly update check; the checker runs here (uoInstallSilent) once it exists.
+    if (Now() - LastUpdateCheckTime > OneHour)
+        LastUpdateCheckTime = Now();
+
+    // 5-6. The reminder; while the floating window shows, its time passes without a balloon.
+    const int interval = root->ReminderInterval();
+    if (interval > 0 && Now() - fLastBaloonHint > interval / 1440.0)
+    {
+        fLastBaloonHint = Now();
+        if (!FloatingWindowShowing())
+            BalloonHint(QStringLiteral("Zentavo"), ReminderText(), BalloonInformation, 5000, 0);
+    }
+}
+
+QString TZentavoMainForm::ReminderText() const
+{
+    TZentavo* root = GetZentavo();
+    TZentavoProject* running = root->ActiveProject();
+    const TZentavoActivity* activity = root->ActiveActivity();
+    return RunningHintText(running != nullptr, running ? running->Name() : QString(),
+                           activity ? activity->Description() : QString(),
+                           running ? Trunc(running->TotalTime() * 24 * 60) : 0);
+}
+
+bool TZentavoMainForm::FloatingWindowShowing() const
+{
+    const IZentavoFloatingWindow* window = GetZentavo()->FloatingWindow();
+    return window && window->Showing();
+}
+
+void TZentavoMainForm::RefreshProjects(bool NowRefresh)
+{
+    if (!NowRefresh)
+    {
+        if (tmUpdateGUI)
+            tmUpdateGUI->Start();
+        return;
+    }
+    if (tmUpdateGUI)
+        tmUpdateGUI->Stop();
+    GetZentavo()->UpdateGUI(true);
+}
+
+void TZentavoMainForm::RefreshTable(bool NowRefill)
+{
+    if (fHourTable)
+        fHourTable->RefreshTable(NowRefill);
+}
+
+// ---- session end -------------------------------------------------------------------------------
+
+bool TZentavoMainForm::CloseSaveOnce(bool EndSession)
+{
+    if (LoadFailTerminated() || fDataFile->fSavedForClose)
+        return false;
+    SaveForClose(EndSession);
+    fDataFile->fSavedForClose = true;
+    return true;
+}
+
+void TZentavoMainForm::ConnectSessionEnd()
+{
+    fSignalNotifier = new TSignalNotifier(this);
+    if (fSignalNotifier->IsInstalled())
+        fSignalNotifier->OnSignal = [this](int) { EndProgram(true); };
+    else
+        DebugLog(QStringLiteral("Signals are not handled: ending by a signal skips the save"));
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    {
+        // Direct: the session manager waits only while the handler runs.
+        connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { QueryEndSession(); },
+                Qt::DirectConnection);
+        connect(app, &QGuiApplication::saveStateRequest, this, [this](QSessionManager&) { QueryEndSession(); },
+                Qt::DirectConnection);
+    }
+    // Whatever ends the event loop, the close-save has run once.
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &TZentavoMainForm::SessionEnd);
+}
+
+void TZentavoMainForm::QueryEndSession()
+{
+    if (SavedForClose() || LoadFailTerminated())
+        return;  // handled once; later requests pass through
+    // Windows let the program decline the first query and end itself later. A session manager
+    // here does not wait once the handler returns, so the close-save runs now and only the
+    // ending is queued.
+    CloseSaveOnce(true);
+    QMetaObject::invokeMethod(this, &TZentavoMainForm::CloseSaveRequest, Qt::QueuedConnection);
+}
+
+void TZentavoMainForm::CloseSaveRequest()
+{
+    EndProgram(true);
+}
+
+void TZentavoMainForm::SessionEnd()
+{
+    CloseSaveOnce(true);
+    fTerminating = true;
+}
+
+// ---- suspend and resume ------------------------------------------------------------------------
+
+void TZentavoMainForm::ConnectPowerNotices()
+{
+    fPowerNotifier = new TPowerNotifier(this);
+    fPowerNotifier->OnSleep = [this] { Sleep(); };
+    fPowerNotifier->OnWakeUp = [this] { WakeUp(); };
+    DebugLog(fPowerNotifier->Status());
+}
+
+// Suspend and standby are one notice here, as are the three kinds of resume.
+void TZentavoMainForm::Sleep()
+{
+    DebugLog(QStringLiteral("Suspend"));
+    GetZentavo()->Sleep();
+}
+
+void TZentavoMainForm::WakeUp()
+{
+    DebugLog(QStringLiteral("Resume"));
+    GetZentavo()->WakeUp();
+}

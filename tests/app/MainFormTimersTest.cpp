@@ -1,0 +1,334 @@
+#include "app/MainForm.h"
+
+#include "../model/RootFixture.h"
+#include "app/HourTable.h"
+#include "app/Startup.h"
+#include "model/Activities.h"
+#include "model/Projects.h"
+#include "model/ZentavoFolders.h"
+#include "platform/PowerNotifier.h"
+#include "platform/SessionEnd.h"
+#include "platform/core/CountingTimer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <csignal>
+
+namespace {
+
+class TQuietUI : public TDataFileUI
+{
+public:
+    QStringList Messages;
+    TDataFileAnswer AskRecovery(const QString&) override { return dfaIgnore; }
+    TDataFileAnswer AskMissing(const QString&) override { return dfaIgnore; }
+    void ShowMessage(const QString& Text) override { Messages << Text; }
+    QString LocateFile(const QString&, const QString&) override { return QString(); }
+    void ProcessMessages(int) override {}
+    void Terminate() override {}
+    void Log(const QString&) override {}
+};
+
+struct TBalloon
+{
+    QString Text, Title;
+    int Flags, TimeOut, Tag;
+};
+
+// The main window on the fixture's data file, on the fake clock, with a counted save and the
+// balloons recorded.
+class MainFormTimersTest : public RootTest
+{
+protected:
+    void SetUp() override
+    {
+        RootTest::SetUp();
+        clock = EncodeDateTime(2024, 11, 15, 12, 0, 0, 0);
+        ZentavoStartupSettings();
+        TFolderEnvironment env;
+        env.ProgramFileName = Dir.filePath("program/Zentavo");
+        env.AppDataFolder = Dir.filePath("config");
+        env.DocumentsFolder = Dir.filePath("documents");
+        SetFolderEnvironment(env);
+        Data = Dir.filePath("data");
+        QDir().mkpath(Data);
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ZENTAVO_TEST_DATA) + "/app/ZentavoData.xml", DataFile()));
+        QFile::setPermissions(DataFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+        form = std::make_unique<TZentavoMainForm>(Data, &UI);
+        ASSERT_FALSE(form->LoadFailTerminated());
+        auto write = form->DataFile().WriteRoot;
+        form->DataFile().WriteRoot = [this, write](TTreeFilerNode& Root) {
+            ++saves;
+            write(Root);
+        };
+        form->OnBalloonHint = [this](const QString& Text, const QString& Title, int Flags, int TimeOut, int Tag) {
+            balloons.push_back({Text, Title, Flags, TimeOut, Tag});
+        };
+        auto window = std::make_unique<FakeFloatingWindow>();
+        floating = window.get();
+        root->SetFloatingWindow(std::move(window));
+        project = root->Projects()->GetProject(0);
+        form->HourTable()->SetSelectedProject(project);
+    }
+    void TearDown() override
+    {
+        form.reset();
+        ResetFolderEnvironment();
+        RootTest::TearDown();
+    }
+    QString DataFile() const { return QDir(Data).filePath("ZentavoData.xml"); }
+    // The start-up tick, then the refresher's ticks, each 30 s on.
+    void Startup() { form->tmStartup->Tick(); }
+    void Refresh(double seconds = 30)
+    {
+        Advance(seconds);
+        form->tmRefresher->Tick();
+    }
+    bool Logged(const QString& Text) const
+    {
+        for (const QString& line : form->DebugLines())
+            if (line.contains(Text))
+                return true;
+        return false;
+    }
+
+    QTemporaryDir Dir;
+    QString Data;
+    TQuietUI UI;
+    std::unique_ptr<TZentavoMainForm> form;
+    FakeFloatingWindow* floating = nullptr;
+    TZentavoProject* project = nullptr;
+    int saves = 0;
+    std::vector<TBalloon> balloons;
+};
+
+}  // namespace
+
+TEST_F(MainFormTimersTest, StartupEnablesTheRefresherAndWakesAHeldActivity)
+{
+    // An activity held from the last run, stopped a minute ago.
+    TZentavoActivity* held = AddEntry(project, clock - 2 * Hour, 2 - 1.0 / 60);
+    root->SetSleepActivity(held);
+    EXPECT_TRUE(form->tmStartup->Enabled());
+    EXPECT_EQ(form->tmStartup->Interval(), 100);
+    EXPECT_FALSE(form->tmRefresher->Enabled());
+    EXPECT_EQ(form->tmRefresher->Interval(), 30000);
+    Startup();
+    EXPECT_FALSE(form->tmStartup->Enabled());
+    EXPECT_TRUE(form->tmRefresher->Enabled());
+    EXPECT_EQ(root->ActiveActivity(), held);
+    EXPECT_EQ(root->SleepActivity(), nullptr);
+}
+
+TEST_F(MainFormTimersTest, AutosavesHourlyAndRetriesAFailedSaveAtTheNextRefresh)
+{
+    Startup();
+    Refresh();
+    EXPECT_EQ(saves, 0);  // the load has just set the save time
+    Refresh(59 * 60);
+    EXPECT_EQ(saves, 0);
+    Refresh(60);
+    EXPECT_EQ(saves, 1);
+    Refresh();
+    EXPECT_EQ(saves, 1);
+
+    // The recovery copy's name is taken by a folder: every write fails.
+    const QString blocker = QDir(Data).filePath("ZentavoData.recovery");
+    ASSERT_TRUE(QDir().mkpath(blocker + "/x"));
+    Refresh(3600);
+    EXPECT_EQ(saves, 2);
+    EXPECT_TRUE(form->SaveFailed());
+    EXPECT_TRUE(Logged("Autosave failed; it is tried again at the next refresh"));
+    Refresh();
+    EXPECT_EQ(saves, 3);
+    EXPECT_TRUE(UI.Messages.isEmpty());  // silent: the debug panel only
+
+    ASSERT_TRUE(QDir(blocker).removeRecursively());
+    Refresh();
+    EXPECT_EQ(saves, 4);
+    EXPECT_FALSE(form->SaveFailed());
+    EXPECT_TRUE(QFile::exists(DataFile()));
+    Refresh();
+    EXPECT_EQ(saves, 4);
+}
+
+TEST_F(MainFormTimersTest, ReminderAfterItsIntervalOnlyWhileTheFloatingWindowIsHidden)
+{
+    Startup();
+    root->SetReminderInterval(0);
+    Refresh(5 * 3600);
+    EXPECT_TRUE(balloons.empty());
+
+    root->SetReminderInterval(10);
+    form->fLastBaloonHint = clock;
+    Refresh(9 * 60);
+    EXPECT_TRUE(balloons.empty());
+    Refresh(61);
+    ASSERT_EQ(balloons.size(), 1u);
+    EXPECT_EQ(balloons[0].Text, "Zentavo");
+    EXPECT_EQ(balloons[0].Title, "No project is running");
+    EXPECT_EQ(balloons[0].Flags, 1);
+    EXPECT_EQ(balloons[0].TimeOut, 5000);
+    EXPECT_EQ(balloons[0].Tag, 0);
+
+    // While the floating window shows, the reminder's time passes without a balloon.
+    floating->showing = true;
+    Refresh(11 * 60);
+    EXPECT_EQ(balloons.size(), 1u);
+    floating->showing = false;
+    Refresh(5 * 60);
+    EXPECT_EQ(balloons.size(), 1u);
+    Refresh(6 * 60);
+    EXPECT_EQ(balloons.size(), 2u);
+}
+
+TEST_F(MainFormTimersTest, ReminderTextUnderAndOverAnHour)
+{
+    EXPECT_EQ(form->ReminderText(), "No project is running");
+    TZentavoProject* p = AddProject("Garden");
+    p->SetActive(true);
+    root->ActiveActivity()->SetDescription("Planting");
+    struct Case
+    {
+        double Seconds;
+        const char* Text;
+    };
+    const Case cases[] = {
+        {20, "Running: Garden (Planting)\r\n0 min"},
+        {59 * 60 + 30, "Running: Garden (Planting)\r\n59 min"},
+        {60 * 60 + 20, "Running: Garden (Planting)\r\n1 hours 0 min"},
+        {125 * 60 + 20, "Running: Garden (Planting)\r\n2 hours 5 min"},
+    };
+    const TDateTime start = clock;
+    for (const Case& c : cases)
+    {
+        clock = start + c.Seconds * Second;
+        EXPECT_EQ(form->ReminderText(), c.Text) << c.Seconds;
+    }
+    // The reminder carries it as its title.
+    root->SetReminderInterval(1);
+    Startup();
+    Refresh(120);
+    ASSERT_FALSE(balloons.empty());
+    EXPECT_EQ(balloons.back().Title, form->ReminderText());
+}
+
+TEST_F(MainFormTimersTest, RefresherFollowsTheRunningRow)
+{
+    project->SetActive(true);
+    form->HourTable()->RefreshTable(true);
+    Startup();
+    const double before = form->HourTable()->TableTotals().TotalHoursOpen;
+    Refresh(30 * 60);
+    EXPECT_NEAR(form->HourTable()->TableTotals().TotalHoursOpen - before, 30 * Minute, 1e-9);
+}
+
+TEST_F(MainFormTimersTest, DeferredProjectRefreshesCoalesce)
+{
+    const int before = floating->realigned;
+    form->RefreshProjects(false);
+    for (int i = 0; i < 3; ++i)
+        form->tmUpdateGUI->Tick();
+    form->RefreshProjects(false);
+    for (int i = 0; i < 3; ++i)
+        form->tmUpdateGUI->Tick();
+    EXPECT_EQ(floating->realigned, before);
+    form->tmUpdateGUI->Tick();
+    EXPECT_EQ(floating->realigned, before + 1);
+    EXPECT_FALSE(form->tmUpdateGUI->Enabled());
+
+    // A change of the model asks for both refreshes, deferred.
+    AddEntry(project, clock - Hour, 0.5);
+    const size_t rows = form->HourTable()->RowList().size();
+    root->DoChange();
+    EXPECT_TRUE(form->tmUpdateGUI->Enabled());
+    EXPECT_TRUE(form->HourTable()->tmUpdateTable->Enabled());
+    EXPECT_EQ(form->HourTable()->RowList().size(), rows);
+    for (int i = 0; i < 4; ++i)
+        form->HourTable()->tmUpdateTable->Tick();
+    EXPECT_EQ(form->HourTable()->RowList().size(), rows + 1);
+}
+
+TEST_F(MainFormTimersTest, SleepAndWakeThroughThePowerNotices)
+{
+    TPowerNotifier* power = form->PowerNotifier();
+    ASSERT_NE(power, nullptr);
+    if (!power->Connected())
+        EXPECT_TRUE(Logged(power->Status()));
+
+    // Back within the idle reminder time: the activity runs on.
+    project->SetActive(true);
+    TZentavoActivity* a = root->ActiveActivity();
+    ASSERT_NE(a, nullptr);
+    Advance(600);
+    power->PrepareForSleep(true);
+    EXPECT_EQ(root->ActiveActivity(), nullptr);
+    EXPECT_EQ(root->SleepActivity(), a);
+    EXPECT_EQ(form->TrayHint(), "No project is running");
+    Advance(4 * 60 + 59);
+    power->PrepareForSleep(false);
+    EXPECT_EQ(root->ActiveActivity(), a);
+    EXPECT_TRUE(floating->questions.empty());
+
+    // Away longer: the activity stays closed at the suspend until the question is answered.
+    power->PrepareForSleep(true);
+    const TDateTime slept = clock;
+    Advance(20 * 60);
+    power->PrepareForSleep(false);
+    EXPECT_EQ(root->ActiveActivity(), nullptr);
+    ASSERT_EQ(floating->questions.size(), 1u);
+    EXPECT_EQ(floating->questions[0].Header, "You were 20 min away!");
+    EXPECT_NEAR(a->StoredEndTime(), slept, 1e-9);
+    floating->questions[0].OnAnswer(true, 1);
+    EXPECT_EQ(root->ActiveActivity(), a);
+    EXPECT_TRUE(Logged("Suspend"));
+    EXPECT_TRUE(Logged("Resume"));
+}
+
+// Each way the session can end, fired first, then every other one: one save.
+class SessionEndTest : public MainFormTimersTest, public ::testing::WithParamInterface<int>
+{
+protected:
+    void Fire(int Path)
+    {
+        switch (Path)
+        {
+        case 0: form->QueryEndSession(); break;
+        case 1: form->SessionEnd(); break;
+        case 2: ASSERT_TRUE(form->SignalNotifier()->IsInstalled()); ::raise(SIGTERM); break;
+        case 3: ASSERT_TRUE(form->SignalNotifier()->IsInstalled()); ::raise(SIGHUP); break;
+        case 4: form->CloseSaveRequest(); break;
+        case 5: form->EndProgram(false); break;
+        }
+        // The signal's pipe and the queued close-save request are read by the event loop.
+        QElapsedTimer t;
+        t.start();
+        do
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        while (saves == 0 && t.elapsed() < 2000);
+    }
+};
+
+TEST_P(SessionEndTest, SavesExactlyOnce)
+{
+    Startup();
+    project->SetActive(true);
+    Fire(GetParam());
+    EXPECT_EQ(saves, 1);
+    EXPECT_TRUE(form->SavedForClose());
+    EXPECT_TRUE(form->Terminating());
+    for (int other = 0; other < 6; ++other)
+        if (other != GetParam())
+            Fire(other);
+    Refresh(2 * 3600);
+    EXPECT_EQ(saves, 1);
+    EXPECT_TRUE(QFile::exists(DataFile()));
+    EXPECT_FALSE(QFile::exists(QDir(Data).filePath("ZentavoData.recovery")));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPath, SessionEndTest, ::testing::Range(0, 6));
