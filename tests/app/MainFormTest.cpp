@@ -1,6 +1,7 @@
 #include "app/MainForm.h"
 
 #include "app/Startup.h"
+#include "ScratchFolders.h"
 #include "model/Projects.h"
 #include "model/Zentavo.h"
 #include "model/ZentavoFolders.h"
@@ -43,13 +44,7 @@ protected:
     {
         ZentavoStartupSettings();
         FreeZentavo();
-        TFolderEnvironment env;
-        env.ProgramFileName = Dir.filePath("program/Zentavo");
-        env.AppDataFolder = Dir.filePath("config");
-        env.DocumentsFolder = Dir.filePath("documents");
-        SetFolderEnvironment(env);
-        Data = Dir.filePath("data");
-        QDir().mkpath(Data);
+        Data = UseScratchFolders(Dir);
     }
     void TearDown() override
     {

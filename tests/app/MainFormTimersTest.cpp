@@ -3,6 +3,7 @@
 #include "../model/RootFixture.h"
 #include "app/HourTable.h"
 #include "app/Startup.h"
+#include "ScratchFolders.h"
 #include "model/Activities.h"
 #include "model/Projects.h"
 #include "model/ZentavoFolders.h"
@@ -49,13 +50,7 @@ protected:
         RootTest::SetUp();
         clock = EncodeDateTime(2024, 11, 15, 12, 0, 0, 0);
         ZentavoStartupSettings();
-        TFolderEnvironment env;
-        env.ProgramFileName = Dir.filePath("program/Zentavo");
-        env.AppDataFolder = Dir.filePath("config");
-        env.DocumentsFolder = Dir.filePath("documents");
-        SetFolderEnvironment(env);
-        Data = Dir.filePath("data");
-        QDir().mkpath(Data);
+        Data = UseScratchFolders(Dir);
         ASSERT_TRUE(QFile::copy(QStringLiteral(ZENTAVO_TEST_DATA) + "/app/ZentavoData.xml", DataFile()));
         QFile::setPermissions(DataFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
