@@ -176,7 +176,8 @@ public:
     void SessionEnd();
     TSignalNotifier* SignalNotifier() const { return fSignalNotifier; }
 
-    // Before a suspend and after the resume (logind's notices through PowerNotifier()).
+    // Before a suspend (the root object sleeps, the file is saved) and after the resume
+    // (logind's notices through PowerNotifier()).
     void Sleep();
     void WakeUp();
     TPowerNotifier* PowerNotifier() const { return fPowerNotifier; }

@@ -180,6 +180,10 @@ void TZentavoMainForm::Sleep()
 {
     DebugLog(QStringLiteral("Suspend"));
     GetZentavo()->Sleep();
+    // A suspend may end in a power loss: the file then holds the activity closed at the suspend
+    // instead of an hour-old running state. logind waits for this (the delay inhibitor).
+    if (!SavedForClose() && !LoadFailTerminated())
+        Save(psmSilent);
 }
 
 void TZentavoMainForm::WakeUp()

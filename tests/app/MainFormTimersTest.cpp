@@ -262,6 +262,7 @@ TEST_F(MainFormTimersTest, SleepAndWakeThroughThePowerNotices)
     ASSERT_NE(a, nullptr);
     Advance(600);
     power->PrepareForSleep(true);
+    EXPECT_EQ(saves, 1);  // closed at the suspend, also in the file
     EXPECT_EQ(root->ActiveActivity(), nullptr);
     EXPECT_EQ(root->SleepActivity(), a);
     EXPECT_EQ(form->TrayHint(), "No project is running");
