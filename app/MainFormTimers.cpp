@@ -2,6 +2,7 @@
 
 #include "app/HourTable.h"
 #include "app/MainForm.h"
+#include "app/ProjectListBox.h"
 #include "model/Activities.h"
 #include "model/Projects.h"
 #include "model/Zentavo.h"
@@ -45,8 +46,9 @@ void TZentavoMainForm::tmRefresherTimer()
         return;
     TZentavo* root = GetZentavo();
 
-    // 1. The icon's hint.
+    // 1. The icon's hint; the project list is refilled (running times, search results by time).
     UpdateHint();
+    UpdateButtons(nullptr, false);
 
     // 2. The running activity's row and the totals follow the clock.
     if (TZentavoActivity* active = root->ActiveActivity())
@@ -105,6 +107,8 @@ void TZentavoMainForm::RefreshProjects(bool NowRefresh)
     if (tmUpdateGUI)
         tmUpdateGUI->Stop();
     GetZentavo()->UpdateGUI(true);
+    if (lbProjects)
+        lbProjects->viewport()->update();
 }
 
 void TZentavoMainForm::RefreshTable(bool NowRefill)

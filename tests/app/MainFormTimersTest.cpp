@@ -2,6 +2,7 @@
 
 #include "../model/RootFixture.h"
 #include "app/HourTable.h"
+#include "app/ProjectListBox.h"
 #include "app/Startup.h"
 #include "ScratchFolders.h"
 #include "model/Activities.h"
@@ -219,8 +220,12 @@ TEST_F(MainFormTimersTest, RefresherFollowsTheRunningRow)
     form->HourTable()->RefreshTable(true);
     Startup();
     const double before = form->HourTable()->TableTotals().TotalHoursOpen;
+    const int listed = form->ProjectList()->Count();
+    AddProject("Added");
     Refresh(30 * 60);
     EXPECT_NEAR(form->HourTable()->TableTotals().TotalHoursOpen - before, 30 * Minute, 1e-9);
+    // The project list is refilled too.
+    EXPECT_GT(form->ProjectList()->Count(), listed);
 }
 
 TEST_F(MainFormTimersTest, DeferredProjectRefreshesCoalesce)
