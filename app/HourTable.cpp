@@ -120,10 +120,7 @@ THourTable::THourTable(TZentavo* Root, QWidget* Parent) : QWidget(Parent), fRoot
         HourTableModify(Option, DefaultAction);
     };
     pgHourTable->OnColumnSized = [this](QObject*, int Index) { HourTableColumnSized(Index); };
-    pgHourTable->OnSelectionChanged = [this](QObject*) {
-        AllowEditing();
-        tmSelectionChanged->Start();
-    };
+    pgHourTable->OnSelectionChanged = [this](QObject*) { tmSelectionChanged->Start(); };
 
     InitializeHourTable(nullptr);
 }
