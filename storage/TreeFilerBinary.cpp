@@ -114,6 +114,10 @@ public:
     template <typename Decode>
     QString Get(QByteArrayView Bytes, Decode&& decode)
     {
+        // Slots are matched against the strings' own code units, which are the file's bytes
+        // only on little-endian machines.
+        if constexpr (QSysInfo::ByteOrder != QSysInfo::LittleEndian)
+            return decode(Bytes);
         const size_t hash = HashBytes(Bytes);
         TSlot& s = fSlots[hash & (fSlots.size() - 1)];
         if (s.Hash == hash && s.Text.size() * 2 == Bytes.size() && std::memcmp(s.Text.constData(), Bytes.data(), size_t(Bytes.size())) == 0)
