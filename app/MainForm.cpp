@@ -1,6 +1,7 @@
 #include "app/MainForm.h"
 
 #include "app/HourTable.h"
+#include "app/ProjectListBox.h"
 #include "platform/core/CountingTimer.h"
 #include "controls/paint/DPIScaling.h"
 #include "grid/GridDateTime.h"
@@ -314,6 +315,12 @@ void TZentavoMainForm::CreatePages()
     pgProject = fHourTable = new THourTable(GetZentavo(), pnlPages);
     pgProject->setObjectName(QStringLiteral("Projects"));
     fHourTable->RunningIcon = [this] { return fIcons.value(fTrayFrame); };
+    // Edits change totals and the running state: the floating window and the list follow at once.
+    fHourTable->OnRefreshFloating = [this](bool Full) {
+        GetZentavo()->UpdateGUI(Full);
+        if (lbProjects)
+            lbProjects->viewport()->update();
+    };
     ReportFrame = EmptyFrame(QStringLiteral("Reports"));
     fSettings = EmptyFrame(QStringLiteral("Settings"));
     fInvoices = EmptyFrame(QStringLiteral("Invoices"));

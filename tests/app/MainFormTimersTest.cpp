@@ -228,6 +228,30 @@ TEST_F(MainFormTimersTest, RefresherFollowsTheRunningRow)
     EXPECT_GT(form->ProjectList()->Count(), listed);
 }
 
+// An edit in the hour table reaches the floating window and the project list at once.
+TEST_F(MainFormTimersTest, HourTableEditsRefreshTheProjectViews)
+{
+    TZentavoActivity* a = AddEntry(project, clock - Hour, 0.5);
+    form->FillProjects(project);
+    form->RefreshTable(true);
+    THourTable* table = form->HourTable();
+    ASSERT_EQ(table->SelectedProject(), project);
+    int row = -1;
+    for (int r = 1; r < table->pgHourTable->RowCount(); ++r)
+        if (table->RowActivity(r) == a)
+            row = r;
+    ASSERT_GE(row, 1);
+    const int repainted = floating->repainted;
+    const int realigned = floating->realigned;
+    TFloatGrid* g = table->pgHourTable;
+    const int c = g->GetValueIndex("Description");
+    g->SetCellText(c, row, "Changed", true);
+    g->SetEditingCell(c, row);
+    g->CommitEditedCell();
+    EXPECT_EQ(a->Description(), "Changed");
+    EXPECT_GT(floating->repainted + floating->realigned, repainted + realigned);
+}
+
 TEST_F(MainFormTimersTest, DeferredProjectRefreshesCoalesce)
 {
     const int before = floating->realigned;
