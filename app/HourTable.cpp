@@ -231,6 +231,18 @@ bool THourTable::IsBudgetTask(const TZentavoActivity* Activity) const
     return task ? task->TaskType() == ttBudget : Activity->TaskType() == ttBudget;
 }
 
+int THourTable::MinimumTextWidth(const QString& Format) const
+{
+    if (!Format.startsWith(QLatin1Char('&')))
+        return 0;
+    const QString code = Format.mid(1);
+    const bool duration = code.contains(QLatin1String("duration"), Qt::CaseInsensitive);
+    // Two-digit days, months and hours: the widest texts the formats give.
+    const TDateTime sample = duration ? 99 * OneHour + 59 * OneMinute + 59 * OneSecond : EncodeDateTime(2026, 12, 28, 23, 58, 58, 0);
+    const QString text = TFloatGrid::DateTimeToStr(code, sample, GridIncludeSeconds);
+    return text.isEmpty() ? 0 : pgHourTable->fontMetrics().horizontalAdvance(text) + ScaleDPI(10);
+}
+
 void THourTable::InitializeHourTable(TZentavoProject* Project)
 {
     const bool hasUser = Project && Project->dbID() > 0;
@@ -278,8 +290,9 @@ void THourTable::InitializeHourTable(TZentavoProject* Project)
     pgHourTable->SetColumnHeaders(TGridStrings(headers));
     pgHourTable->SetValueHints(TGridStrings(hints));
     for (int c = 0; c < names.size(); ++c) {
-        // Stored widths are pixels as the user left them; defaults are scaled.
-        int w = c > 0 ? ScaleDPI(widths[c]) : widths[c];
+        // Stored widths are pixels as the user left them; defaults are scaled, and wide enough for
+        // a date or time in the table's own font, which on this desktop may be wider than planned.
+        int w = c > 0 ? std::max(ScaleDPI(widths[c]), MinimumTextWidth(formats[c])) : widths[c];
         if (c > 0 && names[c] != kDescription)
             w = ColumnWidths.TryGetValue(names[c], w);
         pgHourTable->SetColWidths(c, w);

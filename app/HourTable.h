@@ -102,6 +102,8 @@ private:
     void WriteRow(int Row, TZentavoActivity* Activity);
     QString ColumnName(int Col);
     bool IsBudgetTask(const TZentavoActivity* Activity) const;
+    // The width the widest text of a date, time or duration code needs; 0 for other codes.
+    int MinimumTextWidth(const QString& Format) const;
     TDateTime RowStart(int Row);
     TDateTime RowEnd(int Row);
     void HourTableChanged();

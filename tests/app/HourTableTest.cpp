@@ -87,6 +87,23 @@ protected:
     bool answer = true;
 };
 
+// A wide desktop font still shows whole dates, times and durations in the default widths (the
+// out date may be folded away on a narrow table).
+TEST_F(HourTableTest, DateColumnsFitTheirTextInTheTableFont)
+{
+    AddEntry(project, clock - 1, 2, "Work", 10);
+    TFloatGrid* g = table->pgHourTable;
+    QFont wide = g->font();
+    wide.setPointSize(20);
+    g->setFont(wide);
+    table->SetSelectedProject(project);
+    for (const char* name : {"StartDate", "StartTime", "EndTime", "Duration"}) {
+        const QString shown = Display(g, Col(name), 1);
+        ASSERT_FALSE(shown.isEmpty()) << name;
+        EXPECT_GT(g->ColWidths(Col(name)), g->fontMetrics().horizontalAdvance(shown)) << name;
+    }
+}
+
 TEST_F(HourTableTest, FillsSortedOpenRowsAndTotals)
 {
     AddEntry(project, clock - 1, 2, "Work", 10);          // second
