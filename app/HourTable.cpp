@@ -66,6 +66,8 @@ THourTable::THourTable(TZentavo* Root, QWidget* Parent) : QWidget(Parent), fRoot
     pgHourTable->SetFixedCols(1);
     pgHourTable->SetFixedRows(1);
     pgHourTable->SetMayAddDelRows(false);
+    // Read-only cells such as "Total" stay readable: the button-face default vanishes on white rows.
+    pgHourTable->SetReadOnlyColor(clGrayText);
     pgHourTable->SetOptions(pgHourTable->Options() + TGridOptions{goFixedColClick, goFixedRowClick});
     layout->addWidget(pgHourTable, 1);
 
