@@ -282,8 +282,9 @@ TEST_F(MainFormTimersTest, SleepAndWakeThroughThePowerNotices)
 {
     TPowerNotifier* power = form->PowerNotifier();
     ASSERT_NE(power, nullptr);
-    if (!power->Connected())
+    if (!power->Connected()) {
         EXPECT_TRUE(Logged(power->Status()));
+    }
 
     // Back within the idle reminder time: the activity runs on.
     project->SetActive(true);

@@ -147,8 +147,9 @@ TEST(StoredNumbers, Integers)
     for (const auto& c : cases) {
         int v = 0;
         EXPECT_EQ(TryStrToInt(QString::fromLatin1(c.text), v), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(v, c.value) << c.text;
+        }
     }
     qint64 big = 0;
     EXPECT_TRUE(TryStrToInt64("9223372036854775807", big));

@@ -137,8 +137,9 @@ TEST_F(DateTextTest, ReadingDates)
         TDateTime v = -1;
         const bool ok = TryStrToDate(c.text, v, *c.fs);
         EXPECT_EQ(ok, c.y != 0) << c.text;
-        if (ok && c.y != 0)
+        if (ok && c.y != 0) {
             EXPECT_DOUBLE_EQ(v, EncodeDate(c.y, c.m, c.d)) << c.text;
+        }
     }
     dmy.TwoDigitYearCenturyWindow = 0;
     EXPECT_DOUBLE_EQ(StrToDate("5-3-99", dmy), EncodeDate(2099, 3, 5));
@@ -174,8 +175,9 @@ TEST_F(DateTextTest, ReadingTimes)
     for (const auto& c : cases) {
         TDateTime v = -1;
         EXPECT_EQ(TryStrToTime(c.text, v, fs), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_NEAR(v, EncodeTime(c.h, c.n, c.s, c.ms), 1e-12) << c.text;
+        }
     }
 }
 

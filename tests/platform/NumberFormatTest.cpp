@@ -187,12 +187,14 @@ TEST(StrToFloat, UserDecimalSeparator)
     for (const auto& c : cases) {
         double v = -1;
         EXPECT_EQ(TryStrToFloat(c.text, v, dot), c.dotOk) << c.text;
-        if (c.dotOk)
+        if (c.dotOk) {
             EXPECT_DOUBLE_EQ(v, c.dotValue) << c.text;
+        }
         v = -1;
         EXPECT_EQ(TryStrToFloat(c.text, v, comma), c.commaOk) << c.text;
-        if (c.commaOk)
+        if (c.commaOk) {
             EXPECT_DOUBLE_EQ(v, c.commaValue) << c.text;
+        }
     }
     EXPECT_DOUBLE_EQ(StrToFloatDef("x", 7.5, dot), 7.5);
     EXPECT_DOUBLE_EQ(StrToFloat("0,25", comma), 0.25);

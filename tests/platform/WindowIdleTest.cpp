@@ -39,7 +39,8 @@ TEST(Window, ForceForegroundWindowRestoresAndActivates)
     window.showMinimized();
     const bool active = ForceForegroundWindow(&window);
     EXPECT_FALSE(window.windowStates() & Qt::WindowMinimized);
-    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
         EXPECT_TRUE(active);
+    }
     EXPECT_EQ(active, window.isActive());
 }
