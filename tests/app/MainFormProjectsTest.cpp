@@ -7,6 +7,9 @@
 #include "model/ZentavoFolders.h"
 #include "platform/core/CountingTimer.h"
 
+#include "RecordingUI.h"
+#include "ScratchFolders.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -18,18 +21,6 @@
 
 namespace {
 
-class TQuietUI : public TDataFileUI
-{
-public:
-    TDataFileAnswer AskRecovery(const QString&) override { return dfaIgnore; }
-    TDataFileAnswer AskMissing(const QString&) override { return dfaIgnore; }
-    void ShowMessage(const QString&) override {}
-    QString LocateFile(const QString&, const QString&) override { return QString(); }
-    void ProcessMessages(int) override {}
-    void Terminate() override {}
-    void Log(const QString&) override {}
-};
-
 class MainFormProjectsTest : public ::testing::Test
 {
 protected:
@@ -37,12 +28,7 @@ protected:
     {
         ZentavoStartupSettings();
         FreeZentavo();
-        TFolderEnvironment env;
-        env.ProgramFileName = Dir.filePath("program/Zentavo");
-        env.AppDataFolder = Dir.filePath("config");
-        env.DocumentsFolder = Dir.filePath("documents");
-        SetFolderEnvironment(env);
-        QDir().mkpath(Dir.filePath("data"));
+        UseScratchFolders(Dir);
     }
     void TearDown() override
     {
@@ -51,7 +37,7 @@ protected:
     }
 
     QTemporaryDir Dir;
-    TQuietUI UI;
+    TRecordingUI UI;
 };
 
 void Click(QWidget* Target, const QPoint& Pos)

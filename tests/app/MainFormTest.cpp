@@ -9,6 +9,8 @@
 #include "platform/core/DateTime.h"
 #include "storage/TreeFiler.h"
 
+#include "RecordingUI.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -18,20 +20,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-class TRecordingUI : public TDataFileUI
-{
-public:
-    QStringList Messages, LogLines;
-    int Terminated = 0;
-    TDataFileAnswer AskRecovery(const QString&) override { return dfaIgnore; }
-    TDataFileAnswer AskMissing(const QString&) override { return dfaIgnore; }
-    void ShowMessage(const QString& Text) override { Messages << Text; }
-    QString LocateFile(const QString&, const QString&) override { return QString(); }
-    void ProcessMessages(int) override {}
-    void Terminate() override { ++Terminated; }
-    void Log(const QString& Text) override { LogLines << Text; }
-};
 
 class MainFormTest : public ::testing::Test
 {

@@ -4,6 +4,7 @@
 #include "app/HourTable.h"
 #include "app/ProjectListBox.h"
 #include "app/Startup.h"
+#include "RecordingUI.h"
 #include "ScratchFolders.h"
 #include "model/Activities.h"
 #include "model/Projects.h"
@@ -21,19 +22,6 @@
 #include <csignal>
 
 namespace {
-
-class TQuietUI : public TDataFileUI
-{
-public:
-    QStringList Messages;
-    TDataFileAnswer AskRecovery(const QString&) override { return dfaIgnore; }
-    TDataFileAnswer AskMissing(const QString&) override { return dfaIgnore; }
-    void ShowMessage(const QString& Text) override { Messages << Text; }
-    QString LocateFile(const QString&, const QString&) override { return QString(); }
-    void ProcessMessages(int) override {}
-    void Terminate() override {}
-    void Log(const QString&) override {}
-};
 
 struct TBalloon
 {
@@ -95,7 +83,7 @@ protected:
 
     QTemporaryDir Dir;
     QString Data;
-    TQuietUI UI;
+    TRecordingUI UI;
     std::unique_ptr<TZentavoMainForm> form;
     FakeFloatingWindow* floating = nullptr;
     TZentavoProject* project = nullptr;

@@ -3,6 +3,8 @@
 #include "grid/GridTextTable.h"
 #include "platform/core/FormatSettings.h"
 
+#include "GridChangeLog.h"
+
 #include <gtest/gtest.h>
 
 #include <QClipboard>
@@ -58,17 +60,7 @@ struct GridClipboardTest : ::testing::Test
     void TearDown() override { grid.reset(); }
     void Track()
     {
-        grid->OnChange = [this](QObject*) { log.push_back("change"); };
-        grid->OnChanged = [this](QObject*) {
-            const char* states[] = {"user", "paste", "clear"};
-            log.push_back(QString("changed %1,%2 %3")
-                              .arg(grid->ChangedCol())
-                              .arg(grid->ChangedRow())
-                              .arg(states[grid->ChangedState()]));
-        };
-        grid->OnChangedRange = [this](QObject*, const TGridRect& r, TFloatGridChangedState, bool&) {
-            log.push_back(QString("range %1,%2-%3,%4").arg(r.Left).arg(r.Top).arg(r.Right).arg(r.Bottom));
-        };
+        TrackGridChanges(*grid, log);
     }
     QStringList Column(int c)
     {

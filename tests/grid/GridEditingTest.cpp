@@ -5,6 +5,8 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/FormatSettings.h"
 
+#include "GridChangeLog.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -75,13 +77,7 @@ struct GridEditingTest : ::testing::Test
     }
     void Track()
     {
-        grid->OnChanged = [this](QObject*) {
-            const char* states[] = {"user", "paste", "clear"};
-            log << QString("changed %1,%2 %3")
-                       .arg(grid->ChangedCol())
-                       .arg(grid->ChangedRow())
-                       .arg(states[grid->ChangedState()]);
-        };
+        grid->OnChanged = [this](QObject*) { log << ChangedEntry(*grid); };
     }
     QLineEdit* TextEditor() { return grid->EditorMode() ? grid->InplaceEditor() : nullptr; }
     bool DateEditorOpen() { return grid->DateTimeEditor()->isVisible(); }

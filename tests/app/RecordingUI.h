@@ -1,0 +1,20 @@
+#pragma once
+
+#include "app/DataFile.h"
+
+#include <QStringList>
+
+// Answers the data file's questions without a user and records what it was told.
+class TRecordingUI : public TDataFileUI
+{
+public:
+    QStringList Messages, LogLines;
+    int Terminated = 0;
+    TDataFileAnswer AskRecovery(const QString&) override { return dfaIgnore; }
+    TDataFileAnswer AskMissing(const QString&) override { return dfaIgnore; }
+    void ShowMessage(const QString& Text) override { Messages << Text; }
+    QString LocateFile(const QString&, const QString&) override { return QString(); }
+    void ProcessMessages(int) override {}
+    void Terminate() override { ++Terminated; }
+    void Log(const QString& Text) override { LogLines << Text; }
+};
