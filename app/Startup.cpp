@@ -1,7 +1,7 @@
 #include "app/Startup.h"
 
-#include "app/MainForm.h"
-#include "app/TextTable.h"
+#include "app/mainwindow/MainForm.h"
+#include "app/datafile/TextTable.h"
 #include "controls/paint/DPIScaling.h"
 #include "grid/FloatGrid.h"
 #include "model/Zentavo.h"

@@ -14,11 +14,16 @@ function(zentavo_sources_stamp name)
   endif()
 endfunction()
 
-# zentavo_library(NAME DIR [GLOB_RECURSE] LINKS ...)
-# A library from every .cpp/.h in DIR (not recursive), including from the project root.
+# zentavo_library(NAME DIR [SUBDIRS ...] LINKS ...)
+# A library from every .cpp/.h in DIR and in each of its SUBDIRS (not recursive further),
+# including from the project root. A subfolder is a place in the tree, not a target.
 function(zentavo_library name)
-  cmake_parse_arguments(ZL "" "DIR" "LINKS;EXTRA_SOURCES" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${ZL_DIR}/*.cpp ${ZL_DIR}/*.h ${ZL_DIR}/*.qrc)
+  cmake_parse_arguments(ZL "" "DIR" "LINKS;EXTRA_SOURCES;SUBDIRS" ${ARGN})
+  set(globs ${ZL_DIR}/*.cpp ${ZL_DIR}/*.h ${ZL_DIR}/*.qrc)
+  foreach(sub ${ZL_SUBDIRS})
+    list(APPEND globs ${ZL_DIR}/${sub}/*.cpp ${ZL_DIR}/${sub}/*.h ${ZL_DIR}/${sub}/*.qrc)
+  endforeach()
+  file(GLOB srcs CONFIGURE_DEPENDS ${globs})
   list(FILTER srcs INCLUDE REGEX ".*")
   if(NOT srcs AND NOT ZL_EXTRA_SOURCES)
     # Nothing written yet: an empty library keeps the dependants building.

@@ -11,6 +11,8 @@ BUILD=${ZENTAVO_TEST_BUILD:-"$ROOT/build-tests"}
 JOBS=${ZENTAVO_JOBS:-$(nproc)}
 export CCACHE_DIR=${CCACHE_DIR:-"$HOME/.cache/zentavo-ccache"}
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
+# Paths relative to the checkout, so that other checkouts share the cache.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-"$ROOT"}
 
 cmake -S . -B "$BUILD" -G Ninja \
   -DCMAKE_BUILD_TYPE=Debug \

@@ -1,4 +1,4 @@
-#include "app/HourTable.h"
+#include "app/mainwindow/HourTable.h"
 #include "model/Projects.h"
 #include "model/Zentavo.h"
 #include "platform/core/DateTime.h"

@@ -1,4 +1,4 @@
-#include "app/ProjectListBox.h"
+#include "app/mainwindow/ProjectListBox.h"
 #include "model/Projects.h"
 #include "model/Zentavo.h"
 #include "platform/core/DateTime.h"

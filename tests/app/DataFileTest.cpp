@@ -1,4 +1,4 @@
-#include "app/DataFile.h"
+#include "app/datafile/DataFile.h"
 
 #include "platform/core/DateTime.h"
 #include "storage/TreeFiler.h"

@@ -1,5 +1,5 @@
-#include "app/HourTableRules.h"
-#include "app/TotalsRules.h"
+#include "app/mainwindow/HourTableRules.h"
+#include "app/mainwindow/TotalsRules.h"
 
 #include "../model/RootFixture.h"
 

@@ -1,4 +1,4 @@
-#include "app/HourTable.h"
+#include "app/mainwindow/HourTable.h"
 #include "grid/GridEditors.h"
 
 #include "../model/RootFixture.h"

@@ -1,4 +1,4 @@
-#include "app/MainForm.h"
+#include "app/mainwindow/MainForm.h"
 
 #include "app/Startup.h"
 #include "ScratchFolders.h"

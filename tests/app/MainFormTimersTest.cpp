@@ -1,8 +1,8 @@
-#include "app/MainForm.h"
+#include "app/mainwindow/MainForm.h"
 
 #include "../model/RootFixture.h"
-#include "app/HourTable.h"
-#include "app/ProjectListBox.h"
+#include "app/mainwindow/HourTable.h"
+#include "app/mainwindow/ProjectListBox.h"
 #include "app/Startup.h"
 #include "RecordingUI.h"
 #include "ScratchFolders.h"

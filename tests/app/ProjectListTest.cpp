@@ -1,5 +1,5 @@
-#include "app/ProjectListBox.h"
-#include "app/ProjectListRules.h"
+#include "app/mainwindow/ProjectListBox.h"
+#include "app/mainwindow/ProjectListRules.h"
 
 #include "../model/RootFixture.h"
 #include "model/Clients.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/DataFile.h"
+#include "app/datafile/DataFile.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "app/TotalsRules.h"
+#include "app/mainwindow/TotalsRules.h"
 
 #include "model/Activities.h"
 

@@ -1,4 +1,4 @@
-#include "app/MainFormLogic.h"
+#include "app/mainwindow/MainFormLogic.h"
 
 #include "platform/core/DateText.h"
 #include "platform/core/Format.h"

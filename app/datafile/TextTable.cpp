@@ -1,4 +1,4 @@
-#include "app/TextTable.h"
+#include "app/datafile/TextTable.h"
 
 #include "platform/Registry.h"
 #include "platform/core/NumberText.h"

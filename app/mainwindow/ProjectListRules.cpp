@@ -1,4 +1,4 @@
-#include "app/ProjectListRules.h"
+#include "app/mainwindow/ProjectListRules.h"
 
 #include "model/Activities.h"
 #include "model/Clients.h"

@@ -1,4 +1,4 @@
-#include "app/DataFile.h"
+#include "app/datafile/DataFile.h"
 
 #include "model/ZentavoFolders.h"
 #include "platform/core/DateText.h"

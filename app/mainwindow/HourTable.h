@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/HourTableRules.h"
-#include "app/TotalsRules.h"
+#include "app/mainwindow/HourTableRules.h"
+#include "app/mainwindow/TotalsRules.h"
 #include "grid/FloatGrid.h"
 #include "model/VelqorUtils.h"
 #include "platform/core/CountingTimer.h"

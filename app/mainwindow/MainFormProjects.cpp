@@ -1,9 +1,9 @@
 // The main window's project list: the list and its search box in the navigation panel,
 // selection into the hour table, start and stop, and the deferred refill.
 
-#include "app/HourTable.h"
-#include "app/MainForm.h"
-#include "app/ProjectListBox.h"
+#include "app/mainwindow/HourTable.h"
+#include "app/mainwindow/MainForm.h"
+#include "app/mainwindow/ProjectListBox.h"
 #include "controls/paint/DPIScaling.h"
 #include "model/Projects.h"
 #include "model/Zentavo.h"

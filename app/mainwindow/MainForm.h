@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/DataFile.h"
-#include "app/MainFormLogic.h"
+#include "app/datafile/DataFile.h"
+#include "app/mainwindow/MainFormLogic.h"
 #include "platform/Colors.h"
 
 #include <QIcon>

@@ -1,4 +1,4 @@
-#include "app/HourTableRules.h"
+#include "app/mainwindow/HourTableRules.h"
 
 #include "model/Invoices.h"
 #include "platform/core/Format.h"

@@ -1,4 +1,4 @@
-#include "app/ProjectListBox.h"
+#include "app/mainwindow/ProjectListBox.h"
 
 #include "controls/AeroPanel.h"
 #include "controls/paint/DPIScaling.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ProjectListRules.h"
+#include "app/mainwindow/ProjectListRules.h"
 
 #include <QAbstractScrollArea>
 #include <QLineEdit>

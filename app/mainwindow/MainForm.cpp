@@ -1,7 +1,7 @@
-#include "app/MainForm.h"
+#include "app/mainwindow/MainForm.h"
 
-#include "app/HourTable.h"
-#include "app/ProjectListBox.h"
+#include "app/mainwindow/HourTable.h"
+#include "app/mainwindow/ProjectListBox.h"
 #include "platform/core/CountingTimer.h"
 #include "controls/paint/DPIScaling.h"
 #include "grid/GridDateTime.h"

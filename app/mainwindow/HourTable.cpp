@@ -1,4 +1,4 @@
-#include "app/HourTable.h"
+#include "app/mainwindow/HourTable.h"
 
 #include "controls/paint/DPIScaling.h"
 #include "model/Projects.h"

@@ -1,8 +1,8 @@
 // The main window's timers, the reminder, the end of the session, and suspend and resume.
 
-#include "app/HourTable.h"
-#include "app/MainForm.h"
-#include "app/ProjectListBox.h"
+#include "app/mainwindow/HourTable.h"
+#include "app/mainwindow/MainForm.h"
+#include "app/mainwindow/ProjectListBox.h"
 #include "model/Activities.h"
 #include "model/Projects.h"
 #include "model/Zentavo.h"
