@@ -99,6 +99,8 @@ public:
     virtual bool GetTaskList(QStringList& /*TaskList*/) const { return false; }
     virtual void SetActivePast(bool /*Value*/, TDateTime /*ChangeTime*/) {}
     virtual bool IsRestricted() const { return false; }
+    // Whether the user may start and stop this project's timer.
+    virtual bool CanTime() const { return true; }
 
     // Paints one project row into aRect; the flags get their FlagRect.
     void Draw(QPainter& aCanvas, const QRect& aRect, TZtavLayout aLayout, TAeroButtonState aState, TColor aBackGround);

@@ -100,7 +100,7 @@ public:
     // found (Activity unchanged).
     bool FindPrice(const QString& TaskName, TZentavoActivity* Activity, bool AllowFixPrice, bool ObtainTaskPrice);
     // Whether the signed-in user may start and stop this project.
-    bool CanTime() const;
+    bool CanTime() const override;
 
     // --- tasks
     // The project's own tasks when it has any, else the global ones.

@@ -464,6 +464,8 @@ void TZentavo::SetFloatingWindow(std::unique_ptr<IZentavoFloatingWindow> value)
     if (fDA) {
         fDA->SetPosition(fPopupPosition, fPopupLeft, fPopupTop, fPopupPosition == dapCustom);
         fDA->SetImages24(fImages24);
+        if (fTimePopupLeft != -1 || fTimePopupTop != -1)
+            fDA->SetTimeWindowPosition(fTimePopupLeft, fTimePopupTop);
     }
 }
 
@@ -521,8 +523,10 @@ void TZentavo::SetImages24(TImageList* value)
         fDA->SetImages24(value);
 }
 
-void TZentavo::TrayIconAnimate()
+void TZentavo::TrayIconAnimate(int Frame)
 {
+    if (fDA)
+        fDA->ShowIconFrame(Frame);
     if (OnTrayIconAnimate)
         OnTrayIconAnimate(this);
 }

@@ -75,6 +75,21 @@ public:
     // Places the window; CanMove lets the user drag it (custom position).
     virtual void SetPosition(TJvDesktopAlertPosition Position, int Left, int Top, bool CanMove) = 0;
     virtual void SetImages24(TImageList* Images) = 0;
+
+    // Hides the window: at once, or with its hide animation.
+    virtual void Close(bool /*Immediate*/) {}
+    // The row layout (a TZtavLayout).
+    virtual int Layout() const { return 0; }
+    virtual void SetLayout(int /*Layout*/) {}
+    // Places the window again at its configured position.
+    virtual void UpdatePosition() {}
+    // Where the window is now; false when that cannot be known (the compositor places it).
+    virtual bool CurrentPosition(int& /*Left*/, int& /*Top*/) const { return false; }
+    // The remembered position of the select-time window; false while there is none.
+    virtual bool TimeWindowPosition(int& /*Left*/, int& /*Top*/) const { return false; }
+    virtual void SetTimeWindowPosition(int /*Left*/, int /*Top*/) {}
+    // The header icon shows this animation frame of the 24-pixel list.
+    virtual void ShowIconFrame(int /*Frame*/) {}
 };
 
 // What the projects ask of the invoice list; the invoice list implements it.
@@ -222,7 +237,8 @@ public:
     // The notification-area icon, not owned; its animation frames fire OnTrayIconAnimate.
     void* TrayIcon() const { return fTrayIcon; }
     void SetTrayIcon(void* value) { fTrayIcon = value; }
-    void TrayIconAnimate();
+    // An animation frame of the icon: the window's header shows it, then OnTrayIconAnimate.
+    void TrayIconAnimate(int Frame = 0);
 
     // --- settings of the data file
     bool ShowPrices() const { return fShowPrices; }

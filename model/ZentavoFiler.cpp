@@ -328,6 +328,14 @@ void TZentavo::WriteToFiler(TTreeFilerNode* Filer)
     Filer->WriteString(S("GridFontName"), fGridFontName);
     Filer->WriteInteger(S("SortMode"), int(fSortMode));
     TTreeFilerNode* popup = ListNode(Filer, S("Popup"));
+    // The window knows where the user left it; where positions cannot be read the stored one stays.
+    if (fDA) {
+        int left = 0, top = 0;
+        if (fPopupPosition == dapCustom && fDA->CurrentPosition(left, top))
+            SetPopupBounds(left, top);
+        if (fDA->TimeWindowPosition(left, top))
+            SetTimePopupBounds(left, top);
+    }
     if (fPopupPosition == dapCustom) {
         popup->WriteInteger(S("Left"), fPopupLeft);
         popup->WriteInteger(S("Top"), fPopupTop);
@@ -394,6 +402,8 @@ void TZentavo::ReadFromFiler(TTreeFilerNode* Filer)
     const TTreeFilerNode* timePopup = SubNode(Filer, S("TimePopup"));
     if (timePopup->FindNode(S("Left")))
         SetTimePopupBounds(timePopup->ReadInteger(S("Left"), -1), timePopup->ReadInteger(S("Top"), -1));
+    if (fDA && timePopup->FindNode(S("Left")))
+        fDA->SetTimeWindowPosition(fTimePopupLeft, fTimePopupTop);
     fBackupInterval = ReadEnum(Filer, S("BackupInterval"), int(pbiNone) + 1, pbiDay);
 
     fCloudEmail = Filer->ReadString(S("CloudEmail"), QString());
