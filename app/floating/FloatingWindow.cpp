@@ -693,6 +693,22 @@ void TJvFormDesktopAlert::mouseReleaseEvent(QMouseEvent* Event)
     QWidget::mouseReleaseEvent(Event);
 }
 
+bool TJvFormDesktopAlert::event(QEvent* Event)
+{
+    // An activation the window did not ask for (the platform activates what it shows) goes back
+    // to the window that had it.
+    if (Event->type() == QEvent::WindowActivate && !fAllowFocus && !fTyping && fPreviousActive &&
+        fPreviousActive != this)
+    {
+        QPointer<QWidget> previous = fPreviousActive;
+        QTimer::singleShot(0, previous, [previous] {
+            if (previous)
+                previous->activateWindow();
+        });
+    }
+    return QWidget::event(Event);
+}
+
 bool TJvFormDesktopAlert::eventFilter(QObject* Watched, QEvent* Event)
 {
     if (Watched == Test && Event->type() == QEvent::MouseButtonRelease)
@@ -841,6 +857,7 @@ bool TJvDesktopAlert::Execute()
     if (!AutoFocus())
     {
         fForm->SetAllowFocus(AutoFocus());
+        fForm->SetPreviousActive(focused ? focused->window() : active.data());
         fForm->ShowNoActivate();
         if (QApplication::focusWidget() != focused)
         {

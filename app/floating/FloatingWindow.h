@@ -168,6 +168,8 @@ public:
     QTimer MouseTimer;
     const std::vector<TFloatingTourStep>& TourSteps() const { return fTourSteps; }
     bool ShowHandled() const { return fShowHandled; }
+    // The window that had the activation before this one showed.
+    void SetPreviousActive(QWidget* Value) { fPreviousActive = Value; }
 
     // TJvDesktopAlertWindow
     QRect BoundsRect() const override;
@@ -195,6 +197,7 @@ protected:
     void enterEvent(QEnterEvent* Event) override;
     void leaveEvent(QEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
+    bool event(QEvent* Event) override;
 
 private:
     void LayOutChildren();
@@ -220,6 +223,7 @@ private:
     QPoint fDragOffset;
     bool fShowHandled = false;
     std::vector<TFloatingTourStep> fTourSteps;
+    QPointer<QWidget> fPreviousActive;
 };
 
 // The component that owns, places, shows and animates the floating project window.

@@ -1,0 +1,498 @@
+#include "app/floating/FloatingWindow.h"
+
+#include "../model/RootFixture.h"
+#include "controls/paint/DPIScaling.h"
+#include "model/Projects.h"
+#include "model/Tasks.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMouseEvent>
+#include <QMoveEvent>
+
+namespace {
+
+int s(int Pixels)
+{
+    return ScaleDPI(Pixels);
+}
+
+// The root with the floating window handed over, as the main window does it.
+class FloatingTest : public RootTest
+{
+protected:
+    void SetUp() override
+    {
+        RootTest::SetUp();
+        root->Tasks()->Add("Work");
+        root->Tasks()->Add("R&D");
+        auto window = std::make_unique<TDesktopAlertFloatingWindow>(root);
+        fw = window.get();
+        root->SetFloatingWindow(std::move(window));
+        buttons = fw->Projects();
+        form = fw->Form();
+        buttons->ScreenHeight = [this] { return screenHeight; };
+    }
+
+    void TearDown() override
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        RootTest::TearDown();
+    }
+
+    TProjectButton* Row(const TZentavoProject* p) const { return buttons->GetButtonByData(p); }
+
+    std::vector<TProjectButton*> ShownRows() const
+    {
+        std::vector<TProjectButton*> rows;
+        for (int i = 0; i < buttons->Count(); ++i)
+            if (buttons->GetButton(i)->isVisibleTo(form))
+                rows.push_back(buttons->GetButton(i));
+        return rows;
+    }
+
+    static void Click(QWidget* w, QPoint at)
+    {
+        QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(w, &release);
+    }
+
+    void ClickPlay(const TZentavoProject* p) { Click(Row(p), QPoint(s(10), s(10))); }
+
+    TDesktopAlertFloatingWindow* fw = nullptr;
+    TProjectButtons* buttons = nullptr;
+    TJvFormDesktopAlert* form = nullptr;
+    int screenHeight = 1000;
+};
+
+// A totals provider that counts its calls.
+struct CountingTotals : TProjectTotals
+{
+    int Calls = 0;
+    QString GetTotalStr(TZtavLayout) override
+    {
+        ++Calls;
+        return QStringLiteral("1 hours 0 min");
+    }
+};
+
+} // namespace
+
+TEST_F(FloatingTest, RowsWithoutARunningProject)
+{
+    TZentavoProject* a = AddProject("Alpha");
+    TZentavoProject* b = AddProject("Beta");
+    TZentavoProject* archived = AddProject("Old");
+    archived->SetArchived(true);
+    TZentavoProject* c = AddProject("Gamma");
+    root->Execute();
+    ASSERT_TRUE(fw->Showing());
+
+    const auto rows = ShownRows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(Row(archived)->isVisibleTo(form), false);
+    int y = s(48);
+    const TColor colours[] = {clWhite, OddRowColor, clWhite};
+    int n = 0;
+    for (const TZentavoProject* p : {a, b, c})
+    {
+        EXPECT_EQ(Row(p)->geometry(), QRect(1, y, s(270) - 2, s(26))) << p->Name().toStdString();
+        EXPECT_EQ(Row(p)->Color(), colours[n++]);
+        y += s(26);
+    }
+    EXPECT_FALSE(buttons->InfoEdit()->isVisibleTo(form));
+    EXPECT_FALSE(buttons->TaskButton()->isVisibleTo(form));
+    EXPECT_EQ(fw->Alert()->Location()->Height(), y + s(26));
+    EXPECT_EQ(form->height(), y + s(26));
+    EXPECT_EQ(form->width(), s(270));
+}
+
+TEST_F(FloatingTest, RunningRowHoldsEditAndTaskButtonInBothLayouts)
+{
+    TZentavoProject* a = AddProject("Alpha");
+    TZentavoProject* b = AddProject("Beta");
+    root->Execute();
+    const QRect before = form->geometry();
+    ClickPlay(b);
+    ASSERT_TRUE(b->Active());
+    TProjectButton* row = Row(b);
+    EXPECT_EQ(row->geometry(), QRect(1, s(48) + s(26), s(270) - 2, s(56)));
+    EXPECT_EQ(row->Color(), RunningRowColor);
+    EXPECT_TRUE(row->font().bold());
+    EXPECT_FALSE(Row(a)->font().bold());
+    QLineEdit* edit = buttons->InfoEdit();
+    ASSERT_TRUE(edit->isVisibleTo(form));
+    EXPECT_EQ(edit->geometry(), QRect(1 + s(32), row->y() + s(30), s(270) - s(124), s(20)));
+    EXPECT_EQ(edit->text(), b->Text());
+    TAeroButton* task = buttons->TaskButton();
+    ASSERT_TRUE(task->isVisibleTo(form));
+    EXPECT_EQ(task->geometry(), QRect(1 + s(270) - s(86), row->y() + s(30), s(80), s(20)));
+    EXPECT_EQ(task->Caption(), b->Task());
+    EXPECT_EQ(fw->Alert()->Location()->Height(), s(48) + s(26) + s(56) + s(26));
+    // Bottom-right placement: the window grew upwards, its right edge stayed.
+    EXPECT_EQ(form->geometry().right(), before.right());
+    EXPECT_EQ(form->geometry().bottom(), before.bottom());
+
+    fw->SetLayout(ptlCompact);
+    EXPECT_EQ(form->width(), s(190));
+    EXPECT_EQ(form->geometry().right(), before.right());
+    EXPECT_EQ(fw->Alert()->Location()->Width(), s(190));
+    EXPECT_EQ(task->Caption(), "W...");
+    EXPECT_EQ(task->toolTip(), "Work");
+    EXPECT_EQ(task->geometry(), QRect(1 + s(190) - s(46), row->y() + s(30), s(40), s(20)));
+    EXPECT_EQ(edit->geometry(), QRect(1 + s(32), row->y() + s(30), s(190) - 84, 20));
+}
+
+TEST_F(FloatingTest, RowsStopAtEightyPercentOfTheScreen)
+{
+    std::vector<TZentavoProject*> projects;
+    for (int i = 0; i < 8; ++i)
+        projects.push_back(AddProject(QStringLiteral("P%1").arg(i)));
+    screenHeight = s(200);  // the limit is 160 (scaled): rows starting at or above it show
+    root->Execute();
+    const int limit = s(200) * 80 / 100;
+    int expected = 0;
+    for (int y = s(48); y <= limit; y += s(26))
+        ++expected;
+    EXPECT_EQ(int(ShownRows().size()), expected);
+    EXPECT_FALSE(Row(projects.back())->isVisibleTo(form));
+    EXPECT_EQ(fw->Alert()->Location()->Height(), s(48) + expected * s(26) + s(26));
+}
+
+TEST_F(FloatingTest, QuestionsComeFirstAndCountDown)
+{
+    TZentavoProject* a = AddProject("Alpha");
+    root->Execute();
+    TQuestionData none;
+    int answers = 0;
+    bool confirmed = true;
+    TProjectQuestion* q = buttons->Questions()->Add(
+        "Header", "Some text", none, 7,
+        [&](QObject*, TQuestionData&, int DataType, bool Confirmed) {
+            ++answers;
+            confirmed = Confirmed;
+            EXPECT_EQ(DataType, 7);
+        },
+        10);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->y(), s(48));
+    EXPECT_EQ(q->Color(), QuestionColor);
+    EXPECT_EQ(q->height(), q->NeededHeight());
+    EXPECT_EQ(Row(a)->y(), s(48) + q->height());
+
+    // A second question of that kind is refused and its data stays with the caller.
+    auto data = std::make_unique<QObject>();
+    TQuestionData second = std::move(data);
+    EXPECT_EQ(buttons->Questions()->Add("Again", "", second, 7, nullptr, 0), nullptr);
+    EXPECT_NE(second, nullptr);
+    EXPECT_EQ(buttons->Questions()->Count(), 1);
+
+    QPointer<TProjectQuestion> watch(q);
+    q->CountdownTick();
+    EXPECT_EQ(q->TimeText(), "(9s)");
+    for (int i = 0; i < 9; ++i)
+        q->CountdownTick();
+    EXPECT_EQ(q->TimeText(), "(0s)");
+    EXPECT_EQ(answers, 0);
+    q->CountdownTick();
+    EXPECT_EQ(answers, 1);
+    EXPECT_FALSE(confirmed);
+    EXPECT_EQ(buttons->Questions()->Count(), 0);
+    EXPECT_EQ(Row(a)->y(), s(48));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watch.isNull());
+}
+
+TEST_F(FloatingTest, CloseQuestionYesTerminatesOnceAndIsAnsweredInsideTheClick)
+{
+    root->Execute();
+    int terminated = 0;
+    form->OnTerminate = [&](void* sender) {
+        ++terminated;
+        EXPECT_EQ(sender, form);
+    };
+    // Alt+F4 or the window manager's close asks; asking twice shows one question.
+    QCloseEvent close;
+    QApplication::sendEvent(form, &close);
+    EXPECT_FALSE(close.isAccepted());
+    form->acCloseExecute();
+    ASSERT_EQ(buttons->Questions()->Count(), 1);
+    TProjectQuestion* q = buttons->Questions()->GetQuestion(0);
+    EXPECT_EQ(q->HeaderText(), "Close Zentavo?");
+    EXPECT_EQ(q->DataType, 1000);
+    EXPECT_EQ(q->TimeOut(), 10);
+    EXPECT_TRUE(q->CountdownRunning());
+    QPointer<TProjectQuestion> watch(q);
+    Click(q->YesButton(), QPoint(5, 5));
+    EXPECT_EQ(terminated, 1);
+    EXPECT_EQ(buttons->Questions()->Count(), 0);
+    EXPECT_FALSE(watch.isNull()) << "freed only once the click has returned";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watch.isNull());
+
+    // "No" leaves everything as it was.
+    form->acCloseExecute();
+    Click(buttons->Questions()->GetQuestion(0)->NoButton(), QPoint(5, 5));
+    EXPECT_EQ(terminated, 1);
+    EXPECT_TRUE(fw->Showing());
+}
+
+TEST_F(FloatingTest, PlayPauseThroughTheModelAndReadOnlyProjects)
+{
+    TZentavoProject* a = AddProject("Alpha");
+    TZentavoProject* b = AddProject("Beta");
+    TZentavoProject* readOnly = AddProject("Shared");
+    readOnly->SetdbID(1);
+    readOnly->SetCloudOptions(3);
+    ASSERT_FALSE(readOnly->CanTime());
+    root->Execute();
+
+    ClickPlay(a);
+    EXPECT_TRUE(a->Active());
+    Advance(60);
+    ClickPlay(b);
+    EXPECT_FALSE(a->Active());
+    EXPECT_TRUE(b->Active());
+    EXPECT_EQ(buttons->ActiveProject(), b);
+    EXPECT_EQ(Row(b)->height(), s(56));
+    EXPECT_EQ(Row(a)->height(), s(26));
+    // A read-only project's play area neither stops the running one nor starts anything.
+    ClickPlay(readOnly);
+    EXPECT_TRUE(b->Active());
+    EXPECT_FALSE(readOnly->Active());
+    ClickPlay(b);
+    EXPECT_FALSE(b->Active());
+    EXPECT_EQ(root->ActiveProject(), nullptr);
+    EXPECT_FALSE(buttons->InfoEdit()->isVisibleTo(form));
+}
+
+TEST_F(FloatingTest, InfoEditFollowsTypingOnlyWhileAProjectRuns)
+{
+    TZentavoProject* a = AddProject("Alpha");
+    root->Execute();
+    // Nothing runs: typing goes nowhere and does no harm.
+    buttons->InfoEditActivate();
+    buttons->InfoEditTextEdited("lost");
+    buttons->InfoEditEnter();
+    EXPECT_FALSE(buttons->InfoEditEditing());
+
+    ClickPlay(a);
+    buttons->InfoEditActivate();
+    EXPECT_TRUE(buttons->InfoEditEditing());
+    EXPECT_TRUE(buttons->InfoEnterAction()->isVisible());
+    buttons->InfoEdit()->setText("Design review");
+    buttons->InfoEditTextEdited("Design review");
+    EXPECT_EQ(a->Text(), "Design review");
+    buttons->InfoEditEnter();
+    EXPECT_FALSE(buttons->InfoEditEditing());
+    EXPECT_FALSE(buttons->InfoEnterAction()->isVisible());
+    EXPECT_EQ(buttons->InfoEdit()->palette().color(QPalette::Base), ColorToQColor(InfoEditColor));
+}
+
+TEST_F(FloatingTest, TaskMenuCaptionsAndChoice)
+{
+    TZentavoProject* a = AddProject("Alpha");
+    root->Execute();
+    ClickPlay(a);
+    const QList<QAction*> actions = buttons->TaskPopupMenu()->actions();
+    ASSERT_EQ(actions.size(), 2);
+    EXPECT_EQ(actions[1]->text(), "R&&D");
+    actions[1]->trigger();
+    EXPECT_EQ(a->Task(), "R&D");
+    EXPECT_EQ(buttons->TaskButton()->Caption(), "R&D");
+    // The menu is kept while the names stay.
+    buttons->ReAlign();
+    EXPECT_EQ(buttons->TaskPopupMenu()->actions()[0], actions[0]);
+    root->Tasks()->Add("Travel");
+    buttons->ReAlign();
+    EXPECT_EQ(buttons->TaskPopupMenu()->actions().size(), 3);
+}
+
+TEST_F(FloatingTest, ToggleTimerInPastWithAFakeDialog)
+{
+    TZentavoProject* a = AddProject("Alpha");
+    TZentavoProject* b = AddProject("Beta");
+    root->Execute();
+    ClickPlay(a);
+    const TDateTime started = clock;
+    Advance(3600);
+    const TDateTime switchAt = clock - 10 * Minute;
+    int asked = 0;
+    buttons->SelectTime = [&](TDateTime& Time, QPoint& Position) {
+        ++asked;
+        EXPECT_EQ(Time, clock);
+        Position = QPoint(40, 50);
+        Time = switchAt;
+        return true;
+    };
+    buttons->ProjectMenuClick(Row(b), 5);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(b->Active());
+    EXPECT_FALSE(a->Active());
+    EXPECT_EQ(root->ActiveActivity()->StartTime(), switchAt);
+    EXPECT_EQ(buttons->TimeWindowPosition, QPoint(40, 50));
+    int left = 0, top = 0;
+    EXPECT_TRUE(fw->TimeWindowPosition(left, top));
+    EXPECT_EQ(QPoint(left, top), QPoint(40, 50));
+    (void)started;
+
+    // A project the user may not time is left alone.
+    TZentavoProject* readOnly = AddProject("Shared");
+    readOnly->SetdbID(1);
+    readOnly->SetCloudOptions(3);
+    root->Execute();
+    buttons->ProjectMenuClick(Row(readOnly), 5);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(b->Active());
+
+    // The other entries reach the window's events with the project.
+    void* properties = nullptr;
+    void* report = nullptr;
+    void* exported = nullptr;
+    form->OnProperties = [&](void* p) { properties = p; };
+    form->OnReport = [&](void* p) { report = p; };
+    form->OnExport = [&](void* p) { exported = p; };
+    buttons->ProjectMenuClick(Row(a), 1);
+    buttons->ProjectMenuClick(Row(a), 3);
+    buttons->ProjectMenuClick(Row(a), 4);
+    EXPECT_EQ(properties, static_cast<TProjectData*>(a));
+    EXPECT_EQ(exported, static_cast<TProjectData*>(a));
+    EXPECT_EQ(report, static_cast<TProjectData*>(a));
+}
+
+TEST_F(FloatingTest, HeaderTotalsKeptUntilRefreshAndIconFramesAfterFifteenSeconds)
+{
+    CountingTotals totals;
+    buttons->Totals = &totals;
+    qint64 ms = 100000;
+    form->TickCount = [&] { return ms; };
+    root->Execute();
+    form->grab();
+    const int first = totals.Calls;
+    EXPECT_GE(first, 1);
+    form->grab();
+    EXPECT_EQ(totals.Calls, first);
+    EXPECT_EQ(form->TotalText(), "1 hours 0 min");
+    form->RefreshHeader();
+    EXPECT_TRUE(form->TotalText().isEmpty());
+    form->grab();
+    EXPECT_EQ(totals.Calls, first + 1);
+
+    form->SetIconImageIndex(1);  // the first frame refreshes (the clock started at 0)
+    form->grab();
+    EXPECT_EQ(totals.Calls, first + 2);
+    ms += 15000;
+    form->SetIconImageIndex(2);
+    form->grab();
+    EXPECT_EQ(totals.Calls, first + 2) << "exactly 15000 ms is not more than 15000 ms";
+    ms += 1;
+    form->SetIconImageIndex(3);
+    EXPECT_TRUE(form->TotalText().isEmpty());
+    EXPECT_EQ(form->IconImageIndex(), 3);
+}
+
+TEST_F(FloatingTest, ProgrammaticMovesAreNotUserMoves)
+{
+    root->Execute();
+    int userMoves = 0;
+    form->OnUserMove = [&](void*) { ++userMoves; };
+    form->SetNewOrigin(100, 120);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->pos(), QPoint(100, 120));
+    EXPECT_EQ(userMoves, 0);
+    QMoveEvent byUser(QPoint(300, 310), QPoint(100, 120));
+    QApplication::sendEvent(form, &byUser);
+    EXPECT_EQ(userMoves, 1);
+    // Moves wait while the cursor is over the window.
+    form->MouseInControl = true;
+    form->SetNewOrigin(5, 5);
+    EXPECT_EQ(form->pos(), QPoint(100, 120));
+    form->MouseInControl = false;
+}
+
+TEST_F(FloatingTest, ShowingLeavesTheFocusWithAnotherWindow)
+{
+    QWidget other;
+    auto* edit = new QLineEdit(&other);
+    other.show();
+    other.activateWindow();
+    edit->setFocus();
+    QApplication::setActiveWindow(&other);
+    QCoreApplication::processEvents();
+    if (QApplication::activeWindow() != &other)
+        GTEST_SKIP() << "this platform does not activate windows";
+    root->Execute();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(fw->Showing());
+    EXPECT_EQ(QApplication::activeWindow(), &other);
+    EXPECT_EQ(QApplication::focusWidget(), edit);
+    EXPECT_TRUE(form->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_TRUE(form->windowFlags() & Qt::WindowDoesNotAcceptFocus);
+    EXPECT_TRUE(form->windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
+TEST_F(FloatingTest, PositionsAndOptionsFromTheRoot)
+{
+    root->Execute();
+    // Custom: movable by hand, placed at the stored point.
+    root->SetPopupBounds(200, 150);
+    root->SetPopupPosition(dapCustom);
+    EXPECT_TRUE(fw->Alert()->Options().Contains(daoCanMove));
+    EXPECT_EQ(form->pos(), QPoint(200, 150));
+    root->SetPopupPosition(dapTopLeft);
+    EXPECT_FALSE(fw->Alert()->Options().Contains(daoCanMove));
+    EXPECT_FALSE(fw->Alert()->Options().Contains(daoCanMoveAnywhere));
+    EXPECT_FALSE(fw->Alert()->Options().Contains(daoCanClick));
+    EXPECT_EQ(form->pos(), DesktopWorkArea().topLeft());
+    // The minimise button hides; the window shows again at its corner.
+    Click(form->tbMinimize, QPoint(3, 3));
+    EXPECT_FALSE(fw->Showing());
+    root->Execute();
+    EXPECT_TRUE(fw->Showing());
+    EXPECT_EQ(form->pos(), DesktopWorkArea().topLeft());
+    EXPECT_EQ(fw->Alert()->StyleHandler()->DisplayDuration(), 0);
+}
+
+TEST(FloatingMenus, AnchorsOpenTowardsTheInside)
+{
+    struct Case
+    {
+        TJvDesktopAlertPosition Position;
+        QPoint Row, Task, Hamburger;
+        bool Right, Bottom;
+    };
+    const int w = 268;
+    const QSize task(80, 20);
+    const QRect hamburger(240, 60, 20, 16);  // right 260, bottom 76
+    const Case cases[] = {
+        {dapTopLeft, {w - s(26), s(26)}, {0, 20}, {240, 76}, false, false},
+        {dapTopRight, {w, s(26)}, {80, 20}, {260, 76}, true, false},
+        {dapBottomLeft, {w - s(26), 0}, {0, 0}, {240, 60}, false, true},
+        {dapBottomRight, {w, 0}, {80, 0}, {260, 60}, true, true},
+        {dapCustom, {w, 0}, {80, 0}, {260, 60}, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(int(c.Position));
+        const TMenuAnchor row = RowMenuAnchor(c.Position, w);
+        const TMenuAnchor t = TaskMenuAnchor(c.Position, task);
+        const TMenuAnchor h = HamburgerMenuAnchor(c.Position, hamburger);
+        EXPECT_EQ(row.Point, c.Row);
+        EXPECT_EQ(t.Point, c.Task);
+        EXPECT_EQ(h.Point, c.Hamburger);
+        // Row menus of the top-right placement open downwards, like the others at the top.
+        for (const TMenuAnchor& a : {row, t, h})
+        {
+            EXPECT_EQ(a.AlignRight, c.Right);
+            EXPECT_EQ(a.AlignBottom, c.Bottom);
+        }
+    }
+    EXPECT_EQ(MenuTopLeft({500, 400}, {{}, true, true}, {120, 90}), QPoint(380, 310));
+    EXPECT_EQ(MenuTopLeft({500, 400}, {{}, false, false}, {120, 90}), QPoint(500, 400));
+    EXPECT_EQ(MenuCaption("R&D && more"), "R&&D &&&& more");
+    EXPECT_EQ(CompactTaskCaption("Travel"), "T...");
+}
