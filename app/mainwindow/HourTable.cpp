@@ -7,7 +7,6 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -40,16 +39,6 @@ const QString kUser = QStringLiteral("User");
 const QString kInvoice = QStringLiteral("Invoice");
 
 constexpr int TotalsOpenHeight = 117;
-
-qint64 TickCount()
-{
-    static QElapsedTimer timer = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return timer.elapsed();
-}
 
 QString RowCurrencyFormat(TZentavo* Root) { return Root->CurrencyGridFormat(); }
 
@@ -508,7 +497,7 @@ void THourTable::HourTableChanged()
 {
     if (fFilling)
         return;
-    LastEditTick = TickCount();
+    LastEditTick = GetTickCount64();
     Modified = true;
     const int row = pgHourTable->ChangedRow();
     const int col = pgHourTable->ChangedCol();
@@ -616,7 +605,7 @@ void THourTable::HourTableChangedRange(const TGridRect& Range, bool& Handled)
     if (fFilling || !fProject)
         return;
     Handled = true;
-    LastEditTick = TickCount();
+    LastEditTick = GetTickCount64();
     Modified = true;
     // Every row of the range passes the invoice guard before anything is written.
     for (int r = Range.Top; r <= Range.Bottom; ++r)

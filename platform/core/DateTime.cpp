@@ -2,6 +2,7 @@
 
 #include "platform/core/Exception.h"
 
+#include <chrono>
 #include <cmath>
 #include <mutex>
 
@@ -12,6 +13,7 @@ constexpr qint64 kEpochJulianDay = 2415019;
 
 std::mutex gClockMutex;
 std::function<TDateTime()> gNow;
+std::function<qint64()> gTickCount;
 
 // Split a TDateTime into whole days and milliseconds of the day, the classic way:
 // the time part of a negative value is its absolute fraction.
@@ -258,4 +260,21 @@ void SetNowFunction(std::function<TDateTime()> now)
 {
     std::lock_guard<std::mutex> lock(gClockMutex);
     gNow = std::move(now);
+}
+
+qint64 GetTickCount64()
+{
+    {
+        std::lock_guard<std::mutex> lock(gClockMutex);
+        if (gTickCount)
+            return gTickCount();
+    }
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void SetTickCountFunction(std::function<qint64()> tickCount)
+{
+    std::lock_guard<std::mutex> lock(gClockMutex);
+    gTickCount = std::move(tickCount);
 }

@@ -66,3 +66,9 @@ qint64 DateTimeToUnix(TDateTime value);
 TDateTime Now();
 TDateTime Date();
 void SetNowFunction(std::function<TDateTime()> now);
+
+// A 64-bit millisecond tick count that only moves forward (a steady clock, not the time of
+// day), for measuring short intervals such as "1000 ms since the last close". Tests replace it
+// with SetTickCountFunction(); an empty function restores the steady clock.
+qint64 GetTickCount64();
+void SetTickCountFunction(std::function<qint64()> tickCount);

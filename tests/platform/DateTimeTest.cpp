@@ -55,6 +55,21 @@ TEST(DateTime, ReplaceableClock)
     EXPECT_GT(Now(), 46000.0);
 }
 
+TEST(DateTime, ReplaceableTickCount)
+{
+    const qint64 a = GetTickCount64();
+    const qint64 b = GetTickCount64();
+    EXPECT_GE(b, a);
+    qint64 fake = (qint64(1) << 33) + 5;  // beyond 32 bits: no wrap after 49 days
+    SetTickCountFunction([&fake] { return fake; });
+    EXPECT_EQ(GetTickCount64(), (qint64(1) << 33) + 5);
+    fake += 1000;
+    EXPECT_EQ(GetTickCount64(), (qint64(1) << 33) + 1005);
+    SetTickCountFunction({});
+    EXPECT_GE(GetTickCount64(), b);
+    EXPECT_LT(GetTickCount64(), (qint64(1) << 62));
+}
+
 TEST(DateTime, MonthsAndBetween)
 {
     EXPECT_DOUBLE_EQ(IncMonth(EncodeDate(2024, 1, 31), 1), EncodeDate(2024, 2, 29));
