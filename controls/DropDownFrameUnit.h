@@ -1,0 +1,113 @@
+#pragma once
+
+#include "platform/core/Types.h"
+
+#include <QList>
+#include <QPointer>
+#include <QRect>
+#include <QWidget>
+
+#include <functional>
+
+class QWindow;
+
+enum TDropDownFrameOption : int {
+    ddFreeOnClose,
+    ddAdjustLeft,
+    ddFocusFrame,
+    ddNoCloseOnHostFocus,
+    ddCloseOnReturnPressed
+};
+using TDropDownFrameOptions = TSet<TDropDownFrameOption>;
+
+// Sender: the hosted frame.
+using TDropDownFrameOnClose = std::function<void(QWidget* Sender, bool Cancelled)>;
+
+// Shows a frame as a drop-down panel under a control, like a combo box's list: a borderless,
+// topmost tool window (not a Qt popup: the frame may open dialogs while it suspends closing)
+// that closes when the focus leaves it, on Enter or Escape, or when the frame asks, and then
+// tells the caller whether the choice was cancelled. A close blocks new drop-downs for
+// 1000 ms; clicks count again after 251 ms (CanClick). Times come from GetTickCount64().
+class TDropDownFrame : public QWidget
+{
+    Q_OBJECT
+public:
+    // The three ways to open; each returns True, also when it shows nothing.
+    static bool Execute(QWidget* Caller, TDropDownFrameOnClose OnCloseUp, QWidget* Frame, bool FreeOnClose,
+                        bool AdjustLeft, bool FocusFrame);
+    static bool ExecuteEx(QWidget* Caller, TDropDownFrameOnClose OnCloseUp, QWidget* Frame,
+                          TDropDownFrameOptions Options);
+    // The host is a window of its own (no widget): the panel has no owner.
+    static bool ExecuteEx2(QWindow* CallerHandle, TDropDownFrameOnClose OnCloseUp, QWidget* Frame,
+                           TDropDownFrameOptions Options);
+    // True when at least 251 ms have passed since the last close of any drop-down.
+    static bool CanClick(QWidget* Caller);
+    // Asks the panel hosting Frame to close (queued).
+    static void CloseFrame(QWidget* Frame);
+    // While updating, closing waits: a close request or a deactivation is remembered and
+    // handled at StopUpdate.
+    static void StartUpdate(QWidget* Frame);
+    static void StopUpdate(QWidget* Frame);
+
+    // The panel hosting Frame, or null.
+    static TDropDownFrame* HostOf(QWidget* Frame);
+
+    // Where the panel goes for a host at HostRect (global) on Monitor: the returned rectangle
+    // may be narrower or shorter than Panel when the monitor cuts it.
+    static QRect Placement(const QRect& HostRect, const QSize& Panel, const QRect& Monitor, bool AdjustLeft);
+    // The monitor of Monitors nearest to Point (containing it, else the closest).
+    static QRect NearestMonitor(const QPoint& Point, const QList<QRect>& Monitors);
+
+    ~TDropDownFrame() override;
+
+    QWidget* Frame() const { return fFrame; }
+    bool Cancelled() const { return fCancelled; }
+    // Tag bits while the frame suspends closing.
+    static constexpr int TagUpdating = 0x8000;
+    static constexpr int TagCloseRequested = 0x4000;
+    static constexpr int TagDeactivated = 0x10000;
+    int Tag() const { return fTag; }
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+    void closeEvent(QCloseEvent* Event) override;
+
+private:
+    TDropDownFrame(QWidget* Owner, QWindow* HostWindow, TDropDownFrameOnClose OnCloseUp, QWidget* Frame,
+                   TDropDownFrameOptions Options);
+    static bool Open(QWidget* Caller, QWindow* CallerHandle, TDropDownFrameOnClose OnCloseUp, QWidget* Frame,
+                     TDropDownFrameOptions Options);
+    void PlaceAndShow(bool FocusFrame);
+    void WatchChildren(QObject* Object);
+    // The deactivation rules; Real is a focus change to another window (keys are not).
+    void Deactivate(bool Real);
+    // A close request: refused (and remembered) while the frame is updating.
+    Q_INVOKABLE void RequestClose();
+    void DoClose();
+    bool HostHasFocus() const;
+    bool FocusInsideFrame() const;
+    bool BelongsToPanel(QWindow* Window) const;
+    void FocusWindowChanged(QWindow* Window);
+    void FocusChanged(QWidget* Old, QWidget* Now);
+
+    QPointer<QWidget> fFrame;
+    QPointer<QWidget> fFrameOwner;  // the frame's parent before it was hosted
+    QPointer<QWidget> fHostControl;
+    QPointer<QWindow> fHostControlHandle;
+    TDropDownFrameOnClose fOnCloseUp;
+    bool fFreeOnClose = false;
+    bool fNoCloseOnHostFocus = false;
+    bool fCloseOnReturnPressed = false;
+    bool fAdjustLeft = false;
+    bool fHeldByHost = false;
+    bool fCancelled = true;
+    bool fClosing = false;
+    bool fWasActive = false;
+    int fTag = 0;
+    QList<QMetaObject::Connection> fConnections;
+};
+
+// For frames' own code.
+void DropDownFrameClose(QWidget* Frame);
+void DropDownFrameStartUpdate(QWidget* Frame);
+void DropDownFrameStopUpdate(QWidget* Frame);
