@@ -1,0 +1,261 @@
+#include "controls/AeroPanel.h"
+#include "controls/DTPEx.h"
+#include "controls/FontReplace.h"
+#include "controls/SComboBox.h"
+#include "controls/VelqorTransparentButton.h"
+#include "platform/core/DateTime.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace FontStyle;
+
+namespace {
+
+const TDateTime kNow = EncodeDateTime(2026, 12, 12, 14, 35, 27, 512);
+
+class ClockGuard
+{
+public:
+    ClockGuard() { SetNowFunction([] { return kNow; }); }
+    ~ClockGuard() { SetNowFunction({}); }
+};
+
+void SendFocus(QWidget* w, QEvent::Type type)
+{
+    QFocusEvent e(type, Qt::TabFocusReason);
+    QApplication::sendEvent(w, &e);
+}
+
+void SendKey(QWidget* w, int key)
+{
+    QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+} // namespace
+
+TEST(DateTimePickerEx, BlankShowsNothingAndTabbingInFillsNow)
+{
+    ClockGuard clock;
+    TDateTimePickerEx p;
+    p.setLocale(QLocale::c());
+    p.SetFormatString(QStringLiteral("d-MMM-yyyy HH:mm:ss"));
+    p.SetFormatBlank(QStringLiteral("''"));
+    int changes = 0;
+    p.OnChange = [&](QWidget*) { ++changes; };
+    p.SetDateTime(0);
+    EXPECT_TRUE(p.IsBlank());
+    EXPECT_EQ(p.DateTime(), 0);
+    EXPECT_EQ(p.DisplayText(), QString());
+
+    // Tab in: now (milliseconds cleared by the format); Tab out unchanged: blank again.
+    SendFocus(&p, QEvent::FocusIn);
+    EXPECT_FALSE(p.IsBlank());
+    EXPECT_TRUE(p.WasBlank());
+    EXPECT_DOUBLE_EQ(p.DateTime(), EncodeDateTime(2026, 12, 12, 14, 35, 27, 0));
+    EXPECT_EQ(p.DisplayText(), QStringLiteral("12-Dec-2026 14:35:27"));
+    SendFocus(&p, QEvent::FocusOut);
+    EXPECT_TRUE(p.IsBlank());
+    EXPECT_EQ(p.DisplayText(), QString());
+    EXPECT_EQ(changes, 0);
+
+    // F2 keeps what entering filled in, and reports the change.
+    SendFocus(&p, QEvent::FocusIn);
+    SendKey(&p, Qt::Key_F2);
+    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(p.WasBlank());
+    SendFocus(&p, QEvent::FocusOut);
+    EXPECT_FALSE(p.IsBlank());
+    EXPECT_DOUBLE_EQ(p.DateTime(), EncodeDateTime(2026, 12, 12, 14, 35, 27, 0));
+
+    // A value that is set is shown at once; setting 0 blanks it again.
+    p.SetDateTime(EncodeDateTime(2026, 1, 2, 3, 4, 5, 0));
+    EXPECT_EQ(p.DisplayText(), QStringLiteral("2-Jan-2026 03:04:05"));
+    p.SetDateTime(0);
+    EXPECT_EQ(p.DisplayText(), QString());
+}
+
+TEST(DateTimePickerEx, DayClampsToTheMonthsEnd)
+{
+    EXPECT_EQ(TDateTimePickerEx::ClampDay(2026, 4, 31), QDate(2026, 4, 30));
+    EXPECT_EQ(TDateTimePickerEx::ClampDay(2024, 2, 30), QDate(2024, 2, 29));
+    EXPECT_EQ(TDateTimePickerEx::ClampDay(2025, 2, 30), QDate(2025, 2, 28));
+    EXPECT_EQ(TDateTimePickerEx::ClampDay(1900, 2, 29), QDate(1900, 2, 28));
+    EXPECT_EQ(TDateTimePickerEx::ClampDay(2026, 1, 31), QDate(2026, 1, 31));
+
+    // Stepping the month of 31 March in the control gives 30 April, and the change is taken.
+    TDateTimePickerEx p;
+    p.SetFormatString(QStringLiteral("d-MMM-yyyy HH:mm:ss"));
+    p.SetDateTime(EncodeDateTime(2026, 3, 31, 10, 0, 0, 0));
+    int changes = 0;
+    p.OnChange = [&](QWidget*) { ++changes; };
+    p.setCurrentSection(QDateTimeEdit::MonthSection);
+    p.stepBy(1);
+    EXPECT_DOUBLE_EQ(p.DateTime(), EncodeDateTime(2026, 4, 30, 10, 0, 0, 0));
+    EXPECT_EQ(changes, 1);
+}
+
+TEST(DateTimePickerEx, PartsTheFormatDoesNotShowAreCleared)
+{
+    const TDateTime v = EncodeDateTime(2026, 12, 12, 14, 35, 27, 512);
+    struct Case
+    {
+        const char* format;
+        TDateTime expected;
+    } cases[] = {
+        {"d-MMM-yyyy HH:mm:ss", EncodeDateTime(2026, 12, 12, 14, 35, 27, 0)},
+        {"d-MMM-yyyy", EncodeDateTime(2026, 12, 12, 0, 0, 0, 0)},
+        {"HH:mm", EncodeDateTime(2026, 12, 12, 14, 35, 0, 0)},
+        {"h tt", v},  // AM/PM formats keep everything
+        {"d-MMM-yyyy HH", EncodeDateTime(2026, 12, 12, 14, 0, 0, 0)},
+        {"mm/dd HH", EncodeDateTime(2026, 12, 12, 14, 0, 0, 0)},  // the minutes stand before the hour
+        {"HH:nn:ss.zzz", v},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_DOUBLE_EQ(TDateTimePickerEx::ClearHiddenParts(QString::fromLatin1(c.format), v), c.expected)
+            << c.format;
+        TDateTimePickerEx p;
+        p.SetFormatString(QString::fromLatin1(c.format));
+        p.SetDateTime(v);
+        EXPECT_DOUBLE_EQ(p.DateTime(), c.expected) << c.format;
+    }
+}
+
+TEST(DateTimePickerEx, FormatsInQtsLanguage)
+{
+    EXPECT_EQ(TDateTimePickerEx::ToQtFormat(QStringLiteral("d-MMM-yyyy HH:mm:ss")), QStringLiteral("d-MMM-yyyy HH:mm:ss"));
+    EXPECT_EQ(TDateTimePickerEx::ToQtFormat(QStringLiteral("h tt")), QStringLiteral("h AP"));
+    EXPECT_EQ(TDateTimePickerEx::ToQtFormat(QStringLiteral("hh:mm t")), QStringLiteral("hh:mm A"));
+    EXPECT_EQ(TDateTimePickerEx::ToQtFormat(QStringLiteral("''")), QString());
+    EXPECT_EQ(TDateTimePickerEx::ToQtFormat(QStringLiteral("'at' HH")), QStringLiteral("'at' HH"));
+    EXPECT_EQ(TDateTimePickerEx::ToQtFormat(QStringLiteral("d/M/y")), QStringLiteral("d/M/yy"));
+
+    TDateTimePickerEx p;
+    p.setLocale(QLocale::c());
+    p.SetFormatString(QStringLiteral("h tt"));
+    p.SetDateTime(EncodeDateTime(2026, 12, 12, 14, 35, 0, 0));
+    EXPECT_EQ(p.DisplayText(), QStringLiteral("2 PM"));
+}
+
+TEST(DateTimePickerEx, CheckBoxStartsUncheckedAndReportsToggles)
+{
+    TDateTimePickerEx p;
+    p.SetShowCheckbox(true);
+    p.SetChecked(false);
+    EXPECT_FALSE(p.Checked());
+    p.SetChecked(true);
+    EXPECT_TRUE(p.Checked());
+    p.SetShowCheckbox(false);
+    EXPECT_TRUE(p.Checked());  // without a box the value always counts
+}
+
+TEST(SComboBox, PaintsTheGreyTriangleOnAPlainButton)
+{
+    TSComboBox box;
+    box.addItems({QStringLiteral("One"), QStringLiteral("Two")});
+    box.resize(160, 24);
+    box.SetColor(clWhite);
+    const QImage native = box.grab().toImage();
+    EXPECT_TRUE(box.ButtonRect().isEmpty());
+
+    box.SetBevelKind(SComboBox::bkFlat);
+    box.SetBevelInner(SComboBox::bvNone);
+    box.SetBevelOuter(SComboBox::bvRaised);
+    const QImage img = box.grab().toImage();
+    const QRect button = box.ButtonRect();
+    // One bevel ring: the button is a square as high as what is left inside it.
+    EXPECT_EQ(button, QRect(160 - 1 - 22, 1, 22, 22));
+    const QPoint c = button.center();
+    auto px = [&](QPoint p) { return RGB(qRed(img.pixel(p)), qGreen(img.pixel(p)), qBlue(img.pixel(p))); };
+    EXPECT_EQ(px(c), clGray);
+    EXPECT_EQ(px(c + QPoint(-3, -1)), clGray);
+    EXPECT_EQ(px(c + QPoint(3, -1)), clGray);
+    EXPECT_EQ(px(c + QPoint(0, 2)), clGray);
+    EXPECT_EQ(px(c + QPoint(0, -3)), clWhite);
+    EXPECT_EQ(px(c + QPoint(0, 4)), clWhite);
+    EXPECT_EQ(px(c + QPoint(-6, 0)), clWhite);
+    // The flat bevel's ring is the shadow colour; the second ring is covered in the colour.
+    EXPECT_EQ(px(QPoint(0, 10)), ColorToRGB(clBtnShadow));
+    EXPECT_EQ(px(QPoint(1, 10)), clWhite);
+
+    box.SetButtonWidth(30);
+    box.grab();
+    EXPECT_EQ(box.ButtonRect().width(), 30);
+}
+
+TEST(ReplaceFontName, Table)
+{
+    QWidget root;
+    auto* layout = new QVBoxLayout(&root);
+    auto font = [](const char* family, TFontStyles styles) {
+        QFont f(QString::fromLatin1(family));
+        f.setPointSize(13);
+        SetFontStyles(f, styles);
+        return f;
+    };
+    struct Case
+    {
+        const char* name;
+        QWidget* widget;
+        QFont font;
+        bool replaced;
+    };
+    auto* boldLabel = new QLabel(QStringLiteral("a"));
+    auto* plainLabel = new QLabel(QStringLiteral("b"));
+    auto* italicLabel = new QLabel(QStringLiteral("c"));
+    auto* edit = new QLineEdit;
+    auto* otherFace = new QLabel(QStringLiteral("d"));
+    auto* button = new TVqTransparentButton;
+    auto* captioned = new TAeroPanel;
+    captioned->SetCaption(QStringLiteral("Panel"));
+    auto* emptyPanel = new TAeroPanel;
+    auto* pushButton = new QPushButton(QStringLiteral("e"));
+    auto* nested = new QWidget;
+    auto* nestedLabel = new QLabel(QStringLiteral("f"), nested);
+    Case cases[] = {
+        {"bold label", boldLabel, font("Segoe UI", {fsBold}), true},
+        {"regular label: style differs", plainLabel, font("Segoe UI", {}), false},
+        {"bold italic: not exactly bold", italicLabel, font("Segoe UI", {fsBold, fsItalic}), false},
+        {"edit, name in other case", edit, font("segoe ui", {fsBold}), true},
+        {"other face", otherFace, font("Arial", {fsBold}), false},
+        {"icon-font button", button, font("Segoe UI", {fsBold}), true},
+        {"panel with a caption", captioned, font("Segoe UI", {fsBold}), true},
+        {"panel without a caption", emptyPanel, font("Segoe UI", {fsBold}), false},
+        {"push button", pushButton, font("Segoe UI", {fsBold}), false},
+        {"label inside a plain widget", nestedLabel, font("Segoe UI", {fsBold}), true},
+    };
+    for (Case& c : cases)
+    {
+        c.widget->setFont(c.font);
+        if (c.widget != nestedLabel)
+            layout->addWidget(c.widget);
+    }
+    layout->addWidget(nested);
+    ReplaceFontName(&root, QStringLiteral("Segoe UI"), QStringLiteral("Carlito"), {fsBold}, {fsItalic});
+    for (const Case& c : cases)
+    {
+        const QFont f = c.widget->font();
+        if (c.replaced)
+        {
+            EXPECT_EQ(f.family(), QStringLiteral("Carlito")) << c.name;
+            EXPECT_EQ(FontStylesOf(f), TFontStyles{fsItalic}) << c.name;
+            EXPECT_EQ(f.pointSize(), 13) << c.name;
+        }
+        else
+        {
+            EXPECT_EQ(f.family(), c.font.family()) << c.name;
+            EXPECT_EQ(FontStylesOf(f), FontStylesOf(c.font)) << c.name;
+        }
+    }
+    // The button's glyph font is not its font: it stays.
+    EXPECT_EQ(button->GlyphFont().family(), QStringLiteral("Wingdings"));
+}
