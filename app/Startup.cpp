@@ -2,6 +2,7 @@
 
 #include "app/mainwindow/MainForm.h"
 #include "app/datafile/TextTable.h"
+#include "controls/paint/AeroPaint.h"
 #include "controls/paint/DPIScaling.h"
 #include "grid/FloatGrid.h"
 #include "model/Zentavo.h"
@@ -26,6 +27,8 @@ void ZentavoStartupSettings()
     // Every table paints in the gradient style, scaled to the screen.
     GridDrawingMode = 4;
     GridPaintScale = ScreenPPI / 96.0;
+    // Panels and buttons paint in plain colours.
+    AeroPaintMode = 2;
 }
 
 int RunZentavo(int argc, char** argv)
@@ -73,11 +76,8 @@ int RunZentavo(int argc, char** argv)
         instance.OnHandOff = [&form](const QString& CommandLine) { form.HandOff(CommandLine); };
 
         // Signals, the session's end and suspend/resume are the main window's own.
-        // The floating window arrives later; until then the main window shows in its place, and
-        // always where no notification area could bring it back.
-        if (!form.TrayAvailable())
-            form.ShowAndSelect();
-        else if (form.DataFile().fIsVisible)
+        // Without a notification area nothing could bring the floating window back: it always shows.
+        if (!form.TrayAvailable() || form.DataFile().fIsVisible)
             form.ShowFloatingWindow();
         result = app.exec();
     }

@@ -1,5 +1,6 @@
 #include "app/mainwindow/MainForm.h"
 
+#include "app/floating/FloatingWindow.h"
 #include "app/mainwindow/HourTable.h"
 #include "app/mainwindow/ProjectListBox.h"
 #include "platform/core/CountingTimer.h"
@@ -12,6 +13,7 @@
 #include "platform/core/MathUtil.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
+#include "platform/ImageList.h"
 #include "platform/Registry.h"
 
 #include <QAction>
@@ -168,6 +170,8 @@ TZentavoMainForm::TZentavoMainForm(const QString& DataFolder, TDataFileUI* UI, Q
             find->setFocus(Qt::ShortcutFocusReason);
     });
 
+    CreateFloatingWindow();
+
     // 10. No backups at all: the first run.
     const bool firstRun = fDataFile->IsFirstRun();
 
@@ -185,6 +189,8 @@ TZentavoMainForm::TZentavoMainForm(const QString& DataFolder, TDataFileUI* UI, Q
     SetTrayFrame(0);
     TrayIcon1->show();
     root->SetTrayIcon(TrayIcon1);
+    root->SetImages24(fImages24);
+    ConnectFloatingWindow();
     root->OnChange = [this](void*) { ModelChanged(); };
     ModelChanged();
     // The project list selects the running project, else the first; the hour table follows.
@@ -205,6 +211,15 @@ TZentavoMainForm::~TZentavoMainForm()
         GetZentavo()->OnChange = nullptr;
         GetZentavo()->SetTrayIcon(nullptr);
     }
+    // The floating window's commands reach this window: it goes with it.
+    if (ZentavoExists())
+    {
+        if (fOwnFloating && GetZentavo()->FloatingWindow() == fOwnFloating)
+            GetZentavo()->SetFloatingWindow(nullptr);
+        if (GetZentavo()->Images24() == fImages24)
+            GetZentavo()->SetImages24(nullptr);
+    }
+    fOwnFloating = nullptr;
     if (gMainForm == this)
         gMainForm = nullptr;
 }
@@ -494,7 +509,8 @@ void TZentavoMainForm::CreateTrayIcon()
     pmTrayIcon->addAction(QStringLiteral("Add project..."))->setEnabled(false);  // arrives with the project actions
     connect(pmTrayIcon->addAction(QStringLiteral("Administer...")), &QAction::triggered, this,
             &TZentavoMainForm::ShowAndSelect);
-    pmTrayIcon->addAction(QStringLiteral("Reset position"))->setEnabled(false);  // arrives with the floating window
+    actResetPosition = pmTrayIcon->addAction(QStringLiteral("Reset position"));
+    connect(actResetPosition, &QAction::triggered, this, &TZentavoMainForm::ResetFloatingPosition);
     pmTrayIcon->addSeparator();
     actDefaultLayout = pmTrayIcon->addAction(QStringLiteral("Default layout"));
     actCompactLayout = pmTrayIcon->addAction(QStringLiteral("Compact layout"));
@@ -502,16 +518,8 @@ void TZentavoMainForm::CreateTrayIcon()
         a->setCheckable(true);
     actDefaultLayout->setChecked(fLayout == 0);
     actCompactLayout->setChecked(fLayout == 1);
-    connect(actDefaultLayout, &QAction::triggered, this, [this] {
-        fLayout = 0;
-        actDefaultLayout->setChecked(true);
-        actCompactLayout->setChecked(false);
-    });
-    connect(actCompactLayout, &QAction::triggered, this, [this] {
-        fLayout = 1;
-        actDefaultLayout->setChecked(false);
-        actCompactLayout->setChecked(true);
-    });
+    connect(actDefaultLayout, &QAction::triggered, this, [this] { SetFloatingLayout(0); });
+    connect(actCompactLayout, &QAction::triggered, this, [this] { SetFloatingLayout(1); });
     pmTrayIcon->addSeparator();
     pmTrayIcon->addAction(QStringLiteral("Check updates"))->setEnabled(false);  // arrives with the update check
     pmTrayIcon->addSeparator();
@@ -532,10 +540,16 @@ void TZentavoMainForm::BuildTrayIcons(TColor Colour)
     fIconsColour = Colour;
     fIcons.clear();
     fIcons24.clear();
+    if (!fImages24)
+        fImages24 = new TImageList(24, 24, this);
+    fImages24->Clear();
+    fImages24->SetBkColor(Colour);
     for (int frame = 0; frame < 4; ++frame)
     {
         fIcons.append(QIcon(QPixmap::fromImage(TrayFrameImage(16, Colour, frame))));
-        fIcons24.append(QIcon(QPixmap::fromImage(TrayFrameImage(24, Colour, frame))));
+        const QImage frame24 = TrayFrameImage(24, Colour, frame);
+        fIcons24.append(QIcon(QPixmap::fromImage(frame24)));
+        fImages24->Add(frame24);
     }
     SetTrayFrame(fTrayFrame);
 }
@@ -559,6 +573,8 @@ void TZentavoMainForm::AnimateStep()
     try
     {
         SetTrayFrame(fTrayFrame + 1);
+        // The floating window's header shows the same frame.
+        GetZentavo()->TrayIconAnimate(fTrayFrame);
         if (fHourTable)
             fHourTable->RepaintRunningCell();
     }
@@ -592,16 +608,87 @@ void TZentavoMainForm::ModelChanged()
         if (root->ResetInactiveTimerColor())
             BuildTrayIcons(root->InactiveTimerColor());
         SetTrayFrame(0);
+        if (GetZentavo()->FloatingWindow())
+            GetZentavo()->FloatingWindow()->ShowIconFrame(0);
     }
+}
+
+TDesktopAlertFloatingWindow* TZentavoMainForm::FloatingWindow() const
+{
+    if (!fOwnFloating || !ZentavoExists() || GetZentavo()->FloatingWindow() != fOwnFloating)
+        return nullptr;
+    return static_cast<TDesktopAlertFloatingWindow*>(fOwnFloating);
 }
 
 void TZentavoMainForm::ShowFloatingWindow()
 {
-    // Until the floating window exists the main window stands in for it.
     if (GetZentavo()->FloatingWindow())
         GetZentavo()->Execute();
     else
         ShowAndSelect();
+}
+
+void TZentavoMainForm::CreateFloatingWindow()
+{
+    TZentavo* root = GetZentavo();
+    auto window = std::make_unique<TDesktopAlertFloatingWindow>(root);
+    TDesktopAlertFloatingWindow* fFloating = window.get();
+    fOwnFloating = fFloating;
+    fFloating->Alert()->MainFormBounds = [this]() -> std::optional<QRect> {
+        if (isVisible())
+            return frameGeometry();
+        return std::nullopt;
+    };
+    // A question nobody would see (the resume question after a long absence) shows the window.
+    fFloating->OnShowRequest = [this] { ShowFloatingWindow(); };
+    root->SetFloatingWindow(std::move(window));
+}
+
+void TZentavoMainForm::ConnectFloatingWindow()
+{
+    TDesktopAlertFloatingWindow* fFloating = FloatingWindow();
+    if (!fFloating)
+        return;
+    TJvFormDesktopAlert* form = fFloating->Form();
+    const auto projectOf = [form](void* Sender) -> TZentavoProject* {
+        if (!Sender || Sender == form)
+            return nullptr;
+        return dynamic_cast<TZentavoProject*>(static_cast<TProjectData*>(Sender));
+    };
+    form->OnProperties = [this, projectOf](void* Sender) { ShowAndSelectProject(projectOf(Sender)); };
+    form->OnReport = [this, projectOf](void* Sender) { ShowReport(projectOf(Sender)); };
+    // What an export of a single project should produce is still open.
+    form->OnExport = [](void*) {};
+    form->OnTerminate = [this](void*) { EndProgram(false); };
+    form->SetPopupMenu(pmTrayIcon);
+    fFloating->SetLayout(fLayout);
+    // Without a notification area nothing could bring the window back once hidden.
+    if (!TrayAvailable())
+    {
+        TJvDesktopAlert* alert = fFloating->Alert();
+        alert->SetOptions(alert->Options() - TJvDesktopAlertOptions{daoCanClose});
+        form->tbMinimize->hide();
+    }
+}
+
+void TZentavoMainForm::SetFloatingLayout(int Layout)
+{
+    TDesktopAlertFloatingWindow* fFloating = FloatingWindow();
+    fLayout = Layout == 1 ? 1 : 0;
+    if (actDefaultLayout)
+    {
+        actDefaultLayout->setChecked(fLayout == 0);
+        actCompactLayout->setChecked(fLayout == 1);
+    }
+    if (fFloating)
+        fFloating->SetLayout(fLayout == 1 ? ptlCompact : ptlDefault);
+}
+
+void TZentavoMainForm::ResetFloatingPosition()
+{
+    TDesktopAlertFloatingWindow* fFloating = FloatingWindow();
+    if (fFloating && GetZentavo()->PopupPosition() != dapCustom)
+        fFloating->UpdatePosition();
 }
 
 void TZentavoMainForm::UpdateHint()
@@ -643,11 +730,17 @@ void TZentavoMainForm::BalloonClicked()
 
 void TZentavoMainForm::TrayActivated(int Reason)
 {
+    TDesktopAlertFloatingWindow* fFloating = FloatingWindow();
     if (Reason != QSystemTrayIcon::Trigger)
         return;
-    if (GetZentavo()->FloatingWindow())
+    if (fFloating && fFloating->Showing())
+    {
+        // As the minimise button does.
+        if (fFloating->Alert()->Options().Contains(daoCanClose))
+            fFloating->Close(true);
+    }
+    else if (GetZentavo()->FloatingWindow())
         GetZentavo()->Execute();
-    // Until the floating window exists, the icon toggles the main window.
     else if (isVisible() && !isMinimized())
         hide();
     else
@@ -668,6 +761,30 @@ void TZentavoMainForm::ShowAndSelect()
         if (fitted != geometry())
             setGeometry(fitted);
     }
+}
+
+void TZentavoMainForm::ShowAndSelectProject(TZentavoProject* Project)
+{
+    SetPageType(pptProject);
+    // The project page always shows a project: without one the selection stays.
+    if (lbProjects && Project)
+        FillProjects(Project);
+    ShowAndSelect();
+    if (fHourTable && fHourTable->isVisible())
+        fHourTable->setFocus();
+}
+
+void TZentavoMainForm::ShowReport(TZentavoProject* Project)
+{
+    // The project page always shows a project: without one the selection stays.
+    if (lbProjects && Project)
+        FillProjects(Project);
+    SetPageType(pptReport);
+    if (isMinimized())
+        showNormal();
+    show();
+    raise();
+    activateWindow();
 }
 
 void TZentavoMainForm::HandOff(const QString&)
@@ -750,6 +867,7 @@ void TZentavoMainForm::ConnectDataFile()
 
 TDataFileUIValues TZentavoMainForm::UIValues() const
 {
+    TDesktopAlertFloatingWindow* fFloating = FloatingWindow();
     TDataFileUIValues v;
     const QRect g = normalGeometry().isValid() ? normalGeometry() : geometry();
     v.Top = g.top();
@@ -765,8 +883,7 @@ TDataFileUIValues TZentavoMainForm::UIValues() const
     v.UpdateUser = UpdateUser;
     v.ProjectGrouping = ProjectGrouping;
     v.HelpEnabled = fHelpEnabled;
-    // The floating window arrives later; until then it counts as showing.
-    v.PopupVisible = fDataFile->fIsVisible;
+    v.PopupVisible = fFloating ? fFloating->Showing() : fDataFile->fIsVisible;
     v.Layout = fLayout;
     v.IncludeSeconds = GridIncludeSeconds;
     v.InvoiceTemplateDLL = fInvoiceTemplateDLL;
@@ -803,7 +920,7 @@ void TZentavoMainForm::ApplyUIValues(const TDataFileUIValues& Values, bool Loade
     ProjectGrouping = Values.ProjectGrouping;
     fHelpEnabled = Values.HelpEnabled;
     btnHelp->setChecked(fHelpEnabled);
-    fLayout = Values.Layout == 1 ? 1 : 0;
+    SetFloatingLayout(Values.Layout == 1 ? 1 : 0);
     GridIncludeSeconds = Values.IncludeSeconds;
     fInvoiceTemplateDLL = Values.InvoiceTemplateDLL;
     btnInvoices->setVisible(fUseInvoices);
@@ -898,9 +1015,9 @@ void TZentavoMainForm::closeEvent(QCloseEvent* Event)
         Event->accept();
         return;
     }
-    if (TrayAvailable())
+    if (TrayAvailable() || FloatingWindow())
     {
-        // The program stays in the notification area.
+        // The program stays in the notification area or in the floating window.
         Event->ignore();
         hide();
         return;

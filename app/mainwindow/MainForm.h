@@ -25,7 +25,10 @@ class QTimer;
 enum TZTAVPageType : int { pptProject, pptReport, pptConfig, pptInvoices, pptClients, pptUsers };
 
 class TCountingTimer;
+class IZentavoFloatingWindow;
+class TDesktopAlertFloatingWindow;
 class THourTable;
+class TImageList;
 class TPowerNotifier;
 class TProjectSearchEdit;
 class TSignalNotifier;
@@ -125,6 +128,23 @@ public:
     void HandOff(const QString& CommandLine);
     // "Administer...": the project page, shown and in front.
     void ShowAndSelect();
+    // The floating window's commands: the project page with the project selected (none clears
+    // the selection), and the report page for the project.
+    void ShowAndSelectProject(TZentavoProject* Project);
+    void ShowReport(TZentavoProject* Project);
+
+    // ---- floating window --------------------------------------------------------------------
+    // The root object's floating window when it is ours (tests may hand it another).
+    TDesktopAlertFloatingWindow* FloatingWindow() const;
+    // "Default layout" (0) or "Compact layout" (1).
+    void SetFloatingLayout(int Layout);
+    int FloatingLayout() const { return fLayout; }
+    // "Reset position": back to the configured corner unless the position is custom.
+    void ResetFloatingPosition();
+    // The header frames of the floating window, 24 pixels.
+    TImageList* Images24() const { return fImages24; }
+    // The icon's click: the floating window hides when it shows, else it shows.
+    void TrayIconClick() { TrayActivated(3); }
 
     // ---- debug panel ------------------------------------------------------------------------
     void DebugLog(const QString& Text);
@@ -208,6 +228,10 @@ private:
 
     void CreateHeader();
     void CreatePages();
+    // Before the data file loads, so stored positions and tour steps meet a window.
+    void CreateFloatingWindow();
+    // After a good load: the window's commands.
+    void ConnectFloatingWindow();
     void CreateTrayIcon();
     void ConnectDataFile();
     TDataFileUIValues UIValues() const;
@@ -270,11 +294,14 @@ private:
 
     QSystemTrayIcon* TrayIcon1 = nullptr;
     QMenu* pmTrayIcon = nullptr;
+    QAction* actResetPosition = nullptr;
     QAction* actDefaultLayout = nullptr;
     QAction* actCompactLayout = nullptr;
     QTimer* fAnimation = nullptr;
     QList<QIcon> fIcons;     // 16 px frames
     QList<QIcon> fIcons24;   // 24 px frames
+    TImageList* fImages24 = nullptr;  // the same frames for the floating window's header
+    IZentavoFloatingWindow* fOwnFloating = nullptr;  // the one created here, owned by the root; identity only
     TColor fIconsColour = 0;
     int fTrayFrame = 0;
     int fTrayTag = 0;

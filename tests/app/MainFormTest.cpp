@@ -118,14 +118,20 @@ TEST_F(MainFormTest, LoadsTheFixtureAndSwitchesPages)
     EXPECT_TRUE(form.DebugLines().last().endsWith(" - first continued"));
 }
 
-TEST_F(MainFormTest, ClosingWithoutANotificationAreaEndsWithTheCloseSave)
+TEST_F(MainFormTest, ClosingWithoutANotificationAreaHidesAndTheEndSavesOnce)
 {
     CopyFixture();
     TZentavoMainForm form(Data, &UI);
     ASSERT_FALSE(form.LoadFailTerminated());
     ASSERT_FALSE(form.TrayAvailable());  // offscreen has no notification area
+    // The floating window brings the main window back: closing only hides it.
+    ASSERT_NE(form.FloatingWindow(), nullptr);
     form.show();
     form.close();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(form.Terminating());
+    EXPECT_FALSE(form.SavedForClose());
+    form.EndProgram(false);
     EXPECT_TRUE(form.SavedForClose());
     EXPECT_TRUE(form.Terminating());
     auto saved = Saved();
