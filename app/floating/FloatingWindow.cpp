@@ -2,12 +2,12 @@
 
 #include "controls/paint/DPIScaling.h"
 #include "controls/paint/IconsUnit.h"
+#include "platform/core/DateTime.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -23,14 +23,6 @@ int s(int Pixels)
 }
 
 constexpr TColor WindowColor = 0x3D3D4D;
-
-qint64 SteadyMilliseconds()
-{
-    static QElapsedTimer clock;
-    if (!clock.isValid())
-        clock.start();
-    return clock.elapsed();
-}
 
 QString GlyphText(char32_t glyph)
 {
@@ -212,7 +204,6 @@ TJvFormDesktopAlert::TJvFormDesktopAlert(TJvDesktopAlert* AOwner)
     setWindowTitle(QStringLiteral("Zentavo"));
     resize(s(270), s(76));
     setFont(QApplication::font());
-    TickCount = SteadyMilliseconds;
     ApplyFocusFlags();
 
     MouseTimer.setInterval(200);
@@ -368,7 +359,7 @@ void TJvFormDesktopAlert::SetIconImageIndex(int Value)
         return;
     update(0, 0, s(37), s(48));
     update(fHamburgerRect);
-    const qint64 now = TickCount ? TickCount() : SteadyMilliseconds();
+    const qint64 now = GetTickCount64();
     if (now - fLastActiveProjectUpdate > 15000)
     {
         RefreshHeader();

@@ -132,8 +132,6 @@ public:
     void SetIconImageList(TImageList* Value);
     int IconImageIndex() const { return fIconImageIndex; }
     void SetIconImageIndex(int Value);
-    // The millisecond clock of the header refresh; tests replace it.
-    std::function<qint64()> TickCount;
 
     // Empties the cached totals line and repaints.
     void RefreshHeader();

@@ -368,7 +368,7 @@ TEST_F(FloatingTest, HeaderTotalsKeptUntilRefreshAndIconFramesAfterFifteenSecond
     CountingTotals totals;
     buttons->Totals = &totals;
     qint64 ms = 100000;
-    form->TickCount = [&] { return ms; };
+    SetTickCountFunction([&] { return ms; });
     root->Execute();
     form->grab();
     const int first = totals.Calls;
@@ -392,6 +392,7 @@ TEST_F(FloatingTest, HeaderTotalsKeptUntilRefreshAndIconFramesAfterFifteenSecond
     form->SetIconImageIndex(3);
     EXPECT_TRUE(form->TotalText().isEmpty());
     EXPECT_EQ(form->IconImageIndex(), 3);
+    SetTickCountFunction(nullptr);
 }
 
 TEST_F(FloatingTest, ProgrammaticMovesAreNotUserMoves)
