@@ -85,14 +85,19 @@ QImage NewBitmap(const QSize& size, bool jpeg)
     return bitmap;
 }
 
-QImage DrawnInto(const QImage& picture, const QSize& size, bool jpeg)
+QImage DrawnInto(const QImage& picture, const QSize& size, bool jpeg, const QRect& target)
 {
     QImage bitmap = NewBitmap(size, jpeg);
     if (bitmap.isNull())
         return {};
     QPainter painter(&bitmap);
-    StretchDrawQuality(picture, painter, QRect(QPoint(0, 0), size), true);
+    StretchDrawQuality(picture, painter, target, true);
     return bitmap;
+}
+
+QImage DrawnInto(const QImage& picture, const QSize& size, bool jpeg)
+{
+    return DrawnInto(picture, size, jpeg, QRect(QPoint(0, 0), size));
 }
 
 } // namespace
@@ -111,13 +116,19 @@ bool ExtensionInList(const QString& ext, const QString& list)
     return false;
 }
 
-QRect CentreSquare(const QSize& picture)
+QRect SquareStretchRect(const QSize& picture, int size)
 {
-    const int w = picture.width();
-    const int h = picture.height();
+    const double w = picture.width();
+    const double h = picture.height();
+    if (w <= 0 || h <= 0)
+        return QRect(0, 0, size, size);
     if (w > h)
-        return QRect((w - h) / 2, 0, h, h);
-    return QRect(0, (h - w) / 2, w, w);
+    {
+        const int d = Round((w - h) * (size / 2) / h);
+        return QRect(-d, 0, size + 2 * d, size);
+    }
+    const int d = Round((h - w) * (size / 2) / w);
+    return QRect(0, -d, size, size + 2 * d);
 }
 
 QSize FittedSize(const QSize& picture, int maxWidth, int maxHeight)
@@ -164,7 +175,7 @@ QImage LoadSquareBitmap(const QString& fileName, bool& transparent, int size)
         fileName, [size](int w, int h) { return SquareJpegScale(w, h, size); }, transparent, jpeg);
     if (picture.isNull())
         return {};
-    QImage bitmap = DrawnInto(picture.copy(CentreSquare(picture.size())), QSize(size, size), jpeg);
+    QImage bitmap = DrawnInto(picture, QSize(size, size), jpeg, SquareStretchRect(picture.size(), size));
     if (bitmap.isNull())
         transparent = false;
     return bitmap;

@@ -35,8 +35,11 @@ QImage LoadFileIcon(const QString& fileName, int size);
 QByteArray GraphicToPng(const QImage& graphic, bool transparent, TColor backColor);
 
 // The geometry the loaders use, for callers that lay pictures out themselves.
-// The part of a picture of this size that a square shows: its centre square.
-QRect CentreSquare(const QSize& picture);
+// Where a picture is stretched so that a Size x Size square shows its centre: a landscape
+// picture into (-d, 0, Size + d, Size) with d = Round((W - H) * (Size div 2) / H), a portrait
+// or square one into (0, -d, Size, Size + d) with d = Round((H - W) * (Size div 2) / W). The
+// overflow falls outside the square.
+QRect SquareStretchRect(const QSize& picture, int size);
 // Width = the smaller of MaxWidth and MaxHeight * W / H, height = the smaller of MaxHeight and
 // MaxWidth * H / W, each rounded and at least 1.
 QSize FittedSize(const QSize& picture, int maxWidth, int maxHeight);

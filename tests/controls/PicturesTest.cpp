@@ -94,19 +94,25 @@ TEST(Pictures, ExtensionInList)
 
 TEST(Pictures, CropsAndFittedSizes)
 {
+    // The picture is stretched past the square's edges; d rounds half to even.
     const struct
     {
         QSize picture;
-        QRect square;
+        int size;
+        QRect target;
     } crops[] = {
-        {{500, 375}, {62, 0, 375, 375}},
-        {{375, 500}, {0, 62, 375, 375}},
-        {{100, 100}, {0, 0, 100, 100}},
-        {{3, 2}, {0, 0, 2, 2}},
-        {{1, 7}, {0, 3, 1, 1}},
+        {{500, 375}, 32, {-5, 0, 42, 32}},   // landscape: d = 5.33
+        {{375, 500}, 32, {0, -5, 32, 42}},   // portrait
+        {{100, 100}, 32, {0, 0, 32, 32}},
+        {{3, 2}, 16, {-4, 0, 24, 16}},
+        {{1, 7}, 16, {0, -48, 16, 112}},
+        {{9, 6}, 2, {0, 0, 2, 2}},            // d = 0.5 rounds to 0
+        {{15, 6}, 2, {-2, 0, 6, 2}},          // d = 1.5 rounds to 2
+        {{6, 15}, 2, {0, -2, 2, 6}},
+        {{4000, 3000}, 32, {-5, 0, 42, 32}},
     };
     for (const auto& c : crops)
-        EXPECT_EQ(CentreSquare(c.picture), c.square) << c.picture.width() << "x" << c.picture.height();
+        EXPECT_EQ(SquareStretchRect(c.picture, c.size), c.target) << c.picture.width() << "x" << c.picture.height();
 
     const struct
     {
