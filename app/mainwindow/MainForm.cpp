@@ -1,5 +1,6 @@
 #include "app/mainwindow/MainForm.h"
 
+#include "app/floating/AddActivity.h"
 #include "app/floating/FloatingWindow.h"
 #include "app/mainwindow/HourTable.h"
 #include "app/mainwindow/ProjectListBox.h"
@@ -660,6 +661,9 @@ void TZentavoMainForm::ConnectFloatingWindow()
     // What an export of a single project should produce is still open.
     form->OnExport = [](void*) {};
     form->OnTerminate = [this](void*) { EndProgram(false); };
+    form->OnAddActivity = [](TProjectData* Project, const TAddActivityChoice& Choice) {
+        ApplyAddActivity(dynamic_cast<TZentavoProject*>(Project), Choice);
+    };
     form->SetPopupMenu(pmTrayIcon);
     fFloating->SetLayout(fLayout);
     // Without a notification area nothing could bring the window back once hidden.

@@ -1,7 +1,9 @@
+#include "app/floating/AddActivity.h"
 #include "app/floating/FloatingWindow.h"
 
 #include "../model/RootFixture.h"
 #include "controls/paint/DPIScaling.h"
+#include "model/Activities.h"
 #include "model/Projects.h"
 #include "model/Tasks.h"
 
@@ -496,4 +498,82 @@ TEST(FloatingMenus, AnchorsOpenTowardsTheInside)
     EXPECT_EQ(MenuTopLeft({500, 400}, {{}, false, false}, {120, 90}), QPoint(500, 400));
     EXPECT_EQ(MenuCaption("R&D && more"), "R&&D &&&& more");
     EXPECT_EQ(CompactTaskCaption("Travel"), "T...");
+}
+
+TEST_F(FloatingTest, AddActivityDoesWhatTheDialogPromises)
+{
+    TZentavoProject* a = AddProject("Alpha");
+    TZentavoProject* b = AddProject("Beta");
+
+    // With an end: a closed activity with the chosen task, status and description.
+    TAddActivityChoice closed;
+    closed.Start = clock - 2 * Hour;
+    closed.End = clock - Hour;
+    closed.Task = "R&D";
+    closed.Status = "Closed";
+    closed.Description = "Planning";
+    TZentavoActivity* made = ApplyAddActivity(b, closed);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->StartTime(), closed.Start);
+    EXPECT_EQ(made->StoredEndTime(), closed.End);
+    EXPECT_EQ(made->TaskName(), "R&D");
+    EXPECT_EQ(made->Status(), "Closed");
+    EXPECT_EQ(made->Description(), "Planning");
+    EXPECT_EQ(root->ActiveActivity(), nullptr);
+
+    // Caps: an end in the future is now, an end before the start is the start.
+    TAddActivityChoice future;
+    future.Start = clock - Hour;
+    future.End = clock + Hour;
+    EXPECT_EQ(ApplyAddActivity(b, future)->StoredEndTime(), clock);
+    TAddActivityChoice backwards;
+    backwards.Start = clock - Hour;
+    backwards.End = clock - 2 * Hour;
+    TZentavoActivity* zero = ApplyAddActivity(b, backwards);
+    EXPECT_EQ(zero->StoredEndTime(), zero->StartTime());
+
+    // Without an end the project starts at the chosen start; what ran stops there.
+    a->SetActive(true);
+    TZentavoActivity* previous = root->ActiveActivity();
+    Advance(3600);
+    TAddActivityChoice open;
+    open.Start = clock - 30 * Minute;
+    open.Task = "R&D";
+    open.Description = "Call";
+    TZentavoActivity* running = ApplyAddActivity(b, open);
+    ASSERT_NE(running, nullptr);
+    EXPECT_EQ(root->ActiveActivity(), running);
+    EXPECT_EQ(running->StartTime(), open.Start);
+    EXPECT_EQ(previous->StoredEndTime(), open.Start);
+    EXPECT_EQ(b->Task(), "R&D");
+    EXPECT_EQ(b->Text(), "Call");
+
+    // A blank start is now; a start in the future is now as well.
+    TAddActivityChoice blank;
+    EXPECT_EQ(ApplyAddActivity(a, blank)->StartTime(), clock);
+    TAddActivityChoice later;
+    later.Start = clock + Hour;
+    EXPECT_EQ(ApplyAddActivity(b, later)->StartTime(), clock);
+
+    // Through the project menu with a fake dialog, only for projects the user may time.
+    int asked = 0;
+    buttons->AddActivity = [&](TProjectData*, TAddActivityChoice& Choice, QPoint& Position) {
+        ++asked;
+        Position = QPoint(7, 8);
+        Choice = closed;
+        return true;
+    };
+    int applied = 0;
+    form->OnAddActivity = [&](TProjectData*, const TAddActivityChoice&) { ++applied; };
+    root->Execute();
+    buttons->ProjectMenuClick(Row(a), 2);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(applied, 1);
+    EXPECT_EQ(buttons->ActivityWindowPosition, QPoint(7, 8));
+    TZentavoProject* readOnly = AddProject("Shared");
+    readOnly->SetdbID(1);
+    readOnly->SetCloudOptions(3);
+    root->Execute();
+    buttons->ProjectMenuClick(Row(readOnly), 2);
+    EXPECT_EQ(asked, 1);
 }
