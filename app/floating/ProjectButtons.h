@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/projects/ActivityTimerBookForm.h"
 #include "controls/AeroPanel.h"
 #include "model/ProjectData.h"
 #include "model/Zentavo.h"
@@ -151,14 +152,7 @@ private:
 
 // What the project menu needs from the dialogs of the time issue: the select-time window and the
 // add-activity window. Replaceable, so tests answer them.
-struct TAddActivityChoice
-{
-    TDateTime Start = 0;  // 0: now
-    TDateTime End = 0;    // 0: no end, the project starts
-    QString Task;
-    QString Status;
-    QString Description;
-};
+using TAddActivityChoice = TActivityTimerBookChoice;
 using TSelectTimeDialog = std::function<bool(TDateTime& Time, QPoint& Position)>;
 using TAddActivityDialog = std::function<bool(TProjectData* Project, TAddActivityChoice& Choice, QPoint& Position)>;
 

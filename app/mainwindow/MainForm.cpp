@@ -2,6 +2,7 @@
 
 #include "app/floating/AddActivity.h"
 #include "app/floating/FloatingWindow.h"
+#include "app/projects/SelectTimeForm.h"
 #include "app/mainwindow/HourTable.h"
 #include "app/mainwindow/ProjectListBox.h"
 #include "platform/core/CountingTimer.h"
@@ -663,6 +664,12 @@ void TZentavoMainForm::ConnectFloatingWindow()
     form->OnTerminate = [this](void*) { EndProgram(false); };
     form->OnAddActivity = [](TProjectData* Project, const TAddActivityChoice& Choice) {
         ApplyAddActivity(dynamic_cast<TZentavoProject*>(Project), Choice);
+    };
+    TProjectButtons* buttons = fFloating->Projects();
+    buttons->SelectTime = [](TDateTime& Time, QPoint& Position) { return TSelectTimeForm::Execute(Time, Position); };
+    buttons->AddActivity = [](TProjectData* Project, TAddActivityChoice& Choice, QPoint& Position) {
+        auto* project = dynamic_cast<TZentavoProject*>(Project);
+        return project && TActivityTimerBookForm::Execute(Position, project, &Choice);
     };
     form->SetPopupMenu(pmTrayIcon);
     fFloating->SetLayout(fLayout);
