@@ -18,6 +18,12 @@
 #include <QLockFile>
 #include <QMessageBox>
 
+void ChooseDisplayPlatform()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
 void ZentavoStartupSettings()
 {
     TreeFilerUTF8Mode = true;
@@ -33,6 +39,7 @@ void ZentavoStartupSettings()
 
 int RunZentavo(int argc, char** argv)
 {
+    ChooseDisplayPlatform();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zentavo"));
     QApplication::setOrganizationName(QStringLiteral("Velqor"));
