@@ -521,6 +521,13 @@ void TJvFormDesktopAlert::CloseWindow()
 
 void TJvFormDesktopAlert::closeEvent(QCloseEvent* Event)
 {
+    // The program's own close (quitting closes every window) goes through.
+    if (!Event->spontaneous())
+    {
+        CloseWindow();
+        Event->accept();
+        return;
+    }
     // Alt+F4 or the window manager's close: ask before ending the program.
     Event->ignore();
     acCloseExecute();

@@ -673,6 +673,9 @@ void TZentavoMainForm::ConnectFloatingWindow()
     };
     form->SetPopupMenu(pmTrayIcon);
     fFloating->SetLayout(fLayout);
+    if (TJvFormDesktopAlert::CompositorPlacesWindows())
+        DebugLog(QStringLiteral("Wayland: the compositor places the floating window; its position is not read back "
+                                "and the stored custom position is kept."));
     // Without a notification area nothing could bring the window back once hidden.
     if (!TrayAvailable())
     {

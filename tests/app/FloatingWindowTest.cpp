@@ -216,10 +216,8 @@ TEST_F(FloatingTest, CloseQuestionYesTerminatesOnceAndIsAnsweredInsideTheClick)
         ++terminated;
         EXPECT_EQ(sender, form);
     };
-    // Alt+F4 or the window manager's close asks; asking twice shows one question.
-    QCloseEvent close;
-    QApplication::sendEvent(form, &close);
-    EXPECT_FALSE(close.isAccepted());
+    // Alt+F4 asks; asking twice shows one question.
+    form->acClose->trigger();
     form->acCloseExecute();
     ASSERT_EQ(buttons->Questions()->Count(), 1);
     TProjectQuestion* q = buttons->Questions()->GetQuestion(0);
@@ -240,6 +238,13 @@ TEST_F(FloatingTest, CloseQuestionYesTerminatesOnceAndIsAnsweredInsideTheClick)
     Click(buttons->Questions()->GetQuestion(0)->NoButton(), QPoint(5, 5));
     EXPECT_EQ(terminated, 1);
     EXPECT_TRUE(fw->Showing());
+
+    // Quitting closes every window: that close is not questioned, or the program could not end.
+    QCloseEvent quitting;
+    QApplication::sendEvent(form, &quitting);
+    EXPECT_TRUE(quitting.isAccepted());
+    EXPECT_FALSE(fw->Showing());
+    EXPECT_EQ(buttons->Questions()->Count(), 0);
 }
 
 TEST_F(FloatingTest, PlayPauseThroughTheModelAndReadOnlyProjects)
