@@ -1,5 +1,6 @@
 #include "app/floating/FloatingWindow.h"
 
+#include "controls/QuickHelpIntro.h"
 #include "controls/paint/DPIScaling.h"
 #include "controls/paint/IconsUnit.h"
 #include "platform/core/DateTime.h"
@@ -263,37 +264,57 @@ TJvFormDesktopAlert::TJvFormDesktopAlert(TJvDesktopAlert* AOwner)
 TJvFormDesktopAlert::~TJvFormDesktopAlert()
 {
     MouseTimer.stop();
+    QuickHelpIntro()->RemoveGroup(QStringLiteral("Popup"));
     fProjects.reset();
 }
 
 void TJvFormDesktopAlert::CreateTour()
 {
-    const QString welcome = QStringLiteral(
-        "This is the first time you start Zentavo. This introduction hints will guide you through the most important "
-        "parts of the program. The close button at the top-right stops the introduction hint sequence. You can always "
-        "enable the introduction hints in the settings panel.");
-    const QString minimize = QStringLiteral(
-        "Minimizes the Zentavo to the tray icon. The color and animation of the Zentavo icon in the notification area "
-        "indicates which timer is running at the moment. We recommend you to change the notification tray icon "
-        "behaviour to show the Zentavo icon at all times (Show icon and notifications).");
-    const QString administer = QStringLiteral(
-        "Opens the Zentavo window window where you can administer the different projects, create reports and exports "
-        "them and change the configuration.");
-    fTourSteps = {
-        {QStringLiteral("Welcome to Zentavo"), welcome, this, true, {13, 13}, QStringLiteral("Close hints"), nullptr, true},
-        // The notification-area settings panel exists only on the original platform: the link
-        // does nothing here and starts no process.
-        {QStringLiteral("Minimize to tray icon"), minimize, tbMinimize, true, {-1, 2},
-         QStringLiteral("Open notification area icons panel"), [] {}, false},
-        {QStringLiteral("Start project"), QStringLiteral("Press this > icon to start a new activity timer."), this, false,
-         {13, 61}, QString(), nullptr, false},
-        {QStringLiteral("Administer projects"), administer, tbProperties, false, {-1, 2},
-         QStringLiteral("Administer now..."),
-         [this] {
-             if (OnProperties)
-                 OnProperties(this);
-         },
-         true},
+    TQuickHelpIntro* intro = QuickHelpIntro();
+    intro->RemoveGroup(QStringLiteral("Popup"));
+    const QString group = QStringLiteral("Popup");
+    // Steps that point into the window hang on PopupCtrl at the window's top-left corner: the
+    // same screen points, without a hint for the whole window.
+    auto* welcome = intro->Add<TQuickHelpIntroControlItem>(
+        group, QStringLiteral("Welcome to Zentavo"),
+        QStringLiteral("This is the first time you start Zentavo. This introduction hints will guide you through the "
+                       "most important parts of the program. The close button at the top-right stops the introduction "
+                       "hint sequence. You can always enable the introduction hints in the settings panel."),
+        PopupCtrl, bpLeftUp, s(13), s(13));
+    welcome->Links = {QStringLiteral("Close hints")};
+    welcome->OnHintQuery = [](TQuickHelpIntroItem* Item, int LinkIndex, bool& CloseHint) {
+        if (LinkIndex != 0)
+            return;
+        Item->Intro()->SetEnabled(false);
+        CloseHint = true;
+    };
+    auto* minimize = intro->Add<TQuickHelpIntroControlItem>(
+        group, QStringLiteral("Minimize to tray icon"),
+        QStringLiteral("Minimizes the Zentavo to the tray icon. The color and animation of the Zentavo icon in the "
+                       "notification area indicates which timer is running at the moment. We recommend you to change "
+                       "the notification tray icon behaviour to show the Zentavo icon at all times (Show icon and "
+                       "notifications)."),
+        tbMinimize, bpLeftUp, 0, 2);
+    minimize->Links = {QStringLiteral("Open notification area icons panel")};
+    // That settings panel belongs to another desktop: the link does nothing and starts no
+    // process, and the hint stays open.
+    minimize->OnHintQuery = [](TQuickHelpIntroItem*, int, bool& CloseHint) { CloseHint = false; };
+    intro->Add<TQuickHelpIntroControlItem>(group, QStringLiteral("Start project"),
+                                           QStringLiteral("Press this > icon to start a new activity timer."),
+                                           PopupCtrl, bpAuto, s(13), s(61));
+    auto* administer = intro->Add<TQuickHelpIntroControlItem>(
+        group, QStringLiteral("Administer projects"),
+        QStringLiteral("Opens the Zentavo window window where you can administer the different projects, create "
+                       "reports and exports them and change the configuration."),
+        tbProperties, bpAuto, 0, 2);
+    administer->Links = {QStringLiteral("Administer now...")};
+    QPointer<TJvFormDesktopAlert> self(this);
+    administer->OnHintQuery = [self](TQuickHelpIntroItem*, int LinkIndex, bool& CloseHint) {
+        if (LinkIndex != 0)
+            return;
+        if (self && self->OnProperties)
+            self->OnProperties(self.data());
+        CloseHint = true;
     };
 }
 
@@ -493,8 +514,7 @@ void TJvFormDesktopAlert::ShowNoActivate()
         OnShow(this);
     StopAnimation();
     tbDropDown->hide();
-    if (OnStartTour)
-        OnStartTour(QStringLiteral("Popup"), 1000);
+    QuickHelpIntro()->Execute(QStringLiteral("Popup"), 1000);
     if (fAlert && fAlert->StyleHandler())
         fAlert->StyleHandler()->DoStartAnimation();
     MouseTimer.start();

@@ -76,19 +76,6 @@ private:
     bool fMouseOver = false;
 };
 
-// One step of the introduction tour of the window (group "Popup").
-struct TFloatingTourStep
-{
-    QString Title;
-    QString Text;
-    QWidget* Anchor;
-    bool StemLeftUp;  // else automatic
-    QPoint Offset;    // x -1: the anchor's centre
-    QString Link;
-    std::function<void()> LinkAction;  // null: no link
-    bool LinkCloses;
-};
-
 using TJvWindowEvent = std::function<void(void* Sender)>;
 
 // The floating project window: header with product name and totals, the project rows, the
@@ -116,8 +103,6 @@ public:
     TJvWindowEvent OnClose;
     // "Add activity..." was answered with Start (Sender: the project).
     std::function<void(TProjectData* Project, const TAddActivityChoice& Choice)> OnAddActivity;
-    // Starts the window's introduction tour group after a delay; no tour runs without it.
-    std::function<void(const QString& Group, int DelayMs)> OnStartTour;
 
     bool Closeable = true;
     bool Moveable = true;
@@ -164,7 +149,6 @@ public:
     QLabel* lblHeader = nullptr;
     QLabel* lblText = nullptr;
     QTimer MouseTimer;
-    const std::vector<TFloatingTourStep>& TourSteps() const { return fTourSteps; }
     bool ShowHandled() const { return fShowHandled; }
     // The window that had the activation before this one showed.
     void SetPreviousActive(QWidget* Value) { fPreviousActive = Value; }
@@ -220,7 +204,6 @@ private:
     bool fManualDrag = false;
     QPoint fDragOffset;
     bool fShowHandled = false;
-    std::vector<TFloatingTourStep> fTourSteps;
     QPointer<QWidget> fPreviousActive;
 };
 

@@ -2,6 +2,7 @@
 #include "app/floating/FloatingWindow.h"
 
 #include "../model/RootFixture.h"
+#include "controls/QuickHelpIntro.h"
 #include "controls/paint/DPIScaling.h"
 #include "model/Activities.h"
 #include "model/Projects.h"
@@ -581,4 +582,47 @@ TEST_F(FloatingTest, AddActivityDoesWhatTheDialogPromises)
     root->Execute();
     buttons->ProjectMenuClick(Row(readOnly), 2);
     EXPECT_EQ(asked, 1);
+}
+
+TEST_F(FloatingTest, TourStepsOfTheWindowAndTheirLinks)
+{
+    TQuickHelpIntro* intro = QuickHelpIntro();
+    std::vector<TQuickHelpIntroItem*> steps;
+    for (int i = 0; i < intro->Count(); ++i)
+        if (intro->Items(i)->Group == "Popup")
+            steps.push_back(intro->Items(i));
+    ASSERT_EQ(steps.size(), 4u);
+    EXPECT_EQ(steps[0]->Title, "Welcome to Zentavo");
+    EXPECT_EQ(steps[1]->Title, "Minimize to tray icon");
+    EXPECT_EQ(steps[2]->Title, "Start project");
+    EXPECT_EQ(steps[3]->Title, "Administer projects");
+    EXPECT_EQ(static_cast<TQuickHelpIntroControlItem*>(steps[1])->Control, form->tbMinimize);
+    EXPECT_EQ(static_cast<TQuickHelpIntroControlItem*>(steps[3])->Control, form->tbProperties);
+    // The play area of the first row, below the header.
+    auto* start = static_cast<TQuickHelpIntroControlItem*>(steps[2]);
+    EXPECT_EQ(start->Control->mapTo(form, start->AnchorPoint()), QPoint(s(13), s(61)));
+
+    // The notification-area panel link does nothing and leaves the hint open.
+    bool close = true;
+    steps[1]->OnHintQuery(steps[1], 0, close);
+    EXPECT_FALSE(close);
+    // "Administer now..." opens the main window and closes the hint.
+    void* sender = nullptr;
+    form->OnProperties = [&](void* s) { sender = s; };
+    close = false;
+    steps[3]->OnHintQuery(steps[3], 0, close);
+    EXPECT_TRUE(close);
+    EXPECT_EQ(sender, form);
+    // "Close hints" switches the tour off.
+    const bool enabled = intro->Enabled();
+    close = false;
+    steps[0]->OnHintQuery(steps[0], 0, close);
+    EXPECT_TRUE(close);
+    EXPECT_FALSE(intro->Enabled());
+    intro->SetEnabled(enabled);
+
+    // The steps go with the window.
+    root->SetFloatingWindow(nullptr);
+    for (int i = 0; i < intro->Count(); ++i)
+        EXPECT_NE(intro->Items(i)->Group, "Popup");
 }
