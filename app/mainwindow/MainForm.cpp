@@ -5,10 +5,13 @@
 #include "app/projects/SelectTimeForm.h"
 #include "app/mainwindow/HourTable.h"
 #include "app/mainwindow/ProjectListBox.h"
+#include "controls/FontReplace.h"
+#include "controls/VelqorTransparentButton.h"
 #include "platform/core/CountingTimer.h"
 #include "controls/paint/DPIScaling.h"
 #include "grid/GridDateTime.h"
 #include "model/Activities.h"
+#include "model/ProjectData.h"
 #include "model/Projects.h"
 #include "model/Zentavo.h"
 #include "model/ZentavoFolders.h"
@@ -75,8 +78,38 @@ QPushButton* HeaderButton(QWidget* Parent, const QString& Text, bool Glyph)
     return b;
 }
 
-void SetCaptionColour(QPushButton* Button, TColor Colour)
+// The header's icon-font buttons: a FontAwesome glyph in white, lighter under the pointer.
+constexpr TColor HeaderGlyphHotColour = 0x00FFD8B0;
+
+TVqTransparentButton* GlyphButton(QWidget* Parent, ushort Glyph)
 {
+    auto* b = new TVqTransparentButton(Parent);
+    QFont glyph(FontAwesome);
+    glyph.setPointSize(14);
+    b->SetGlyphFont(glyph);
+    b->SetGlyphFontChar(QString(QChar(Glyph)));
+    b->SetGlyphFontColor(clWhite);
+    b->SetColor(HeaderColour);
+    b->SetTransparent(true);
+    b->SetFrameStyle(TransparentButton::fsNone);
+    b->SetHotTrack(true);
+    b->SetHotTrackFontOptions({});
+    b->SetHotTrackFontColor(HeaderGlyphHotColour);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setFixedSize(ScaleDPI(34), ScaleDPI(34));
+    return b;
+}
+
+void SetCaptionColour(QWidget* Button, TColor Colour)
+{
+    if (auto* glyph = qobject_cast<TVqTransparentButton*>(Button))
+    {
+        glyph->SetGlyphFontColor(Colour);
+        return;
+    }
+    if (!Button)
+        return;
     Button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; }"
                                          "QPushButton:hover { background: rgba(255,255,255,30); }"
                                          "QPushButton:checked { background: rgba(255,255,255,45); }")
@@ -240,20 +273,21 @@ void TZentavoMainForm::CreateHeader()
     btnReports = HeaderButton(pnlHeader, QStringLiteral("Reports"), false);
     btnInvoices = HeaderButton(pnlHeader, QStringLiteral("Invoices"), false);
     btnClients = HeaderButton(pnlHeader, QStringLiteral("Clients"), false);
-    btnSettings = HeaderButton(pnlHeader, QString(QChar(0xF013)), true);
-    btnUsers = HeaderButton(pnlHeader, QString(QChar(0xF0C0)), true);
-    btnCloud = HeaderButton(pnlHeader, QString(QChar(0xF0C2)), true);
-    btnHelp = HeaderButton(pnlHeader, QString(QChar(0xF059)), true);
-    btnBugReport = HeaderButton(pnlHeader, QString(QChar(0xF188)), true);
-    btnWebView = HeaderButton(pnlHeader, QString(QChar(0xF0AC)), true);
+    btnSettings = GlyphButton(pnlHeader, 0xF013);
+    btnUsers = GlyphButton(pnlHeader, 0xF0C0);
+    btnCloud = GlyphButton(pnlHeader, 0xF0C2);
+    btnHelp = GlyphButton(pnlHeader, 0xF059);
+    btnBugReport = GlyphButton(pnlHeader, 0xF188);
+    btnWebView = GlyphButton(pnlHeader, 0xF0AC);
     btnSettings->setToolTip(QStringLiteral("Settings"));
     btnUsers->setToolTip(QStringLiteral("Users"));
     btnCloud->setToolTip(QStringLiteral("Connection to Zentavo Cloud"));
     btnHelp->setToolTip(QStringLiteral("Help hints"));
     btnBugReport->setToolTip(QStringLiteral("Report a problem"));
-    btnHelp->setCheckable(true);
-    for (QPushButton* b : {btnSettings, btnUsers, btnCloud, btnHelp, btnBugReport, btnWebView})
-        SetCaptionColour(b, clWhite);
+    // The help button stays down while help hints are on, its glyph then yellow.
+    btnHelp->SetGroupIndex(1);
+    btnHelp->SetAllowAllUp(true);
+    btnHelp->SetGlyphDownColor(0x0000FFFF);
     btnUsers->hide();
     btnWebView->hide();
     btnInvoices->hide();
@@ -263,13 +297,10 @@ void TZentavoMainForm::CreateHeader()
     connect(btnReports, &QPushButton::clicked, this, [this] { SetPageType(pptReport); });
     connect(btnInvoices, &QPushButton::clicked, this, [this] { SetPageType(pptInvoices); });
     connect(btnClients, &QPushButton::clicked, this, [this] { SetPageType(pptClients); });
-    connect(btnSettings, &QPushButton::clicked, this, [this] { SetPageType(pptConfig); });
-    connect(btnUsers, &QPushButton::clicked, this, [this] { SetPageType(pptUsers); });
-    connect(btnHelp, &QPushButton::toggled, this, [this](bool Down) {
-        fHelpEnabled = Down;
-        SetCaptionColour(btnHelp, Down ? SelectedCaptionColour : clWhite);
-    });
-    connect(btnBugReport, &QPushButton::clicked, this,
+    connect(btnSettings, &TVqTransparentButton::clicked, this, [this] { SetPageType(pptConfig); });
+    connect(btnUsers, &TVqTransparentButton::clicked, this, [this] { SetPageType(pptUsers); });
+    connect(btnHelp, &TVqTransparentButton::toggled, this, [this](bool Down) { fHelpEnabled = Down; });
+    connect(btnBugReport, &TVqTransparentButton::clicked, this,
             [] { QDesktopServices::openUrl(QUrl(ProductWebSite + QStringLiteral("bugreport/"))); });
 
     // The update bar, hidden until an update is announced.
@@ -368,7 +399,7 @@ QWidget* TZentavoMainForm::PageFrame(TZTAVPageType Page) const
     return nullptr;
 }
 
-QPushButton* TZentavoMainForm::PageButton(TZTAVPageType Page) const
+QWidget* TZentavoMainForm::PageButton(TZTAVPageType Page) const
 {
     switch (Page)
     {
@@ -423,8 +454,8 @@ void TZentavoMainForm::LayoutHeader()
         return;
     const int top = pnlHeader->height() - btnProjects->height() - ScaleDPI(6);
     int right = pnlHeader->width() - ScaleDPI(8);
-    for (QPushButton* b : {btnSettings, btnHelp, btnBugReport, btnWebView, btnUsers, btnCloud, btnClients, btnInvoices,
-                           btnReports, btnProjects})
+    for (QWidget* b : std::initializer_list<QWidget*>{btnSettings, btnHelp, btnBugReport, btnWebView, btnUsers,
+                                                      btnCloud, btnClients, btnInvoices, btnReports, btnProjects})
     {
         if (b->isHidden() && b != btnSettings)
             continue;
@@ -456,10 +487,12 @@ void TZentavoMainForm::PaintHeader(QPainter& Painter)
     DrawRunningMark(Painter, ScaleDPI(19), ScaleDPI(19), ScaleDPI(32), fIconsColour,
                     fTrayFrame);
 
-    QFont bold(QStringLiteral("Segoe UI"));
+    // The product name in the chosen family: bold, then its light face.
+    const TZtavFontType fontType = ZentavoExists() ? GetZentavo()->FontType() : ftSegoe;
+    QFont bold(QString::fromLatin1(FontNames[fontType]));
     bold.setPointSize(26);
     bold.setBold(true);
-    QFont light(QStringLiteral("Segoe UI Light"));
+    QFont light(QString::fromLatin1(LightFontNames[fontType]));
     light.setPointSize(26);
     light.setWeight(QFont::Light);
     const QString name = QStringLiteral("Zentavo");
@@ -475,7 +508,7 @@ void TZentavoMainForm::PaintHeader(QPainter& Painter)
     fLogoRect = QRect(QPoint(ScaleDPI(19), ScaleDPI(19)), QPoint(x2 + fmLight.horizontalAdvance(name.mid(3)), ScaleDPI(19) + ScaleDPI(51)));
 
     // The small triangle under the current page's button.
-    if (QPushButton* b = PageButton(fPageType); b && b->isVisible())
+    if (QWidget* b = PageButton(fPageType); b && b->isVisible())
     {
         const int cx = b->geometry().center().x();
         const int bottom = r.bottom() + 1;
@@ -1040,6 +1073,26 @@ void TZentavoMainForm::closeEvent(QCloseEvent* Event)
     Event->ignore();
     EndProgram(false);
     hide();
+}
+
+void TZentavoMainForm::ReplaceSegoeFonts()
+{
+    if (!ZentavoExists())
+        return;
+    const TZtavFontType type = GetZentavo()->FontType();
+    if (type == ftSegoe)
+        return;
+    // The report and settings pages live inside the window, so one pass reaches them.
+    ReplaceFontName(this, QStringLiteral("Segoe UI"), QString::fromLatin1(FontNames[type]), {FontStyle::fsBold},
+                    {FontStyle::fsBold});
+    ReplaceFontName(this, QStringLiteral("Segoe UI Light"), QString::fromLatin1(LightFontNames[type]), {}, {});
+}
+
+void TZentavoMainForm::showEvent(QShowEvent* Event)
+{
+    QMainWindow::showEvent(Event);
+    if (!Event->spontaneous())
+        ReplaceSegoeFonts();
 }
 
 void TZentavoMainForm::keyPressEvent(QKeyEvent* Event)

@@ -25,6 +25,7 @@ class QTimer;
 enum TZTAVPageType : int { pptProject, pptReport, pptConfig, pptInvoices, pptClients, pptUsers };
 
 class TCountingTimer;
+class TVqTransparentButton;
 class IZentavoFloatingWindow;
 class TDesktopAlertFloatingWindow;
 class THourTable;
@@ -156,7 +157,14 @@ public:
     static void DrawRunningMark(QPainter& Painter, int X, int Y, int Size, TColor Colour, int Frame);
     void PaintHeader(QPainter& Painter);
     void LayoutHeader();
-    QPushButton* PageButton(TZTAVPageType Page) const;
+    QWidget* PageButton(TZTAVPageType Page) const;
+    // The header's icon-font buttons (the cloud connection animates its glyph).
+    TVqTransparentButton* CloudButton() const { return btnCloud; }
+    TVqTransparentButton* HelpButton() const { return btnHelp; }
+    TVqTransparentButton* SettingsButton() const { return btnSettings; }
+    // Where "Segoe UI" is missing, labels, edits and buttons of the window take the chosen
+    // family ("Segoe UI" bold and "Segoe UI Light" regular).
+    void ReplaceSegoeFonts();
     const QRect& LogoRect() const { return fLogoRect; }
 
     // ---- update notices ---------------------------------------------------------------------
@@ -215,6 +223,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* Event) override;
     void keyPressEvent(QKeyEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
 
 private:
     // TDataFileUI: message boxes through the main window (or the test's fakes).
@@ -284,12 +293,12 @@ private:
     QPushButton* btnReports = nullptr;
     QPushButton* btnInvoices = nullptr;
     QPushButton* btnClients = nullptr;
-    QPushButton* btnSettings = nullptr;
-    QPushButton* btnUsers = nullptr;
-    QPushButton* btnCloud = nullptr;
-    QPushButton* btnHelp = nullptr;
-    QPushButton* btnBugReport = nullptr;
-    QPushButton* btnWebView = nullptr;
+    TVqTransparentButton* btnSettings = nullptr;
+    TVqTransparentButton* btnUsers = nullptr;
+    TVqTransparentButton* btnCloud = nullptr;
+    TVqTransparentButton* btnHelp = nullptr;
+    TVqTransparentButton* btnBugReport = nullptr;
+    TVqTransparentButton* btnWebView = nullptr;
     QRect fLogoRect;
 
     QSystemTrayIcon* TrayIcon1 = nullptr;

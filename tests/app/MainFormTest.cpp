@@ -1,6 +1,8 @@
 #include "app/mainwindow/MainForm.h"
 
 #include "app/Startup.h"
+#include "controls/VelqorTransparentButton.h"
+#include "model/ProjectData.h"
 #include "ScratchFolders.h"
 #include "model/Projects.h"
 #include "model/Zentavo.h"
@@ -14,6 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -199,4 +204,60 @@ TEST_F(MainFormTest, IconFollowsTheRunningProject)
     EXPECT_FALSE(form.Animating());
     EXPECT_EQ(form.TrayColour(), root->InactiveTimerColor());
     EXPECT_EQ(form.TrayFrame(), 0);
+}
+
+TEST_F(MainFormTest, HeaderIconFontButtonsAndFontsWhereSegoeIsMissing)
+{
+    CopyFixture();
+    TZentavoMainForm form(Data, &UI);
+    ASSERT_FALSE(form.LoadFailTerminated());
+
+    QList<ushort> glyphs;
+    for (TVqTransparentButton* b : form.findChildren<TVqTransparentButton*>())
+    {
+        EXPECT_EQ(b->GlyphFont().family(), QStringLiteral("FontAwesome"));
+        glyphs << b->GlyphFontChar().at(0).unicode();
+    }
+    std::sort(glyphs.begin(), glyphs.end());
+    EXPECT_EQ(glyphs, (QList<ushort>{0xF013, 0xF059, 0xF0AC, 0xF0C0, 0xF0C2, 0xF188}));
+
+    // The help button stays down when clicked, its glyph then yellow.
+    TVqTransparentButton* help = form.HelpButton();
+    EXPECT_EQ(help->GlyphDownColor(), TColor(0x0000FFFF));
+    const bool wasDown = help->Down();
+    const QPoint at(5, 5);
+    QMouseEvent press(QEvent::MouseButtonPress, at, help->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(help, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, help->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(help, &release);
+    EXPECT_NE(help->Down(), wasDown);
+    help->SetMouseOver(false);
+    EXPECT_EQ(help->CurrentGlyphColor(), help->Down() ? TColor(0x0000FFFF) : clWhite);
+
+    // The settings button is the settings page's button: yellow while it shows.
+    form.SetPageType(pptConfig);
+    EXPECT_EQ(form.SettingsButton()->GlyphFontColor(), TColor(0x0000FFFF));
+    form.SetPageType(pptProject);
+    EXPECT_EQ(form.SettingsButton()->GlyphFontColor(), clWhite);
+
+    form.CloudButton()->Animate();
+    EXPECT_TRUE(form.CloudButton()->Animating());
+    form.CloudButton()->StopAnimate();
+    EXPECT_FALSE(form.CloudButton()->Animating());
+
+    // Showing the window swaps "Segoe UI Light" for the chosen family's light face.
+    QLabel* reports = nullptr;
+    for (QLabel* l : form.PageFrame(pptReport)->findChildren<QLabel*>())
+        if (l->font().family() == QStringLiteral("Segoe UI Light"))
+            reports = l;
+    ASSERT_TRUE(reports);
+    form.show();
+    const TZtavFontType type = GetZentavo()->FontType();
+    if (type == ftSegoe)
+        EXPECT_EQ(reports->font().family(), QStringLiteral("Segoe UI Light"));
+    else
+        EXPECT_EQ(reports->font().family(), QString::fromLatin1(LightFontNames[type]));
+    form.hide();
 }
