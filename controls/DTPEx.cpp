@@ -197,6 +197,7 @@ void TDateTimePickerEx::SetShowCheckbox(bool value)
         });
         lineEdit()->setEnabled(false);
         lineEdit()->setTextMargins(fCheckBox->sizeHint().width() + 2, 0, 0, 0);
+        updateGeometry();
         resizeEvent(nullptr);
     }
     else
@@ -219,6 +220,22 @@ void TDateTimePickerEx::SetChecked(bool value)
         return;
     fCheckBox->setChecked(value);
     lineEdit()->setEnabled(value);
+}
+
+QSize TDateTimePickerEx::sizeHint() const
+{
+    QSize s = QDateTimeEdit::sizeHint();
+    if (fCheckBox)
+        s.rwidth() += fCheckBox->sizeHint().width() + 2;
+    return s;
+}
+
+QSize TDateTimePickerEx::minimumSizeHint() const
+{
+    QSize s = QDateTimeEdit::minimumSizeHint();
+    if (fCheckBox)
+        s.rwidth() += fCheckBox->sizeHint().width() + 2;
+    return s;
 }
 
 void TDateTimePickerEx::resizeEvent(QResizeEvent* event)

@@ -44,6 +44,10 @@ public:
     // The text the control shows ("" while blank).
     QString DisplayText() const;
 
+    // Room for the check box beside the text.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
     // The user changed the value (not fired for SetDateTime).
     std::function<void(QWidget* sender)> OnChange;
 

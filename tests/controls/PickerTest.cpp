@@ -149,7 +149,9 @@ TEST(DateTimePickerEx, FormatsInQtsLanguage)
 TEST(DateTimePickerEx, CheckBoxStartsUncheckedAndReportsToggles)
 {
     TDateTimePickerEx p;
+    const int plain = p.sizeHint().width();
     p.SetShowCheckbox(true);
+    EXPECT_GT(p.sizeHint().width(), plain);  // the text keeps its room beside the box
     p.SetChecked(false);
     EXPECT_FALSE(p.Checked());
     p.SetChecked(true);
