@@ -230,7 +230,10 @@ void ParseTag(QByteArrayView tag, QByteArrayView& name, std::vector<TAttribute>&
             return;
         QByteArrayView entry = tag.sliced(from, to - from);
         const qsizetype eq = entry.indexOf('=');
-        const bool simple = quotes == 0 || (quotes == 2 && eq >= 0 && eq + 1 < entry.size() && entry.at(eq + 1) == '"' && entry.back() == '"'
+        // A value whose opening quote is the entry's last byte was never closed: malformed.
+        if (eq >= 0 && eq + 2 == entry.size() && entry.back() == '"')
+            return;
+        const bool simple = quotes == 0 || (quotes == 2 && eq >= 0 && eq + 2 < entry.size() && entry.at(eq + 1) == '"' && entry.back() == '"'
                                             && entry.sliced(eq + 2, entry.size() - eq - 3).indexOf('"') < 0);
         if (!simple) {
             QByteArray joined = entry.toByteArray();

@@ -302,6 +302,41 @@ TEST_F(TreeFilerXML, OlderAttributeForms)
     EXPECT_EQ(n->ReadString(QStringLiteral("E"), QString()), QStringLiteral("Grüß"));
 }
 
+// An attribute whose value opens a quote as its entry's last byte is malformed: it is dropped,
+// the rest of the tag still reads.
+TEST_F(TreeFilerXML, MalformedAttributesAreDropped)
+{
+    const struct {
+        QByteArray xml;
+        bool loads;
+        QStringList attributes;  // of the element named Projects, or of the root
+    } cases[] = {
+        {"<A x=\"/>", true, {}},
+        {"<A x=\">", false, {}},
+        {QByteArray("<\n\"=\">", 6), false, {}},
+        {"<A \"=\"/>", true, {}},
+        {"<A x=\"\" y=\"/>", true, {"x="}},
+        {"<A x=\"1\" y=\"\" \"=\"/>", true, {"x=1", "y="}},
+        {"<NODE><Projects \"=\">a</Projects></NODE>", true, {}},
+        {"<NODE><Projects Comment=\"c\" \"=\">a</Projects></NODE>", true, {"Comment=c"}},
+    };
+    for (const auto& c : cases) {
+        for (bool strict : {false, true}) {
+            TTreeFilerNode n;
+            QBuffer b;
+            b.setData(c.xml);
+            b.open(QIODevice::ReadOnly);
+            ASSERT_EQ(n.LoadFromXML(b, strict), c.loads) << c.xml.toStdString();
+            if (!c.loads)
+                continue;
+            const TTreeFilerNode* e = n.NodeCount() > 0 ? n.NodeByIndex(0) : &n;
+            EXPECT_EQ(e->Attributes(), c.attributes) << c.xml.toStdString();
+            if (c.xml.contains("Projects"))
+                EXPECT_EQ(e->AsStringItem(0), QStringLiteral("a"));
+        }
+    }
+}
+
 TEST_F(TreeFilerXML, PlainModeKeepsElementNamesAndAttributes)
 {
     const auto n = Load(
