@@ -24,19 +24,35 @@
 
 namespace {
 
-// Control characters and blanks around a text, but never a Tab of the delimiter: a
-// Tab-delimited line keeps its empty fields, while runs of blanks still act as one.
-QString TrimExcept(const QString& s, const QString& delimiter)
+// Control characters and blanks, but never a Tab of the delimiter: a Tab-delimited line keeps
+// its empty fields, while runs of blanks still act as one.
+bool IsStrippable(QChar ch, QStringView delimiter)
 {
-    auto strip = [&](QChar ch) {
-        return ch <= QLatin1Char(' ') && (ch == QLatin1Char(' ') || !delimiter.contains(ch));
-    };
+    return ch <= QLatin1Char(' ') && (ch == QLatin1Char(' ') || !delimiter.contains(ch));
+}
+
+// The view without strippable characters at either end.
+QStringView TrimExcept(QStringView s, QStringView delimiter)
+{
     qsizetype b = 0, e = s.size();
-    while (b < e && strip(s[b]))
+    while (b < e && IsStrippable(s[b], delimiter))
         ++b;
-    while (e > b && strip(s[e - 1]))
+    while (e > b && IsStrippable(s[e - 1], delimiter))
         --e;
-    return s.mid(b, e - b);
+    return s.sliced(b, e - b);
+}
+
+QString CleanField(QStringView field, QChar qualifier)
+{
+    QStringView f = field.trimmed();
+    if (!qualifier.isNull())
+    {
+        if (f.startsWith(qualifier))
+            f = f.sliced(1);
+        if (f.endsWith(qualifier))
+            f.chop(1);
+    }
+    return f.toString();
 }
 
 constexpr int PreviewLines = 5;
@@ -59,65 +75,67 @@ QString GuessImportDelimiter(const QString& FirstLine)
 
 QString CleanImportField(const QString& Field, QChar Qualifier)
 {
-    QString f = Field.trimmed();
-    if (!Qualifier.isNull())
-    {
-        if (f.startsWith(Qualifier))
-            f.remove(0, 1);
-        if (f.endsWith(Qualifier))
-            f.chop(1);
-    }
-    return f;
+    return CleanField(Field, Qualifier);
 }
 
+// One pass over the line: positions move through a view and only the fields are copied, so a
+// line of a million fields splits as fast as one of ten.
 QStringList SplitDelimitedLine(const QString& Line, const QString& Delimiter, QChar Qualifier)
 {
     QStringList fields;
-    QString rest = TrimExcept(Line, Delimiter);
+    const QStringView line = TrimExcept(Line, Delimiter);
     if (Delimiter.isEmpty())
     {
-        if (!rest.isEmpty())
-            fields << CleanImportField(rest, Qualifier);
+        if (!line.isEmpty())
+            fields << CleanField(line, Qualifier);
         return fields;
     }
-    while (!rest.isEmpty())
+    const qsizetype n = line.size();
+    const qsizetype dlen = Delimiter.size();
+    auto skipBlanks = [&](qsizetype at) {
+        while (at < n && IsStrippable(line[at], Delimiter))
+            ++at;
+        return at;
+    };
+    qsizetype pos = 0;
+    while (pos < n)
     {
-        if (!Qualifier.isNull() && rest.startsWith(Qualifier))
+        if (!Qualifier.isNull() && line[pos] == Qualifier)
         {
             QString value;
-            qsizetype next = rest.size();  // where the rest of the line starts
-            for (qsizetype i = 1; i < rest.size(); ++i)
+            qsizetype next = n;  // where the rest of the line starts
+            for (qsizetype i = pos + 1; i < n; ++i)
             {
-                if (rest[i] == Qualifier)
+                if (line[i] == Qualifier)
                 {
-                    if (i + 1 < rest.size() && rest[i + 1] == Qualifier)
+                    if (i + 1 < n && line[i + 1] == Qualifier)
                     {
                         value += Qualifier;
                         ++i;
                         continue;
                     }
-                    if (i + 1 == rest.size())
+                    if (i + 1 == n)
                         break;
-                    if (QStringView(rest).mid(i + 1).startsWith(Delimiter))
+                    if (line.sliced(i + 1).startsWith(Delimiter))
                     {
-                        next = i + 1 + Delimiter.size();
+                        next = i + 1 + dlen;
                         break;
                     }
                 }
-                value += rest[i];
+                value += line[i];
             }
             fields << value.trimmed();
-            rest = TrimExcept(rest.mid(next), Delimiter);
+            pos = skipBlanks(next);
             continue;
         }
-        const qsizetype at = rest.indexOf(Delimiter);
+        const qsizetype at = line.indexOf(Delimiter, pos);
         if (at < 0)
         {
-            fields << CleanImportField(rest, Qualifier);
+            fields << CleanField(line.sliced(pos), Qualifier);
             break;
         }
-        fields << CleanImportField(rest.left(at), Qualifier);
-        rest = TrimExcept(rest.mid(at + Delimiter.size()), Delimiter);
+        fields << CleanField(line.sliced(pos, at - pos), Qualifier);
+        pos = skipBlanks(at + dlen);
     }
     return fields;
 }

@@ -36,6 +36,9 @@ TEST(ImportParser, DelimitedFields)
         {"x;;y", ";;", '"', {"x", "y"}},
         {"whole line", "", '"', {"whole line"}},
         {"", ",", '"', {}},
+        {"\"a\",  \"b\"\t", ",", '"', {"a", "b"}},              // blanks after a delimiter go
+        {"\"a\"x,b", ",", '"', {"a\"x,b"}},                     // a qualifier not before a delimiter is text
+        {"a,", ",", '"', {"a"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SplitDelimitedLine(QString::fromUtf8(c.line), QString::fromUtf8(c.delimiter), c.qualifier), c.fields)
@@ -44,6 +47,17 @@ TEST(ImportParser, DelimitedFields)
     EXPECT_EQ(GuessImportDelimiter("a,b c"), ",");
     EXPECT_EQ(GuessImportDelimiter("a b"), " ");
     EXPECT_EQ(GuessImportDelimiter("ab"), "");
+}
+
+TEST(ImportParser, LongLineKeepsEveryField)
+{
+    QStringList expected;
+    for (int i = 0; i < 200000; ++i)
+        expected << (i % 3 == 0 ? QStringLiteral("q,%1").arg(i) : QString::number(i));
+    QString line;
+    for (int i = 0; i < expected.size(); ++i)
+        line += (i > 0 ? QStringLiteral(", ") : QString()) + (i % 3 == 0 ? QLatin1Char('"') + expected[i] + QLatin1Char('"') : expected[i]);
+    EXPECT_EQ(SplitDelimitedLine(line, QStringLiteral(","), QLatin1Char('"')), expected);
 }
 
 TEST(ImportParser, FixedWidthFields)
