@@ -4,6 +4,7 @@
 #include "grid/GridDialogs.h"
 #include "grid/GridTextTable.h"
 #include "platform/core/NumberText.h"
+#include "platform/core/SafeFile.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -517,24 +518,18 @@ void TImportTableForm::AddSelectionAsField()
 
 bool TImportTableForm::LoadFile(const QString& FileName)
 {
-    QFile file(FileName);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    QString error;
+    switch (ReadFileBounded(FileName, ImportMaxFileSize, bytes, &error))
     {
-        GridDialogs().ShowMessage(this, QStringLiteral("Cannot open file \"") + FileName + QStringLiteral("\". ") +
-                                            file.errorString());
-        return false;
-    }
-    if (file.size() > ImportMaxFileSize)
-    {
+    case brRead:
+        break;
+    case brTooLarge:
         GridDialogs().ShowMessage(this, QStringLiteral("The file \"") + FileName +
                                             QStringLiteral("\" is too large to import (at most 64 MB)."));
         return false;
-    }
-    const QByteArray bytes = file.read(ImportMaxFileSize + 1);
-    if (bytes.size() > ImportMaxFileSize)
-    {
-        GridDialogs().ShowMessage(this, QStringLiteral("The file \"") + FileName +
-                                            QStringLiteral("\" is too large to import (at most 64 MB)."));
+    default:
+        GridDialogs().ShowMessage(this, QStringLiteral("Cannot open file \"") + FileName + QStringLiteral("\". ") + error);
         return false;
     }
     QString text = QString::fromUtf8(bytes);

@@ -2,8 +2,8 @@
 
 #include "controls/paint/ResourceModule.h"
 #include "platform/core/ByteReader.h"
+#include "platform/core/SafeFile.h"
 
-#include <QFile>
 
 TAdvancedIcon::~TAdvancedIcon() = default;
 
@@ -19,10 +19,9 @@ int TAdvancedIcon::ReadHeader(TByteReader& stream)
 
 bool TAdvancedIcon::LoadFromFile(const QString& fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > TResourceModule::MaxFileSize)
+    QByteArray bytes;
+    if (ReadFileBounded(fileName, TResourceModule::MaxFileSize, bytes) != brRead)
         return false;
-    const QByteArray bytes = file.readAll();
     TByteReader stream(bytes);
     try {
         return LoadFromStream(stream);

@@ -4,6 +4,7 @@
 #include "platform/core/AnsiCodePage.h"
 #include "platform/core/ByteReader.h"
 #include "platform/core/Format.h"
+#include "platform/core/SafeFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -23,10 +24,8 @@ bool LessName(const QString& a, const QString& b)
 // The whole file, or nothing when it cannot be read or is too large to be a library.
 QByteArray ReadLibraryFile(const QString& fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > TResourceModule::MaxFileSize)
-        return QByteArray();
-    return file.readAll();
+    QByteArray bytes;
+    return ReadFileBounded(fileName, TResourceModule::MaxFileSize, bytes) == brRead ? bytes : QByteArray();
 }
 
 TLibraryKind LibraryKind(const QString& fileName)

@@ -1,6 +1,7 @@
 #include "controls/paint/JpegImage.h"
 
-#include <QFile>
+#include "platform/core/SafeFile.h"
+
 
 #include <csetjmp>
 #include <cstdio>
@@ -158,16 +159,18 @@ void TJPEGImage::Clear()
 bool TJPEGImage::LoadFromFile(const QString& fileName)
 {
     Clear();
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        fLastError = file.errorString();
-        return false;
-    }
-    if (file.size() > MaxPictureFileSize) {
+    QByteArray data;
+    QString error;
+    switch (ReadFileBounded(fileName, MaxPictureFileSize, data, &error)) {
+    case brRead:
+        return LoadFromData(data);
+    case brTooLarge:
         fLastError = QStringLiteral("Picture file too large");
         return false;
+    default:
+        fLastError = error;
+        return false;
     }
-    return LoadFromData(file.read(MaxPictureFileSize));
 }
 
 bool TJPEGImage::LoadFromData(const QByteArray& data)

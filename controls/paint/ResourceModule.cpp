@@ -1,8 +1,8 @@
 #include "controls/paint/ResourceModule.h"
 
 #include "platform/core/ByteReader.h"
+#include "platform/core/SafeFile.h"
 
-#include <QFile>
 
 namespace {
 
@@ -23,10 +23,10 @@ struct Section
 
 std::unique_ptr<TResourceModule> TResourceModule::Load(const QString& fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > MaxFileSize)
+    QByteArray bytes;
+    if (ReadFileBounded(fileName, MaxFileSize, bytes) != brRead)
         return nullptr;
-    return FromBytes(file.readAll());
+    return FromBytes(std::move(bytes));
 }
 
 std::unique_ptr<TResourceModule> TResourceModule::FromBytes(QByteArray bytes)

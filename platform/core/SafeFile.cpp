@@ -132,3 +132,55 @@ bool DeleteFileIfExists(const QString& FileName)
     QFile::remove(FileName);
     return !QFileInfo::exists(FileName);
 }
+
+TBoundedRead ReadFileBounded(const QString& FileName, qint64 Limit, QByteArray& Data, QString* Error)
+{
+    Data.clear();
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly))
+    {
+        SetError(Error, file.errorString());
+        return brCannotOpen;
+    }
+    const qint64 size = file.size();
+    auto tooLarge = [&] {
+        Data.clear();
+        SetError(Error, QStringLiteral("The file is larger than %1 bytes").arg(Limit));
+        return brTooLarge;
+    };
+    auto readError = [&] {
+        Data.clear();
+        SetError(Error, file.errorString());
+        return brReadError;
+    };
+    if (size > Limit)
+        return tooLarge();
+    QByteArray data(size, Qt::Uninitialized);
+    qint64 got = 0;
+    while (got < size)
+    {
+        const qint64 n = file.read(data.data() + got, size - got);
+        if (n < 0)
+            return readError();
+        if (n == 0)
+            break;
+        got += n;
+    }
+    data.truncate(got);
+    // Special files report no size, and a file may grow while it is read: go on in pieces.
+    char piece[65536];
+    for (;;)
+    {
+        const qint64 n = file.read(piece, sizeof piece);
+        if (n < 0)
+            return readError();
+        if (n == 0)
+            break;
+        if (got + n > Limit)
+            return tooLarge();
+        data.append(piece, n);
+        got += n;
+    }
+    Data = std::move(data);
+    return brRead;
+}

@@ -22,3 +22,11 @@ bool SyncFolder(const QString& Folder);
 
 // Deletes a file; True when it does not exist afterwards.
 bool DeleteFileIfExists(const QString& FileName);
+
+// Result of ReadFileBounded.
+enum TBoundedRead : int { brRead, brCannotOpen, brTooLarge, brReadError };
+
+// Reads the whole of a file of at most Limit bytes into Data. The buffer grows with what the
+// file holds, never to the limit first, so a small file costs its own size; a file that reports
+// no size or grows while it is read is still stopped at the limit. Error gets the reason.
+TBoundedRead ReadFileBounded(const QString& FileName, qint64 Limit, QByteArray& Data, QString* Error = nullptr);

@@ -1,6 +1,7 @@
 #include "controls/paint/JpegImage.h"
 #include "controls/paint/LoadFileImage.h"
 #include "controls/paint/StretchDraw.h"
+#include "tests/common/AllocationProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -309,6 +310,27 @@ TEST_F(PictureFiles, OversizePicturesAreRefused)
     EXPECT_FALSE(jpeg.LoadFromData(huge));
     EXPECT_TRUE(jpeg.LastError().contains("too large")) << qPrintable(jpeg.LastError());
     EXPECT_TRUE(LoadFileIcon(Write("huge.jpg", huge), 32).isNull());
+}
+
+// A picture file is read as large as it is, not as large as the limit allows.
+TEST_F(PictureFiles, SmallPicturesAreReadWithLittleMemory)
+{
+    const QString jpeg = WriteImage("small.jpg", Bands(64, 48, {Qt::red, Qt::blue}), "jpeg");
+    EXPECT_TRUE(SucceedsWithinAllocation(4 << 20, [&] {
+        TJPEGImage image;
+        bool transparent = false;
+        return image.LoadFromFile(jpeg) && image.Width() == 64 && !LoadSquareBitmap(jpeg, transparent, 32).isNull()
+            && !LoadFittedBitmap(jpeg, 32, 32, transparent).isNull();
+    }));
+
+    // A file beyond the limit is refused by its size, before anything is read.
+    QFile big(fDir.filePath("big.jpg"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(MaxPictureFileSize + 1));
+    big.close();
+    TJPEGImage image;
+    EXPECT_TRUE(SucceedsWithinAllocation(4 << 20, [&] { return !image.LoadFromFile(big.fileName()); }));
+    EXPECT_TRUE(image.LastError().contains("too large")) << qPrintable(image.LastError());
 }
 
 TEST(Pictures, GraphicToPngOpacity)

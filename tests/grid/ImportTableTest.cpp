@@ -2,6 +2,7 @@
 #include "grid/FloatGrid.h"
 #include "grid/ImportTable.h"
 #include "platform/core/FormatSettings.h"
+#include "tests/common/AllocationProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -213,7 +214,8 @@ TEST_F(ImportGridTest, LoadFileIsBoundedAndGuessesTheDelimiter)
     f.write("p,q\r\nr,s\r\n");
     f.close();
     TImportTableForm form;
-    EXPECT_TRUE(form.LoadFile(name));
+    // A small file costs its own size, not the 64 MB the import accepts.
+    EXPECT_TRUE(SucceedsWithinAllocation(4 << 20, [&] { return form.LoadFile(name); }));
     EXPECT_EQ(form.EditorLines(), (QStringList{"p,q", "r,s"}));
     EXPECT_TRUE(form.RadioButton3->isChecked());
     EXPECT_FALSE(form.LoadFile(dir.filePath("absent.csv")));

@@ -76,3 +76,42 @@ TEST(SafeFile, DeleteFileIfExists)
     QDir(dir.path()).mkpath("busy/inner");
     EXPECT_FALSE(DeleteFileIfExists(dir.filePath("busy")));
 }
+
+TEST(SafeFile, ReadFileBoundedStopsAtTheLimit)
+{
+    QTemporaryDir dir;
+    const QString small = dir.filePath("small"), exact = dir.filePath("exact"), over = dir.filePath("over");
+    Put(small, "abc");
+    Put(exact, QByteArray(100, 'x'));
+    Put(over, QByteArray(101, 'x'));
+    const struct {
+        QString file;
+        qint64 limit;
+        TBoundedRead result;
+        qsizetype size;
+    } cases[] = {
+        {small, 100, brRead, 3},
+        {exact, 100, brRead, 100},
+        {over, 100, brTooLarge, 0},
+        {dir.filePath("missing"), 100, brCannotOpen, 0},
+        {dir.path(), 100, brCannotOpen, 0},
+        {QStringLiteral("/dev/null"), 100, brRead, 0},
+        // No size reported, yet read to the end or stopped at the limit.
+        {QStringLiteral("/proc/self/maps"), 1 << 24, brRead, -1},
+        {QStringLiteral("/proc/self/maps"), 10, brTooLarge, 0},
+        {QStringLiteral("/dev/zero"), 1 << 20, brTooLarge, 0},
+    };
+    for (const auto& c : cases) {
+        QByteArray data("old");
+        QString error;
+        EXPECT_EQ(ReadFileBounded(c.file, c.limit, data, &error), c.result) << qPrintable(c.file);
+        if (c.size >= 0)
+            EXPECT_EQ(data.size(), c.size) << qPrintable(c.file);
+        else
+            EXPECT_GT(data.size(), 10) << qPrintable(c.file);
+        EXPECT_EQ(error.isEmpty(), c.result == brRead) << qPrintable(c.file);
+    }
+    QByteArray data;
+    ASSERT_EQ(ReadFileBounded(small, 3, data), brRead);
+    EXPECT_EQ(data, "abc");
+}
