@@ -1,0 +1,517 @@
+// InvoiceLindra, loaded as the program loads it, drawing through a recording callback with
+// fixed fake metrics; and one page through the real host and fonts.
+
+#include "RecordingPaintDevice.h"
+
+#include "platform/FontSubstitution.h"
+#include "platform/core/DateText.h"
+#include "platform/core/FormatSettings.h"
+#include "plugins/invoice/InvoiceLindra.h"
+#include "reports/printing/ZentavoPrintTemplates.h"
+#include "storage/TreeFiler.h"
+
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+const QString TemplatesDir = QStringLiteral(ZENTAVO_TEMPLATES_DIR);
+const QString DataDir = QStringLiteral(ZENTAVO_TEST_DATA "/reports/lindra/");
+const TTemplateColor Accent = 15780518;
+
+// ---- the recording host ----------------------------------------------------------------------
+
+struct TCall
+{
+    int Op, A, B, C, D;
+    QString Text;
+    int ResIn, ResOut;
+};
+
+struct TRecorder
+{
+    double Scale = 1;
+    int FontHeight = 10;
+    int LogoHeight = -1;  // the picture operation's answer; -1: no picture
+    std::vector<TCall> Calls;
+};
+TRecorder* gRecorder = nullptr;
+
+// Fake metrics: a font's cell is its size x Scale x 1.2, a character is half the cell wide.
+void RecordingCallback(int32_t Op, int32_t A, int32_t B, int32_t C, int32_t D, const char16_t* Text, int32_t* Res)
+{
+    TRecorder& r = *gRecorder;
+    const QString text = Text ? QString::fromUtf16(Text) : QString();
+    const int in = Res ? *Res : 0;
+    int out = in;
+    switch (Op) {
+    case opFont: r.FontHeight = int(std::lround(B * r.Scale * 1.2)); out = r.FontHeight; break;
+    case opTextWidth: out = int(text.size()) * r.FontHeight / 2; break;
+    case opTextHeight: out = r.FontHeight; break;
+    case opImage:
+        if (r.LogoHeight >= 0)
+            out = r.LogoHeight;
+        break;
+    default: break;
+    }
+    if (Res)
+        *Res = out;
+    r.Calls.push_back(TCall{Op, A, B, C, D, text, in, out});
+}
+
+const char* OpName(int Op)
+{
+    static const char* names[] = {"text", "width", "height", "font", "moveto", "lineto", "pen", "line", "image", "brush", "fill"};
+    return Op >= 0 && Op <= 10 ? names[Op] : "?";
+}
+
+QString CallText(const TCall& c)
+{
+    QString line = QString::fromLatin1(OpName(c.Op)) + QLatin1Char(' ') + QString::number(c.A) + QLatin1Char(',')
+                   + QString::number(c.B) + QLatin1Char(',') + QString::number(c.C) + QLatin1Char(',') + QString::number(c.D);
+    if (!c.Text.isEmpty() || c.Op == opText)
+        line += QStringLiteral(" \"") + c.Text + QLatin1Char('"');
+    if (c.Op == opFont || c.Op == opTextWidth || c.Op == opImage)
+        line += QStringLiteral(" -> ") + QString::number(c.ResOut);
+    return line;
+}
+
+struct TPage
+{
+    std::vector<TCall> Calls;
+    bool More = false;
+};
+
+// The plug-in loaded from the program's templates folder, driven page by page.
+class TLindra
+{
+public:
+    TLindra()
+    {
+        const QByteArray path = QFile::encodeName(TemplatesDir + QStringLiteral("/InvoiceLindra.so"));
+        fHandle = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
+        if (!fHandle)
+            return;
+        Initialize = reinterpret_cast<TInitializeTemplate>(dlsym(fHandle, TEMPLATE_EXPORT_INITIALIZE));
+        Render = reinterpret_cast<TRenderPage>(dlsym(fHandle, TEMPLATE_EXPORT_RENDER_PAGE));
+        Finalize = reinterpret_cast<TFinalizeTemplate>(dlsym(fHandle, TEMPLATE_EXPORT_FINALIZE));
+        GetInfo = reinterpret_cast<TTemplateGetInfo>(dlsym(fHandle, TEMPLATE_EXPORT_GET_INFO));
+    }
+    ~TLindra()
+    {
+        if (fHandle)
+            dlclose(fHandle);
+    }
+    bool Loaded() const { return fHandle && Initialize && Render && Finalize && GetInfo; }
+
+    void Start(const TTreeFilerNode& Data)
+    {
+        QStringList lines;
+        Data.SaveToXML(lines);
+        QString text;
+        for (const QString& l : lines)
+            text += l + QStringLiteral("\r\n");
+        Initialize(reinterpret_cast<const char16_t*>(text.utf16()));
+    }
+
+    TPage Page(int Index, const TTemplateRect& Print)
+    {
+        TRecorder recorder;
+        recorder.Scale = (Print.Right - Print.Left) / TEMPLATE_DESIGN_WIDTH;
+        recorder.LogoHeight = LogoHeight;
+        gRecorder = &recorder;
+        const TTemplateRect page{0, 0, Print.Right + Print.Left, Print.Bottom + Print.Top};
+        TPage result;
+        result.More = Render(Index, &Print, &page, recorder.Scale, &RecordingCallback) != 0;
+        gRecorder = nullptr;
+        result.Calls = std::move(recorder.Calls);
+        return result;
+    }
+
+    // Every page of a rendering, at most Max.
+    std::vector<TPage> All(const TTreeFilerNode& Data, const TTemplateRect& Print, int Max = 500)
+    {
+        Start(Data);
+        std::vector<TPage> pages;
+        do
+            pages.push_back(Page(int(pages.size()), Print));
+        while (pages.back().More && int(pages.size()) < Max);
+        Finalize();
+        return pages;
+    }
+
+    TInitializeTemplate Initialize = nullptr;
+    TRenderPage Render = nullptr;
+    TFinalizeTemplate Finalize = nullptr;
+    TTemplateGetInfo GetInfo = nullptr;
+    int LogoHeight = -1;
+
+private:
+    void* fHandle = nullptr;
+};
+
+// A4 at 300 dpi with 5 % margins: Scale 5.44.
+const TTemplateRect A4Print{124, 175, 2356, 3333};
+
+std::unique_ptr<TTreeFilerNode> InvoiceData(int Layout, int VAT, int Activities, int Summaries, int Items)
+{
+    auto d = TTreeFilerNode::Create();
+    d->WriteString(QStringLiteral("Number"), QStringLiteral("2024-017"));
+    d->WriteString(QStringLiteral("ClientName"), QStringLiteral("Crème Brûlée Café"));
+    d->WriteString(QStringLiteral("ClientAddress"), QStringLiteral("12 Elm Street"));
+    d->WriteString(QStringLiteral("ClientAddress2"), QStringLiteral("62701 Springfield"));
+    d->WriteString(QStringLiteral("ClientAddress2US"), QStringLiteral("Springfield, IL   62701"));
+    d->WriteDouble(QStringLiteral("Date"), 45626);  // 30 November 2024
+    d->WriteString(QStringLiteral("Memo"), QStringLiteral("Order 55\r\nSecond line\r\nThird line"));
+    d->WriteString(QStringLiteral("Currency"), QStringLiteral("€"));
+    for (int i = 0; i < Activities; ++i) {
+        TTreeFilerNode* a = d->AddUnChecked(QStringLiteral("Activity"), i);
+        a->WriteString(QStringLiteral("Date"), QStringLiteral("04-11-2024"));
+        a->WriteString(QStringLiteral("Description"), QStringLiteral("Act %1").arg(i));
+        a->WriteString(QStringLiteral("Task"), QStringLiteral("Work"));
+        a->WriteDouble(QStringLiteral("Hours"), 1.5);
+        a->WriteDouble(QStringLiteral("Price"), 80);
+        a->WriteDouble(QStringLiteral("VAT"), 0.21);
+        a->WriteDouble(QStringLiteral("Total"), 120);
+    }
+    for (int i = 0; i < Summaries; ++i) {
+        TTreeFilerNode* s = d->AddUnChecked(QStringLiteral("Summary"), i);
+        s->WriteString(QStringLiteral("Description"), QStringLiteral("Sum %1").arg(i));
+        s->WriteString(QStringLiteral("Task"), QStringLiteral("Work"));
+        s->WriteDouble(QStringLiteral("Hours"), 10.25);
+        s->WriteDouble(QStringLiteral("Price"), 80);
+        s->WriteDouble(QStringLiteral("VAT"), 0.21);
+        s->WriteDouble(QStringLiteral("Total"), 820);
+    }
+    for (int i = 0; i < Items; ++i) {
+        TTreeFilerNode* it = d->AddUnChecked(QStringLiteral("Item"), i);
+        it->WriteString(QStringLiteral("ItemUnit"), QStringLiteral("pcs"));
+        it->WriteString(QStringLiteral("Description"), QStringLiteral("Item %1").arg(i));
+        // Every second item is text only.
+        it->WriteString(QStringLiteral("Task"), i % 2 ? QString() : QStringLiteral("Licence"));
+        if (i % 2 == 0) {
+            it->WriteDouble(QStringLiteral("Amount"), 3);
+            it->WriteDouble(QStringLiteral("Price"), 12.5);
+            it->WriteDouble(QStringLiteral("VAT"), 0.09);
+            it->WriteDouble(QStringLiteral("Total"), 37.5);
+        }
+    }
+    d->WriteDouble(QStringLiteral("TotalExclVAT"), 1234.5);
+    d->WriteDouble(QStringLiteral("TotalVAT"), 259.25);
+    d->WriteDouble(QStringLiteral("TotalIncVAT"), 1493.75);
+    d->WriteDouble(QStringLiteral("TotalHours"), 12.5);
+    d->WriteDouble(QStringLiteral("TotalEuroHours"), 1000);
+    d->WriteString(QStringLiteral("Company"), QStringLiteral("Velvet Labs"));
+    d->WriteString(QStringLiteral("Representative"), QStringLiteral("Ana Ruiz"));
+    d->WriteString(QStringLiteral("Address1"), QStringLiteral("1 Main St"));
+    d->WriteString(QStringLiteral("Address2"), QStringLiteral("1000 AB Amsterdam"));
+    d->WriteString(QStringLiteral("TaxID"), QStringLiteral("NL123"));
+    d->WriteString(QStringLiteral("Phone"), QStringLiteral("+31 20 1234567"));
+    d->WriteString(QStringLiteral("PaymentInformation"),
+                   QStringLiteral("Pay within 14 days|  IBAN NL00 BANK 0123 |  Thank you\r\nKvK 1234|  BIC BANKNL2A"));
+    d->WriteInteger(QStringLiteral("InvoiceLayout"), Layout);
+    d->WriteInteger(QStringLiteral("VATOptions"), VAT);
+    return d;
+}
+
+QString LogText(const std::vector<TPage>& Pages)
+{
+    QString text;
+    for (size_t i = 0; i < Pages.size(); ++i) {
+        text += QStringLiteral("=== page %1 (%2)\n").arg(i).arg(Pages[i].More ? QStringLiteral("more") : QStringLiteral("last"));
+        for (const TCall& c : Pages[i].Calls)
+            text += CallText(c) + QLatin1Char('\n');
+    }
+    // The date and decimal separator follow the machine's conventions, as the plug-in's do.
+    text.replace(DateToStr(45626), QStringLiteral("<date>"));
+    if (FormatSettings().DecimalSeparator != QLatin1Char('.'))
+        text.replace(QRegularExpression(QStringLiteral("(\\d)%1(\\d)").arg(QRegularExpression::escape(FormatSettings().DecimalSeparator))),
+                     QStringLiteral("\\1.\\2"));
+    return text;
+}
+
+void ExpectGolden(const QString& Name, const QString& Actual)
+{
+    QFile f(DataDir + Name);
+    if (qEnvironmentVariableIntValue("ZENTAVO_UPDATE_GOLDEN") == 1) {
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Actual.toUtf8());
+        return;
+    }
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << Name.toStdString();
+    EXPECT_EQ(QString::fromUtf8(f.readAll()).toStdString(), Actual.toStdString()) << Name.toStdString();
+}
+
+// The y of each text drawn on a page, by text.
+std::vector<int> TextYs(const TPage& Page, const QString& Prefix)
+{
+    std::vector<int> ys;
+    for (const TCall& c : Page.Calls)
+        if (c.Op == opText && c.Text.startsWith(Prefix))
+            ys.push_back(c.B);
+    return ys;
+}
+
+int CountTexts(const std::vector<TPage>& Pages, const QString& Prefix)
+{
+    int n = 0;
+    for (const TPage& p : Pages)
+        n += int(TextYs(p, Prefix).size());
+    return n;
+}
+
+class InvoiceLindraTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TreeFilerUTF8Mode = true;
+        ASSERT_TRUE(fLindra.Loaded()) << "InvoiceLindra.so not found in " << TemplatesDir.toStdString();
+    }
+    TLindra fLindra;
+};
+
+// ---- tests ----------------------------------------------------------------------------------
+
+TEST_F(InvoiceLindraTest, GoldenCallLogsForLayoutsAndVATOptions)
+{
+    struct Case
+    {
+        int Layout, VAT;
+        const char* File;
+    };
+    for (const Case& c : {Case{0, 0, "layout0-vat0.txt"}, Case{1, 1, "layout1-vat1.txt"}, Case{2, 2, "layout2-vat2.txt"}}) {
+        const auto data = InvoiceData(c.Layout, c.VAT, 3, 2, 3);
+        const std::vector<TPage> pages = fLindra.All(*data, A4Print);
+        ExpectGolden(QString::fromLatin1(c.File), LogText(pages));
+    }
+}
+
+TEST_F(InvoiceLindraTest, ColumnTable)
+{
+    TInvoiceLindra::TColumn act[7], item[7];
+    const auto cols = [](const TInvoiceLindra::TColumn (&c)[7], int skip) {
+        QStringList s;
+        for (int i = 0; i < 7; ++i)
+            if (i != skip)
+                s << QStringLiteral("%1-%2").arg(c[i].Left).arg(c[i].Right);
+        return s.join(QLatin1Char(' '));
+    };
+    TInvoiceLindra::ComputeColumns(0, 1000, 1, act, item);
+    EXPECT_EQ(cols(act, -1), QStringLiteral("0-150 150-400 420-520 540-640 660-760 780-880 900-1000"));
+    EXPECT_EQ(cols(item, -1), QStringLiteral("0-280 300-400 420-520 540-640 660-760 780-880 900-1000"));
+    for (int vat : {0, 2}) {
+        TInvoiceLindra::ComputeColumns(0, 1000, vat, act, item);
+        EXPECT_EQ(cols(act, 5), QStringLiteral("0-150 150-520 540-640 660-760 780-880 900-1000"));
+        EXPECT_EQ(cols(item, 5), QStringLiteral("0-400 420-520 540-640 660-760 780-880 900-1000"));
+    }
+    TInvoiceLindra::ComputeColumns(100, 1000, 1, act, item);
+    EXPECT_EQ(act[6].Left, 1000);
+    EXPECT_EQ(act[0].Right, 250);
+}
+
+TEST_F(InvoiceLindraTest, ManyRowsPaginateWithoutRunningUnderTheFoot)
+{
+    struct Case
+    {
+        int Layout;
+        const char* Row;      // prefix of the row texts
+        const char* Title;    // bar title of the pages with the rows
+        const char* FootText; // first text of the foot on those pages
+    };
+    for (const Case& c : {Case{1, "Act ", "INVOICE", "Total excl VAT: "}, Case{0, "Sum ", "INVOICE", "Total excl VAT: "},
+                          Case{2, "Act ", "DETAILS", "12.50"}}) {
+        const int rows = 230;
+        const auto data = InvoiceData(c.Layout, 0, c.Layout == 0 ? 0 : rows, c.Layout == 1 ? 0 : rows, 0);
+        const std::vector<TPage> pages = fLindra.All(*data, A4Print);
+        ASSERT_GT(pages.size(), 3u) << c.Layout;
+        EXPECT_FALSE(pages.back().More);
+        // Every row once, in order.
+        EXPECT_EQ(CountTexts(pages, QString::fromLatin1(c.Row)), rows) << c.Layout;
+        int next = 0;
+        for (const TPage& p : pages)
+            for (const TCall& call : p.Calls)
+                if (call.Op == opText && call.Text.startsWith(QString::fromLatin1(c.Row))) {
+                    EXPECT_EQ(call.Text, QString::fromLatin1(c.Row) + QString::number(next++));
+                }
+        for (size_t i = 0; i < pages.size(); ++i) {
+            const TPage& p = pages[i];
+            const std::vector<int> rowYs = TextYs(p, QString::fromLatin1(c.Row));
+            if (rowYs.empty())
+                continue;
+            EXPECT_EQ(TextYs(p, QString::fromLatin1(c.Title)).size(), 1u);
+            const std::vector<int> foot = TextYs(p, QString::fromLatin1(c.FootText));
+            ASSERT_EQ(foot.size(), 1u) << "page " << i;
+            // The foot starts with its accent line one pad above its first text.
+            const int cell = int(std::lround(10 * (A4Print.Right - A4Print.Left) / TEMPLATE_DESIGN_WIDTH * 1.2));
+            const int pad = cell / 4;
+            EXPECT_LE(rowYs.back() + cell + pad, foot[0] - pad) << "page " << i;
+            // The page's rows fill it: one more would not have fitted above the foot.
+            if (i + 1 < pages.size() && !TextYs(pages[i + 1], QString::fromLatin1(c.Row)).empty()) {
+                const int footHeight = A4Print.Bottom - (foot[0] - pad);
+                EXPECT_GT(rowYs.back() + 2 * (cell + 2 * pad), A4Print.Bottom - footHeight + cell) << "page " << i;
+            }
+        }
+    }
+}
+
+TEST_F(InvoiceLindraTest, PageStateEdgeCases)
+{
+    // Layout 0: summaries then items on one page, the last.
+    auto pages = fLindra.All(*InvoiceData(0, 0, 0, 3, 2), A4Print);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(TextYs(pages[0], QStringLiteral("DESCRIPTION")).size(), 1u);
+    EXPECT_EQ(TextYs(pages[0], QStringLiteral("Sum ")).size(), 3u);
+    // Layout 2 without activities: the details page has no table, only header and foot.
+    pages = fLindra.All(*InvoiceData(2, 0, 0, 1, 0), A4Print);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_TRUE(pages[0].More);
+    EXPECT_EQ(TextYs(pages[1], QStringLiteral("DETAILS 2024-017")).size(), 1u);
+    EXPECT_TRUE(TextYs(pages[1], QStringLiteral("Date")).empty());
+    EXPECT_EQ(TextYs(pages[1], QStringLiteral("12.50")).size(), 1u);
+    // A header taller than the page still lets every page draw a row: the rendering ends.
+    const TTemplateRect tiny{0, 0, 410, 300};
+    pages = fLindra.All(*InvoiceData(1, 0, 5, 0, 0), tiny);
+    EXPECT_EQ(pages.size(), 5u);
+    EXPECT_FALSE(pages.back().More);
+}
+
+TEST_F(InvoiceLindraTest, PaymentLinesAndLogo)
+{
+    auto data = InvoiceData(0, 2, 0, 0, 0);
+    data->WriteString(QStringLiteral("PaymentInformation"), QStringLiteral("a|b|c|d\r\nsingle"));
+    fLindra.LogoHeight = 900;
+    const TPage page = fLindra.All(*data, A4Print)[0];
+    // More than three parts: the whole line at L; the foot line one line per text above B.
+    bool whole = false;
+    for (const TCall& c : page.Calls)
+        if (c.Op == opText && c.Text == QStringLiteral("a|b|c|d"))
+            whole = c.A == A4Print.Left && c.C == 0;
+    EXPECT_TRUE(whole);
+    // A tall logo pushes the accent bar down below it.
+    for (const TCall& c : page.Calls)
+        if (c.Op == opFillRect) {
+            EXPECT_GE(c.B, A4Print.Top + 900);
+            break;
+        }
+    const std::vector<int> total = TextYs(page, QStringLiteral("Total:"));
+    EXPECT_EQ(total.size(), 1u);  // VAT option 2: one total line
+}
+
+TEST_F(InvoiceLindraTest, InformationKinds)
+{
+    std::vector<char16_t> buffer(TEMPLATE_INFO_BUFFER_SIZE, 0);
+    const auto ask = [&](int kind) {
+        std::fill(buffer.begin(), buffer.end(), 0);
+        fLindra.GetInfo(kind, buffer.data());
+        return QString::fromUtf16(buffer.data());
+    };
+    EXPECT_EQ(ask(0), QString());
+    EXPECT_EQ(ask(3), QStringLiteral("Color=15780518"));
+    EXPECT_EQ(ask(4), QStringLiteral("Color"));
+    EXPECT_EQ(ask(1), QString());
+}
+
+TEST_F(InvoiceLindraTest, SecondInitializeStartsAgain)
+{
+    fLindra.Start(*InvoiceData(2, 0, 4, 1, 0));
+    EXPECT_TRUE(fLindra.Page(0, A4Print).More);
+    auto other = InvoiceData(0, 0, 0, 1, 0);
+    other->WriteString(QStringLiteral("Number"), QStringLiteral("B-2"));
+    other->WriteString(QStringLiteral("Field0"), QStringLiteral("255"));
+    fLindra.Start(*other);
+    const TPage page = fLindra.Page(0, A4Print);
+    EXPECT_FALSE(page.More);
+    EXPECT_EQ(TextYs(page, QStringLiteral("INVOICE B-2")).size(), 1u);
+    // Field0 is the accent colour of the bar.
+    for (const TCall& c : page.Calls)
+        if (c.Op == opBrush && c.D == 1) {
+            EXPECT_EQ(c.C, 255);
+            break;
+        }
+    fLindra.Finalize();
+    // Rendering after Finalize or with nothing: empty values, no crash.
+    EXPECT_FALSE(fLindra.Page(0, A4Print).More);
+    fLindra.Initialize(nullptr);
+    EXPECT_FALSE(fLindra.Page(0, A4Print).More);
+    fLindra.Initialize(u"<not xml");
+    EXPECT_FALSE(fLindra.Page(0, A4Print).More);
+    fLindra.Finalize();
+}
+
+// ---- through the real host and fonts -------------------------------------------------------------
+
+TEST(InvoiceLindraHost, ListedAsLindraAndDrawsTheAccentBarWithAWhiteTitle)
+{
+    InstallFontSubstitutions();
+    TreeFilerUTF8Mode = true;
+    TZentavoTemplate::SetTemplatesFolder(TemplatesDir);
+    TZentavoTemplate::RefreshDLLList();
+    QList<TZentavoTemplateItem> items;
+    TZentavoTemplate::GetTemplates(rtInvoice, items);
+    int index = -1;
+    for (const auto& i : items)
+        if (i.DisplayName == QStringLiteral("Lindra"))
+            index = i.Index;
+    ASSERT_GE(index, 0);
+
+    auto data = InvoiceData(1, 1, 4, 0, 2);
+    TZentavoTemplate renderer(index, data.get());
+    ASSERT_TRUE(renderer.InitializeTemplate());
+    EXPECT_EQ(renderer.TemplateInfo(3), QStringLiteral("Color=15780518"));
+    EXPECT_EQ(renderer.PDFFileName(), QStringLiteral("Invoice 2024-017 (Crème Brûlée Café).pdf"));
+
+    // A4 at 100 dpi.
+    QImage image(827, 1169, QImage::Format_RGB32);
+    TRecordingPaintDevice recorder(827, 1169);
+    image.fill(Qt::white);
+    for (int pass = 0; pass < 2; ++pass) {
+        QPaintDevice* device = pass == 0 ? static_cast<QPaintDevice*>(&image) : &recorder;
+        QPainter painter(device);
+        const int pages = renderer.RenderPages([&](int, TTemplatePageRenderer::TPageTarget& t) {
+            t.Canvas = &painter;
+            t.PageRect = QRect(0, 0, 827, 1169);
+            t.PrintRect = QRect(41, 58, 745, 1053);
+            return true;
+        });
+        EXPECT_EQ(pages, 1);
+    }
+    const auto& rects = recorder.Engine().Rects;
+    ASSERT_GE(rects.size(), 2u);  // accent bar and table header
+    const QRect bar = rects[0].Rect.toRect();
+    EXPECT_EQ(bar.left(), 41);
+    EXPECT_EQ(bar.width(), 745);
+    EXPECT_EQ(rects[0].Color, QColor(0xA6, 0xCA, 0xF0));
+    EXPECT_EQ(image.pixelColor(bar.left() + 2, bar.top() + 2), QColor(0xA6, 0xCA, 0xF0));
+    // The title is white on the bar, inside it, at the left edge.
+    const TRecordedText* title = nullptr;
+    for (const auto& t : recorder.Engine().Texts)
+        if (t.Text == QStringLiteral("INVOICE 2024-017"))
+            title = &t;
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->Color, QColor(Qt::white));
+    EXPECT_TRUE(title->Font.bold());
+    EXPECT_EQ(title->Baseline.x(), 41);
+    EXPECT_GT(title->Baseline.y(), bar.top());
+    EXPECT_LT(title->Baseline.y(), bar.bottom());
+    int white = 0;
+    for (int x = 41; x < 41 + 100; ++x)
+        for (int y = bar.top(); y <= bar.bottom(); ++y)
+            white += image.pixelColor(x, y) == QColor(Qt::white);
+    EXPECT_GT(white, 20);
+    if (qEnvironmentVariableIsSet("ZENTAVO_LINDRA_PAGE"))
+        image.save(qEnvironmentVariable("ZENTAVO_LINDRA_PAGE"));
+    TZentavoTemplate::UnloadLibrary();
+    TZentavoTemplate::SetTemplatesFolder(QString());
+}
+
+}  // namespace
