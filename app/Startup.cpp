@@ -2,6 +2,7 @@
 
 #include "app/mainwindow/MainForm.h"
 #include "app/datafile/TextTable.h"
+#include "controls/QuickHelpIntro.h"
 #include "controls/paint/AeroPaint.h"
 #include "controls/paint/DPIScaling.h"
 #include "grid/FloatGrid.h"
@@ -35,6 +36,8 @@ void ZentavoStartupSettings()
     GridPaintScale = ScreenPPI / 96.0;
     // Panels and buttons paint in plain colours.
     AeroPaintMode = 2;
+    // The introduction tour exists before any window adds its steps.
+    QuickHelpIntro();
 }
 
 int RunZentavo(int argc, char** argv)

@@ -145,7 +145,7 @@ void TQuickHelpIntro::Execute(const QString& Group, int Delay)
     {
         fGoBack = false;
         for (auto it = fItems.rbegin(); it != fItems.rend(); ++it)
-            if ((*it)->Group == Group && (*it)->Status == qsActivated)
+            if ((*it)->Group == Group && (*it)->Status == qsActivated && (*it)->Available())
             {
                 start(it->get());
                 return;
@@ -153,7 +153,7 @@ void TQuickHelpIntro::Execute(const QString& Group, int Delay)
         // No earlier step seen: the search forward shows the first step again.
     }
     for (const auto& item : fItems)
-        if (item->Group == Group && item->Status == qsNone)
+        if (item->Group == Group && item->Status == qsNone && item->Available())
         {
             start(item.get());
             return;

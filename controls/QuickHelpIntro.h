@@ -35,6 +35,8 @@ public:
     // Shows the step's balloon at ScreenPoint, anchored in Form.
     virtual void ShowBalloon(QWidget* Form, const QPoint& ScreenPoint);
     virtual void Activate();
+    // False once what the step points at is gone (its window was destroyed): the tour skips it.
+    virtual bool Available() const { return true; }
 
     QString Group;
     QString Title;
@@ -62,6 +64,7 @@ public:
                                TJvBalloonPosition aStemLocation = bpAuto, int aOffsetX = 0, int aOffsetY = 0);
 
     void Activate() override;
+    bool Available() const override { return !Control.isNull(); }
     // The point inside the control: 0 is the middle, a negative offset counts from the far edge.
     QPoint AnchorPoint() const;
 

@@ -1,6 +1,7 @@
 // Cell editing of the table control: activation, keys, stepping, mouse actions, the "..."
 // button and cell hints.
 #include "grid/FloatGrid.h"
+#include "controls/QuickHelpBalloon.h"
 
 #include "grid/GridEditors.h"
 #include "grid/GridFormat.h"
@@ -14,7 +15,6 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QToolTip>
 
 #include <cmath>
 
@@ -709,10 +709,11 @@ bool TFloatGrid::viewportEvent(QEvent* e)
         if (fGridButton && fGridButton->isVisible() && fGridButton->geometry().contains(he->pos()))
             return true;  // the button shows its own hint
         const QString hint = cell.X >= 0 ? GetCellHint(cell.X, cell.Y) : QString();
+        // Balloons and the help switch decide how, and whether, the hint shows.
         if (hint.isEmpty() || !fShowHint)
-            QToolTip::hideText();
+            HideApplicationHint();
         else
-            QToolTip::showText(he->globalPos(), hint, viewport(), CellRect(cell.X, cell.Y));
+            ShowApplicationHint(he->globalPos(), hint, viewport(), CellRect(cell.X, cell.Y));
         fLastHint = hint;
         return true;
     }

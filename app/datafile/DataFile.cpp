@@ -313,12 +313,8 @@ bool TZentavoDataFile::LoadProjectFile(QString FileName, bool FirstRun, bool Loc
             EndOnFailure();
             return false;
         }
-        fIntroHints.reset();
-        if (const TTreeFilerNode* hints = root->FindNode(QStringLiteral("IntroHints")))
-        {
-            fIntroHints = TTreeFilerNode::Create();
-            hints->AssignTo(fIntroHints.get());
-        }
+        if (ReadIntroHints)
+            ReadIntroHints(root->FindNode(QStringLiteral("IntroHints")));
         values.IncludeSeconds = root->ReadBool(QStringLiteral("IncludeSeconds"), values.IncludeSeconds);
         values.InvoiceTemplateDLL = root->ReadString(QStringLiteral("InvoiceTemplateDLL"), values.InvoiceTemplateDLL);
         fLoaded = true;
@@ -407,9 +403,8 @@ bool TZentavoDataFile::Save(TZTAVSaveMode Mode)
     root->WriteBool(QStringLiteral("HelpEnabled"), values.HelpEnabled);
     root->WriteBool(QStringLiteral("IncludeSeconds"), values.IncludeSeconds);
     root->WriteString(QStringLiteral("InvoiceTemplateDLL"), values.InvoiceTemplateDLL);
-    // Written back as loaded, so no save drops the introduction tour's state.
-    if (fIntroHints)
-        fIntroHints->AssignTo(root->AddUnChecked(QStringLiteral("IntroHints")));
+    if (WriteIntroHints)
+        WriteIntroHints(*root->Node(QStringLiteral("IntroHints")));
 
     QByteArray bytes;
     if (binary)

@@ -80,6 +80,10 @@ public:
     // The window's values now (saving; the defaults when loading) and after loading.
     std::function<TDataFileUIValues()> GetUIValues;
     std::function<void(const TDataFileUIValues& Values, bool Loaded)> ApplyUIValues;
+    // The introduction tour reads its node after the root's tree (null when the file has none)
+    // and writes it last.
+    std::function<void(const TTreeFilerNode* IntroHints)> ReadIntroHints;
+    std::function<void(TTreeFilerNode& IntroHints)> WriteIntroHints;
     // The tree forms; default: the tree storage's XML and binary forms.
     std::function<bool(const QString& FileName, TTreeFilerNode& Root)> ReadTree;
     std::function<bool(const TTreeFilerNode& Root, bool Binary, QByteArray& Bytes)> WriteTree;
@@ -91,8 +95,6 @@ public:
     bool fSavedForClose = false;
     TDateTime fLastSaveTime = 0;
     bool Loaded() const { return fLoaded; }
-    // The "IntroHints" subtree as loaded; written back as it was.
-    const TTreeFilerNode* IntroHints() const { return fIntroHints.get(); }
 
     // ---- operations ---------------------------------------------------------------------
     QString StandardFileName() const;
@@ -125,7 +127,6 @@ private:
 
     TDataFileUI& fUI;
     bool fLoaded = false;
-    std::unique_ptr<TTreeFilerNode> fIntroHints;
 };
 
 // A name in FileName's folder that is free: FileName itself, else with "_1", "_2", ... before

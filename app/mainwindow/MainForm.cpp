@@ -7,6 +7,8 @@
 #include "app/mainwindow/ProjectListBox.h"
 #include "controls/FontReplace.h"
 #include "controls/VelqorTransparentButton.h"
+#include "controls/QuickHelpBalloon.h"
+#include "controls/QuickHelpIntro.h"
 #include "platform/core/CountingTimer.h"
 #include "controls/paint/DPIScaling.h"
 #include "grid/GridDateTime.h"
@@ -192,6 +194,8 @@ TZentavoMainForm::TZentavoMainForm(const QString& DataFolder, TDataFileUI* UI, Q
     // 2-9. Window, header, pages.
     CreateHeader();
     CreatePages();
+    // 8. Balloon hints and the introduction tour (MainFormIntro.cpp).
+    CreateBalloonHints();
     // 6. The web-view button follows the registry when it says anything.
     if (RegValueExists(QStringLiteral("Software\\Velqor"), QStringLiteral("ZentavoWebView")))
         btnWebView->setVisible(RegReadBool(QStringLiteral("Software\\Velqor"), QStringLiteral("ZentavoWebView")));
@@ -246,6 +250,7 @@ TZentavoMainForm::~TZentavoMainForm()
         GetZentavo()->OnChange = nullptr;
         GetZentavo()->SetTrayIcon(nullptr);
     }
+    CancelIntroHints();
     // The floating window's commands reach this window: it goes with it.
     if (ZentavoExists())
     {
@@ -293,13 +298,19 @@ void TZentavoMainForm::CreateHeader()
     btnInvoices->hide();
     btnClients->hide();
 
-    connect(btnProjects, &QPushButton::clicked, this, [this] { SetPageType(pptProject); });
+    connect(btnProjects, &QPushButton::clicked, this, [this] {
+        SetPageType(pptProject);
+        StartIntro(QStringLiteral("Project"), 1000);
+    });
     connect(btnReports, &QPushButton::clicked, this, [this] { SetPageType(pptReport); });
     connect(btnInvoices, &QPushButton::clicked, this, [this] { SetPageType(pptInvoices); });
     connect(btnClients, &QPushButton::clicked, this, [this] { SetPageType(pptClients); });
     connect(btnSettings, &TVqTransparentButton::clicked, this, [this] { SetPageType(pptConfig); });
     connect(btnUsers, &TVqTransparentButton::clicked, this, [this] { SetPageType(pptUsers); });
-    connect(btnHelp, &TVqTransparentButton::toggled, this, [this](bool Down) { fHelpEnabled = Down; });
+    connect(btnHelp, &TVqTransparentButton::toggled, this, [this](bool Down) {
+        fHelpEnabled = Down;
+        SetBalloonHelpSwitch(Down);
+    });
     connect(btnBugReport, &TVqTransparentButton::clicked, this,
             [] { QDesktopServices::openUrl(QUrl(ProductWebSite + QStringLiteral("bugreport/"))); });
 
@@ -910,6 +921,8 @@ void TZentavoMainForm::ConnectDataFile()
     f.CreateFirstRunData = [] { GetZentavo()->CreateInitialProjects(); };
     f.GetUIValues = [this] { return UIValues(); };
     f.ApplyUIValues = [this](const TDataFileUIValues& Values, bool Loaded) { ApplyUIValues(Values, Loaded); };
+    f.ReadIntroHints = [](const TTreeFilerNode* Node) { QuickHelpIntro()->ReadFromFiler(Node); };
+    f.WriteIntroHints = [](TTreeFilerNode& Node) { QuickHelpIntro()->WriteToFiler(&Node); };
 }
 
 TDataFileUIValues TZentavoMainForm::UIValues() const
@@ -967,6 +980,7 @@ void TZentavoMainForm::ApplyUIValues(const TDataFileUIValues& Values, bool Loade
     ProjectGrouping = Values.ProjectGrouping;
     fHelpEnabled = Values.HelpEnabled;
     btnHelp->setChecked(fHelpEnabled);
+    SetBalloonHelpSwitch(fHelpEnabled);
     SetFloatingLayout(Values.Layout == 1 ? 1 : 0);
     GridIncludeSeconds = Values.IncludeSeconds;
     fInvoiceTemplateDLL = Values.InvoiceTemplateDLL;
@@ -1039,6 +1053,7 @@ void TZentavoMainForm::ReloadDataFile()
 
 void TZentavoMainForm::EndProgram(bool EndSession)
 {
+    CancelIntroHints();
     CloseSaveOnce(EndSession);
     fTerminating = true;
     if (TrayIcon1)
@@ -1091,8 +1106,12 @@ void TZentavoMainForm::ReplaceSegoeFonts()
 void TZentavoMainForm::showEvent(QShowEvent* Event)
 {
     QMainWindow::showEvent(Event);
+    // Shown by the program (not restored by the window manager).
     if (!Event->spontaneous())
+    {
         ReplaceSegoeFonts();
+        StartIntro(QStringLiteral("Project"), 1000);
+    }
 }
 
 void TZentavoMainForm::keyPressEvent(QKeyEvent* Event)
@@ -1163,6 +1182,7 @@ void TZentavoMainForm::ProcessMessages(int Milliseconds)
 
 void TZentavoMainForm::Terminate()
 {
+    CancelIntroHints();
     fTerminating = true;
     if (fExternalUI)
         fExternalUI->Terminate();

@@ -31,6 +31,7 @@ class TDesktopAlertFloatingWindow;
 class THourTable;
 class TImageList;
 class TPowerNotifier;
+class TQuickHelpBalloonHint;
 class TProjectSearchEdit;
 class TSignalNotifier;
 class TZentavoListBox;
@@ -147,6 +148,15 @@ public:
     // The icon's click: the floating window hides when it shows, else it shows.
     void TrayIconClick() { TrayActivated(3); }
 
+    // ---- balloon hints and the introduction tour (MainFormIntro.cpp) -------------------------
+    // Registers the window's tour steps.
+    void CreateIntro();
+    // The component that shows every control hint of the program as a balloon.
+    TQuickHelpBalloonHint* ApplicationBalloonHint() const { return fBalloonHint; }
+    // Runs a tour group after Delay ms; the tour ignores it when disabled or done.
+    void StartIntro(const QString& Group, int Delay);
+    void CancelIntroHints();
+
     // ---- debug panel ------------------------------------------------------------------------
     void DebugLog(const QString& Text);
     bool DebugVisible() const;
@@ -222,8 +232,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* Event) override;
-    void keyPressEvent(QKeyEvent* Event) override;
     void showEvent(QShowEvent* Event) override;
+    void keyPressEvent(QKeyEvent* Event) override;
 
 private:
     // TDataFileUI: message boxes through the main window (or the test's fakes).
@@ -236,6 +246,7 @@ private:
     void Log(const QString& Text) override;
 
     void CreateHeader();
+    void CreateBalloonHints();
     void CreatePages();
     // Before the data file loads, so stored positions and tour steps meet a window.
     void CreateFloatingWindow();
@@ -273,6 +284,7 @@ private:
     QList<QPair<QString, int>> fColumnWidths;
     bool fUseInvoices = false;
 
+    TQuickHelpBalloonHint* fBalloonHint = nullptr;
     TZentavoHeader* pnlHeader = nullptr;
     QWidget* pnlUpdate = nullptr;
     QLabel* lblUpdate = nullptr;

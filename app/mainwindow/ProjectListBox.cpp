@@ -1,4 +1,5 @@
 #include "app/mainwindow/ProjectListBox.h"
+#include "controls/QuickHelpBalloon.h"
 
 #include "controls/AeroPanel.h"
 #include "controls/paint/DPIScaling.h"
@@ -17,7 +18,6 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
-#include <QToolTip>
 
 namespace {
 
@@ -339,7 +339,9 @@ void TZentavoListBox::mouseMoveEvent(QMouseEvent* Event)
             for (const TProjectFlag* flag : *flags)
                 if (flag->FlagRect().contains(inItem))
                 {
-                    QToolTip::showText(Event->globalPosition().toPoint(), flag->Text(), viewport());
+                    // Always shown, whatever the help switch says.
+                    ShowApplicationHint(Event->globalPosition().toPoint(), QStringLiteral("!") + flag->Text(),
+                                        viewport(), flag->FlagRect().translated(ItemRect(index).topLeft()));
                     break;
                 }
         }

@@ -379,7 +379,21 @@ TEST_F(DataFileTest, InstallBackupAndKeptValues)
         EXPECT_TRUE(Loaded);
         applied = v;
     };
+    // The introduction tour reads its node after the root's tree.
+    QStringList order;
+    File.ReadRoot = [&, read = File.ReadRoot](TTreeFilerNode& Root) {
+        order << "root";
+        if (read)
+            read(Root);
+    };
+    File.ReadIntroHints = [&](const TTreeFilerNode* Node) {
+        order << "intro";
+        ASSERT_NE(Node, nullptr);
+        EXPECT_EQ(Node->FindNode("Handled")->ReadString("Project", ""), "1");
+    };
     ASSERT_TRUE(File.LoadProjectFile(File.StandardFileName(), false, false));
+    EXPECT_EQ(order, (QStringList{"root", "intro"}));
+    File.ReadIntroHints = nullptr;
     EXPECT_EQ(ValueIn("ZentavoData_install_backup_0.9.1.7_20261212.bak"), 9);
     EXPECT_EQ(applied.Top, 40);
     EXPECT_EQ(applied.Left, 11);  // not in the file: the window's own value
@@ -390,13 +404,14 @@ TEST_F(DataFileTest, InstallBackupAndKeptValues)
     EXPECT_EQ(applied.Layout, 1);
     EXPECT_EQ(File.ArchiveNr, 1);
 
-    // The introduction tour's state survives a save untouched.
+    // The tour writes its node last.
     File.GetUIValues = [&] { return applied; };
+    File.WriteIntroHints = [](TTreeFilerNode& Node) { Node.Node("Handled")->WriteBool("Activity table", true); };
     SaveValue(10);
     auto saved = TTreeFilerNode::Create();
     ASSERT_TRUE(saved->LoadFromXML(Path("ZentavoData.xml")));
-    EXPECT_TRUE(saved->FindNode("IntroHints")->ReadBool("Enabled", false));
-    EXPECT_EQ(saved->FindNode("IntroHints")->FindNode("Handled")->ReadString("Project", ""), "1");
+    EXPECT_TRUE(saved->FindNode("IntroHints")->FindNode("Handled")->ReadBool("Activity table", false));
+    EXPECT_EQ(saved->NodeByIndex(saved->NodeCount() - 1)->Name(), "IntroHints");
     EXPECT_EQ(saved->FindNode("ColumnWidths")->ReadInteger("Description", 0), 230);
     EXPECT_EQ(saved->ReadString("ZTAVVersion", ""), "1.0.0.1");
 

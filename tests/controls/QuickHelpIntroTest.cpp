@@ -302,3 +302,12 @@ TEST_F(IntroFixture, XmlRoundTripWithBlanksInTitles)
     EXPECT_EQ(h->Status, qsActivated);
     EXPECT_FALSE(other.Enabled());
 }
+
+TEST_F(IntroFixture, StepsOfAGoneControlAreSkipped)
+{
+    delete Add;
+    Add = nullptr;
+    EXPECT_FALSE(Steps[0]->Available());
+    Intro.Execute("Project", 0);
+    EXPECT_EQ(Intro.ItemToActivate(), Steps[1]);
+}
