@@ -36,6 +36,13 @@ constexpr int TextFlags = Qt::TextWordWrap | Qt::TextExpandTabs;
 constexpr int LinkGap = 10;
 constexpr int CornerEllipse = 11;
 
+// Links stand 10 pixels apart, or as far as the " | " between them needs, so that it never
+// runs into the link before it.
+int LinkSpacing(const QFontMetrics& Metrics)
+{
+    return std::max(LinkGap, Metrics.horizontalAdvance(QStringLiteral(" | ")));
+}
+
 TQuickHelpBalloonHint* gCurrentBalloon = nullptr;
 bool gHelpSwitch = false;
 TGlobalCtrl* gGlobalCtrl = nullptr;
@@ -474,20 +481,14 @@ QRegion TQuickHelpBalloonWindow::BalloonRegion() const
 
 void TQuickHelpBalloonWindow::PaintBackground(QPainter& Painter)
 {
-    const QPainterPath path = BalloonPath(FRoundRect, FStemRect, FCurrentPosition);
+    // The frame is the shape's outermost pixels, so it shows whatever the shape is cut to.
+    const QRegion shape = BalloonRegion();
+    const QRegion inner = shape & shape.translated(1, 0) & shape.translated(-1, 0) & shape.translated(0, 1) &
+                          shape.translated(0, -1);
     Painter.fillRect(rect(), ColorToQColor(clInfoBk));
-    Painter.setRenderHint(QPainter::Antialiasing, false);
-    Painter.fillPath(path, ColorToQColor(clInfoBk));
-    Painter.setPen(QPen(ColorToQColor(clSilver), 1));
-    Painter.setBrush(Qt::NoBrush);
-    // The frame runs on the outermost pixels inside the shape.
-    QTransform inset;
-    const QRectF b = path.boundingRect();
-    if (b.width() > 1 && b.height() > 1)
-        inset = QTransform::fromTranslate(b.x(), b.y())
-                    .scale((b.width() - 1) / b.width(), (b.height() - 1) / b.height())
-                    .translate(-b.x(), -b.y());
-    Painter.drawPath(inset.map(path));
+    Painter.setClipRegion(shape - inner);
+    Painter.fillRect(rect(), ColorToQColor(clSilver));
+    Painter.setClipping(false);
 }
 
 void TQuickHelpBalloonWindow::DrawIcon(QPainter& Painter)
@@ -603,7 +604,7 @@ int TQuickHelpBalloonWindowEx::LinkRowWidth() const
         if (link.isEmpty())
             continue;
         if (!first)
-            width += LinkGap;
+            width += LinkSpacing(fm);
         width += fm.horizontalAdvance(link);
         first = false;
     }
@@ -629,7 +630,7 @@ void TQuickHelpBalloonWindowEx::LayoutLinks()
             continue;  // takes no place
         if (!first)
         {
-            x += LinkGap;
+            x += LinkSpacing(fm);
             fSeparatorRects.push_back(QRect(x - sepWidth, FLinkRect.y(), sepWidth, FLinkRect.height()));
         }
         fLinkRects[i] = QRect(x, FLinkRect.y(), fm.horizontalAdvance(link), FLinkRect.height());

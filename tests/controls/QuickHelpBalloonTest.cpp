@@ -241,7 +241,8 @@ TEST(QuickHelpBalloonLayout, StemsOffsetsLinksAndCloseButton)
     EXPECT_FALSE(window.LinkRects()[2].isValid());
     ASSERT_EQ(window.SeparatorRects().size(), 1u);
     EXPECT_EQ(Right(window.SeparatorRects()[0]), next.x());
-    EXPECT_EQ(next.x(), Right(prev) + 10);
+    EXPECT_EQ(next.x(), Right(prev) + std::max(10, window.SeparatorRects()[0].width()));
+    EXPECT_GE(window.SeparatorRects()[0].x(), Right(prev)) << "the separator stays clear of the link before it";
     EXPECT_EQ(prev.x(), window.MsgRect().x());
     EXPECT_EQ(prev.y(), Bottom(window.MsgRect()) + 3);
     EXPECT_LE(Right(next), Right(window.RoundRect()) - 13);
