@@ -760,6 +760,16 @@ TJvDesktopAlert::~TJvDesktopAlert()
     fForm = nullptr;
 }
 
+QString TJvDesktopAlert::HeaderText() const
+{
+    return fForm ? fForm->lblHeader->text() : QString();
+}
+
+QString TJvDesktopAlert::MessageText() const
+{
+    return fForm ? fForm->lblText->text() : QString();
+}
+
 TDesktopAlertEnvironment TJvDesktopAlert::Environment() const
 {
     TDesktopAlertEnvironment env;

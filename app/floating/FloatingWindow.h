@@ -228,6 +228,12 @@ public:
     TJvWindowEvent OnMouseLeave;
     TJvWindowEvent OnMessageClick;
 
+    // The window's two labels stay empty: these read them, the setters change nothing.
+    QString HeaderText() const;
+    QString MessageText() const;
+    void SetHeaderText(const QString&) {}
+    void SetMessageText(const QString&) {}
+
     bool Execute() override;
     // The bounds of the main window while it shows (main-form positions); tests and the main
     // window set it.

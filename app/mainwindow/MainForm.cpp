@@ -3,6 +3,7 @@
 #include "app/floating/AddActivity.h"
 #include "app/floating/FloatingWindow.h"
 #include "app/projects/SelectTimeForm.h"
+#include "controls/QuickHelpIntro.h"
 #include "app/mainwindow/HourTable.h"
 #include "app/mainwindow/ProjectListBox.h"
 #include "controls/FontReplace.h"
@@ -705,7 +706,10 @@ void TZentavoMainForm::ConnectFloatingWindow()
     form->OnReport = [this, projectOf](void* Sender) { ShowReport(projectOf(Sender)); };
     // What an export of a single project should produce is still open.
     form->OnExport = [](void*) {};
-    form->OnTerminate = [this](void*) { EndProgram(false); };
+    form->OnTerminate = [this](void*) {
+        QuickHelpIntro()->CancelHints();
+        EndProgram(false);
+    };
     form->OnAddActivity = [](TProjectData* Project, const TAddActivityChoice& Choice) {
         ApplyAddActivity(dynamic_cast<TZentavoProject*>(Project), Choice);
     };
