@@ -519,10 +519,15 @@ void TProjectButtons::ShowTaskCaption(const QString& Task)
 
 void TProjectButtons::ReAlign()
 {
-    fInfoEdit->hide();
-    fbtnTask->hide();
     if (!fParent)
+    {
+        fInfoEdit->hide();
+        fbtnTask->hide();
         return;
+    }
+    // Hidden at the end unless the running row keeps them: hiding the edit while the user types
+    // would take its focus away at every refresh.
+    bool editShown = false;
     int w = fParent->width();
     if (fLayout == ptlDefault || fLayout == ptlCompact)
     {
@@ -602,6 +607,7 @@ void TProjectButtons::ReAlign()
         row->show();
         if (data == active)
         {
+            editShown = true;
             fInfoEdit->show();
             fInfoEdit->raise();
             fbtnTask->show();
@@ -610,6 +616,14 @@ void TProjectButtons::ReAlign()
         row->FullRefresh();
         ++n;
         y += height;
+    }
+
+    if (!editShown)
+    {
+        if (fEditing)
+            LeaveEditMode();
+        fInfoEdit->hide();
+        fbtnTask->hide();
     }
 
     if (TJvDesktopAlert* alert = fParent->Alert())

@@ -294,6 +294,24 @@ TEST_F(FloatingTest, InfoEditFollowsTypingOnlyWhileAProjectRuns)
     buttons->InfoEdit()->setText("Design review");
     buttons->InfoEditTextEdited("Design review");
     EXPECT_EQ(a->Text(), "Design review");
+    // A refresh while the user types neither hides the edit (which would drop its focus) nor
+    // ends the editing.
+    struct HideCounter : QObject
+    {
+        int Hides = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            Hides += e->type() == QEvent::Hide;
+            return false;
+        }
+    } counter;
+    buttons->InfoEdit()->installEventFilter(&counter);
+    buttons->ReAlign();
+    root->UpdateGUI(true);
+    EXPECT_EQ(counter.Hides, 0);
+    EXPECT_TRUE(buttons->InfoEditEditing());
+    EXPECT_EQ(buttons->InfoEdit()->text(), "Design review");
+    buttons->InfoEdit()->removeEventFilter(&counter);
     buttons->InfoEditEnter();
     EXPECT_FALSE(buttons->InfoEditEditing());
     EXPECT_FALSE(buttons->InfoEnterAction()->isVisible());
