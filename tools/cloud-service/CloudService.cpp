@@ -1,0 +1,1234 @@
+#include "tools/cloud-service/CloudService.h"
+
+#include "cloud/rest/CloudAuth.h"
+#include "platform/core/Exception.h"
+#include "tools/cloud-service/TestCertificates.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QFile>
+#include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QVersionNumber>
+
+#include <httplib.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
+#include <chrono>
+#include <cstdio>
+
+// Result codes of the service.
+namespace {
+
+constexpr int rcUserExists = -100;
+constexpr int rcInvalidPassword = -102;
+constexpr int rcUserNotFound = -103;
+constexpr int rcAccessDenied = -105;
+constexpr int rcInvalidOperation = -106;
+constexpr int rcOldClient = -107;
+constexpr int rcMaintenance = -108;
+constexpr int rcOldHash = -109;
+constexpr int rcProjectGone = -201;
+
+constexpr int roleAdmin = 15;
+constexpr int rolePowerAdmin = 20;
+constexpr int statusActive = 1;
+constexpr int statusMustChange = 2;
+
+// Message kinds.
+constexpr int mkProjectAdded = 1;
+constexpr int mkProjectRemoved = 3;
+constexpr int mkUsersChanged = 10;
+constexpr int mkGroupsChanged = 11;
+
+// Members are matched without regard to case, as the program does.
+QJsonValue Member(const QJsonObject& o, const QString& name)
+{
+    auto it = o.constFind(name);
+    if (it != o.constEnd())
+        return *it;
+    for (auto i = o.constBegin(); i != o.constEnd(); ++i)
+        if (i.key().compare(name, Qt::CaseInsensitive) == 0)
+            return *i;
+    return QJsonValue(QJsonValue::Undefined);
+}
+
+QString Str(const QJsonObject& o, const QString& name)
+{
+    return Member(o, name).toString();
+}
+
+qint64 Int(const QJsonObject& o, const QString& name, qint64 def = 0)
+{
+    const QJsonValue v = Member(o, name);
+    if (v.isDouble())
+        return v.toInteger(qint64(v.toDouble()));
+    if (v.isBool())
+        return v.toBool() ? 1 : 0;
+    if (v.isString()) {
+        bool ok = false;
+        const qint64 n = v.toString().toLongLong(&ok);
+        return ok ? n : def;
+    }
+    return def;
+}
+
+qint64 UnixNow()
+{
+    return QDateTime::currentSecsSinceEpoch();
+}
+
+QByteArray AnswerBytes(const QJsonValue& v)
+{
+    if (v.isObject())
+        return QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact);
+    if (v.isArray())
+        return QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact);
+    // A scalar: written as the single element of an array, then unwrapped.
+    QByteArray a = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
+    return a.mid(1, a.size() - 2);
+}
+
+// zlib stream with header (RFC 1950): qCompress adds a four-byte length in front.
+QByteArray Deflate(const QByteArray& data)
+{
+    return qCompress(data, 6).mid(4);
+}
+
+QString TempPassword()
+{
+    static const char letters[] = "abcdefghjkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    QString s;
+    for (int i = 0; i < 12; ++i)
+        s.append(QLatin1Char(letters[QRandomGenerator::system()->bounded(int(sizeof(letters) - 1))]));
+    return s;
+}
+
+QByteArray Base64Decode(const QString& text)
+{
+    return QByteArray::fromBase64(text.toLatin1());
+}
+
+} // namespace
+
+TCloudService::TCloudService(bool Tls, const QString& DataFile, std::shared_ptr<TestCertificates> Certificates)
+    : fTls(Tls), fDataFile(DataFile), fCertificates(std::move(Certificates)), fAuthUser(CloudDefaultAuthUser()),
+      fAuthPassword(CloudDefaultAuthPassword())
+{
+    if (fTls && !fCertificates)
+        fCertificates = TestCertificates::Generate();
+    Load();
+}
+
+TCloudService::~TCloudService()
+{
+    Stop();
+}
+
+void TCloudService::Start(int Port)
+{
+    if (fServer)
+        return;
+    if (fTls) {
+        X509* cert = fCertificates->ServerCertificate();
+        EVP_PKEY* key = fCertificates->ServerKey();
+        fServer = std::make_unique<httplib::SSLServer>(cert, key);
+        X509_free(cert);
+        EVP_PKEY_free(key);
+    } else {
+        fServer = std::make_unique<httplib::Server>();
+    }
+    if (!fServer->is_valid())
+        throw Exception(QStringLiteral("The cloud service cannot be set up"));
+    const auto handler = [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); };
+    fServer->Post(".*", handler);
+    fServer->Get(".*", handler);
+    fServer->set_payload_max_length(size_t(64) << 20);
+    if (Port == 0)
+        fPort = fServer->bind_to_any_port("127.0.0.1");
+    else
+        fPort = fServer->bind_to_port("127.0.0.1", Port) ? Port : -1;
+    if (fPort <= 0) {
+        fServer.reset();
+        throw Exception(QStringLiteral("The cloud service cannot listen on port ") + QString::number(Port));
+    }
+    fThread = std::thread([this] { fServer->listen_after_bind(); });
+    while (!fServer->is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void TCloudService::Stop()
+{
+    if (!fServer)
+        return;
+    OpenGate();
+    fServer->stop();
+    if (fThread.joinable())
+        fThread.join();
+    fServer.reset();
+}
+
+QString TCloudService::URL() const
+{
+    return QString::fromLatin1(fTls ? "https" : "http") + QStringLiteral("://127.0.0.1:") + QString::number(fPort) +
+           QStringLiteral("/api");
+}
+
+QByteArray TCloudService::CAPem() const
+{
+    return fCertificates ? fCertificates->CAPem() : QByteArray();
+}
+
+QString TCloudService::SettingsLines(const QString& CAFile) const
+{
+    QString s = QStringLiteral("<CloudURL>") + URL().toHtmlEscaped() + QStringLiteral("</CloudURL>\n");
+    if (!CAFile.isEmpty())
+        s += QStringLiteral("<CloudCAFile>") + CAFile.toHtmlEscaped() + QStringLiteral("</CloudCAFile>\n");
+    return s;
+}
+
+QList<TCloudService::TLoggedRequest> TCloudService::Requests()
+{
+    std::lock_guard lock(fLock);
+    return fRequests;
+}
+
+void TCloudService::ClearRequests()
+{
+    std::lock_guard lock(fLock);
+    fRequests.clear();
+}
+
+bool TCloudService::WaitForRequests(int Count, int TimeoutMs)
+{
+    std::unique_lock lock(fLock);
+    return fChanged.wait_for(lock, std::chrono::milliseconds(TimeoutMs), [&] { return fRequests.size() >= Count; });
+}
+
+void TCloudService::SetCannedAnswer(const QString& Method, const QByteArray& Raw)
+{
+    std::lock_guard lock(fLock);
+    fCanned[Method] = Raw;
+}
+
+void TCloudService::ClearCannedAnswers()
+{
+    std::lock_guard lock(fLock);
+    fCanned.clear();
+}
+
+void TCloudService::CloseGate()
+{
+    std::lock_guard lock(fLock);
+    fGateClosed = true;
+}
+
+void TCloudService::OpenGate()
+{
+    {
+        std::lock_guard lock(fLock);
+        fGateClosed = false;
+    }
+    fChanged.notify_all();
+}
+
+void TCloudService::SetMaintenance(bool Value)
+{
+    std::lock_guard lock(fLock);
+    fMaintenance = Value;
+}
+
+void TCloudService::SetMinimumVersion(const QString& Version)
+{
+    std::lock_guard lock(fLock);
+    fMinimumVersion = Version;
+}
+
+void TCloudService::SetHttpAuth(const QString& User, const QString& Password)
+{
+    std::lock_guard lock(fLock);
+    fAuthUser = User;
+    fAuthPassword = Password;
+}
+
+int TCloudService::NextId()
+{
+    return fNextId++;
+}
+
+// --- storage -------------------------------------------------------------------------------
+
+QJsonObject TCloudService::State()
+{
+    std::lock_guard lock(fLock);
+    return StateLocked();
+}
+
+QJsonObject TCloudService::StateLocked()
+{
+    const auto list = [](const std::map<int, QJsonObject>& m) {
+        QJsonArray a;
+        for (const auto& [id, o] : m)
+            a.append(o);
+        return a;
+    };
+    QJsonArray projects;
+    for (const auto& [id, p] : fProjects) {
+        QJsonObject o = p;
+        QJsonArray members, activities;
+        for (const auto& [uid, m] : fMembers[id]) {
+            QJsonObject e = m;
+            e[QStringLiteral("userID")] = uid;
+            members.append(e);
+        }
+        for (const auto& [aid, a] : fActivities[id])
+            activities.append(a);
+        o[QStringLiteral("members")] = members;
+        o[QStringLiteral("activities")] = activities;
+        projects.append(o);
+    }
+    QJsonArray messages;
+    for (const auto& m : fMessages)
+        messages.append(m);
+    return QJsonObject{{QStringLiteral("nextId"), fNextId},
+                       {QStringLiteral("users"), list(fUsers)},
+                       {QStringLiteral("groups"), list(fGroups)},
+                       {QStringLiteral("projects"), projects},
+                       {QStringLiteral("tasks"), list(fTasks)},
+                       {QStringLiteral("messages"), messages}};
+}
+
+void TCloudService::Load()
+{
+    if (fDataFile.isEmpty())
+        return;
+    QFile f(fDataFile);
+    if (!f.exists())
+        return;
+    if (!f.open(QIODevice::ReadOnly) || f.size() > (qint64(512) << 20))
+        throw Exception(QStringLiteral("Cannot read ") + fDataFile);
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &error);
+    if (!doc.isObject())
+        throw Exception(QStringLiteral("Cannot read ") + fDataFile + QStringLiteral(": ") + error.errorString());
+    const QJsonObject s = doc.object();
+    fNextId = int(Int(s, QStringLiteral("nextId"), 1));
+    for (const auto v : s[QStringLiteral("users")].toArray())
+        fUsers[int(Int(v.toObject(), QStringLiteral("ID")))] = v.toObject();
+    for (const auto v : s[QStringLiteral("groups")].toArray())
+        fGroups[int(Int(v.toObject(), QStringLiteral("ID")))] = v.toObject();
+    for (const auto v : s[QStringLiteral("tasks")].toArray())
+        fTasks[int(Int(v.toObject(), QStringLiteral("id")))] = v.toObject();
+    for (const auto v : s[QStringLiteral("messages")].toArray())
+        fMessages.append(v.toObject());
+    for (const auto v : s[QStringLiteral("projects")].toArray()) {
+        QJsonObject p = v.toObject();
+        const int id = int(Int(p, QStringLiteral("id")));
+        for (const auto m : p.take(QStringLiteral("members")).toArray()) {
+            QJsonObject e = m.toObject();
+            const int uid = int(Int(e, QStringLiteral("userID")));
+            e.remove(QStringLiteral("userID"));
+            fMembers[id][uid] = e;
+        }
+        for (const auto a : p.take(QStringLiteral("activities")).toArray())
+            fActivities[id][int(Int(a.toObject(), QStringLiteral("id")))] = a.toObject();
+        fProjects[id] = p;
+    }
+}
+
+void TCloudService::Save()
+{
+    if (fDataFile.isEmpty())
+        return;
+    QSaveFile f(fDataFile);
+    const QByteArray data = QJsonDocument(StateLocked()).toJson(QJsonDocument::Indented);
+    if (!f.open(QIODevice::WriteOnly) ||
+        !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || f.write(data) != data.size() ||
+        !f.commit())
+        std::fprintf(stderr, "Cannot write %s\n", qPrintable(fDataFile));
+}
+
+// --- look-ups ------------------------------------------------------------------------------
+
+QJsonObject* TCloudService::FindUser(const QString& Email)
+{
+    for (auto& [id, u] : fUsers)
+        if (Str(u, QStringLiteral("email")).compare(Email, Qt::CaseInsensitive) == 0)
+            return &u;
+    return nullptr;
+}
+
+QJsonObject* TCloudService::FindUserById(int ID)
+{
+    auto it = fUsers.find(ID);
+    return it == fUsers.end() ? nullptr : &it->second;
+}
+
+QJsonObject* TCloudService::FindGroup(int ID)
+{
+    auto it = fGroups.find(ID);
+    return it == fGroups.end() ? nullptr : &it->second;
+}
+
+QJsonObject* TCloudService::FindProject(int ID)
+{
+    auto it = fProjects.find(ID);
+    return it == fProjects.end() ? nullptr : &it->second;
+}
+
+QJsonObject* TCloudService::FindTask(int ID)
+{
+    auto it = fTasks.find(ID);
+    return it == fTasks.end() ? nullptr : &it->second;
+}
+
+QJsonObject* TCloudService::MemberOf(int ProjectID, int UserID)
+{
+    auto p = fMembers.find(ProjectID);
+    if (p == fMembers.end())
+        return nullptr;
+    auto m = p->second.find(UserID);
+    return m == p->second.end() ? nullptr : &m->second;
+}
+
+// Read-only users see projects but change nothing.
+bool TCloudService::CanChange(int ProjectID, const QJsonObject& User)
+{
+    return FindProject(ProjectID) && MemberOf(ProjectID, int(Int(User, QStringLiteral("ID")))) &&
+           Int(User, QStringLiteral("role")) > 0;
+}
+
+int TCloudService::CheckUser(const QString& Email, const QString& Hash, QJsonObject*& User)
+{
+    User = FindUser(Email);
+    if (!User)
+        return rcUserNotFound;
+    const QString hash = Str(*User, QStringLiteral("hash"));
+    if (hash.isEmpty() && !Str(*User, QStringLiteral("hash0")).isEmpty())
+        return rcOldHash;
+    if (!hash.isEmpty() && hash == Hash)
+        return 0;
+    const QString temp = Str(*User, QStringLiteral("tempHash"));
+    if (!temp.isEmpty() && temp == Hash && Int(*User, QStringLiteral("tempExpires")) >= UnixNow())
+        return 0;
+    return rcInvalidPassword;
+}
+
+void TCloudService::AddMessage(int UserID, int Kind, const QString& Text)
+{
+    fMessages.append(QJsonObject{{QStringLiteral("id"), NextId()},
+                                 {QStringLiteral("userID"), UserID},
+                                 {QStringLiteral("time"), UnixNow()},
+                                 {QStringLiteral("text"), Text},
+                                 {QStringLiteral("kind"), Kind}});
+}
+
+QJsonArray TCloudService::TakeMessages(int UserID)
+{
+    QJsonArray out;
+    for (int i = 0; i < fMessages.size();) {
+        if (Int(fMessages[i], QStringLiteral("userID")) == UserID) {
+            QJsonObject m = fMessages.takeAt(i);
+            m.remove(QStringLiteral("userID"));
+            out.append(m);
+        } else {
+            ++i;
+        }
+    }
+    return out;
+}
+
+QJsonArray TCloudService::TaskList(int ProjectID, int GroupID)
+{
+    QJsonArray out;
+    for (const auto& [id, t] : fTasks) {
+        if (Int(t, QStringLiteral("projectID")) != ProjectID)
+            continue;
+        if (ProjectID == 0 && Int(t, QStringLiteral("groupID")) != GroupID)
+            continue;
+        QJsonObject e = t;
+        e.remove(QStringLiteral("projectID"));
+        e.remove(QStringLiteral("groupID"));
+        out.append(e);
+    }
+    return out;
+}
+
+QJsonObject TCloudService::TaskFromRequest(const QJsonObject& Task, QJsonObject Stored)
+{
+    Stored[QStringLiteral("name")] = Str(Task, QStringLiteral("name"));
+    Stored[QStringLiteral("price")] = Member(Task, QStringLiteral("price")).toDouble();
+    Stored[QStringLiteral("isdefault")] = Member(Task, QStringLiteral("isdefault")).toBool();
+    Stored[QStringLiteral("tasktype")] = Int(Task, QStringLiteral("tasktype"));
+    Stored[QStringLiteral("vat")] = Member(Task, QStringLiteral("vat")).toDouble();
+    return Stored;
+}
+
+QJsonObject TCloudService::UserListEntry(const QJsonObject& User)
+{
+    QJsonObject e;
+    for (const char* key : {"ID", "email", "name", "status", "role", "lastlogin", "groupID", "norecords",
+                            "notransactions", "datatransfer", "revoked"})
+        e[QLatin1String(key)] = User.value(QLatin1String(key));
+    return e;
+}
+
+int TCloudService::NewUser(const QString& Email, const QString& Name, const QString& Hash, const QString& OldHash,
+                           int Status, int Role, int GroupID)
+{
+    if (FindUser(Email))
+        return rcUserExists;
+    const int id = NextId();
+    fUsers[id] = QJsonObject{{QStringLiteral("ID"), id},
+                             {QStringLiteral("email"), Email},
+                             {QStringLiteral("name"), Name.isEmpty() ? Email.section(QLatin1Char('@'), 0, 0) : Name},
+                             {QStringLiteral("hash"), Hash},
+                             {QStringLiteral("hash0"), OldHash},
+                             {QStringLiteral("status"), Status},
+                             {QStringLiteral("statusEx"), 0},
+                             {QStringLiteral("role"), Role},
+                             {QStringLiteral("groupID"), GroupID},
+                             {QStringLiteral("lastlogin"), QString()},
+                             {QStringLiteral("norecords"), 0},
+                             {QStringLiteral("notransactions"), 0},
+                             {QStringLiteral("datatransfer"), 0},
+                             {QStringLiteral("revoked"), 0}};
+    return id;
+}
+
+// --- seeding -------------------------------------------------------------------------------
+
+int TCloudService::AddGroup(const QString& Name, int MaxUsers, int Color)
+{
+    std::lock_guard lock(fLock);
+    const int id = NextId();
+    fGroups[id] = QJsonObject{{QStringLiteral("ID"), id},
+                              {QStringLiteral("Name"), Name},
+                              {QStringLiteral("maxUsers"), MaxUsers},
+                              {QStringLiteral("color"), Color},
+                              {QStringLiteral("owner"), QString()}};
+    Save();
+    return id;
+}
+
+int TCloudService::AddUser(const QString& Email, const QString& Password, int Role, int GroupID, const QString& Name)
+{
+    std::lock_guard lock(fLock);
+    const int id = NewUser(Email, Name, CloudPasswordHash(Password, 1), QString(), statusActive, Role, GroupID);
+    if (id < 0)
+        throw Exception(QStringLiteral("User already exists: ") + Email);
+    Save();
+    return id;
+}
+
+int TCloudService::AddUserWithOldHash(const QString& Email, const QString& Password, int Role, int GroupID)
+{
+    std::lock_guard lock(fLock);
+    const int id = NewUser(Email, QString(), QString(), CloudPasswordHash(Password, 0), statusActive, Role, GroupID);
+    if (id < 0)
+        throw Exception(QStringLiteral("User already exists: ") + Email);
+    Save();
+    return id;
+}
+
+int TCloudService::AddProject(const QString& OwnerEmail, const QString& Name, int Color)
+{
+    std::lock_guard lock(fLock);
+    QJsonObject* owner = FindUser(OwnerEmail);
+    if (!owner)
+        throw Exception(QStringLiteral("No such user: ") + OwnerEmail);
+    const int id = NextId();
+    fProjects[id] = QJsonObject{{QStringLiteral("id"), id},
+                                {QStringLiteral("Name"), Name},
+                                {QStringLiteral("color"), Color},
+                                {QStringLiteral("synccode"), 1},
+                                {QStringLiteral("info"), QString()},
+                                {QStringLiteral("attr"), QString()},
+                                {QStringLiteral("cloudsettings"), QString()},
+                                {QStringLiteral("clientNumber"), QString()},
+                                {QStringLiteral("imagehash"), QString()},
+                                {QStringLiteral("lastactivity"), 0},
+                                {QStringLiteral("ownerID"), Int(*owner, QStringLiteral("ID"))}};
+    fMembers[id][int(Int(*owner, QStringLiteral("ID")))] =
+        QJsonObject{{QStringLiteral("options"), 0}, {QStringLiteral("cloudsettings"), QString()}};
+    Save();
+    return id;
+}
+
+void TCloudService::AddProjectMember(int ProjectID, const QString& Email, int Options)
+{
+    std::lock_guard lock(fLock);
+    QJsonObject* user = FindUser(Email);
+    if (!user || !FindProject(ProjectID))
+        throw Exception(QStringLiteral("No such user or project"));
+    fMembers[ProjectID][int(Int(*user, QStringLiteral("ID")))] =
+        QJsonObject{{QStringLiteral("options"), Options}, {QStringLiteral("cloudsettings"), QString()}};
+    Save();
+}
+
+QString TCloudService::LastResetPassword(const QString& Email)
+{
+    std::lock_guard lock(fLock);
+    return fResetPasswords.value(Email.toLower());
+}
+
+// --- the exchange --------------------------------------------------------------------------
+
+void TCloudService::Handle(const httplib::Request& Req, httplib::Response& Res)
+{
+    const std::string& target = Req.target;
+    const auto q = target.find('?');
+    const QString query = q == std::string::npos ? QString() : QString::fromStdString(target.substr(q + 1));
+    const bool gz = query.endsWith(QLatin1String("&gz"));
+    const QString method = gz ? query.left(query.size() - 3) : query;
+
+    QString user, password;
+    const std::string auth = Req.get_header_value("Authorization");
+    if (auth.rfind("Basic ", 0) == 0) {
+        const QByteArray decoded = QByteArray::fromBase64(QByteArray::fromStdString(auth.substr(6)));
+        const qsizetype colon = decoded.indexOf(':');
+        if (colon >= 0) {
+            user = QString::fromUtf8(decoded.left(colon));
+            password = QString::fromUtf8(decoded.mid(colon + 1));
+        }
+    }
+    const bool get = Req.method == "GET";
+
+    std::unique_lock lock(fLock);
+    fRequests.append({QString::fromStdString(Req.method), method, query, user, QByteArray::fromStdString(Req.body)});
+    fChanged.notify_all();
+    if (fVerbose)
+        std::printf("%s %s (%s)\n", Req.method.c_str(), qPrintable(method), qPrintable(user));
+    fChanged.wait(lock, [this] { return !fGateClosed; });
+
+    if (fCanned.contains(method)) {
+        Res.set_content(fCanned.value(method).toStdString(), "application/json");
+        return;
+    }
+    if (!get && (user != fAuthUser || password != fAuthPassword)) {
+        Res.status = 401;
+        Res.set_content("Not authorized!", "text/plain");
+        return;
+    }
+    QJsonObject body;
+    bool bodyOk = get;
+    if (!get) {
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(Req.body), &error);
+        bodyOk = error.error == QJsonParseError::NoError && (doc.isObject() || doc.isNull() || doc.isEmpty());
+        body = doc.object();
+        if (!bodyOk && Req.body == "null")
+            bodyOk = true;
+    }
+    QJsonValue answer;
+    if (!bodyOk)
+        answer = rcInvalidOperation;
+    else
+        answer = Dispatch(method, body, user, password, get);
+    Save();
+    QByteArray bytes = AnswerBytes(answer);
+    if (gz)
+        bytes = Deflate(bytes);
+    Res.set_content(bytes.toStdString(), gz ? "application/octet-stream" : "application/json");
+}
+
+QJsonValue TCloudService::Dispatch(const QString& Method, const QJsonObject& Req, const QString& AuthUser,
+                                   const QString& AuthPassword, bool Get)
+{
+    if (fMaintenance)
+        return rcMaintenance;
+    const auto is = [&](const char* name) { return Method == QLatin1String(name); };
+
+    if (is("getURL"))
+        return QStringLiteral("https://127.0.0.1:") + QString::number(fPort) + QStringLiteral("/web");
+    if (is("resetHash")) {
+        QJsonObject* user = FindUser(Str(Req, QStringLiteral("email")));
+        if (!user)
+            return rcUserNotFound;
+        const QString temp = TempPassword();
+        (*user)[QStringLiteral("tempHash")] = CloudPasswordHash(temp, 1);
+        (*user)[QStringLiteral("tempExpires")] = UnixNow() + 3600;
+        (*user)[QStringLiteral("status")] = int(Int(*user, QStringLiteral("status")) | statusMustChange);
+        fResetPasswords[Str(*user, QStringLiteral("email")).toLower()] = temp;
+        if (fVerbose)
+            std::printf("Temporary password for %s (one hour): %s\n", qPrintable(Str(*user, QStringLiteral("email"))),
+                        qPrintable(temp));
+        return 0;
+    }
+    if (is("updateHash")) {
+        QJsonObject* user = FindUser(Str(Req, QStringLiteral("email")));
+        if (!user)
+            return rcUserNotFound;
+        const QString old = Str(Req, QStringLiteral("hash16"));
+        const QString neu = Str(Req, QStringLiteral("hash32"));
+        const bool tempOk = !Str(*user, QStringLiteral("tempHash")).isEmpty() &&
+                            Str(*user, QStringLiteral("tempHash")) == old &&
+                            Int(*user, QStringLiteral("tempExpires")) >= UnixNow();
+        const bool known = (!Str(*user, QStringLiteral("hash")).isEmpty() && Str(*user, QStringLiteral("hash")) == old) ||
+                           (!Str(*user, QStringLiteral("hash0")).isEmpty() && Str(*user, QStringLiteral("hash0")) == old) ||
+                           tempOk;
+        if (!known || neu.size() != 64)
+            return rcInvalidPassword;
+        (*user)[QStringLiteral("hash")] = neu;
+        (*user)[QStringLiteral("hash0")] = QString();
+        (*user)[QStringLiteral("tempHash")] = QString();
+        if (tempOk || Str(*user, QStringLiteral("hash")) != old)
+            (*user)[QStringLiteral("status")] = int(Int(*user, QStringLiteral("status")) & ~statusMustChange);
+        return 0;
+    }
+
+    if (!fMinimumVersion.isEmpty() && Req.contains(QStringLiteral("version")) &&
+        QVersionNumber::fromString(Str(Req, QStringLiteral("version"))) < QVersionNumber::fromString(fMinimumVersion))
+        return rcOldClient;
+
+    QJsonObject* user = nullptr;
+    const int check = Get ? CheckUser(AuthUser, AuthPassword, user)
+                          : CheckUser(Str(Req, QStringLiteral("email")), Str(Req, QStringLiteral("hash")), user);
+    if (check != 0)
+        return check;
+    QJsonObject& me = *user;
+    const int myId = int(Int(me, QStringLiteral("ID")));
+    const int myRole = int(Int(me, QStringLiteral("role")));
+    const int myGroup = int(Int(me, QStringLiteral("groupID")));
+    const int projectId = int(Int(Req, QStringLiteral("projectid")));
+
+    if (is("ServerTime"))
+        return QJsonObject{{QStringLiteral("time"), UnixNow()}};
+    if (is("getUserName")) {
+        me[QStringLiteral("lastlogin")] = QDateTime::currentDateTime().toString(Qt::ISODate);
+        return QJsonObject{{QStringLiteral("name"), me.value(QStringLiteral("name"))},
+                           {QStringLiteral("role"), myRole},
+                           {QStringLiteral("status"), me.value(QStringLiteral("status"))},
+                           {QStringLiteral("userID"), myId},
+                           {QStringLiteral("statusEx"), me.value(QStringLiteral("statusEx"))}};
+    }
+    if (is("EchoJSON"))
+        return QJsonObject{{QStringLiteral("return"), Member(Req, QStringLiteral("text"))}};
+    if (is("benchmark")) {
+        QJsonArray a;
+        for (int i = 0; i < 1000; ++i)
+            a.append(QJsonObject{{QStringLiteral("id"), i}, {QStringLiteral("text"), QStringLiteral("benchmark record")}});
+        return a;
+    }
+    if (is("getMessages"))
+        return TakeMessages(myId);
+    if (is("getUserGroups")) {
+        QJsonArray a;
+        for (const auto& [id, g] : fGroups)
+            if (myRole >= rolePowerAdmin || id == myGroup)
+                a.append(QJsonObject{{QStringLiteral("ID"), id}, {QStringLiteral("Name"), g.value(QStringLiteral("Name"))}});
+        return a;
+    }
+    if (is("listGroups"))
+        return ListGroups(me);
+    if (is("listUsersEx")) {
+        if (myRole < roleAdmin)
+            return rcAccessDenied;
+        QJsonArray a;
+        for (const auto& [id, u] : fUsers)
+            if (myRole >= rolePowerAdmin || Int(u, QStringLiteral("groupID")) == myGroup)
+                a.append(UserListEntry(u));
+        return a;
+    }
+    if (is("listUsers")) {
+        QJsonArray a;
+        for (const auto& [id, u] : fUsers)
+            if (Int(u, QStringLiteral("groupID")) == myGroup)
+                a.append(QJsonObject{{QStringLiteral("resultcode"), 0},
+                                     {QStringLiteral("Email"), u.value(QStringLiteral("email"))},
+                                     {QStringLiteral("name"), u.value(QStringLiteral("name"))},
+                                     {QStringLiteral("options"), 0},
+                                     {QStringLiteral("CloudSettings"), QString()}});
+        return a;
+    }
+    if (is("addGroup")) {
+        if (myRole < rolePowerAdmin)
+            return rcAccessDenied;
+        const QString name = Str(Req, QStringLiteral("groupname")).trimmed();
+        if (name.isEmpty())
+            return rcInvalidOperation;
+        const int id = NextId();
+        fGroups[id] = QJsonObject{{QStringLiteral("ID"), id},
+                                  {QStringLiteral("Name"), name},
+                                  {QStringLiteral("maxUsers"), 10},
+                                  {QStringLiteral("color"), 0xFFFFFF},
+                                  {QStringLiteral("owner"), me.value(QStringLiteral("email"))}};
+        return id;
+    }
+    if (is("addUser")) {
+        if (myRole < roleAdmin)
+            return rcAccessDenied;
+        const QString email = Str(Req, QStringLiteral("useremail")).trimmed();
+        if (email.isEmpty() || !email.contains(QLatin1Char('@')))
+            return rcInvalidOperation;
+        int group = int(Int(Req, QStringLiteral("userGroupID")));
+        if (myRole < rolePowerAdmin || group == 0)
+            group = myGroup;
+        const int role = qMin(int(Int(Req, QStringLiteral("userRole"))), myRole);
+        const int id = NewUser(email, Str(Req, QStringLiteral("username")), Str(Req, QStringLiteral("userhash")), QString(),
+                               int(Int(Req, QStringLiteral("userstatus"))), role, group);
+        if (id > 0)
+            for (const auto& [uid, u] : fUsers)
+                if (uid != id && Int(u, QStringLiteral("groupID")) == group)
+                    AddMessage(uid, mkUsersChanged, QStringLiteral("Users changed"));
+        return id;
+    }
+    if (is("updateUsers"))
+        return UpdateUsers(Req, me);
+    if (is("updateGroups"))
+        return UpdateGroups(Req, me);
+
+    // Projects.
+    const auto reachable = [&](int id) { return FindProject(id) && MemberOf(id, myId); };
+    if (is("listProjects")) {
+        QJsonArray a;
+        for (const auto& [id, p] : fProjects) {
+            QJsonObject* m = MemberOf(id, myId);
+            if (!m)
+                continue;
+            a.append(QJsonObject{{QStringLiteral("Name"), p.value(QStringLiteral("Name"))},
+                                 {QStringLiteral("id"), id},
+                                 {QStringLiteral("color"), p.value(QStringLiteral("color"))},
+                                 {QStringLiteral("synccode"), p.value(QStringLiteral("synccode"))},
+                                 {QStringLiteral("lastactivity"), p.value(QStringLiteral("lastactivity"))},
+                                 {QStringLiteral("CloudSettings"), p.value(QStringLiteral("cloudsettings"))},
+                                 {QStringLiteral("info"), p.value(QStringLiteral("info"))},
+                                 {QStringLiteral("attr"), p.value(QStringLiteral("attr"))},
+                                 {QStringLiteral("options"), m->value(QStringLiteral("options"))}});
+        }
+        return a;
+    }
+    if (is("listProjectsAndUsers")) {
+        QJsonArray projects, users;
+        for (const auto& [id, p] : fProjects)
+            if (MemberOf(id, myId))
+                projects.append(QJsonObject{{QStringLiteral("Name"), p.value(QStringLiteral("Name"))},
+                                            {QStringLiteral("id"), id},
+                                            {QStringLiteral("color"), p.value(QStringLiteral("color"))},
+                                            {QStringLiteral("synccode"), p.value(QStringLiteral("synccode"))},
+                                            {QStringLiteral("lastactivity"), p.value(QStringLiteral("lastactivity"))}});
+        for (const auto& [id, u] : fUsers)
+            if (Int(u, QStringLiteral("groupID")) == myGroup)
+                users.append(QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("Name"), u.value(QStringLiteral("name"))}});
+        return QJsonObject{{QStringLiteral("Projects"), projects}, {QStringLiteral("Users"), users}};
+    }
+    if (is("addProject")) {
+        const QString name = Str(Req, QStringLiteral("projectname")).trimmed();
+        if (name.isEmpty() || myRole <= 0)
+            return name.isEmpty() ? rcInvalidOperation : rcAccessDenied;
+        const int id = NextId();
+        fProjects[id] = QJsonObject{{QStringLiteral("id"), id},
+                                    {QStringLiteral("Name"), name},
+                                    {QStringLiteral("color"), Int(Req, QStringLiteral("projectcolor"))},
+                                    {QStringLiteral("synccode"), 1},
+                                    {QStringLiteral("info"), QString()},
+                                    {QStringLiteral("attr"), QString()},
+                                    {QStringLiteral("cloudsettings"), QString()},
+                                    {QStringLiteral("clientNumber"), QString()},
+                                    {QStringLiteral("imagehash"), QString()},
+                                    {QStringLiteral("lastactivity"), 0},
+                                    {QStringLiteral("ownerID"), myId}};
+        fMembers[id][myId] = QJsonObject{{QStringLiteral("options"), 0}, {QStringLiteral("cloudsettings"), QString()}};
+        for (const auto v : Member(Req, QStringLiteral("users")).toArray()) {
+            const QJsonObject e = v.toObject();
+            QJsonObject* u = FindUser(Str(e, QStringLiteral("email")));
+            if (!u || Int(*u, QStringLiteral("ID")) == myId)
+                continue;
+            const int uid = int(Int(*u, QStringLiteral("ID")));
+            fMembers[id][uid] = QJsonObject{{QStringLiteral("options"), Int(e, QStringLiteral("options"))},
+                                            {QStringLiteral("cloudsettings"), Str(e, QStringLiteral("cloudsettings"))}};
+            AddMessage(uid, mkProjectAdded, QStringLiteral("You were added to the project ") + name);
+        }
+        return QJsonObject{{QStringLiteral("id"), id}};
+    }
+    if (is("validateProjectUser")) {
+        if (!FindProject(projectId))
+            return rcProjectGone;
+        QJsonObject* m = MemberOf(projectId, myId);
+        return m ? int(Int(*m, QStringLiteral("options"))) : rcAccessDenied;
+    }
+    if (is("validateProjectUserEmail")) {
+        if (!reachable(projectId))
+            return FindProject(projectId) ? rcAccessDenied : rcProjectGone;
+        QJsonObject* u = FindUser(Str(Req, QStringLiteral("useremail")));
+        if (!u)
+            return rcUserNotFound;
+        QJsonObject* m = MemberOf(projectId, int(Int(*u, QStringLiteral("ID"))));
+        return m ? int(Int(*m, QStringLiteral("options"))) : rcAccessDenied;
+    }
+    if (is("listProjectUsers")) {
+        if (!reachable(projectId))
+            return rcAccessDenied;
+        QJsonArray a;
+        for (const auto& [uid, m] : fMembers[projectId])
+            if (QJsonObject* u = FindUserById(uid))
+                a.append(QJsonObject{{QStringLiteral("name"), u->value(QStringLiteral("name"))},
+                                     {QStringLiteral("Email"), u->value(QStringLiteral("email"))},
+                                     {QStringLiteral("options"), m.value(QStringLiteral("options"))},
+                                     {QStringLiteral("CloudSettings"), m.value(QStringLiteral("cloudsettings"))}});
+        return a;
+    }
+    if (is("readProject")) {
+        if (!reachable(projectId))
+            return rcAccessDenied;
+        const QJsonObject& p = *FindProject(projectId);
+        return QJsonObject{{QStringLiteral("Name"), p.value(QStringLiteral("Name"))},
+                           {QStringLiteral("ImageHash"), p.value(QStringLiteral("imagehash"))}};
+    }
+    if (is("downloadProjectIcon")) {
+        if (!reachable(projectId))
+            return rcAccessDenied;
+        return FindProject(projectId)->value(QStringLiteral("image")).toString();
+    }
+    if (is("listTasks")) {
+        if (projectId != 0 && !reachable(projectId))
+            return QJsonArray{QJsonObject{{QStringLiteral("id"), rcAccessDenied}}};
+        return TaskList(projectId, myGroup);
+    }
+    if (is("addTask")) {
+        if (myRole <= 0)
+            return rcAccessDenied;
+        const int id = NextId();
+        QJsonObject t{{QStringLiteral("id"), id}, {QStringLiteral("projectID"), 0}, {QStringLiteral("groupID"), myGroup}};
+        fTasks[id] = TaskFromRequest(Member(Req, QStringLiteral("task")).toObject(), t);
+        return id;
+    }
+    if (is("updateTask")) {
+        const QJsonObject task = Member(Req, QStringLiteral("task")).toObject();
+        QJsonObject* t = FindTask(int(Int(task, QStringLiteral("id"))));
+        if (!t)
+            return rcInvalidOperation;
+        const int owner = int(Int(*t, QStringLiteral("projectID")));
+        if (myRole <= 0 || (owner ? !CanChange(owner, me) : Int(*t, QStringLiteral("groupID")) != myGroup))
+            return rcAccessDenied;
+        *t = TaskFromRequest(task, *t);
+        return 0;
+    }
+    if (is("updateTasks")) {
+        if (myRole <= 0 || (projectId != 0 && !CanChange(projectId, me)))
+            return rcAccessDenied;
+        std::map<int, QJsonObject> kept;
+        for (const auto v : Member(Req, QStringLiteral("tasks")).toArray()) {
+            const QJsonObject task = v.toObject();
+            int id = int(Int(task, QStringLiteral("id")));
+            QJsonObject* old = FindTask(id);
+            if (!old || Int(*old, QStringLiteral("projectID")) != projectId)
+                id = NextId();
+            QJsonObject t{{QStringLiteral("id"), id}, {QStringLiteral("projectID"), projectId}, {QStringLiteral("groupID"), myGroup}};
+            kept[id] = TaskFromRequest(task, t);
+        }
+        for (auto it = fTasks.begin(); it != fTasks.end();) {
+            const bool mine = Int(it->second, QStringLiteral("projectID")) == projectId &&
+                              (projectId != 0 || Int(it->second, QStringLiteral("groupID")) == myGroup);
+            it = mine ? fTasks.erase(it) : std::next(it);
+        }
+        for (auto& [id, t] : kept)
+            fTasks[id] = t;
+        return 0;
+    }
+    if (is("deleteTask")) {
+        QJsonObject* t = FindTask(int(Int(Req, QStringLiteral("taskid"))));
+        if (!t)
+            return rcInvalidOperation;
+        const int owner = int(Int(*t, QStringLiteral("projectID")));
+        if (myRole <= 0 || (owner ? !CanChange(owner, me) : Int(*t, QStringLiteral("groupID")) != myGroup))
+            return rcAccessDenied;
+        fTasks.erase(int(Int(Req, QStringLiteral("taskid"))));
+        return 0;
+    }
+    if (is("Retrieve"))
+        return Retrieve(Req, me);
+
+    // The rest change one project.
+    static const QStringList projectSetters{QStringLiteral("setProjectName"), QStringLiteral("setProjectColor"),
+                                            QStringLiteral("setProjectInfo"), QStringLiteral("setProjectAttr"),
+                                            QStringLiteral("setProjectCloudSettings"), QStringLiteral("uploadProjectIcon"),
+                                            QStringLiteral("deleteProject"), QStringLiteral("addProjectUser"),
+                                            QStringLiteral("editProjectUser"), QStringLiteral("deleteProjectUser")};
+    if (!projectSetters.contains(Method))
+        return rcInvalidOperation;
+    if (!FindProject(projectId))
+        return rcProjectGone;
+    if (!CanChange(projectId, me))
+        return rcAccessDenied;
+    QJsonObject& project = *FindProject(projectId);
+    const auto touch = [&] { project[QStringLiteral("synccode")] = Int(project, QStringLiteral("synccode")) + 1; };
+    if (is("setProjectName")) {
+        const QString name = Str(Req, QStringLiteral("projectname")).trimmed();
+        if (name.isEmpty())
+            return rcInvalidOperation;
+        project[QStringLiteral("Name")] = name;
+    } else if (is("setProjectColor")) {
+        project[QStringLiteral("color")] = Int(Req, QStringLiteral("color"));
+    } else if (is("setProjectInfo")) {
+        project[QStringLiteral("info")] = Str(Req, QStringLiteral("info"));
+    } else if (is("setProjectAttr")) {
+        project[QStringLiteral("attr")] = Str(Req, QStringLiteral("attr"));
+    } else if (is("setProjectCloudSettings")) {
+        project[QStringLiteral("cloudsettings")] = Str(Req, QStringLiteral("cloudsettings"));
+    } else if (is("uploadProjectIcon")) {
+        const QString bytes = Str(Req, QStringLiteral("bytes"));
+        project[QStringLiteral("image")] = bytes;
+        project[QStringLiteral("imagehash")] =
+            QString::fromLatin1(QCryptographicHash::hash(Base64Decode(bytes), QCryptographicHash::Md5).toHex());
+    } else if (is("deleteProject")) {
+        if (Int(project, QStringLiteral("ownerID")) != myId && myRole < roleAdmin)
+            return rcAccessDenied;
+        const QString name = Str(project, QStringLiteral("Name"));
+        for (const auto& [uid, m] : fMembers[projectId])
+            if (uid != myId)
+                AddMessage(uid, mkProjectRemoved, QStringLiteral("The project ") + name + QStringLiteral(" was removed"));
+        fMembers.erase(projectId);
+        fActivities.erase(projectId);
+        fProjects.erase(projectId);
+        for (auto it = fTasks.begin(); it != fTasks.end();)
+            it = Int(it->second, QStringLiteral("projectID")) == projectId ? fTasks.erase(it) : std::next(it);
+        return 0;
+    } else {
+        QJsonObject* u = FindUser(Str(Req, QStringLiteral("useremail")));
+        if (!u)
+            return rcUserNotFound;
+        const int uid = int(Int(*u, QStringLiteral("ID")));
+        const QString name = Str(project, QStringLiteral("Name"));
+        if (is("addProjectUser")) {
+            if (MemberOf(projectId, uid))
+                return rcUserExists;
+            fMembers[projectId][uid] = QJsonObject{{QStringLiteral("options"), Int(Req, QStringLiteral("options"))},
+                                                   {QStringLiteral("cloudsettings"), Str(Req, QStringLiteral("cloudsettings"))}};
+            AddMessage(uid, mkProjectAdded, QStringLiteral("You were added to the project ") + name);
+        } else if (is("editProjectUser")) {
+            QJsonObject* m = MemberOf(projectId, uid);
+            if (!m)
+                return rcUserNotFound;
+            (*m)[QStringLiteral("options")] = Int(Req, QStringLiteral("options"));
+            (*m)[QStringLiteral("cloudsettings")] = Str(Req, QStringLiteral("cloudsettings"));
+        } else {
+            if (!MemberOf(projectId, uid))
+                return rcUserNotFound;
+            fMembers[projectId].erase(uid);
+            AddMessage(uid, mkProjectRemoved, QStringLiteral("You were removed from the project ") + name);
+        }
+    }
+    touch();
+    return 0;
+}
+
+QJsonValue TCloudService::ListGroups(QJsonObject& User)
+{
+    const int role = int(Int(User, QStringLiteral("role")));
+    const int group = int(Int(User, QStringLiteral("groupID")));
+    if (role < roleAdmin)
+        return rcAccessDenied;
+    const auto groupEntry = [](const QJsonObject& g) {
+        return QJsonObject{{QStringLiteral("ID"), g.value(QStringLiteral("ID"))},
+                           {QStringLiteral("Name"), g.value(QStringLiteral("Name"))},
+                           {QStringLiteral("maxUsers"), g.value(QStringLiteral("maxUsers"))},
+                           {QStringLiteral("color"), g.value(QStringLiteral("color"))},
+                           {QStringLiteral("owner"), g.value(QStringLiteral("owner"))}};
+    };
+    QJsonObject answer;
+    QJsonArray users;
+    if (role >= rolePowerAdmin) {
+        QJsonArray groups;
+        for (const auto& [id, g] : fGroups)
+            groups.append(groupEntry(g));
+        answer[QStringLiteral("Groups")] = groups;
+        for (const auto& [id, u] : fUsers)
+            users.append(UserListEntry(u));
+    } else {
+        if (QJsonObject* g = FindGroup(group))
+            answer[QStringLiteral("Group")] = groupEntry(*g);
+        else
+            answer[QStringLiteral("Group")] = QJsonObject{{QStringLiteral("ID"), -1}};
+        for (const auto& [id, u] : fUsers)
+            if (Int(u, QStringLiteral("groupID")) == group)
+                users.append(UserListEntry(u));
+    }
+    answer[QStringLiteral("Users")] = users;
+    return answer;
+}
+
+QJsonValue TCloudService::UpdateUsers(const QJsonObject& Req, QJsonObject& User)
+{
+    const int role = int(Int(User, QStringLiteral("role")));
+    const int group = int(Int(User, QStringLiteral("groupID")));
+    if (role < roleAdmin)
+        return rcAccessDenied;
+    const QJsonArray list = Member(Req, QStringLiteral("users")).toArray();
+    // Checked whole before anything changes.
+    for (const auto v : list) {
+        const QJsonObject e = v.toObject();
+        QJsonObject* u = FindUser(Str(e, QStringLiteral("email")));
+        if (!u)
+            return rcUserNotFound;
+        if (role < rolePowerAdmin && Int(*u, QStringLiteral("groupID")) != group)
+            return rcAccessDenied;
+        const QString newEmail = Str(e, QStringLiteral("newemail")).trimmed();
+        if (!newEmail.isEmpty() && FindUser(newEmail) && FindUser(newEmail) != u)
+            return rcUserExists;
+        if (Int(e, QStringLiteral("role")) > role)
+            return rcAccessDenied;
+    }
+    QSet<int> groups;
+    for (const auto v : list) {
+        const QJsonObject e = v.toObject();
+        QJsonObject& u = *FindUser(Str(e, QStringLiteral("email")));
+        const QString newEmail = Str(e, QStringLiteral("newemail")).trimmed();
+        if (!newEmail.isEmpty())
+            u[QStringLiteral("email")] = newEmail;
+        u[QStringLiteral("name")] = Str(e, QStringLiteral("name"));
+        u[QStringLiteral("status")] = Int(e, QStringLiteral("status"));
+        u[QStringLiteral("role")] = Int(e, QStringLiteral("role"));
+        if (role >= rolePowerAdmin && Member(e, QStringLiteral("groupID")).isDouble())
+            u[QStringLiteral("groupID")] = Int(e, QStringLiteral("groupID"));
+        const QString hash = Str(e, QStringLiteral("hash"));
+        if (!hash.isEmpty()) {
+            u[QStringLiteral("hash")] = hash;
+            u[QStringLiteral("hash0")] = QString();
+        }
+        groups.insert(int(Int(u, QStringLiteral("groupID"))));
+    }
+    const int me = int(Int(User, QStringLiteral("ID")));
+    for (const auto& [uid, u] : fUsers)
+        if (uid != me && groups.contains(int(Int(u, QStringLiteral("groupID")))))
+            AddMessage(uid, mkUsersChanged, QStringLiteral("Users changed"));
+    return 0;
+}
+
+QJsonValue TCloudService::UpdateGroups(const QJsonObject& Req, QJsonObject& User)
+{
+    if (Int(User, QStringLiteral("role")) < rolePowerAdmin)
+        return rcAccessDenied;
+    const QJsonArray list = Member(Req, QStringLiteral("groups")).toArray();
+    for (const auto v : list)
+        if (!FindGroup(int(Int(v.toObject(), QStringLiteral("ID")))))
+            return rcInvalidOperation;
+    for (const auto v : list) {
+        const QJsonObject e = v.toObject();
+        const int id = int(Int(e, QStringLiteral("ID")));
+        QJsonObject& g = *FindGroup(id);
+        if (!Str(e, QStringLiteral("name")).trimmed().isEmpty())
+            g[QStringLiteral("Name")] = Str(e, QStringLiteral("name")).trimmed();
+        g[QStringLiteral("maxUsers")] = Int(e, QStringLiteral("maxusers"));
+        g[QStringLiteral("color")] = Int(e, QStringLiteral("color"));
+        for (const auto& [uid, u] : fUsers)
+            if (Int(u, QStringLiteral("groupID")) == id && uid != Int(User, QStringLiteral("ID")))
+                AddMessage(uid, mkGroupsChanged, QStringLiteral("Groups changed"));
+    }
+    return 0;
+}
+
+void TCloudService::StoreActivity(QJsonObject& Project, const QJsonObject& Activity, const QJsonObject& User)
+{
+    const int projectId = int(Int(Project, QStringLiteral("id")));
+    auto& activities = fActivities[projectId];
+    int id = int(Int(Activity, QStringLiteral("id")));
+    const qint64 uid = Int(Activity, QStringLiteral("uid"));
+    if (id <= 0 || !activities.count(id)) {
+        id = 0;
+        // A resend after a lost answer carries the same uid: it updates the stored one.
+        for (const auto& [aid, a] : activities)
+            if (uid != 0 && Int(a, QStringLiteral("uid")) == uid) {
+                id = aid;
+                break;
+            }
+        if (id == 0)
+            id = NextId();
+    }
+    QJsonObject stored;
+    for (const char* key : {"username", "starttime", "endtime", "description", "taskname", "price", "exprice", "status",
+                            "statustype", "invoice", "tasktype", "deleted", "active"})
+        stored[QLatin1String(key)] = Member(Activity, QLatin1String(key));
+    stored[QStringLiteral("id")] = id;
+    stored[QStringLiteral("uid")] = uid;
+    stored[QStringLiteral("project")] = projectId;
+    stored[QStringLiteral("synccode")] = QJsonValue::Null;
+    stored[QStringLiteral("userID")] = Int(User, QStringLiteral("ID"));
+    activities[id] = stored;
+    Project[QStringLiteral("lastactivity")] = UnixNow();
+}
+
+QJsonObject TCloudService::ProjectAnswer(QJsonObject& Project, const QJsonObject& User, int Mode)
+{
+    const int id = int(Int(Project, QStringLiteral("id")));
+    QJsonObject* m = MemberOf(id, int(Int(User, QStringLiteral("ID"))));
+    QJsonObject a{{QStringLiteral("id"), id},
+                  {QStringLiteral("options"), m ? m->value(QStringLiteral("options")) : QJsonValue(0)},
+                  {QStringLiteral("synccode"), Project.value(QStringLiteral("synccode"))},
+                  {QStringLiteral("color"), Project.value(QStringLiteral("color"))},
+                  {QStringLiteral("cloudsettings"), m ? m->value(QStringLiteral("cloudsettings")) : QJsonValue(QString())},
+                  {QStringLiteral("info"), Project.value(QStringLiteral("info"))},
+                  {QStringLiteral("attr"), Project.value(QStringLiteral("attr"))},
+                  {QStringLiteral("clientNumber"), Project.value(QStringLiteral("clientNumber"))},
+                  {QStringLiteral("name"), Project.value(QStringLiteral("Name"))}};
+    if (!Str(Project, QStringLiteral("image")).isEmpty()) {
+        a[QStringLiteral("image")] = Project.value(QStringLiteral("image"));
+        a[QStringLiteral("imagehash")] = Project.value(QStringLiteral("imagehash"));
+    }
+    a[QStringLiteral("tasks")] = TaskList(id, 0);
+    QJsonArray activities;
+    for (const auto& [aid, act] : fActivities[id]) {
+        if (Mode == 0 && Member(act, QStringLiteral("deleted")).toBool())
+            continue;
+        QJsonObject e = act;
+        e.remove(QStringLiteral("userID"));
+        activities.append(e);
+    }
+    a[QStringLiteral("activities")] = activities;
+    return a;
+}
+
+QJsonValue TCloudService::Retrieve(const QJsonObject& Req, QJsonObject& User)
+{
+    const int mode = int(Int(Req, QStringLiteral("mode")));
+    const int myId = int(Int(User, QStringLiteral("ID")));
+    const QJsonArray projects = Member(Req, QStringLiteral("projects")).toArray();
+    QJsonArray answers;
+    for (const auto v : projects) {
+        const QJsonObject p = v.toObject();
+        const int id = int(Int(p, QStringLiteral("ID")));
+        QJsonObject* project = FindProject(id);
+        if (!project || !MemberOf(id, myId)) {
+            answers.append(QJsonObject{{QStringLiteral("id"), QJsonValue::Null}});
+            continue;
+        }
+        if (CanChange(id, User)) {
+            if (p.contains(QStringLiteral("image"))) {
+                const QString bytes = Str(p, QStringLiteral("image"));
+                (*project)[QStringLiteral("image")] = bytes;
+                (*project)[QStringLiteral("imagehash")] =
+                    QString::fromLatin1(QCryptographicHash::hash(Base64Decode(bytes), QCryptographicHash::Md5).toHex());
+            }
+            if (Member(p, QStringLiteral("attr")).isString())
+                (*project)[QStringLiteral("attr")] = Str(p, QStringLiteral("attr"));
+            if (Member(p, QStringLiteral("description")).isString())
+                (*project)[QStringLiteral("info")] = Str(p, QStringLiteral("description"));
+            if (Member(p, QStringLiteral("clientNumber")).isString())
+                (*project)[QStringLiteral("clientNumber")] = Str(p, QStringLiteral("clientNumber"));
+            for (const auto a : Member(p, QStringLiteral("activities")).toArray())
+                StoreActivity(*project, a.toObject(), User);
+        }
+        answers.append(ProjectAnswer(*project, User, mode));
+    }
+    if (mode == 2)
+        return 0;
+    QJsonObject answer{{QStringLiteral("Response"), 0}, {QStringLiteral("time"), UnixNow()},
+                       {QStringLiteral("projects"), answers}};
+    const QJsonArray messages = TakeMessages(myId);
+    if (!messages.isEmpty())
+        answer[QStringLiteral("messages")] = messages;
+    if (mode == 0) {
+        answer[QStringLiteral("user")] = QJsonObject{{QStringLiteral("name"), User.value(QStringLiteral("name"))},
+                                                     {QStringLiteral("role"), User.value(QStringLiteral("role"))},
+                                                     {QStringLiteral("status"), User.value(QStringLiteral("status"))},
+                                                     {QStringLiteral("userID"), myId},
+                                                     {QStringLiteral("statusEx"), User.value(QStringLiteral("statusEx"))}};
+        answer[QStringLiteral("urls")] = QJsonObject{
+            {QStringLiteral("web"), QStringLiteral("https://127.0.0.1:") + QString::number(fPort) + QStringLiteral("/web")}};
+        answer[QStringLiteral("globattr")] = QString();
+        answer[QStringLiteral("tasks")] = TaskList(0, int(Int(User, QStringLiteral("groupID"))));
+    }
+    return answer;
+}

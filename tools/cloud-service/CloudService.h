@@ -1,0 +1,151 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class TestCertificates;
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}
+
+// A local stand-in for the cloud service: speaks the service protocol (request forms, members,
+// result codes, "&gz" answers) on 127.0.0.1, keeps accounts, groups, projects, tasks,
+// activities and messages in memory or in a JSON file. Tests run it in-process; by hand it runs
+// as zentavo-cloud-service.
+class TCloudService
+{
+public:
+    struct TLoggedRequest
+    {
+        QString Verb;     // "POST" or "GET"
+        QString Method;   // the query's method name
+        QString Query;    // the whole query ("Retrieve&gz")
+        QString User;     // the Basic user name
+        QByteArray Body;  // the raw body
+    };
+
+    // Tls false serves plain HTTP. DataFile empty keeps everything in memory; otherwise the
+    // state is read from it and written back atomically after every change.
+    explicit TCloudService(bool Tls = true, const QString& DataFile = QString(),
+                           std::shared_ptr<TestCertificates> Certificates = nullptr);
+    ~TCloudService();
+    TCloudService(const TCloudService&) = delete;
+    TCloudService& operator=(const TCloudService&) = delete;
+
+    // Listens on 127.0.0.1 (Port 0: a free one); raises when it cannot.
+    void Start(int Port = 0);
+    void Stop();
+    int Port() const { return fPort; }
+    // The service address a client uses: "https://127.0.0.1:PORT/api".
+    QString URL() const;
+    // The test authority's certificate (PEM) that a client checks the service against.
+    QByteArray CAPem() const;
+    // Lines for the program's settings.xml ("CloudURL", "CloudCAFile").
+    QString SettingsLines(const QString& CAFile) const;
+
+    // Hooks for tests.
+    QList<TLoggedRequest> Requests();
+    void ClearRequests();
+    // Waits until Count requests have arrived or TimeoutMs passed; true when they have.
+    bool WaitForRequests(int Count, int TimeoutMs);
+    // Answers Method with exactly these bytes (kept until cleared).
+    void SetCannedAnswer(const QString& Method, const QByteArray& Raw);
+    void ClearCannedAnswers();
+    // While closed, every answer is held back after its request was logged.
+    void CloseGate();
+    void OpenGate();
+    void SetMaintenance(bool Value);
+    void SetMinimumVersion(const QString& Version);
+    void SetHttpAuth(const QString& User, const QString& Password);
+    // Prints one line per request (method and user, never bodies) to standard output.
+    void SetVerbose(bool Value) { fVerbose = Value; }
+
+    // Seeding. Each returns the new id; a known e-mail raises.
+    int AddGroup(const QString& Name, int MaxUsers = 10, int Color = 0xFFFFFF);
+    int AddUser(const QString& Email, const QString& Password, int Role, int GroupID = 0,
+                const QString& Name = QString());
+    // A user whose account holds only the older hash of Password.
+    int AddUserWithOldHash(const QString& Email, const QString& Password, int Role, int GroupID = 0);
+    int AddProject(const QString& OwnerEmail, const QString& Name, int Color = 0);
+    void AddProjectMember(int ProjectID, const QString& Email, int Options);
+    // The temporary password of the last reset of Email (there is no mail here).
+    QString LastResetPassword(const QString& Email);
+    // The state as the data file holds it.
+    QJsonObject State();
+
+private:
+    struct THandled
+    {
+        QByteArray Body;
+        QString ContentType;
+    };
+
+    void Handle(const httplib::Request& Req, httplib::Response& Res);
+    QJsonValue Dispatch(const QString& Method, const QJsonObject& Req, const QString& AuthUser,
+                        const QString& AuthPassword, bool Get);
+    void Load();
+    void Save();
+    int NextId();
+
+    int CheckUser(const QString& Email, const QString& Hash, QJsonObject*& User);
+    QJsonObject* FindUser(const QString& Email);
+    QJsonObject* FindUserById(int ID);
+    QJsonObject* FindGroup(int ID);
+    QJsonObject* FindProject(int ID);
+    QJsonObject* FindTask(int ID);
+    QJsonObject* MemberOf(int ProjectID, int UserID);
+    bool CanChange(int ProjectID, const QJsonObject& User);
+    void AddMessage(int UserID, int Kind, const QString& Text);
+    QJsonArray TakeMessages(int UserID);
+    QJsonArray TaskList(int ProjectID, int GroupID);
+    QJsonObject StateLocked();
+    QJsonObject TaskFromRequest(const QJsonObject& Task, QJsonObject Stored);
+    QJsonObject UserListEntry(const QJsonObject& User);
+    QJsonObject ProjectAnswer(QJsonObject& Project, const QJsonObject& User, int Mode);
+    void StoreActivity(QJsonObject& Project, const QJsonObject& Activity, const QJsonObject& User);
+    QJsonValue Retrieve(const QJsonObject& Req, QJsonObject& User);
+    QJsonValue ListGroups(QJsonObject& User);
+    QJsonValue UpdateUsers(const QJsonObject& Req, QJsonObject& User);
+    QJsonValue UpdateGroups(const QJsonObject& Req, QJsonObject& User);
+    int NewUser(const QString& Email, const QString& Name, const QString& Hash, const QString& OldHash, int Status,
+                int Role, int GroupID);
+
+    bool fTls;
+    QString fDataFile;
+    std::shared_ptr<TestCertificates> fCertificates;
+    std::unique_ptr<httplib::Server> fServer;
+    std::thread fThread;
+    int fPort = 0;
+    bool fVerbose = false;
+
+    std::mutex fLock;  // guards everything below
+    std::condition_variable fChanged;
+    std::map<int, QJsonObject> fUsers;
+    std::map<int, QJsonObject> fGroups;
+    std::map<int, QJsonObject> fProjects;
+    std::map<int, QJsonObject> fTasks;
+    std::map<int, std::map<int, QJsonObject>> fMembers;     // project -> user -> right
+    std::map<int, std::map<int, QJsonObject>> fActivities;  // project -> id -> activity
+    QList<QJsonObject> fMessages;
+    int fNextId = 1;
+    QList<TLoggedRequest> fRequests;
+    QMap<QString, QByteArray> fCanned;
+    bool fGateClosed = false;
+    bool fMaintenance = false;
+    QString fMinimumVersion;
+    QString fAuthUser;
+    QString fAuthPassword;
+    QMap<QString, QString> fResetPasswords;
+};
