@@ -2,6 +2,9 @@
 
 #include "app/mainwindow/MainForm.h"
 #include "app/datafile/TextTable.h"
+#include "cloud/rest/RestClient.h"
+#include "cloud/rest/RestQueue.h"
+#include "cloud/ui/WaitDialog.h"
 #include "controls/QuickHelpIntro.h"
 #include "controls/paint/AeroPaint.h"
 #include "controls/paint/DPIScaling.h"
@@ -40,9 +43,37 @@ void ZentavoStartupSettings()
     QuickHelpIntro();
 }
 
+namespace {
+
+// The cloud worker runs for the program's life: started before the main window, stopped after
+// the model is freed (whatever is still queued is dropped unrun).
+class TCloudWorkerLife
+{
+public:
+    TCloudWorkerLife()
+    {
+        CreateRestQueue();
+        TZTAVRestThread::StartWorker();
+        SetRestWaitUI(&fWaitUI);
+    }
+    ~TCloudWorkerLife()
+    {
+        TZTAVRestThread::SafeTerminate(true, true);
+        FreeWaitDialog();
+        FreeRestQueue();
+        SetRestWaitUI(nullptr);
+    }
+
+private:
+    TZTAVRestWaitUI fWaitUI;
+};
+
+} // namespace
+
 int RunZentavo(int argc, char** argv)
 {
     ChooseDisplayPlatform();
+    InitRestTransport();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zentavo"));
     QApplication::setOrganizationName(QStringLiteral("Velqor"));
@@ -79,6 +110,7 @@ int RunZentavo(int argc, char** argv)
     }
 
     int result = 0;
+    TCloudWorkerLife cloudWorker;
     {
         TZentavoMainForm form(dataFolder);
         if (form.LoadFailTerminated())

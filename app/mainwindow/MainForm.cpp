@@ -5,6 +5,8 @@
 #include "app/projects/SelectTimeForm.h"
 #include "controls/QuickHelpIntro.h"
 #include "app/mainwindow/HourTable.h"
+#include "cloud/rest/RestClient.h"
+#include "cloud/ui/WaitDialog.h"
 #include "app/mainwindow/ProjectListBox.h"
 #include "controls/FontReplace.h"
 #include "controls/VelqorTransparentButton.h"
@@ -180,6 +182,8 @@ TZentavoMainForm::TZentavoMainForm(const QString& DataFolder, TDataFileUI* UI, Q
 {
     // 1. The process-wide main window and log callback.
     gMainForm = this;
+    TZTAVRestClient::SetDebugHook([this](void*, const QString& Text) { DebugLog(Text); });
+    SetWaitDialogMainWindow(this);
     setWindowTitle(QStringLiteral("Zentavo"));
     setMinimumSize(ScaleDPI(1024), ScaleDPI(600));
     resize(ScaleDPI(1200), ScaleDPI(760));
@@ -262,7 +266,11 @@ TZentavoMainForm::~TZentavoMainForm()
     }
     fOwnFloating = nullptr;
     if (gMainForm == this)
+    {
         gMainForm = nullptr;
+        TZTAVRestClient::SetDebugHook(nullptr);
+        SetWaitDialogMainWindow(nullptr);
+    }
 }
 
 void TZentavoMainForm::CreateHeader()

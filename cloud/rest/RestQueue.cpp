@@ -22,6 +22,18 @@ std::atomic<bool> gInMainStep{false};
 TRestWaitUI gDefaultUI;
 std::atomic<TRestWaitUI*> gUI{nullptr};
 
+// Marks the main thread as running a step the worker waits on (steps may nest through the
+// event handling of a blocking wait).
+class TMainStepScope
+{
+public:
+    TMainStepScope() : fOld(gInMainStep.exchange(true)) {}
+    ~TMainStepScope() { gInMainStep.store(fOld); }
+
+private:
+    bool fOld;
+};
+
 QString RefusedText(const QString& Method)
 {
     return Format("Rest call %s failed : %s", {Method, QStringLiteral("the cloud connection is closed")});
@@ -299,16 +311,11 @@ void TZTAVRestThread::HandleMsgs()
         if (!msg)
             return;
         try {
-            if (msg->fDoPerformBefore) {
-                gInMainStep.store(true);
-                try {
-                    Synchronize([&] { msg->PerformBefore(); });
-                } catch (...) {
-                    gInMainStep.store(false);
-                    throw;
-                }
-                gInMainStep.store(false);
-            }
+            if (msg->fDoPerformBefore)
+                Synchronize([&] {
+                    TMainStepScope scope;
+                    msg->PerformBefore();
+                });
             bool failed = false;
             try {
                 msg->Perform();
@@ -316,16 +323,11 @@ void TZTAVRestThread::HandleMsgs()
                 failed = true;
                 msg->fExceptionMsg = e.Message();
             }
-            if (msg->fDoPerformAfter) {
-                gInMainStep.store(true);
-                try {
-                    Synchronize([&] { msg->PerformAfter(failed); });
-                } catch (...) {
-                    gInMainStep.store(false);
-                    throw;
-                }
-                gInMainStep.store(false);
-            }
+            if (msg->fDoPerformAfter)
+                Synchronize([&] {
+                    TMainStepScope scope;
+                    msg->PerformAfter(failed);
+                });
         } catch (...) {
             // A step that raised drops its request; the next one is handled.
         }

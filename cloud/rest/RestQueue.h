@@ -120,7 +120,7 @@ public:
     static bool Accepting();
     // The queue's length, read without the lock.
     static int QueueCount();
-    // True while the worker waits on a main-thread step of a request.
+    // True while the main thread runs a step of a request that the worker waits on.
     static bool InMainThreadStep();
 
     ~TZTAVRestThread() override;

@@ -1,0 +1,240 @@
+#include "CloudTestService.h"
+
+namespace {
+
+std::unique_ptr<TJSON> Tree(const QString& text)
+{
+    return TJSON::CreateFromString(text);
+}
+
+class CloudServiceRules : public CloudServiceTest
+{
+};
+
+TEST_F(CloudServiceRules, SignInCodes)
+{
+    service->AddUser(QStringLiteral("ann@example.org"), QStringLiteral("pw"), 10);
+    service->AddUserWithOldHash(QStringLiteral("old@example.org"), QStringLiteral("secret"), 10);
+    QString name;
+    int role = 0, statusEx = 0, id = 0, status = 0;
+    EXPECT_EQ(Client(QStringLiteral("nobody@example.org"), QStringLiteral("pw"))->getUserName(name, role, statusEx, id, status), -103);
+    EXPECT_EQ(Client(QStringLiteral("ANN@example.org"), QStringLiteral("wrong"))->getUserName(name, role, statusEx, id, status), -102);
+    EXPECT_EQ(Client(QStringLiteral("ANN@example.org"), QStringLiteral("pw"))->getUserName(name, role, statusEx, id, status), 0);
+
+    // The older hash only: -109 until "updateHash" brings the new one.
+    auto old = Client(QStringLiteral("old@example.org"), QStringLiteral("secret"));
+    EXPECT_EQ(old->getUserName(name, role, statusEx, id, status), -109);
+    EXPECT_EQ(old->updateHash(QStringLiteral("old@example.org"), CloudPasswordHash(QStringLiteral("wrong"), 0),
+                              CloudPasswordHash(QStringLiteral("secret"), 1)), -102);
+    EXPECT_EQ(old->updateHash(QStringLiteral("old@example.org"), CloudPasswordHash(QStringLiteral("secret"), 0),
+                              CloudPasswordHash(QStringLiteral("secret"), 1)), 0);
+    EXPECT_EQ(old->getUserName(name, role, statusEx, id, status), 0);
+
+    auto ann = Client(QStringLiteral("ann@example.org"), QStringLiteral("pw"));
+    service->SetMinimumVersion(QStringLiteral("2.1"));
+    EXPECT_EQ(ann->getUserName(name, role, statusEx, id, status), -107);
+    service->SetMinimumVersion(QStringLiteral("2.0"));
+    EXPECT_EQ(ann->getUserName(name, role, statusEx, id, status), 0);
+    service->SetMaintenance(true);
+    EXPECT_EQ(ann->getUserName(name, role, statusEx, id, status), -108);
+    service->SetMaintenance(false);
+    auto unknown = Tree(QStringLiteral("{}"));
+    ann->AddCredentials(unknown.get());
+    EXPECT_EQ(ann->Call(QStringLiteral("noSuchMethod"), unknown.get(), false)->AsInteger(), -106);
+}
+
+TEST_F(CloudServiceRules, ResetGivesAOneHourPasswordThatMustBeChanged)
+{
+    service->AddUser(QStringLiteral("ann@example.org"), QStringLiteral("pw"), 10);
+    auto anon = Client(QString(), QString());
+    EXPECT_EQ(anon->ResetPassword(QStringLiteral("nobody@example.org")), -103);
+    EXPECT_EQ(anon->ResetPassword(QStringLiteral("ann@example.org")), 0);
+    const QString temp = service->LastResetPassword(QStringLiteral("ann@example.org"));
+    ASSERT_FALSE(temp.isEmpty());
+    QString name;
+    int role = 0, statusEx = 0, id = 0, status = 0;
+    auto withTemp = Client(QStringLiteral("ann@example.org"), temp);
+    EXPECT_EQ(withTemp->getUserName(name, role, statusEx, id, status), 0);
+    EXPECT_EQ(status & 2, 2);
+    EXPECT_EQ(withTemp->updateHash(QStringLiteral("ann@example.org"), CloudPasswordHash(temp, 1),
+                                   CloudPasswordHash(QStringLiteral("new"), 1)), 0);
+    EXPECT_EQ(Client(QStringLiteral("ann@example.org"), QStringLiteral("new"))->getUserName(name, role, statusEx, id, status), 0);
+    EXPECT_EQ(status & 2, 0);
+    EXPECT_EQ(withTemp->getUserName(name, role, statusEx, id, status), -102);
+}
+
+TEST_F(CloudServiceRules, UsersAndGroups)
+{
+    const int g1 = service->AddGroup(QStringLiteral("Team"));
+    service->AddUser(QStringLiteral("power@example.org"), QStringLiteral("pw"), 20, g1);
+    service->AddUser(QStringLiteral("admin@example.org"), QStringLiteral("pw"), 15, g1);
+    service->AddUser(QStringLiteral("normal@example.org"), QStringLiteral("pw"), 10, g1);
+    auto power = Client(QStringLiteral("power@example.org"), QStringLiteral("pw"));
+    auto admin = Client(QStringLiteral("admin@example.org"), QStringLiteral("pw"));
+    auto normal = Client(QStringLiteral("normal@example.org"), QStringLiteral("pw"));
+
+    EXPECT_EQ(normal->addUser(QStringLiteral("x@example.org"), QStringLiteral("X"), QString(), 1, 0, 10), -105);
+    EXPECT_GT(admin->addUser(QStringLiteral("x@example.org"), QStringLiteral("X"), QString(), 1, 0, 10), 0);
+    EXPECT_EQ(admin->addUser(QStringLiteral("X@example.org"), QStringLiteral("X"), QString(), 1, 0, 10), -100);
+    EXPECT_EQ(admin->AddGroup(QStringLiteral("Other")), -105);
+    const int g2 = power->AddGroup(QStringLiteral("Other"));
+    EXPECT_GT(g2, 0);
+
+    auto powerList = power->listGroups();
+    EXPECT_EQ(powerList->Find(QStringLiteral("Groups"))->Count(), 2);
+    EXPECT_EQ(Kind(powerList->Find(QStringLiteral("Group"))), vkNull);
+    auto adminList = admin->listGroups();
+    EXPECT_EQ(adminList->Find(QStringLiteral("Group"))->ReadString(QStringLiteral("Name")), QStringLiteral("Team"));
+    ASSERT_EQ(adminList->Find(QStringLiteral("Users"))->Count(), 4);
+    TJSON* first = adminList->Find(QStringLiteral("Users"))->GetItem(0);
+    for (const char* m : {"ID", "email", "name", "status", "role", "lastlogin", "groupID", "norecords", "notransactions",
+                          "datatransfer", "revoked"})
+        EXPECT_TRUE(first->HasValue(QString::fromLatin1(m))) << m;
+    EXPECT_EQ(normal->listGroups()->AsInteger(), -105);
+
+    auto users = Tree(QStringLiteral("[{\"email\":\"x@example.org\",\"name\":\"Xavier\",\"newemail\":\"\",\"hash\":\"\","
+                                     "\"status\":0,\"groupID\":0,\"role\":5}]"));
+    EXPECT_EQ(admin->updateUsers(users.get()), 0);
+    auto groups = Tree(QStringLiteral("[{\"ID\":") + QString::number(g2) + QStringLiteral(",\"name\":\"Renamed\",\"maxusers\":3,\"color\":255}]"));
+    EXPECT_EQ(admin->updateGroups(groups.get()), -105);
+    groups = Tree(QStringLiteral("[{\"ID\":") + QString::number(g2) + QStringLiteral(",\"name\":\"Renamed\",\"maxusers\":3,\"color\":255}]"));
+    EXPECT_EQ(power->updateGroups(groups.get()), 0);
+    auto after = power->listGroups();
+    bool renamed = false;
+    for (int i = 0; i < after->Find(QStringLiteral("Groups"))->Count(); ++i)
+        renamed = renamed || after->Find(QStringLiteral("Groups"))->GetItem(i)->ReadString(QStringLiteral("Name")) == QStringLiteral("Renamed");
+    EXPECT_TRUE(renamed);
+    bool changed = false;
+    for (int i = 0; i < after->Find(QStringLiteral("Users"))->Count(); ++i) {
+        TJSON* u = after->Find(QStringLiteral("Users"))->GetItem(i);
+        if (u->ReadString(QStringLiteral("email")) == QStringLiteral("x@example.org"))
+            changed = u->ReadString(QStringLiteral("name")) == QStringLiteral("Xavier") && u->ReadInteger(QStringLiteral("role")) == 5;
+    }
+    EXPECT_TRUE(changed);
+    // The others of the group learn of it.
+    auto messages = normal->getMessages();
+    ASSERT_GE(messages->Count(), 1);
+    EXPECT_EQ(messages->GetItem(0)->ReadInteger(QStringLiteral("kind")), 10);
+}
+
+TEST_F(CloudServiceRules, ProjectsMembersAndMessages)
+{
+    service->AddUser(QStringLiteral("ann@example.org"), QStringLiteral("pw"), 10);
+    service->AddUser(QStringLiteral("bob@example.org"), QStringLiteral("pw"), 10);
+    auto ann = Client(QStringLiteral("ann@example.org"), QStringLiteral("pw"));
+    auto bob = Client(QStringLiteral("bob@example.org"), QStringLiteral("pw"));
+    auto added = ann->addProject(QStringLiteral("Garden"), 255, nullptr);
+    const int pid = added->ReadInteger(QStringLiteral("id"));
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(bob->validateProjectUser(pid), -105);
+    EXPECT_EQ(ann->addProjectUser(pid, QStringLiteral("bob@example.org"), 2, QStringLiteral("cs"), true), 0);
+    EXPECT_EQ(ann->addProjectUser(pid, QStringLiteral("bob@example.org"), 2, QStringLiteral("cs"), true), -100);
+    EXPECT_EQ(bob->validateProjectUser(pid), 2);
+    EXPECT_EQ(ann->setProjectName(pid, QStringLiteral("Orchard")), 0);
+    EXPECT_EQ(bob->readProject(pid)->ReadString(QStringLiteral("Name")), QStringLiteral("Orchard"));
+    auto members = ann->listProjectUsers(pid);
+    EXPECT_EQ(members->Count(), 2);
+    EXPECT_EQ(ann->deleteProjectUser(pid, QStringLiteral("bob@example.org")), 0);
+    auto messages = bob->getMessages();
+    ASSERT_EQ(messages->Count(), 2);
+    EXPECT_EQ(messages->GetItem(0)->ReadInteger(QStringLiteral("kind")), 1);
+    EXPECT_EQ(messages->GetItem(1)->ReadInteger(QStringLiteral("kind")), 3);
+    EXPECT_EQ(bob->getMessages()->Count(), 0);  // delivered once
+
+    auto tasks = Tree(QStringLiteral("[{\"id\":0,\"name\":\"Digging\",\"price\":12.5,\"isdefault\":true,\"tasktype\":0,\"vat\":7,\"exprice\":0}]"));
+    EXPECT_EQ(ann->updateTasks(pid, tasks.get()), 0);
+    auto list = ann->listTasks(pid);
+    ASSERT_EQ(list->Count(), 1);
+    EXPECT_EQ(list->GetItem(0)->ReadString(QStringLiteral("name")), QStringLiteral("Digging"));
+    EXPECT_DOUBLE_EQ(list->GetItem(0)->ReadDouble(QStringLiteral("price")), 12.5);
+    EXPECT_EQ(ann->deleteProject(pid), 0);
+    EXPECT_EQ(ann->validateProjectUser(pid), -201);
+}
+
+QString Activity(int id, qint64 uid, const QString& text, bool deleted = false)
+{
+    return QStringLiteral("{\"id\":") + QString::number(id) + QStringLiteral(",\"username\":\"Ann\",\"uid\":") +
+           QString::number(uid) + QStringLiteral(",\"project\":0,\"starttime\":1700000000,\"endtime\":1700003600,"
+                                                  "\"description\":\"") + text +
+           QStringLiteral("\",\"taskname\":\"T\",\"price\":10,\"exprice\":0,\"status\":\"open\",\"statustype\":0,"
+                          "\"invoice\":\"\",\"tasktype\":0,\"deleted\":") +
+           (deleted ? QStringLiteral("true") : QStringLiteral("false")) +
+           QStringLiteral(",\"active\":false,\"synccode\":null}");
+}
+
+TEST_F(CloudServiceRules, RetrieveStoresAndAnswers)
+{
+    service->AddUser(QStringLiteral("ann@example.org"), QStringLiteral("pw"), 10);
+    service->AddUser(QStringLiteral("eve@example.org"), QStringLiteral("pw"), 10);
+    const int pid = service->AddProject(QStringLiteral("ann@example.org"), QStringLiteral("Garden"));
+    const int hidden = service->AddProject(QStringLiteral("eve@example.org"), QStringLiteral("Secret"));
+    auto ann = Client(QStringLiteral("ann@example.org"), QStringLiteral("pw"));
+    const qint64 uid = Q_INT64_C(9007199254740993);
+
+    const auto retrieve = [&](const QString& projects, int mode) {
+        auto req = Tree(QStringLiteral("{\"projects\":") + projects + QStringLiteral(",\"mode\":") + QString::number(mode) +
+                        QStringLiteral("}"));
+        ann->AddCredentials(req.get());
+        return ann->Retrieve(req.get());
+    };
+    const QString p = QStringLiteral("[{\"ID\":") + QString::number(pid) + QStringLiteral(",\"imagehash\":\"\",\"attr\":\"a\",\"activities\":[");
+    auto first = retrieve(p + Activity(0, uid, QStringLiteral("first")) + QStringLiteral("]}]"), 1);
+    ASSERT_EQ(first->Kind(), vkObject);
+    EXPECT_EQ(first->ReadInteger(QStringLiteral("Response")), 0);
+    EXPECT_GT(first->ReadInteger(QStringLiteral("time")), 1700000000);
+    EXPECT_EQ(Kind(first->Find(QStringLiteral("user"))), vkNull);  // only in a full synchronisation
+    TJSON* answered = first->Find(QStringLiteral("projects"))->GetItem(0);
+    EXPECT_EQ(answered->ReadString(QStringLiteral("attr")), QStringLiteral("a"));
+    ASSERT_EQ(answered->Find(QStringLiteral("activities"))->Count(), 1);
+    TJSON* stored = answered->Find(QStringLiteral("activities"))->GetItem(0);
+    const int activityId = stored->ReadInteger(QStringLiteral("id"));
+    EXPECT_GT(activityId, 0);
+    EXPECT_EQ(stored->ReadInt64(QStringLiteral("uid")), uid);
+
+    // The answer was lost: the resend with id 0 updates the same activity.
+    auto resent = retrieve(p + Activity(0, uid, QStringLiteral("again")) + QStringLiteral("]}]"), 1);
+    TJSON* acts = resent->Find(QStringLiteral("projects"))->GetItem(0)->Find(QStringLiteral("activities"));
+    ASSERT_EQ(acts->Count(), 1);
+    EXPECT_EQ(acts->GetItem(0)->ReadInteger(QStringLiteral("id")), activityId);
+    EXPECT_EQ(acts->GetItem(0)->ReadString(QStringLiteral("description")), QStringLiteral("again"));
+
+    // Deleted: answered in mode 1, left out in mode 0; mode 2 answers 0.
+    auto removed = retrieve(p + Activity(activityId, uid, QStringLiteral("again"), true) + QStringLiteral("]}]"), 2);
+    EXPECT_EQ(removed->Kind(), vkInteger);
+    EXPECT_EQ(removed->AsInteger(), 0);
+    const QString plain = QStringLiteral("[{\"ID\":") + QString::number(pid) + QStringLiteral("},{\"ID\":") +
+                          QString::number(hidden) + QStringLiteral("}]");
+    auto changes = retrieve(plain, 1);
+    EXPECT_EQ(changes->Find(QStringLiteral("projects"))->GetItem(0)->Find(QStringLiteral("activities"))->Count(), 1);
+    auto full = retrieve(plain, 0);
+    TJSON* projects = full->Find(QStringLiteral("projects"));
+    ASSERT_EQ(projects->Count(), 2);
+    EXPECT_EQ(projects->GetItem(0)->Find(QStringLiteral("activities"))->Count(), 0);
+    EXPECT_EQ(projects->GetItem(1)->Find(QStringLiteral("id"))->Kind(), vkNull);
+    EXPECT_EQ(full->Find(QStringLiteral("user"))->ReadString(QStringLiteral("name")), QStringLiteral("ann"));
+    EXPECT_EQ(full->Find(QStringLiteral("urls"))->Kind(), vkObject);
+    EXPECT_EQ(full->Find(QStringLiteral("globattr"))->Kind(), vkString);
+    EXPECT_EQ(full->Find(QStringLiteral("tasks"))->Kind(), vkArray);
+}
+
+TEST(CloudServiceFile, StateSurvivesARestart)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("state.json"));
+    {
+        TCloudService s(false, file);
+        s.AddUser(QStringLiteral("ann@example.org"), QStringLiteral("pw"), 15);
+        s.AddProject(QStringLiteral("ann@example.org"), QStringLiteral("Garden"));
+    }
+    EXPECT_EQ(QFile(file).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+    TCloudService again(false, file);
+    again.Start(0);
+    TZTAVRestClient c(again.URL(), QStringLiteral("ann@example.org"), CloudPasswordHash(QStringLiteral("pw"), 1), true);
+    auto projects = c.listProjects();
+    ASSERT_EQ(projects->Count(), 1);
+    EXPECT_EQ(projects->GetItem(0)->ReadString(QStringLiteral("Name")), QStringLiteral("Garden"));
+    EXPECT_TRUE(again.Requests().last().Query == QStringLiteral("listProjects&gz"));
+    EXPECT_TRUE(again.URL().startsWith(QStringLiteral("http://127.0.0.1:")));
+}
+
+} // namespace
