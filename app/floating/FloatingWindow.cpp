@@ -598,6 +598,13 @@ void TJvFormDesktopAlert::moveEvent(QMoveEvent* Event)
     QWidget::moveEvent(Event);
     if (Event->pos() == fProgrammaticPos)
         return;
+    // Where the user put a custom-placed window is its place from now on; otherwise the next
+    // refresh would put it back where it was shown.
+    if (isVisible() && fAlert && fAlert->Location()->Position() == dapCustom && PositionKnown())
+    {
+        fAlert->Location()->SetLeft(Event->pos().x());
+        fAlert->Location()->SetTop(Event->pos().y());
+    }
     if (isVisible() && OnUserMove)
         OnUserMove(this);
 }
@@ -987,13 +994,18 @@ void TDesktopAlertFloatingWindow::SetPosition(TJvDesktopAlertPosition Position, 
         location->SetLeft(Left);
         location->SetTop(Top);
     }
-    location->SetPosition(Position);
-    TJvDesktopAlertOptions options = fAlert->Options();
-    if (CanMove)
-        options.Include(daoCanMove);
-    else
-        options.Exclude(daoCanMove);
-    fAlert->SetOptions(options);
+    // The options change only with the position: a program started with a custom position keeps
+    // daoCanMoveAnywhere (dragging by any free spot), which leaving it for a corner removes.
+    if (Position != location->Position())
+    {
+        location->SetPosition(Position);
+        TJvDesktopAlertOptions options = fAlert->Options();
+        if (CanMove)
+            options.Include(daoCanMove);
+        else
+            options.Exclude(daoCanMove);
+        fAlert->SetOptions(options);
+    }
     if (Showing())
         fAlert->UpdatePosition();
 }

@@ -470,6 +470,28 @@ TEST_F(FloatingTest, PositionsAndOptionsFromTheRoot)
     root->SetPopupPosition(dapCustom);
     EXPECT_TRUE(fw->Alert()->Options().Contains(daoCanMove));
     EXPECT_EQ(form->pos(), QPoint(200, 150));
+    // Started with a custom position: any free spot drags the window (by hand where no window
+    // manager moves it).
+    EXPECT_TRUE(fw->Alert()->Options().Contains(daoCanMoveAnywhere));
+    root->Execute();
+    ASSERT_TRUE(form->MoveAnywhere);
+    const QPoint grab(s(150), s(30));
+    const QPoint start = form->mapToGlobal(grab);
+    QMouseEvent press(QEvent::MouseButtonPress, grab, start, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form, &press);
+    QMouseEvent drag(QEvent::MouseMove, grab + QPoint(50, 40), start + QPoint(50, 40), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(form, &drag);
+    QMouseEvent release(QEvent::MouseButtonRelease, grab + QPoint(50, 40), start + QPoint(50, 40), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(form, &release);
+    EXPECT_EQ(form->pos(), QPoint(250, 190));
+    // Hidden and shown again, it comes back where the user left it; the file stores that place.
+    root->Execute();
+    EXPECT_EQ(form->pos(), QPoint(250, 190));
+    int left = 0, top = 0;
+    ASSERT_TRUE(fw->CurrentPosition(left, top));
+    EXPECT_EQ(QPoint(left, top), QPoint(250, 190));
     root->SetPopupPosition(dapTopLeft);
     EXPECT_FALSE(fw->Alert()->Options().Contains(daoCanMove));
     EXPECT_FALSE(fw->Alert()->Options().Contains(daoCanMoveAnywhere));
