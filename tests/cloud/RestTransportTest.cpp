@@ -63,6 +63,16 @@ TEST(RestTransport, StripTagsAndCurlCodes)
         EXPECT_EQ(RestCurlResult(c.curl), c.code) << c.curl;
 }
 
+TEST(RestTransport, InflateIsBounded)
+{
+    const QByteArray plain(1 << 20, 'a');
+    const QByteArray zlib = qCompress(plain).mid(4);  // without Qt's length prefix: RFC 1950
+    EXPECT_EQ(InflateZlib(zlib), plain);
+    EXPECT_EQ(ErrorOf([&] { InflateZlib(zlib, 1000); }), QStringLiteral("Inflated answer too large"));
+    EXPECT_EQ(ErrorOf([&] { InflateZlib(zlib.left(zlib.size() / 2)); }), QStringLiteral("Inflate failed"));
+    EXPECT_EQ(ErrorOf([&] { InflateZlib(QByteArray("not zlib")); }), QStringLiteral("Inflate failed"));
+}
+
 TEST(RestTransport, CheckResponseTable)
 {
     struct Case { const char* answer; int code; };
