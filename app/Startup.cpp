@@ -77,6 +77,8 @@ int RunZentavo(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zentavo"));
     QApplication::setOrganizationName(QStringLiteral("Velqor"));
+    // The desktop entry's name: desktops match the running program to its menu entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("zentavo"));
     // The program lives in the notification area; a hidden main window keeps it running.
     QApplication::setQuitOnLastWindowClosed(false);
     ZentavoStartupSettings();

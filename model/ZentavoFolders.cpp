@@ -85,7 +85,15 @@ TFolderEnvironment TFolderEnvironment::System()
 {
     TFolderEnvironment env;
     env.ProgramFileName = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
-    env.InstallPrefixes = {QStringLiteral("/usr"), QStringLiteral("/usr/local"), QStringLiteral("/opt")};
+    env.InstallPrefixes = {QStringLiteral("/usr"), QStringLiteral("/usr/local"), QStringLiteral("/opt"),
+                           QDir::homePath() + QStringLiteral("/.local")};
+    // The program's path has its links resolved; a prefix reached through a link (a home folder
+    // that is a link, say) is compared in its resolved form too.
+    for (qsizetype i = 0, n = env.InstallPrefixes.size(); i < n; ++i) {
+        const QString resolved = QFileInfo(env.InstallPrefixes[i]).canonicalFilePath();
+        if (!resolved.isEmpty() && !env.InstallPrefixes.contains(resolved))
+            env.InstallPrefixes.append(resolved);
+    }
     env.AppDataFolder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     env.DocumentsFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     return env;

@@ -6,7 +6,7 @@
 #include <QStringList>
 
 // Where the program keeps its settings and data. An installed copy (the program file lies under
-// one of the install prefixes) uses the user's configuration folder + "Zentavo" for settings and
+// /usr, /usr/local, /opt or the user's ~/.local) uses the user's configuration folder + "Zentavo" for settings and
 // the documents folder + "Zentavo" for data; a portable copy uses "Data" beside the program for
 // both. settings.xml in the settings folder can move the data folder ("DataFolder") and switch the
 // data file to the binary form ("BinFile" = 1).
@@ -19,7 +19,8 @@ struct TFolderEnvironment
     QString AppDataFolder;        // the user's configuration folder
     QString DocumentsFolder;      // the user's documents folder
 
-    // The running program, /usr, /usr/local and /opt, and the standard locations.
+    // The running program (links resolved), /usr, /usr/local, /opt and ~/.local, and the
+    // standard locations.
     static TFolderEnvironment System();
 };
 

@@ -1,14 +1,18 @@
 // Writes the program's icon library: the named icons in 16, 24, 32 and 48 pixels as a 32-bit
-// resource library, drawn from FontAwesome glyphs and a few vector drawings of our own.
-// Usage: zentavo_iclgen <FontAwesome .ttf> <output .icl>
+// resource library, drawn from FontAwesome glyphs and a few vector drawings of our own. With a
+// third argument it also writes the program's desktop icon as <folder>/<N>x<N>/apps/zentavo.png,
+// the layout of the hicolor icon theme.
+// Usage: zentavo_iclgen <FontAwesome .ttf> <output .icl> [<icon theme folder>]
 
 #include "tools/IconLibraryWriter.h"
 
+#include <QDir>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRawFont>
+#include <QSaveFile>
 
 #include <cstdio>
 #include <functional>
@@ -16,6 +20,7 @@
 namespace {
 
 const int Sizes[] = {16, 24, 32, 48};
+const int ProgramIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
 
 using Painter = std::function<void(QPainter&, int size)>;
 
@@ -78,23 +83,43 @@ void PaintMinimize(QPainter& p, int size)
     FillGlyph(p, u'\uf2d1', QColor(0xC8, 0xC8, 0xC8), QRectF(m, size * 0.62, size - 2 * m, size * 0.25));
 }
 
-// A stopwatch: a dial with its crown and one hand.
-void PaintStopwatch(QPainter& p, int size)
+// A stopwatch in Box: a dial with its crown and one hand, the dial filled with Face.
+void PaintStopwatchIn(QPainter& p, const QRectF& box, const QColor& colour, const QColor& face)
 {
-    const QColor colour(0x2F, 0x80, 0xED);
+    const qreal size = box.width();
     const qreal pen = qMax(1.5, size / 10.0);
-    const QPointF centre(size / 2.0, size * 0.58);
+    const QPointF centre(box.left() + size / 2.0, box.top() + size * 0.58);
     const qreal radius = size * 0.40 - pen / 2;
     p.setPen(QPen(colour, pen, Qt::SolidLine, Qt::RoundCap));
-    p.setBrush(Qt::white);
+    p.setBrush(face);
     p.drawEllipse(centre, radius, radius);
     p.setBrush(colour);
     p.setPen(Qt::NoPen);
     const qreal crownWidth = size * 0.25;
-    p.drawRect(QRectF(centre.x() - crownWidth / 2, size * 0.04, crownWidth, size * 0.10));
-    p.drawRect(QRectF(centre.x() - pen / 2, size * 0.10, pen, centre.y() - radius - size * 0.10));
+    p.drawRect(QRectF(centre.x() - crownWidth / 2, box.top() + size * 0.04, crownWidth, size * 0.10));
+    p.drawRect(QRectF(centre.x() - pen / 2, box.top() + size * 0.10, pen, centre.y() - radius - box.top() - size * 0.10));
     p.setPen(QPen(colour, pen, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(centre, centre + QPointF(radius * 0.45, -radius * 0.55));
+}
+
+void PaintStopwatch(QPainter& p, int size)
+{
+    PaintStopwatchIn(p, QRectF(0, 0, size, size), QColor(0x2F, 0x80, 0xED), Qt::white);
+}
+
+// The program's own icon for the desktop: a white stopwatch on a blue rounded square.
+void PaintProgramIcon(QPainter& p, int size)
+{
+    const qreal m = size / 16.0;
+    const QRectF square(m / 2, m / 2, size - m, size - m);
+    QLinearGradient fill(square.topLeft(), square.bottomLeft());
+    fill.setColorAt(0, QColor(0x3C, 0x8D, 0xF5));
+    fill.setColorAt(1, QColor(0x1C, 0x5F, 0xBF));
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(square, size * 0.2, size * 0.2);
+    const qreal inset = size * 0.16;
+    PaintStopwatchIn(p, square.adjusted(inset, inset * 0.8, -inset, -inset * 1.2), Qt::white, QColor(0x1C, 0x5F, 0xBF));
 }
 
 const QColor Grey(0x80, 0x80, 0x80);
@@ -138,8 +163,8 @@ QImage Render(const IconDef& icon, int size)
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <FontAwesome .ttf> <output .icl>\n", argv[0]);
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: %s <FontAwesome .ttf> <output .icl> [<icon theme folder>]\n", argv[0]);
         return 2;
     }
     const QString fontFile = QString::fromLocal8Bit(argv[1]);
@@ -166,6 +191,20 @@ int main(int argc, char** argv)
     if (!writer.SaveToFile(output)) {
         std::fprintf(stderr, "cannot write %s\n", argv[2]);
         return 1;
+    }
+    if (argc == 4) {
+        const IconDef programIcon{"zentavo", PaintProgramIcon};
+        for (int size : ProgramIconSizes) {
+            const QString folder = QString::fromLocal8Bit(argv[3]) + QStringLiteral("/%1x%1/apps").arg(size);
+            const QString file = folder + QStringLiteral("/zentavo.png");
+            const QByteArray png = IconPngBytes(Render(programIcon, size));
+            QSaveFile out(file);
+            if (png.isEmpty() || !QDir().mkpath(folder) || !out.open(QIODevice::WriteOnly) ||
+                out.write(png) != png.size() || !out.commit()) {
+                std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+                return 1;
+            }
+        }
     }
     return 0;
 }

@@ -76,6 +76,57 @@ TEST_F(Folders, PortableCopy)
     }
 }
 
+// The system's own prefixes: /usr, /usr/local, /opt and the user's ~/.local hold installed
+// copies; anything else, including a path that only begins like a prefix, is portable.
+TEST(InstalledOrPortable, ProgramPaths)
+{
+    const QString home = QDir::homePath();
+    struct Case
+    {
+        QString program;
+        bool installed;
+    } cases[] = {
+        {"/usr/bin/Zentavo", true},
+        {"/usr/local/lib/zentavo/Zentavo", true},
+        {"/opt/zentavo/Zentavo", true},
+        {home + "/.local/lib/zentavo/Zentavo", true},
+        {home + "/src/zentavo/build/bin/Zentavo", false},
+        {home + "/.localx/lib/zentavo/Zentavo", false},
+        {home + "/Zentavo", false},
+        {"/usrx/bin/Zentavo", false},
+        {"/optional/Zentavo", false},
+        {"/tmp/Zentavo", false},
+    };
+    for (const Case& c : cases) {
+        TFolderEnvironment env = TFolderEnvironment::System();
+        env.ProgramFileName = c.program;
+        SetFolderEnvironment(env);
+        EXPECT_EQ(IsInstalledProgram(), c.installed) << c.program.toStdString();
+    }
+    ResetFolderEnvironment();
+}
+
+// The program's own path comes with links resolved, so a home folder reached through a link
+// still counts as the user's.
+TEST(InstalledOrPortable, HomeThroughALink)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    ASSERT_TRUE(QDir().mkpath(root.filePath("real/.local/lib/zentavo")));
+    ASSERT_TRUE(QFile::link(root.filePath("real"), root.filePath("home")));
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(root.filePath("home")));
+    TFolderEnvironment env = TFolderEnvironment::System();
+    qputenv("HOME", oldHome);
+    env.ProgramFileName = QFileInfo(root.filePath("real")).canonicalFilePath() + "/.local/lib/zentavo/Zentavo";
+    SetFolderEnvironment(env);
+    EXPECT_TRUE(IsInstalledProgram());
+    env.ProgramFileName = QFileInfo(root.filePath("real")).canonicalFilePath() + "/zentavo/Zentavo";
+    SetFolderEnvironment(env);
+    EXPECT_FALSE(IsInstalledProgram());
+    ResetFolderEnvironment();
+}
+
 TEST_F(Folders, DataFolderThatCannotBeCreated)
 {
     QFile blocker(Path("home"));
