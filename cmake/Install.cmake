@@ -64,9 +64,9 @@ set(CPACK_PACKAGE_NAME zentavo)
 set(CPACK_PACKAGE_VENDOR Velqor)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Time tracking and invoicing for projects")
-set(CPACK_PACKAGE_DESCRIPTION "Zentavo records the hours spent on projects with timers, shows them in an
-editable hour table, makes reports and invoices with PDF output, and keeps shared projects in
-step through a cloud service.")
+set(CPACK_PACKAGE_DESCRIPTION "Zentavo records the hours spent on projects with timers, shows them
+in an editable hour table, makes reports and invoices with PDF output, and keeps
+shared projects in step through a cloud service.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # The link and the desktop entry are written for the prefix the package installs to.
 set(CPACK_SET_DESTDIR ON)
