@@ -1,5 +1,7 @@
 #include "grid/FloatGrid.h"
 
+#include "grid/GridCellText.h"
+
 #include "grid/GridFormat.h"
 #include "grid/GridDateTime.h"
 #include "platform/core/DateText.h"
@@ -53,10 +55,7 @@ struct TReentryGuard
 
 QString GeneralText(double v)
 {
-    // Whole numbers below 1e15 read the same in the general format; the short way is much faster.
-    if (v == std::floor(v) && std::fabs(v) < 1e15)
-        return QString::number(qint64(v));
-    return FloatToStr(v);
+    return GridNumberText(v);
 }
 
 }  // namespace

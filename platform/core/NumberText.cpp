@@ -528,3 +528,25 @@ double StrToFloatDef(const QString& s, double def, const TFormatSettings& settin
     double v = 0;
     return TryStrToFloat(s, v, settings) ? v : def;
 }
+
+bool TryStrToBool(const QString& s, bool& value, const TFormatSettings& settings)
+{
+    double number = 0;
+    if (TryStrToFloat(s, number, settings))
+    {
+        value = number != 0;
+        return true;
+    }
+    const QString word = s.trimmed();
+    if (word.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+    {
+        value = true;
+        return true;
+    }
+    if (word.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+    {
+        value = false;
+        return true;
+    }
+    return false;
+}

@@ -52,3 +52,7 @@ bool TryStrToFloat(const QString& s, double& value, const TFormatSettings& setti
 // Raises EConvertError "'%s' is not a valid floating point value".
 double StrToFloat(const QString& s, const TFormatSettings& settings = FormatSettings());
 double StrToFloatDef(const QString& s, double def, const TFormatSettings& settings = FormatSettings());
+
+// The classic Boolean words: a number is True when it is not 0; else "True" or "False" in any
+// case (blanks around allowed).
+bool TryStrToBool(const QString& s, bool& value, const TFormatSettings& settings = FormatSettings());
