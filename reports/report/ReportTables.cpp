@@ -122,9 +122,13 @@ QString TReportTable::CellText(int Col, int Row) const
 
 QString TReportTable::CellFormat(int Col, int Row) const
 {
-    const QString base = Col >= 0 && Col < Columns.Count() ? Columns.Formats[Col] : QStringLiteral("0.00");
+    return CellFormat(Col, Row, Col >= 0 && Col < Columns.Count() ? Columns.Formats[Col] : QStringLiteral("0.00"));
+}
+
+QString TReportTable::CellFormat(int Col, int Row, const QString& base) const
+{
     const TReportRow* r = RowAt(Row);
-    if (!r)
+    if (!r || Col < 0 || Col >= Columns.Count())
         return base;
     if (r->Kind == rrSeparator)
         return QStringLiteral("$");

@@ -77,8 +77,10 @@ struct TReportTable
     int RowCount() const { return int(Rows.size()) + 1; }  // with the header row
     // Grid coordinates (row 0 the header).
     QString CellText(int Col, int Row) const;
-    // The format of a cell after the report's own rules (pgHourTableGetCellFormat).
+    // The format of a cell after the report's own rules (pgHourTableGetCellFormat), from the
+    // column's format or from Base.
     QString CellFormat(int Col, int Row) const;
+    QString CellFormat(int Col, int Row, const QString& Base) const;
     // The text the table control shows for the cell.
     QString DisplayText(int Col, int Row) const;
     const TReportRow* RowAt(int Row) const;

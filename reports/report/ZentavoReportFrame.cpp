@@ -1,0 +1,252 @@
+#include "reports/report/ZentavoReportFrame.h"
+
+#include "controls/paint/DPIScaling.h"
+#include "model/Zentavo.h"
+#include "platform/Colors.h"
+
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr TColor GradientColor = 0xA6A6B9;
+constexpr TColor HeadingColor = 0x353535;
+constexpr int TemplateLeft = 10;
+
+}  // namespace
+
+TReportFrame::TReportFrame(QWidget* Parent) : QFrame(Parent)
+{
+    setObjectName(QStringLiteral("ReportFrame"));
+    ScrollBox1 = new QScrollArea(this);
+    ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
+    ScrollBox1->setWidgetResizable(false);
+    ScrollBox1->setFrameShape(QFrame::NoFrame);
+    ScrollBox1->setBackgroundRole(QPalette::Base);
+    Panel1 = new QWidget;
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setAutoFillBackground(true);
+    QPalette pal = Panel1->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    Panel1->setPalette(pal);
+    ScrollBox1->setWidget(Panel1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(ScrollBox1);
+
+    pgHourTable = new TFloatGrid(Panel1);
+    pgHourTable->setObjectName(QStringLiteral("pgHourTable"));
+    pgHourTable->hide();
+    pgHourTable->move(ScaleDPI(TemplateLeft), 0);
+    pgHourTable->SetFixedCols(0);
+    pgHourTable->SetFixedRows(1);
+    pgHourTable->SetDefaultRowHeight(20);
+    pgHourTable->SetMayEdit(false);
+    pgHourTable->SetMayAddDelRows(false);
+    pgHourTable->SetMayAddDelCols(false);
+    pgHourTable->SetAutoSizeWidth(true);
+    pgHourTable->SetAutoSizeHeight(true);
+    pgHourTable->SetDefaultDateTimeFormat(QStringLiteral("dd-mm-yy hh:nn:ss"));
+    pgHourTable->SetDrawingStyle(gdsGradient);
+    pgHourTable->SetFixedColor(ColorToQColor(GradientColor));
+    pgHourTable->SetScrollBars(ssNone);
+    pgHourTable->setFrameShape(QFrame::NoFrame);
+    pgHourTable->OnGetCellColor = [this](QObject* s, int c, int r, TColor& color) {
+        pgHourTableGetCellColor(s, c, r, color);
+    };
+    pgHourTable->OnGetCellFormat = [this](QObject* s, int c, int r, QString& f, TGridStrings*& st, bool& e) {
+        pgHourTableGetCellFormat(s, c, r, f, st, e);
+    };
+    PrepareTemplate();
+}
+
+TReportFrame::~TReportFrame() = default;
+
+void TReportFrame::PrepareTemplate()
+{
+    const TZentavo* root = GetZentavo();
+    const TReportColumns columns = ReportTemplateColumns(root->CurrencyGridFormat());
+    pgHourTable->SetColCount(columns.Count());
+    pgHourTable->SetRowCount(2);
+    pgHourTable->SetColumnHeaders(columns.Headers);
+    pgHourTable->SetValueNames(columns.ValueNames);
+    pgHourTable->SetFormats(columns.Formats);
+    for (int c = 0; c < columns.Count(); ++c)
+        pgHourTable->SetColWidths(c, columns.Widths[size_t(c)]);
+    QFont font(root->GridFontName());
+    font.setPointSize(root->GridFontSize());
+    pgHourTable->setFont(font);
+    pgHourTable->Loaded();
+}
+
+void TReportFrame::ClearReport()
+{
+    for (QObject* object : fObjects)
+        delete object;
+    fObjects.clear();
+    fTables.clear();
+    fContent.Entries.clear();
+    fPanelPositionTop = 0;
+}
+
+void TReportFrame::SetupTable(TFloatGridEx* Grid)
+{
+    TReportColumns columns;
+    columns.Headers = Grid->ColumnHeaders().ToStringList();
+    columns.ValueNames = Grid->ValueNames().ToStringList();
+    columns.Formats = Grid->Formats().ToStringList();
+    for (int c = 0; c < Grid->ColCount(); ++c)
+        columns.Widths.push_back(Grid->ColWidths(c));
+    SetupReportColumns(columns, Options, GetZentavo()->DecimalResolution());
+    Grid->SetColCount(columns.Count());
+    Grid->SetColumnHeaders(columns.Headers);
+    Grid->SetValueNames(columns.ValueNames);
+    Grid->SetFormats(columns.Formats);
+    for (int c = 0; c < columns.Count(); ++c)
+        Grid->SetColWidths(c, columns.Widths[size_t(c)]);
+}
+
+TReportLabel* TReportFrame::PlaceHeading(const TReportHeading& Heading)
+{
+    auto* label = new TReportLabel(Heading.Text, Panel1);
+    label->Tag = Heading.Tag;
+    QFont font(Heading.FontName);
+    font.setPointSize(Heading.PointSize);
+    font.setBold(Heading.Bold);
+    label->setFont(font);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, ColorToQColor(Heading.Color));
+    label->setPalette(pal);
+    label->move(ScaleDPI(TemplateLeft), fPanelPositionTop);
+    label->adjustSize();
+    label->show();
+    fPanelPositionTop += label->height() + (Heading.ScaledGap ? ScaleDPI(2) : 2);
+    return label;
+}
+
+TFloatGridEx* TReportFrame::PlaceTable(const TReportTable& Table)
+{
+    auto* grid = new TFloatGridEx(Panel1);
+    grid->BeginUpdate();
+    pgHourTable->Replicate(grid, {roPosition, roEvents, roProperties});
+    grid->setFont(pgHourTable->font());
+    grid->setFrameShape(QFrame::NoFrame);
+    grid->SetDrawingStyle(gdsGradient);
+    grid->SetFixedColor(ColorToQColor(GradientColor));
+    grid->SetScrollBars(ssNone);
+    grid->SetDefaultDateTimeFormat(pgHourTable->DefaultDateTimeFormat());
+    grid->SetSelectionLumaOffset(Table.Kind == rtOverview ? 0 : -20);
+    if (Table.Kind == rtOverview)
+        grid->OnGetCellColor = [this](QObject* s, int c, int r, TColor& color) { pgReportGetCellColor(s, c, r, color); };
+    grid->Title = Table.Title;
+    grid->Period = Table.Period;
+    grid->IsBudget = Table.IsBudget;
+    grid->Client = Table.Client;
+    grid->Contact = Table.Contact;
+    fTables.insert(grid, &Table);
+
+    // The headers each part changes, then the options' reshaping.
+    TReportColumns headers = ReportTemplateColumns(GetZentavo()->CurrencyGridFormat());
+    if (Table.Kind == rtOverview)
+    {
+        headers.Headers[3] = QStringLiteral("Project");
+        headers.Headers[4] = QStringLiteral("Status");
+    }
+    else if (Table.Kind == rtTimeline)
+        headers.Headers[2] = QStringLiteral("Project");
+    grid->SetColumnHeaders(headers.Headers);
+    SetupTable(grid);
+    // Column formats the table changed itself (the budget table blanks a column).
+    grid->SetFormats(Table.Columns.Formats);
+
+    const int rows = Table.RowCount();
+    grid->SetRowCount(rows);
+    grid->WriteHeaders();
+    const bool scaled = Table.Kind != rtOverview;
+    for (int r = 1; r < rows; ++r)
+    {
+        const TReportRow& row = *Table.RowAt(r);
+        for (int c = 0; c < Table.Columns.Count(); ++c)
+            grid->SetCells(c, r, row.Cells[c]);
+        if (row.Activity)
+            grid->SetCellIDP(0, r, const_cast<TZentavoActivity*>(row.Activity));
+        if (row.NotApplicable)
+            grid->SetCellID(1, r, -2);
+        grid->SetRowHeights(r, row.Kind == rrSeparator ? (scaled ? ScaleDPI(3) : 3) : grid->DefaultRowHeight());
+    }
+    grid->move(pgHourTable->x(), fPanelPositionTop);
+    grid->EndUpdate();
+    grid->UpdateSize();
+    grid->show();
+    fPanelPositionTop += grid->height() + ScaleDPI(10);
+    return grid;
+}
+
+void TReportFrame::PlaceEntries(size_t First)
+{
+    for (size_t i = First; i < fContent.Entries.size(); ++i)
+    {
+        const TReportContent::TEntry& e = fContent.Entries[i];
+        if (e.Heading)
+            fObjects.push_back(PlaceHeading(*e.Heading));
+        else
+            fObjects.push_back(PlaceTable(*e.Table));
+    }
+    // The scroll box shows the whole stack.
+    int width = 0;
+    for (QObject* object : fObjects)
+        if (auto* w = qobject_cast<QWidget*>(object))
+            width = std::max(width, w->x() + w->width());
+    Panel1->resize(width + ScaleDPI(TemplateLeft), fPanelPositionTop + ScaleDPI(10));
+}
+
+void TReportFrame::UpdateOverViews()
+{
+    DisplayUsers = Options.ShowUserNames;
+    PrepareTemplate();
+    const size_t first = fContent.Entries.size();
+    TReportBuilder(*GetZentavo(), Options).BuildOverviews(fContent);
+    PlaceEntries(first);
+}
+
+void TReportFrame::UpdateDetails()
+{
+    DisplayUsers = Options.ShowUserNames;
+    PrepareTemplate();
+    const size_t first = fContent.Entries.size();
+    TReportBuilder(*GetZentavo(), Options).BuildDetails(fContent);
+    PlaceEntries(first);
+}
+
+void TReportFrame::UpdateChrono()
+{
+    DisplayUsers = Options.ShowUserNames;
+    PrepareTemplate();
+    const size_t first = fContent.Entries.size();
+    TReportBuilder(*GetZentavo(), Options).BuildTimeline(fContent);
+    PlaceEntries(first);
+}
+
+void TReportFrame::FillRenderData(TTreeFilerNode* Node)
+{
+    FillReportRenderData(fContent, Node);
+}
+
+void TReportFrame::pgHourTableGetCellColor(QObject* Sender, int Col, int Row, TColor& CellColor)
+{
+    if (const TReportTable* t = fTables.value(Sender, nullptr))
+        CellColor = ReportHourCellColor(*t, Col, Row, CellColor);
+}
+
+void TReportFrame::pgReportGetCellColor(QObject* Sender, int Col, int Row, TColor& CellColor)
+{
+    if (const TReportTable* t = fTables.value(Sender, nullptr))
+        CellColor = ReportOverviewCellColor(*t, Col, Row, CellColor);
+}
+
+void TReportFrame::pgHourTableGetCellFormat(QObject* Sender, int Col, int Row, QString& FormatString, TGridStrings*&,
+                                            bool&)
+{
+    if (const TReportTable* t = fTables.value(Sender, nullptr))
+        FormatString = t->CellFormat(Col, Row, FormatString);
+}
