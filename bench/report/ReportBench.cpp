@@ -2,10 +2,12 @@
 #include "model/ReportItems.h"
 #include "model/Zentavo.h"
 #include "platform/core/DateTime.h"
+#include "reports/report/ZentavoReportFrame.h"
+#include "storage/TreeFiler.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 
 namespace {
 
@@ -91,11 +93,75 @@ void UpdateInvoiceItems(benchmark::State& state)
 }
 BENCHMARK(UpdateInvoiceItems)->Unit(benchmark::kMillisecond);
 
+// The report page's options for every project, per month, budgets and user names shown.
+TReportOptions ReportOptions()
+{
+    TReportOptions options;
+    options.PeriodType = ptMonth;
+    options.ShowBudgets = true;
+    options.ShowUserNames = true;
+    for (TZentavoProject* project : *Model()->Projects())
+        options.Projects.push_back(project);
+    return options;
+}
+
+// The three report parts as data (rows, texts, footers), without widgets.
+void ReportModel(benchmark::State& state)
+{
+    const TReportOptions options = ReportOptions();
+    size_t entries = 0;
+    for (auto _ : state) {
+        TReportContent content;
+        TReportBuilder builder(*Model(), options);
+        builder.BuildOverviews(content);
+        builder.BuildDetails(content);
+        builder.BuildTimeline(content);
+        entries = content.Entries.size();
+        benchmark::DoNotOptimize(entries);
+    }
+    state.counters["entries"] = double(entries);
+}
+BENCHMARK(ReportModel)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The render-data tree of that report (display texts of every cell).
+void ReportRenderData(benchmark::State& state)
+{
+    const TReportOptions options = ReportOptions();
+    TReportContent content;
+    TReportBuilder builder(*Model(), options);
+    builder.BuildOverviews(content);
+    builder.BuildDetails(content);
+    builder.BuildTimeline(content);
+    for (auto _ : state) {
+        TTreeFilerNode node;
+        FillReportRenderData(content, &node);
+        benchmark::DoNotOptimize(node.NodeCount());
+    }
+}
+BENCHMARK(ReportRenderData)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The report page's stack of headings and tables, built and freed.
+void ReportWidgets(benchmark::State& state)
+{
+    TReportFrame frame;
+    frame.Options = ReportOptions();
+    for (auto _ : state) {
+        frame.UpdateOverViews();
+        frame.UpdateDetails();
+        frame.UpdateChrono();
+        benchmark::DoNotOptimize(frame.Objects().size());
+        frame.ClearReport();
+    }
+}
+BENCHMARK(ReportWidgets)->Iterations(2)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -74,7 +74,8 @@ void TReportFrame::PrepareTemplate()
     for (int c = 0; c < columns.Count(); ++c)
         pgHourTable->SetColWidths(c, columns.Widths[size_t(c)]);
     QFont font(root->GridFontName());
-    font.setPointSize(root->GridFontSize());
+    if (root->GridFontSize() > 0)  // 0 until the program has chosen its default size
+        font.setPointSize(root->GridFontSize());
     pgHourTable->setFont(font);
     pgHourTable->Loaded();
 }
