@@ -22,8 +22,13 @@ struct ExportDocumentTest : ::testing::Test
     std::unique_ptr<TFloatGridEx> grid;
     TReportObjects objects;
 
+    TFormatSettings savedSettings;
+    bool savedSeconds = false;
+
     void SetUp() override
     {
+        savedSettings = FormatSettings();
+        savedSeconds = GridIncludeSeconds;
         TFormatSettings fs = TFormatSettings::Invariant();
         fs.ListSeparator = QLatin1Char(';');
         fs.DateSeparator = QLatin1Char('-');
@@ -37,6 +42,13 @@ struct ExportDocumentTest : ::testing::Test
         sub->Tag = 2;
         grid = MakeGrid(QStringLiteral("Web site"), QStringLiteral("May 2024"));
         objects = {heading.get(), sub.get(), grid.get()};
+    }
+
+    void TearDown() override
+    {
+        SetFormatSettings(savedSettings);
+        InitGridDateFormats();
+        GridIncludeSeconds = savedSeconds;
     }
 
     // Header, two data rows, a separator of 3 pixels and a footer.

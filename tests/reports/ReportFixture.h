@@ -19,6 +19,8 @@ protected:
 
     void SetUp() override
     {
+        savedSettings = FormatSettings();
+        savedSeconds = GridIncludeSeconds;
         TFormatSettings fs = TFormatSettings::Invariant();
         fs.DateSeparator = QLatin1Char('-');
         fs.ShortDateFormat = QStringLiteral("dd-mm-yyyy");
@@ -61,6 +63,9 @@ protected:
     {
         FreeZentavo();
         SetNowFunction(nullptr);
+        SetFormatSettings(savedSettings);
+        InitGridDateFormats();
+        GridIncludeSeconds = savedSeconds;
     }
 
     TZentavoProject* AddProject(const QString& name)
@@ -99,4 +104,6 @@ protected:
     TZentavoProject* app = nullptr;
     TZentavoProject* docs = nullptr;
     TReportOptions options;
+    TFormatSettings savedSettings;
+    bool savedSeconds = false;
 };
