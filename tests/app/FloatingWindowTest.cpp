@@ -7,6 +7,7 @@
 #include "model/Activities.h"
 #include "model/Projects.h"
 #include "model/Tasks.h"
+#include "storage/TreeFiler.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -363,7 +364,9 @@ TEST_F(FloatingTest, ToggleTimerInPastWithAFakeDialog)
     int left = 0, top = 0;
     EXPECT_TRUE(fw->TimeWindowPosition(left, top));
     EXPECT_EQ(QPoint(left, top), QPoint(40, 50));
-    (void)started;
+    // The earlier activity ended where the new one started.
+    EXPECT_FALSE(a->Active());
+    EXPECT_GT(switchAt, started);
 
     // A project the user may not time is left alone.
     TZentavoProject* readOnly = AddProject("Shared");
@@ -665,4 +668,59 @@ TEST_F(FloatingTest, TourStepsOfTheWindowAndTheirLinks)
     root->SetFloatingWindow(nullptr);
     for (int i = 0; i < intro->Count(); ++i)
         EXPECT_NE(intro->Items(i)->Group, "Popup");
+}
+
+TEST_F(FloatingTest, DataFileTakesThePositionsFromTheWindow)
+{
+    root->SetPopupBounds(200, 150);
+    root->SetPopupPosition(dapCustom);
+    root->Execute();
+    form->move(320, 240);  // as the user drags it
+    buttons->TimeWindowPosition = QPoint(60, 70);
+    auto file = TTreeFilerNode::Create();
+    root->WriteToFiler(file.get());
+    EXPECT_EQ(file->ReadInteger("PopupPosition", -1), int(dapCustom));
+    EXPECT_EQ(file->FindNode("Popup")->ReadInteger("Left", -1), 320);
+    EXPECT_EQ(file->FindNode("Popup")->ReadInteger("Top", -1), 240);
+    EXPECT_EQ(file->FindNode("TimePopup")->ReadInteger("Left", 0), 60);
+    EXPECT_EQ(file->FindNode("TimePopup")->ReadInteger("Top", 0), 70);
+
+    // Read back into a fresh window: the custom place and the select-time place.
+    root->SetFloatingWindow(nullptr);
+    root->SetPopupPosition(dapBottomRight);
+    auto window = std::make_unique<TDesktopAlertFloatingWindow>(root);
+    TDesktopAlertFloatingWindow* fresh = window.get();
+    root->SetFloatingWindow(std::move(window));
+    root->ReadFromFiler(file.get());
+    EXPECT_EQ(fresh->Projects()->TimeWindowPosition, QPoint(60, 70));
+    root->Execute();
+    EXPECT_EQ(fresh->Form()->pos(), QPoint(320, 240));
+    EXPECT_TRUE(fresh->Alert()->Options().Contains(daoCanMove));
+}
+
+TEST(FloatingButtons, SymbolGlyphsAndEmptyImageButtons)
+{
+    EXPECT_EQ(TJvDesktopAlertButton::SymbolGlyph(abtClose), char32_t(0xF00D));
+    EXPECT_EQ(TJvDesktopAlertButton::SymbolGlyph(abtMinimize), char32_t(0xF2D1));
+    EXPECT_EQ(TJvDesktopAlertButton::SymbolGlyph(abtImage), char32_t(0));
+    TJvDesktopAlertButton b;
+    EXPECT_EQ(b.size(), QSize(ScaleDPI(21), ScaleDPI(21)));
+    int clicks = 0, internal = 0;
+    b.OnClick = [&](TJvDesktopAlertButton*) { ++clicks; };
+    b.InternalClick = [&](TJvDesktopAlertButton*) { ++internal; };
+    // An image button without images still clicks.
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(3, 3), QPointF(3, 3), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&b, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(3, 3), QPointF(3, 3), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(&b, &release);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(internal, 1);
+    // A release outside is a cancelled click.
+    QApplication::sendEvent(&b, &press);
+    QMouseEvent outside(QEvent::MouseButtonRelease, QPointF(300, 3), QPointF(300, 3), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(&b, &outside);
+    EXPECT_EQ(clicks, 1);
 }
