@@ -1,5 +1,7 @@
 #pragma once
 
+#include "grid/ImportText.h"
+
 #include <QDialog>
 #include <QString>
 #include <QStringList>
@@ -18,14 +20,7 @@ class QRadioButton;
 class TFloatGrid;
 
 // ---------------------------------------------------------------------------------------------
-// Text import without widgets: splitting lines into fields and writing them into a grid.
-
-// One field of the fixed-width mode: the first and last character positions, 1-based, inclusive.
-struct TImportFixedField
-{
-    int First = 0;
-    int Last = 0;
-};
+// Writing imported text into a grid (the text itself: ImportText.h).
 
 struct TImportOptions
 {
@@ -39,20 +34,6 @@ struct TImportOptions
     bool AppendCols = false;
     int OrgColCount = 0;  // data columns of the grid when the import began
 };
-
-// Largest file the import reads.
-constexpr qint64 ImportMaxFileSize = 64 * 1024 * 1024;
-
-// The delimiter the first line suggests: Tab, ",", a blank, or empty when it suggests none.
-QString GuessImportDelimiter(const QString& FirstLine);
-// Trimmed, and with a qualifier one qualifier character taken off each end where present.
-QString CleanImportField(const QString& Field, QChar Qualifier);
-// The fields of one delimited line. A field starting with the qualifier runs to the qualifier
-// that is followed by the delimiter (doubled qualifiers inside stand for one); others run to
-// the next delimiter. Blanks around fields are dropped, the delimiter itself never.
-QStringList SplitDelimitedLine(const QString& Line, const QString& Delimiter, QChar Qualifier);
-// The defined fields of one fixed-width line; definitions that are not a valid range are skipped.
-QStringList SplitFixedWidthLine(const QString& Line, const std::vector<TImportFixedField>& Fields, QChar Qualifier);
 
 // Replaces the data cells of Grid with Lines. A target grid (Report) keeps its read-only cells,
 // and its changes are reported as a pasted block; a preview grid is written as it is.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds every test with AddressSanitizer and UndefinedBehaviorSanitizer,
-# and runs them all under ctest in parallel.
+# runs them all under ctest in parallel, then replays the fuzz targets' inputs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -26,5 +26,8 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-"halt_on_error=1:detect_leaks=1:abort_on_error=1"}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-"suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-"halt_on_error=1:print_stacktrace=1"}
-cd "$BUILD"
-ctest --output-on-failure -j "$JOBS" --timeout 600
+(cd "$BUILD" && ctest --output-on-failure -j "$JOBS" --timeout 600)
+
+# Every fuzz target runs its corpus and regression inputs once, in a clang build of only the
+# libraries they read with.
+bash scripts/fuzz.sh --replay

@@ -331,8 +331,9 @@ TEST_F(TreeFilerXML, MalformedAttributesAreDropped)
                 continue;
             const TTreeFilerNode* e = n.NodeCount() > 0 ? n.NodeByIndex(0) : &n;
             EXPECT_EQ(e->Attributes(), c.attributes) << c.xml.toStdString();
-            if (c.xml.contains("Projects"))
+            if (c.xml.contains("Projects")) {
                 EXPECT_EQ(e->AsStringItem(0), QStringLiteral("a"));
+            }
         }
     }
 }

@@ -1,0 +1,35 @@
+// The text import: a file read and cut into lines as "Load File..." does, the delimiter guessed
+// from the first line, and every line split delimited (with each qualifier) and fixed width.
+#include "FuzzSupport.h"
+
+#include "grid/ImportText.h"
+
+#include <vector>
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    FuzzInit(argc, argv, false);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
+{
+    QStringList lines;
+    if (ReadImportFile(FuzzFile(QStringLiteral(".csv"), Data, Size), lines) != brRead)
+        abort();  // a scratch file well below the limit always reads
+    if (lines.isEmpty())
+        return 0;
+    // The first line also serves as the "Other:" delimiter and the fixed-width field list.
+    const QString first = lines.first();
+    QStringList delimiters{GuessImportDelimiter(first), QStringLiteral(","), first.left(3)};
+    std::vector<TImportFixedField> fields;
+    for (qsizetype i = 0; i + 1 < first.size() && fields.size() < 8; i += 2)
+        fields.push_back({int(first[i].unicode() % 200) - 2, int(first[i + 1].unicode() % 200) - 2});
+    for (const QString& line : lines) {
+        for (const QString& delimiter : delimiters)
+            for (QChar qualifier : {QChar(u'"'), QChar(u'\''), QChar()})
+                (void)SplitDelimitedLine(line, delimiter, qualifier);
+        (void)SplitFixedWidthLine(line, fields, QChar(u'"'));
+    }
+    return 0;
+}
