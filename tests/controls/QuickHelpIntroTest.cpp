@@ -10,13 +10,17 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
+
 namespace {
 
-void Pump(int Milliseconds)
+// Runs the event loop for the given time, or until the condition holds (a loaded machine may
+// need several rounds for a queued call and the deletion it posts).
+void Pump(int Milliseconds, const std::function<bool()>& Until = nullptr)
 {
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < Milliseconds)
+    while (t.elapsed() < Milliseconds && !(Until && Until()))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
@@ -178,7 +182,7 @@ TEST_F(IntroFixture, PrevAndNextWalkTheGroup)
     EXPECT_FALSE(Intro.Timer()->isActive());
     EXPECT_TRUE(Intro.HandledGroups().contains("Project"));
     // Forgotten balloons are freed once closed.
-    Pump(30);
+    Pump(5000, [&] { return Intro.findChildren<TQuickHelpBalloonHint*>().isEmpty(); });
     EXPECT_EQ(Intro.findChildren<TQuickHelpBalloonHint*>().size(), 0);
 }
 
@@ -210,7 +214,7 @@ TEST_F(IntroFixture, CloseButtonEndsTheGroupUntilAReload)
     EXPECT_EQ(Intro.ActiveGroup(), "");
     Intro.Execute("Project", 1000);
     EXPECT_FALSE(Intro.Timer()->isActive());
-    Pump(30);
+    Pump(5000, [&] { return Intro.findChildren<TQuickHelpBalloonHint*>().isEmpty(); });
     EXPECT_EQ(Intro.Balloon(), nullptr);
     EXPECT_EQ(Intro.findChildren<TQuickHelpBalloonHint*>().size(), 0);
 
