@@ -57,6 +57,8 @@ for exe in "$BUILD"/fuzz/fuzz_*; do
   [ -x "$exe" ] && [ -f "$exe" ] || continue
   name=${exe##*/fuzz_}
   dir="$WORK/$name"
+  # The work corpus carries on from the last run; findings are this run's only.
+  rm -rf "$dir/artifacts"
   mkdir -p "$dir/corpus" "$dir/artifacts"
   # New coverage goes to the work corpus; the seeds and regressions stay as they are.
   seeds=()
