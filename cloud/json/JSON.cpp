@@ -553,7 +553,8 @@ void JSONEscape(const QString& Value, QString& Out)
 
 void TJSON::WriteText(QString& Out) const
 {
-    if (HasName()) {
+    // A member of an object always carries its name: an empty one too, or the text is no JSON.
+    if (HasName() || (fParent && fParent->FKind == vkObject)) {
         JSONEscape(fName, Out);
         Out.append(QLatin1String(": "));
     }
@@ -597,7 +598,7 @@ QString TJSON::PrettyText() const
 void TJSON::WritePretty(QString& Out, int Depth) const
 {
     ++Depth;
-    if (HasName()) {
+    if (HasName() || (fParent && fParent->FKind == vkObject)) {
         JSONEscape(fName, Out);
         Out.append(QLatin1String(": "));
     }

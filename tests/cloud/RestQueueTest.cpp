@@ -133,11 +133,11 @@ TEST_F(RestQueueTest, SafeTerminateFreesQueuedRequestsUnrunAndRefusesLaterCalls)
                 TZTAVRestThread::Enqueue(std::make_unique<TRecordedRequest>(journal, n, true, true));
             EXPECT_EQ(TZTAVRestThread::QueueCount(), 3);
             TZTAVRestThread::SafeTerminate(true, false);
-            service->OpenGate();
         }
     };
-    // The transfer under way ends with the worker.
+    // The transfer under way ends with the worker, although the service still holds the answer.
     auto echo = client->Echo(QStringLiteral("held"));
+    service->OpenGate();
     EXPECT_TRUE(IsErrorJSON(echo.get()));
     EXPECT_EQ(echo->AsInteger(), -1);
     TZTAVRestThread::SafeTerminate(true, true);
