@@ -140,7 +140,7 @@ void ReportRenderData(benchmark::State& state)
 }
 BENCHMARK(ReportRenderData)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// The report page's stack of headings and tables, built and freed.
+// The report page's stack of headings and tables, built, shown to the event loop and freed.
 void ReportWidgets(benchmark::State& state)
 {
     TReportFrame frame;
@@ -150,7 +150,10 @@ void ReportWidgets(benchmark::State& state)
         frame.UpdateDetails();
         frame.UpdateChrono();
         benchmark::DoNotOptimize(frame.Objects().size());
+        // The program's event loop runs between two builds.
+        QCoreApplication::processEvents();
         frame.ClearReport();
+        QCoreApplication::processEvents();
     }
 }
 BENCHMARK(ReportWidgets)->Iterations(2)->Unit(benchmark::kMillisecond);

@@ -1,13 +1,17 @@
 #include "reports/report/ReportTables.h"
 
+#include "grid/GridDateTime.h"
 #include "model/Clients.h"
 #include "model/Projects.h"
 #include "model/Zentavo.h"
 #include "platform/core/DateTime.h"
+#include "platform/core/DateText.h"
 #include "platform/core/Format.h"
+#include "platform/core/NumberText.h"
 #include "storage/TreeFiler.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -48,6 +52,46 @@ QString ClientText(const TZentavoProject* Project)
     const TZentavoClient* client = Project->Client();
     return client ? client->DisplayText() : QString();
 }
+
+// Texts of "&Date" and "&DateTime" cells built from a text per day and per minute (per second
+// with seconds shown): a report lists many activities per day. Values within a few
+// milliseconds of a boundary are formatted in full, so rounding can never pick another day.
+class TDateTextCache
+{
+public:
+    // False when the cell is not a plain day count in range: the caller formats it itself.
+    bool Text(const QString& Format, const QString& Raw, QString& Out)
+    {
+        double v = 0;
+        if (Raw.isEmpty() || !TryStrToFloat(Raw, v) || !(v >= 1 && v < 2958466.0))
+            return false;
+        const qint64 ms = std::llround(v * 86400000.0);
+        const qint64 day = ms / 86400000;
+        const qint64 msOfDay = ms % 86400000;
+        const qint64 unit = GridIncludeSeconds ? 1000 : 60000;
+        if (msOfDay % unit < 5 || msOfDay % unit > unit - 5)
+            return false;
+        const TFormatSettings& fs = GridDateFormats(GridIncludeSeconds);
+        auto date = fDays.constFind(day);
+        if (date == fDays.constEnd())
+            date = fDays.insert(day, FormatDateTime(fs.ShortDateFormat, v, fs));
+        if (!Format.contains(QLatin1String("time"), Qt::CaseInsensitive))
+        {
+            Out = *date;
+            return true;
+        }
+        const qint64 slot = msOfDay / unit;
+        auto time = fTimes.constFind(slot);
+        if (time == fTimes.constEnd())
+            time = fTimes.insert(slot, FormatDateTime(fs.ShortTimeFormat, v, fs));
+        Out = *date + QLatin1Char(' ') + *time;
+        return true;
+    }
+
+private:
+    QHash<qint64, QString> fDays;
+    QHash<qint64, QString> fTimes;
+};
 
 }  // namespace
 
@@ -144,7 +188,16 @@ QString TReportTable::DisplayText(int Col, int Row) const
 {
     if (Row == 0)
         return CellText(Col, 0);
-    QString format = CellFormat(Col, Row);
+    return DisplayText(Col, Row, CellFormat(Col, Row));
+}
+
+QString TReportTable::DisplayText(int Col, int Row, QString format) const
+{
+    // Plain text and constant text cells, the most common ones, need no parsing.
+    if (format == QLatin1String("$"))
+        return CellText(Col, Row);
+    if (format.startsWith(QLatin1Char('_')) && !format.contains(QLatin1Char(';')))
+        return format.mid(1);
     QString suffix;
     const int semi = format.indexOf(QLatin1Char(';'));
     if (semi >= 0)
@@ -596,6 +649,7 @@ void FillReportRenderData(const TReportContent& Content, TTreeFilerNode* Node)
 {
     Node->RemoveChilds();
     static const QString modes = QStringLiteral("|StartTime|EndTime|Duration|Price|Total|");
+    TDateTextCache dates;
     for (size_t i = 0; i < Content.Entries.size(); ++i)
     {
         const TReportContent::TEntry& e = Content.Entries[i];
@@ -627,12 +681,30 @@ void FillReportRenderData(const TReportContent& Content, TTreeFilerNode* Node)
         for (int j = 0; j < cols; ++j)
             cellNames << Format(QStringLiteral("Cell[%d]"), {j});
         // Data rows are 1 .. row count - 3: the separator and the footer follow them.
+        // Numbers, durations and amounts repeat a lot: their texts are made once per table.
+        QHash<QString, QString> texts;
+        auto text = [&](int j, int r) {
+            const QString format = t.CellFormat(j, r);
+            if (format.startsWith(QLatin1String("&Date")))
+            {
+                QString out;
+                return dates.Text(format, t.CellText(j, r), out) ? out : t.DisplayText(j, r, format);
+            }
+            if (format == QLatin1String("$") ||
+                format.startsWith(QLatin1Char('_')))
+                return t.DisplayText(j, r, format);
+            const QString key = format + QChar(1) + t.CellText(j, r);
+            auto it = texts.constFind(key);
+            if (it == texts.constEnd())
+                it = texts.insert(key, t.DisplayText(j, r, format));
+            return *it;
+        };
         const int rowCount = t.RowCount();
         for (int r = 1; r <= rowCount - 3; ++r)
         {
             TTreeFilerNode* row = item->AddUnChecked(QStringLiteral("Row"), r - 1);
             for (int j = 0; j < cols; ++j)
-                row->AddUnChecked(cellNames[j])->SetAsString(t.DisplayText(j, r));
+                row->AddUnChecked(cellNames[j])->SetAsString(text(j, r));
         }
         if (rowCount >= 2)
         {

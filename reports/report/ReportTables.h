@@ -81,8 +81,9 @@ struct TReportTable
     // column's format or from Base.
     QString CellFormat(int Col, int Row) const;
     QString CellFormat(int Col, int Row, const QString& Base) const;
-    // The text the table control shows for the cell.
+    // The text the table control shows for the cell (with its format when known).
     QString DisplayText(int Col, int Row) const;
+    QString DisplayText(int Col, int Row, QString Format) const;
     const TReportRow* RowAt(int Row) const;
 };
 

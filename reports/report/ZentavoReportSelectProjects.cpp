@@ -81,6 +81,13 @@ public:
         Painter->restore();
     }
 
+    QSize sizeHint(const QStyleOptionViewItem& Option, const QModelIndex& Index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(Option, Index);
+        size.setHeight(std::max(size.height() + 4, ScaleDPI(18)));
+        return size;
+    }
+
 private:
     const std::vector<TProjectPickItem>& fItems;
 };

@@ -8,6 +8,8 @@
 #include "reports/report/ZentavoReportSelectProjects.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -174,6 +176,16 @@ TEST_F(ProjectSelectTest, MovesAndOk)
         picker.lbSelectedProjects->item(0)->setSelected(true);  // Web back
         picker.btnDeleteCurrentClick();
         EXPECT_EQ(Names(picker.AvailableShown()), (QStringList{"App", "Web"}));
+        // A picture of the dialog for a look by eye.
+        if (qEnvironmentVariableIsSet("ZENTAVO_PICKER_PICTURE"))
+        {
+            picker.show();
+            QElapsedTimer shown;
+            shown.start();
+            while (shown.elapsed() < 3000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            picker.grab().save(qEnvironmentVariable("ZENTAVO_PICKER_PICTURE"));
+        }
         return int(QDialog::Accepted);
     };
     TZentavoProjectSelect picker;

@@ -4,6 +4,8 @@
 #include "reports/report/ZentavoReportFrame.h"
 #include "storage/TreeFiler.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QScrollArea>
 
@@ -13,52 +15,62 @@ using ReportFrameTest = ReportFixture;
 
 TEST_F(ReportFrameTest, TablesShowTheRenderDataTexts)
 {
+    // Times off the minute, two on one day, one a moment before midnight.
+    Add(docs, EncodeDateTime(2024, 11, 12, 13, 7, 31, 250), 0.25, QStringLiteral("Work"), 20);
+    Add(docs, EncodeDateTime(2024, 11, 12, 16, 59, 2, 0), 1.75, QStringLiteral("Work"), 20);
+    Add(docs, EncodeDateTime(2024, 11, 13, 23, 59, 59, 999), 0.5, QStringLiteral("Work"), 20);
     options.PeriodType = ptMonth;
     options.ShowBudgets = true;
     TReportFrame frame;
-    frame.Options = options;
-    frame.UpdateOverViews();
-    frame.UpdateDetails();
-    frame.UpdateChrono();
-    ASSERT_EQ(frame.Objects().size(), frame.Content().Entries.size());
-
-    TTreeFilerNode node;
-    frame.FillRenderData(&node);
-    int tables = 0;
-    int lastBottom = -1;
-    for (size_t i = 0; i < frame.Objects().size(); ++i)
+    for (bool seconds : {false, true})
     {
-        auto* widget = qobject_cast<QWidget*>(frame.Objects()[i]);
-        ASSERT_TRUE(widget);
-        EXPECT_GT(widget->y(), lastBottom);  // stacked without overlap
-        lastBottom = widget->y() + widget->height() - 1;
-        TTreeFilerNode* item = node.FindNode(QStringLiteral("Items[%1]").arg(i));
-        ASSERT_TRUE(item);
-        if (auto* label = qobject_cast<TReportLabel*>(widget))
+        SCOPED_TRACE(seconds ? "with seconds" : "without seconds");
+        GridIncludeSeconds = seconds;
+        frame.ClearReport();
+        frame.Options = options;
+        frame.UpdateOverViews();
+        frame.UpdateDetails();
+        frame.UpdateChrono();
+        ASSERT_EQ(frame.Objects().size(), frame.Content().Entries.size());
+
+        TTreeFilerNode node;
+        frame.FillRenderData(&node);
+        int tables = 0;
+        int lastBottom = -1;
+        for (size_t i = 0; i < frame.Objects().size(); ++i)
         {
-            EXPECT_EQ(item->ReadString("Label", ""), label->text());
-            EXPECT_EQ(label->Tag, frame.Content().Entries[i].Heading->Tag);
-            continue;
-        }
-        auto* grid = qobject_cast<TFloatGridEx*>(widget);
-        ASSERT_TRUE(grid);
-        ++tables;
-        EXPECT_FALSE(grid->isHidden());
-        for (int r = 1; r <= grid->RowCount() - 3; ++r)
-        {
-            TTreeFilerNode* row = item->FindNode(QStringLiteral("Row[%1]").arg(r - 1));
-            ASSERT_TRUE(row);
+            auto* widget = qobject_cast<QWidget*>(frame.Objects()[i]);
+            ASSERT_TRUE(widget);
+            EXPECT_GT(widget->y(), lastBottom);  // stacked without overlap
+            lastBottom = widget->y() + widget->height() - 1;
+            TTreeFilerNode* item = node.FindNode(QStringLiteral("Items[%1]").arg(i));
+            ASSERT_TRUE(item);
+            if (auto* label = qobject_cast<TReportLabel*>(widget))
+            {
+                EXPECT_EQ(item->ReadString("Label", ""), label->text());
+                EXPECT_EQ(label->Tag, frame.Content().Entries[i].Heading->Tag);
+                continue;
+            }
+            auto* grid = qobject_cast<TFloatGridEx*>(widget);
+            ASSERT_TRUE(grid);
+            ++tables;
+            EXPECT_FALSE(grid->isHidden());
+            for (int r = 1; r <= grid->RowCount() - 3; ++r)
+            {
+                TTreeFilerNode* row = item->FindNode(QStringLiteral("Row[%1]").arg(r - 1));
+                ASSERT_TRUE(row);
+                for (int c = 0; c < grid->ColCount(); ++c)
+                    EXPECT_EQ(grid->GetCellDisplay(c, r), row->ReadString(QStringLiteral("Cell[%1]").arg(c), "?"))
+                        << grid->Title.toStdString() << " " << r << "," << c;
+            }
+            TTreeFilerNode* total = item->FindNode("TotalRow");
             for (int c = 0; c < grid->ColCount(); ++c)
-                EXPECT_EQ(grid->GetCellDisplay(c, r), row->ReadString(QStringLiteral("Cell[%1]").arg(c), "?"))
-                    << grid->Title.toStdString() << " " << r << "," << c;
+                EXPECT_EQ(grid->GetCellDisplay(c, grid->RowCount() - 1), total->ReadString(QStringLiteral("Cell[%1]").arg(c), "?"));
+            EXPECT_EQ(grid->RowHeights(grid->RowCount() - 2), grid->Title.startsWith("Overview") ? 3 : ScaleDPI(3));
         }
-        TTreeFilerNode* total = item->FindNode("TotalRow");
-        for (int c = 0; c < grid->ColCount(); ++c)
-            EXPECT_EQ(grid->GetCellDisplay(c, grid->RowCount() - 1), total->ReadString(QStringLiteral("Cell[%1]").arg(c), "?"));
-        EXPECT_EQ(grid->RowHeights(grid->RowCount() - 2), grid->Title.startsWith("Overview") ? 3 : ScaleDPI(3));
+        EXPECT_GE(tables, 8);
+        EXPECT_GE(frame.Panel1->height(), frame.PanelPositionTop());
     }
-    EXPECT_GE(tables, 8);
-    EXPECT_GE(frame.Panel1->height(), frame.PanelPositionTop());
 
     frame.ClearReport();
     EXPECT_TRUE(frame.Objects().empty());
@@ -95,8 +107,12 @@ TEST_F(ReportFrameTest, TableContextColoursAndMarks)
     // A picture of the report for a look by eye.
     if (qEnvironmentVariableIsSet("ZENTAVO_REPORT_PICTURE"))
     {
-        frame.resize(1000, 900);
+        frame.resize(1100, 950);
         frame.show();
+        QElapsedTimer shown;
+        shown.start();
+        while (shown.elapsed() < 3000)  // long enough for a screenshot of the display
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         frame.grab().save(qEnvironmentVariable("ZENTAVO_REPORT_PICTURE"));
     }
 }
