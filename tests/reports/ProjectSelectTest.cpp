@@ -7,7 +7,9 @@
 #include "model/SmallRecords.h"
 #include "reports/report/ZentavoReportSelectProjects.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QMouseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -114,6 +116,26 @@ TEST(CheckComboBox, CommandsAndText)
     for (QAction* a : box.CommandMenu()->actions())
         captions << a->text();
     EXPECT_EQ(captions, (QStringList{"&Select all", "&Deselect all", "&Invert all"}));
+}
+
+TEST(CheckComboBox, ClickInThePopupChecksAndStaysOpen)
+{
+    TCheckComboBox box;
+    box.SetItems({"a", "b"});
+    box.show();
+    box.showPopup();
+    QAbstractItemView* view = box.view();
+    ASSERT_TRUE(view->isVisible());
+    const QPoint at = view->visualRect(view->model()->index(1, 0)).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, view->viewport()->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, view->viewport()->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &press);
+    QCoreApplication::sendEvent(view->viewport(), &release);
+    EXPECT_EQ(box.Text(), "b");
+    EXPECT_TRUE(view->isVisible());
+    box.hidePopup();
 }
 
 TEST_F(ProjectSelectTest, FilterTextDateAndTags)
