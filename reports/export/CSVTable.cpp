@@ -1,9 +1,9 @@
 #include "reports/export/CSVTable.h"
 
 #include "platform/core/NumberText.h"
+#include "platform/core/SafeFile.h"
 #include "platform/core/TextFile.h"
 
-#include <QFile>
 
 const QString TCSVTable::Candidates = QStringLiteral("\t;,|/\\");
 
@@ -67,17 +67,20 @@ int TCSVTable::CountFields(const QString& Line, QChar Delimiter)
 
 void TCSVTable::LoadFromFile(const QString& FileName, bool HasHeader)
 {
-    QFile file(FileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EInOutError(QStringLiteral("Cannot open file \"") + FileName + QStringLiteral("\". ") +
-                          file.errorString());
-    const QByteArray bytes = file.read(MaxFileSize + 1);
-    if (bytes.size() > MaxFileSize)
+    QByteArray bytes;
+    QString error;
+    switch (ReadFileBounded(FileName, MaxFileSize, bytes, &error))
+    {
+    case brRead:
+        break;
+    case brTooLarge:
         throw ECSVTableError(QStringLiteral("The file \"") + FileName +
                              QStringLiteral("\" is too large to read (at most 64 MB)."));
-    if (file.error() != QFileDevice::NoError)
-        throw EInOutError(QStringLiteral("Cannot read file \"") + FileName + QStringLiteral("\". ") +
-                          file.errorString());
+    case brCannotOpen:
+        throw EInOutError(QStringLiteral("Cannot open file \"") + FileName + QStringLiteral("\". ") + error);
+    default:
+        throw EInOutError(QStringLiteral("Cannot read file \"") + FileName + QStringLiteral("\". ") + error);
+    }
     const QStringList lines = SplitTextLines(DecodeText(bytes));
     if (lines.size() > MaxLines)
         throw ECSVTableError(QStringLiteral("The file \"") + FileName +
