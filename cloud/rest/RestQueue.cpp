@@ -212,6 +212,15 @@ void TZTAVRestThread::StartWorker()
 
 TZTAVRestThread::~TZTAVRestThread()
 {
+    {
+        // Told to end before its loop began: the loop never ran to say so.
+        std::lock_guard lock(gWorkerLock);
+        if (gWorker == this) {
+            gWorker = nullptr;
+            gAccepting.store(false);
+            gState.store(stEnded);
+        }
+    }
     gWorkerGone.store(true);
     SignalMainThread();
 }

@@ -222,6 +222,17 @@ TEST_F(RestQueueTest, FailedCallReachesTheCallerAsException)
     EXPECT_EQ(debug.first(), QStringLiteral("Call EchoJSON... "));
 }
 
+TEST_F(RestQueueTest, WorkerToldToEndAtOnceStillEnds)
+{
+    TZTAVRestThread::SafeTerminate(true, true);
+    for (int i = 0; i < 20; ++i) {
+        TZTAVRestThread::StartWorker();
+        TZTAVRestThread::SafeTerminate(true, true);
+        ASSERT_EQ(TZTAVRestThread::State(), TZTAVRestThread::stEnded);
+        EXPECT_FALSE(TZTAVRestThread::Accepting());
+    }
+}
+
 // A main-thread step that makes a blocking call: the worker waits on that step.
 class TBlockingBefore : public TZTAVRestObj
 {
