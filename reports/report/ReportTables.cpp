@@ -486,28 +486,7 @@ void TReportBuilder::BuildDetails(TReportContent& Content)
                     table->Contact = client ? client->Contact() : QString();
                 }
                 TReportTable& t = *table;
-                TReportRow& row = AddRow(t);
-                row.Activity = a;
-                SetDate(t, row, StartTimeName, a->StartTime());
-                SetDate(t, row, EndTimeName, a->EndTime());
-                SetDuration(t, row, a->Duration());
-                SetText(t, row, TaskName, a->TaskName());
-                SetText(t, row, DescriptionName, a->Description());
-                SetText(t, row, StatusName, a->Status());
-                const double amount = priced ? a->Euro() : 0;
-                if (priced)
-                {
-                    SetNumber(t, row, PriceName, a->Price());
-                    SetNumber(t, row, TotalName, amount);
-                }
-                else
-                {
-                    row.NotApplicable = true;
-                    SetNumber(t, row, PriceName, 0);
-                    SetNumber(t, row, TotalName, 0);
-                }
-                if (fOptions.ShowUserNames)
-                    SetText(t, row, UserName, a->UserName());
+                const double amount = AddActivityRow(t, *a, priced, a->TaskName(), a->Description());
                 t.FooterDuration += a->Duration();
                 t.FooterAmount += amount;
                 if (!budgetPass)
@@ -574,6 +553,29 @@ void TReportBuilder::BuildDetails(TReportContent& Content)
     }
 }
 
+double TReportBuilder::AddActivityRow(TReportTable& Table, const TZentavoActivity& Activity, bool Priced,
+                                      const QString& Task, const QString& Description) const
+{
+    TReportTable& t = Table;
+    const TZentavoActivity* a = &Activity;
+    TReportRow& row = AddRow(t);
+    row.Activity = a;
+    SetDate(t, row, StartTimeName, a->StartTime());
+    SetDate(t, row, EndTimeName, a->EndTime());
+    SetDuration(t, row, a->Duration());
+    SetText(t, row, TaskName, Task);
+    SetText(t, row, DescriptionName, Description);
+    SetText(t, row, StatusName, a->Status());
+    // Without prices the row shows "n.a." over zero values.
+    const double amount = Priced ? a->Euro() : 0;
+    row.NotApplicable = !Priced;
+    SetNumber(t, row, PriceName, Priced ? a->Price() : 0);
+    SetNumber(t, row, TotalName, amount);
+    if (fOptions.ShowUserNames)
+        SetText(t, row, UserName, a->UserName());
+    return amount;
+}
+
 void TReportBuilder::BuildTimeline(TReportContent& Content)
 {
     const QString light = QStringLiteral("Segoe UI Light");
@@ -611,28 +613,8 @@ void TReportBuilder::BuildTimeline(TReportContent& Content)
             table->PeriodNumber = period;
         }
         TReportTable& t = *table;
-        TReportRow& row = AddRow(t);
-        row.Activity = a;
-        SetDate(t, row, StartTimeName, a->StartTime());
-        SetDate(t, row, EndTimeName, a->EndTime());
-        SetDuration(t, row, a->Duration());
-        SetText(t, row, TaskName, project->Name());
-        SetText(t, row, DescriptionName, Format(QStringLiteral("%s (%s)"), {a->Description(), a->TaskName()}));
-        SetText(t, row, StatusName, a->Status());
-        const double amount = priced ? a->Euro() : 0;
-        if (priced)
-        {
-            SetNumber(t, row, PriceName, a->Price());
-            SetNumber(t, row, TotalName, amount);
-        }
-        else
-        {
-            row.NotApplicable = true;
-            SetNumber(t, row, PriceName, 0);
-            SetNumber(t, row, TotalName, 0);
-        }
-        if (fOptions.ShowUserNames)
-            SetText(t, row, UserName, a->UserName());
+        const double amount = AddActivityRow(t, *a, priced, project->Name(),
+                                             Format(QStringLiteral("%s (%s)"), {a->Description(), a->TaskName()}));
         if (IsStandardOrFixed(a->TaskType()))
         {
             t.FooterDuration += a->Duration();

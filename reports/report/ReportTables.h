@@ -131,6 +131,9 @@ private:
     void SetDate(TReportTable& Table, TReportRow& Row, const QString& Name, double Value) const;
     void SetText(TReportTable& Table, TReportRow& Row, const QString& Name, const QString& Value) const;
     QString FooterLabelColumn(TReportTableKind Kind) const;
+    // A Details or Timeline row of the activity; answers its amount (0 without prices).
+    double AddActivityRow(TReportTable& Table, const TZentavoActivity& Activity, bool Priced, const QString& Task,
+                          const QString& Description) const;
     void AddHeading(TReportContent& Content, const QString& Text, int Tag, const QString& Font, bool Bold,
                     bool ScaledGap = true) const;
     void CollectActivities(const std::vector<TZentavoProject*>& Projects, TZentavoActivityList& List) const;

@@ -201,31 +201,29 @@ void TReportFrame::PlaceEntries(size_t First)
     Panel1->resize(width + ScaleDPI(TemplateLeft), fPanelPositionTop + ScaleDPI(10));
 }
 
-void TReportFrame::UpdateOverViews()
+void TReportFrame::BuildPart(void (TReportBuilder::*Part)(TReportContent&))
 {
     DisplayUsers = Options.ShowUserNames;
     PrepareTemplate();
     const size_t first = fContent.Entries.size();
-    TReportBuilder(*GetZentavo(), Options).BuildOverviews(fContent);
+    TReportBuilder builder(*GetZentavo(), Options);
+    (builder.*Part)(fContent);
     PlaceEntries(first);
+}
+
+void TReportFrame::UpdateOverViews()
+{
+    BuildPart(&TReportBuilder::BuildOverviews);
 }
 
 void TReportFrame::UpdateDetails()
 {
-    DisplayUsers = Options.ShowUserNames;
-    PrepareTemplate();
-    const size_t first = fContent.Entries.size();
-    TReportBuilder(*GetZentavo(), Options).BuildDetails(fContent);
-    PlaceEntries(first);
+    BuildPart(&TReportBuilder::BuildDetails);
 }
 
 void TReportFrame::UpdateChrono()
 {
-    DisplayUsers = Options.ShowUserNames;
-    PrepareTemplate();
-    const size_t first = fContent.Entries.size();
-    TReportBuilder(*GetZentavo(), Options).BuildTimeline(fContent);
-    PlaceEntries(first);
+    BuildPart(&TReportBuilder::BuildTimeline);
 }
 
 void TReportFrame::FillRenderData(TTreeFilerNode* Node)

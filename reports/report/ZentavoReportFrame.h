@@ -62,6 +62,8 @@ protected:
     int fPanelPositionTop = 0;
 
 private:
+    // Builds one part into fContent at the end and places it.
+    void BuildPart(void (TReportBuilder::*Part)(TReportContent&));
     void PrepareTemplate();
     TReportLabel* PlaceHeading(const TReportHeading& Heading);
     TFloatGridEx* PlaceTable(const TReportTable& Table);
