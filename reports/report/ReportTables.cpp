@@ -93,6 +93,17 @@ private:
     QHash<qint64, QString> fTimes;
 };
 
+// The period heading of Overviews and Details; with budgets shown it tells which pass it heads.
+QString PeriodHeading(const QString& Period, bool BudgetPass, bool BudgetsShown)
+{
+    QString text = QStringLiteral("Period: ") + Period;
+    if (BudgetPass)
+        text += QStringLiteral(" - Budget");
+    else if (BudgetsShown)
+        text += QStringLiteral(" - Hours");
+    return text;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -386,14 +397,7 @@ void TReportBuilder::BuildOverviews(TReportContent& Content)
                 FinishTable(Content, table);
                 const QString period = item->PeriodLongStr();
                 if (fOptions.PeriodType != ptpNone)
-                {
-                    QString text = QStringLiteral("Period: ") + period;
-                    if (budgetPass)
-                        text += QStringLiteral(" - Budget");
-                    else if (budgets)
-                        text += QStringLiteral(" - Hours");
-                    AddHeading(Content, text, 2, font, true);
-                }
+                    AddHeading(Content, PeriodHeading(period, budgetPass, budgets), 2, font, true);
                 table = NewTable(rtOverview, base);
                 table->Title = budgetPass ? QStringLiteral("Overview - Budgets")
                                           : (budgets ? QStringLiteral("Overview - Hours") : QStringLiteral("Overview"));
@@ -470,14 +474,7 @@ void TReportBuilder::BuildDetails(TReportContent& Content)
                     const QString periodText =
                         fOptions.PeriodType != ptpNone ? PeriodToStr(period, fOptions.PeriodType, true) : QString();
                     if (fOptions.PeriodType != ptpNone)
-                    {
-                        QString text = QStringLiteral("Period: ") + periodText;
-                        if (budgetPass)
-                            text += QStringLiteral(" - Budget");
-                        else if (budgets)
-                            text += QStringLiteral(" - Hours");
-                        AddHeading(Content, text, 2, light, false);
-                    }
+                        AddHeading(Content, PeriodHeading(periodText, budgetPass, budgets), 2, light, false);
                     table = NewTable(rtDetail, fTemplate);
                     table->Title = project->Name();
                     table->Period = periodText;
