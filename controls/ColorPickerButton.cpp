@@ -7,12 +7,14 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QHelpEvent>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <QToolTip>
 #include <QWindow>
 
@@ -444,6 +446,10 @@ void TColorPopup::mouseReleaseEvent(QMouseEvent* e)
         if (PickScreenColor) {
             ok = PickScreenColor(picked);
         } else {
+            // let the closed palette leave the screen before it is read
+            QEventLoop settle;
+            QTimer::singleShot(150, &settle, &QEventLoop::quit);
+            settle.exec();
             QRect geometry;
             const QImage desktop = TEyedropperWindow::GrabDesktop(geometry);
             if (!desktop.isNull()) {
@@ -844,7 +850,12 @@ void TColorPickerButton::paintEvent(QPaintEvent*)
             index = 1;
         else if (down && fNumGlyphs > 2)
             index = 2;
+        if (fDown && fGroupIndex != 0 && fNumGlyphs > 3)
+            index = 3; // exclusive
         glyph = fGlyph.copy(index * w, 0, w, fGlyph.height());
+        // without an image of its own the disabled look is derived from the up image
+        if (!isEnabled() && fNumGlyphs < 2)
+            glyph = QIcon(glyph).pixmap(glyph.size(), QIcon::Disabled);
     }
     const QFontMetrics fm(font());
     const QSize textSize = fCaption.isEmpty() ? QSize() : fm.size(Qt::TextShowMnemonic, fCaption);
