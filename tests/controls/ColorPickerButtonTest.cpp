@@ -176,3 +176,18 @@ TEST_F(TPickerFixture, DropChangingCanRefuse)
     EXPECT_NE(Popup()->SelectedIndex(), kCustomCell);
     EXPECT_EQ(Popup()->height(), Popup()->Logic().CompactHeight());
 }
+
+TEST_F(TPickerFixture, AltAcceleratorsOfTheEntries)
+{
+    button.SetDefaultText(QStringLiteral("&Standard"));
+    button.SetCustomText(QStringLiteral("&Custom"));
+    button.SetDroppedDown(true);
+    Key(Qt::Key_C, Qt::AltModifier);
+    EXPECT_TRUE(button.DroppedDown());
+    EXPECT_EQ(Popup()->SelectedIndex(), kCustomCell);
+    EXPECT_EQ(Popup()->height(), Popup()->Logic().FullHeight());
+    Key(Qt::Key_S, Qt::AltModifier);
+    EXPECT_FALSE(button.DroppedDown());
+    EXPECT_EQ(defaults, 1);
+    EXPECT_EQ(changes, 0);
+}
