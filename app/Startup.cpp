@@ -4,6 +4,7 @@
 #include "app/datafile/TextTable.h"
 #include "cloud/rest/RestClient.h"
 #include "cloud/rest/RestQueue.h"
+#include "cloud/sync/ZentavoCloud.h"
 #include "cloud/ui/WaitDialog.h"
 #include "controls/QuickHelpIntro.h"
 #include "controls/paint/AeroPaint.h"
@@ -41,6 +42,9 @@ void ZentavoStartupSettings()
     AeroPaintMode = 2;
     // The introduction tour exists before any window adds its steps.
     QuickHelpIntro();
+    // The model's cloud calls reach the service from the first data file read on.
+    LoadCloudSettings();
+    InstallCloudLink();
 }
 
 namespace {

@@ -40,6 +40,22 @@ TGridDialogs::TAnswer TGridDialogs::AskYesNoCancel(QWidget* Parent, const QStrin
     return b == QMessageBox::Yes ? gaYes : b == QMessageBox::No ? gaNo : gaCancel;
 }
 
+TGridDialogs::TAnswer TGridDialogs::AskYesNo(QWidget* Parent, const QString& Text)
+{
+    const auto b = QMessageBox::question(Parent, QString(), Lines(Text), QMessageBox::Yes | QMessageBox::No,
+                                         QMessageBox::Yes);
+    return b == QMessageBox::Yes ? gaYes : gaNo;
+}
+
+bool TGridDialogs::InputMasked(QWidget* Parent, const QString& Caption, const QString& Prompt, QString& Value)
+{
+    bool ok = false;
+    const QString answer = QInputDialog::getText(Parent, Caption, Prompt, QLineEdit::Password, Value, &ok);
+    if (ok)
+        Value = answer;
+    return ok;
+}
+
 void TGridDialogs::ShowMessage(QWidget* Parent, const QString& Text)
 {
     QMessageBox::information(Parent, QString(), Lines(Text));

@@ -16,9 +16,13 @@ public:
     virtual ~TGridDialogs() = default;
 
     virtual TAnswer AskYesNoCancel(QWidget* Parent, const QString& Text);
+    // A confirmation with Yes and No: gaYes or gaNo.
+    virtual TAnswer AskYesNo(QWidget* Parent, const QString& Text);
     virtual void ShowMessage(QWidget* Parent, const QString& Text);
     // False when the user cancels; Value holds the proposal on entry and the answer on return.
     virtual bool InputQuery(QWidget* Parent, const QString& Caption, const QString& Prompt, QString& Value);
+    // The same with the typed text hidden (passwords).
+    virtual bool InputMasked(QWidget* Parent, const QString& Caption, const QString& Prompt, QString& Value);
     // Filters are Qt filter texts; FilterIndex is 0-based and tells the chosen filter on return.
     virtual bool SaveFileName(QWidget* Parent, const QString& Title, const QStringList& Filters, QString& FileName,
                               int& FilterIndex);

@@ -1,11 +1,5 @@
 #include "model/CloudInterface.h"
 
-int IZentavoCloudLink::SetProjectName(int, const QString&) { return -1; }
-int IZentavoCloudLink::DeleteProject(int) { return -1; }
-int IZentavoCloudLink::SetProjectColor(TZentavoProject&) { return -1; }
-int IZentavoCloudLink::SetProjectCloudAttr(TZentavoProject&) { return -1; }
-int IZentavoCloudLink::UpdateTasks(int, TZentavoTaskList&) { return -1; }
-int IZentavoCloudLink::Synchronize(TZentavoProject&, TZentavoSyncMode) { return -1; }
 
 namespace {
 
@@ -22,6 +16,12 @@ public:
     int AddTask(TZentavoTask&) override { return -1; }
     int UpdateTask(int, TZentavoTask&) override { return -1; }
     int DeleteTask(int) override { return -1; }
+    int SetProjectName(int, const QString&) override { return -1; }
+    int DeleteProject(int) override { return -1; }
+    int SetProjectColor(TZentavoProject&) override { return -1; }
+    int SetProjectCloudAttr(TZentavoProject&) override { return -1; }
+    int UpdateTasks(int, TZentavoTaskList&) override { return -1; }
+    int Synchronize(TZentavoProject&, TZentavoSyncMode) override { return -1; }
 };
 
 QString& UserName()

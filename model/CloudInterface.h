@@ -25,19 +25,18 @@ public:
     // "deleteTask".
     virtual int DeleteTask(int taskID) = 0;
 
-    // The project calls below answer -1 (no connection) unless the cloud object implements them.
     // "setProjectName".
-    virtual int SetProjectName(int ProjectID, const QString& NewName);
+    virtual int SetProjectName(int ProjectID, const QString& NewName) = 0;
     // "deleteProject".
-    virtual int DeleteProject(int ProjectID);
+    virtual int DeleteProject(int ProjectID) = 0;
     // "setProjectColor" with the project's colour.
-    virtual int SetProjectColor(TZentavoProject& Project);
+    virtual int SetProjectColor(TZentavoProject& Project) = 0;
     // "setProjectCloudAttr" with the project's attributes.
-    virtual int SetProjectCloudAttr(TZentavoProject& Project);
+    virtual int SetProjectCloudAttr(TZentavoProject& Project) = 0;
     // "updateTasks": the project's own task list replaces the service's.
-    virtual int UpdateTasks(int ProjectID, TZentavoTaskList& Tasks);
+    virtual int UpdateTasks(int ProjectID, TZentavoTaskList& Tasks) = 0;
     // Blocking synchronisation of one project.
-    virtual int Synchronize(TZentavoProject& Project, TZentavoSyncMode Mode);
+    virtual int Synchronize(TZentavoProject& Project, TZentavoSyncMode Mode) = 0;
 };
 
 using TZentavoCloudLinkFactory = std::function<std::unique_ptr<IZentavoCloudLink>()>;

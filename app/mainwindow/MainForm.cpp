@@ -178,7 +178,7 @@ TZentavoMainForm* TZentavoMainForm::MainForm()
 }
 
 TZentavoMainForm::TZentavoMainForm(const QString& DataFolder, TDataFileUI* UI, QWidget* Parent)
-    : QMainWindow(Parent), fExternalUI(UI)
+    : QMainWindow(Parent), fDataFolder(DataFolder), fExternalUI(UI)
 {
     // 1. The process-wide main window and log callback.
     gMainForm = this;
@@ -248,6 +248,7 @@ TZentavoMainForm::TZentavoMainForm(const QString& DataFolder, TDataFileUI* UI, Q
 
 TZentavoMainForm::~TZentavoMainForm()
 {
+    ReleaseCloud();
     if (TrayIcon1)
         TrayIcon1->hide();
     if (TrayIcon1 && ZentavoExists())
@@ -1013,6 +1014,8 @@ bool TZentavoMainForm::SaveForClose(bool EndSession)
 {
     if (fDataFile->LoadFailTerminated || fDataFile->fSavedForClose)
         return false;
+    // Unsent entries of cloud projects go up first, so the file saved is the settled state.
+    PushCloudChanges();
     const bool ok = Save(psmSilent);
     // A failed save at the user's close is told; a session end must not wait for anyone.
     if (!ok && !EndSession)

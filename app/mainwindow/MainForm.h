@@ -25,6 +25,26 @@ class QTimer;
 enum TZTAVPageType : int { pptProject, pptReport, pptConfig, pptInvoices, pptClients, pptUsers };
 
 class TCountingTimer;
+class QProgressBar;
+class TCloudMenuFrame;
+
+// One tick of the cloud timer: the count goes up; below MinimumSyncInterval x 6 ticks only the
+// reminders run; then a sync when the user is active, not editing and connected.
+enum TCloudTimerAction : int { ctaNothing, ctaRemind, ctaSync };
+struct TCloudTimerState
+{
+    int Tag = 0;
+};
+struct TCloudTimerInput
+{
+    int MinimumSyncInterval = 1;  // minutes; 0 is manual sync
+    bool Forced = false;          // the status line's double click
+    bool Editing = false;
+    qint64 IdleMs = 0;
+    bool Connected = false;
+    qint64 MsSinceEdit = 0;
+};
+int CloudTimerStep(TCloudTimerState& State, const TCloudTimerInput& In);
 class TVqTransparentButton;
 class IZentavoFloatingWindow;
 class TDesktopAlertFloatingWindow;
@@ -188,9 +208,32 @@ public:
     TCountingTimer* tmStartup = nullptr;    // 100 ms, once the event loop runs
     TCountingTimer* tmRefresher = nullptr;  // every 30 s once tmStartup has run
     TCountingTimer* tmUpdateGUI = nullptr;  // deferred floating-window refresh, 4th tick of 250 ms
-    // The cloud half adds tmCloud (10 s) and Timer1 (60 s) with one shared handler,
-    // tmCheckCloudMessages (150 ms, 3rd tick), the completion handlers StartupSyncDone and
-    // CloudSyncDone, and HandleCloudError with the root object's OnCloudError (DoCloudError).
+    // The cloud half (MainFormCloud.cpp): tmCloud (10 s) and Timer1 (60 s) share one handler
+    // and one count; tmCheckCloudMessages acts on its third tick of 150 ms.
+    QTimer* tmCloud = nullptr;
+    QTimer* Timer1 = nullptr;
+    TCountingTimer* tmCheckCloudMessages = nullptr;
+    // Forced: a sync now whatever the count (the status line's double click).
+    void tmCloudTimer(bool Forced);
+    void StartupSyncDone(int Response);
+    void CloudSyncDone(int Response);
+    void HandleCloudError(int Code, const QString& Text);
+    void DoCloudError(int Code, const QString& Text);
+    void CheckCloudMessages();
+    // The cloud button: the cloud menu in a drop-down (null when a drop-down just closed).
+    TCloudMenuFrame* ShowCloudMenu();
+    TCloudMenuFrame* CloudMenu() const;
+    void CloudConnectionChanged(bool UserChanged);
+    void CloudAction(int Action);
+    // The close-save's blocking upload of unsent entries.
+    void PushCloudChanges();
+    int CloudTimerTag() const { return fCloudTimer.Tag; }
+    bool SyncIndicatorVisible() const;
+    // Asked after a sign-in whose account must change its password: the new password, or false.
+    std::function<bool(const QString& Email, QString& NewPassword)> OnPasswordChangeRequired;
+    TDateTime LastConnectionReminderTime = 0;
+    int fLastCloudErrorCode = 0;
+    int fCloudErrorCounter = -1;
 
     void tmStartupTimer();
     void tmRefresherTimer();
@@ -269,6 +312,18 @@ private:
     void SearchKey(int Key, bool& Handled);
     // Timers and session end (MainFormTimers.cpp).
     void CreateTimers();
+    void CreateCloudTimers();
+    void ReleaseCloud();
+    void StartupCloud();
+    void ShowCloudState();
+    void SetCloudGlyph(TColor Colour);
+    void SetSyncIndicator(bool On);
+    void RestoreCloudCursor();
+    TCloudTimerState fCloudTimer;
+    QProgressBar* fSyncIndicator = nullptr;
+    QPointer<TCloudMenuFrame> fCloudMenu;
+    bool fCloudCursor = false;
+    QString fDataFolder;
     void ConnectSessionEnd();
     void ConnectPowerNotices();
     // The close-save unless it has run (or loading ended the program); true when it ran now.

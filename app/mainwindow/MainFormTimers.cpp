@@ -26,6 +26,7 @@ void TZentavoMainForm::CreateTimers()
     tmStartup = new TCountingTimer(100, 1, [this] { tmStartupTimer(); }, this);
     tmRefresher = new TCountingTimer(30000, 0, [this] { tmRefresherTimer(); }, this);
     tmUpdateGUI = new TCountingTimer(250, 4, [this] { RefreshProjects(true); }, this);
+    CreateCloudTimers();
 }
 
 // ---- start-up and refresh ----------------------------------------------------------------------
@@ -33,8 +34,7 @@ void TZentavoMainForm::CreateTimers()
 void TZentavoMainForm::tmStartupTimer()
 {
     tmRefresher->Start();
-    // The cloud's start-up synchronisation (by connection mode, completing in StartupSyncDone)
-    // goes here, before the wake-up.
+    StartupCloud();
 
     // A running activity held from the last run is resumed, or the user is asked.
     GetZentavo()->WakeUp();

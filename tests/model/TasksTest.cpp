@@ -159,6 +159,12 @@ public:
         fCloud.lastDeleteID = taskID;
         return fCloud.deleteResult;
     }
+    int SetProjectName(int, const QString&) override { return -1; }
+    int DeleteProject(int) override { return -1; }
+    int SetProjectColor(TZentavoProject&) override { return -1; }
+    int SetProjectCloudAttr(TZentavoProject&) override { return -1; }
+    int UpdateTasks(int, TZentavoTaskList&) override { return -1; }
+    int Synchronize(TZentavoProject&, TZentavoSyncMode) override { return -1; }
 
 private:
     FakeCloud& fCloud;

@@ -1,0 +1,379 @@
+// The main window's cloud half: start-up sync, the periodic sync and connection reminders, the
+// cloud messages, error reports and the push of unsent work at the close.
+
+#include "app/mainwindow/HourTable.h"
+#include "app/mainwindow/MainForm.h"
+#include "cloud/sync/ZentavoCloud.h"
+#include "cloud/ui/CloudMenu.h"
+#include "controls/DropDownFrameUnit.h"
+#include "controls/VelqorTransparentButton.h"
+#include "grid/FloatGrid.h"
+#include "model/Zentavo.h"
+#include "platform/IdleTime.h"
+#include "platform/core/CountingTimer.h"
+#include "platform/core/DateTime.h"
+
+#include <QApplication>
+#include <QProgressBar>
+#include <QTimer>
+
+namespace {
+
+constexpr TColor CloudConnectedColor = TColor(0x00FFB66C);
+const QString kCloudTitle = QStringLiteral("Zentavo Cloud");
+
+}  // namespace
+
+int CloudTimerStep(TCloudTimerState& State, const TCloudTimerInput& In)
+{
+    ++State.Tag;
+    if (In.MinimumSyncInterval <= 0 && !In.Forced) {
+        // Manual sync: ticks only remind.
+        State.Tag = 0;
+        return ctaRemind;
+    }
+    if (!In.Forced && State.Tag < In.MinimumSyncInterval * 6)
+        return ctaRemind;
+    if (In.Editing || In.IdleMs > 900000 || !In.Connected || In.MsSinceEdit <= 10000)
+        return ctaNothing;
+    State.Tag = 0;
+    return ctaSync;
+}
+
+void TZentavoMainForm::CreateCloudTimers()
+{
+    RegisterLiveForm(this);
+    SetCloudDataFolder(fDataFolder);
+    SetCloudVersion(QStringLiteral(ZENTAVO_VERSION));
+    tmCloud = new QTimer(this);
+    tmCloud->setInterval(10000);
+    connect(tmCloud, &QTimer::timeout, this, [this] { tmCloudTimer(false); });
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(60000);
+    connect(Timer1, &QTimer::timeout, this, [this] { tmCloudTimer(false); });
+    tmCloud->start();
+    Timer1->start();
+    tmCheckCloudMessages = new TCountingTimer(150, 3, [this] { CheckCloudMessages(); }, this);
+    fSyncIndicator = new QProgressBar(this);
+    fSyncIndicator->setRange(0, 0);
+    fSyncIndicator->setTextVisible(false);
+    fSyncIndicator->setFixedSize(60, 6);
+    fSyncIndicator->hide();
+    GetZentavo()->OnCloudError = [this](void*, int Code, const QString& Text) { DoCloudError(Code, Text); };
+    OnPasswordChangeRequired = [](const QString& Email, QString& NewPassword) {
+        return TZentavoChangePassword::ChangePassWord(Email, NewPassword);
+    };
+    if (btnCloud)
+        connect(btnCloud, &TVqTransparentButton::clicked, this, [this] { ShowCloudMenu(); });
+}
+
+TCloudMenuFrame* TZentavoMainForm::ShowCloudMenu()
+{
+    if (!btnCloud || !TDropDownFrame::CanClick(btnCloud))
+        return nullptr;
+    auto* menu = new TCloudMenuFrame();
+    menu->Fill();
+    menu->OnCloudConnectionChanged = [this](QObject*, bool UserChanged) { CloudConnectionChanged(UserChanged); };
+    menu->OnCloudAction = [this](QObject*, TCloudMenuFrameActionType Action) { CloudAction(Action); };
+    TDropDownFrame::Execute(btnCloud, nullptr, menu, true, true, true);
+    fCloudMenu = menu;
+    return menu;
+}
+
+TCloudMenuFrame* TZentavoMainForm::CloudMenu() const
+{
+    return fCloudMenu.data();
+}
+
+void TZentavoMainForm::CloudConnectionChanged(bool UserChanged)
+{
+    TZentavo* root = GetZentavo();
+    DebugLog(UserChanged ? QStringLiteral("Cloud user changed.") : QStringLiteral("Cloud connection changed."));
+    fCloudErrorCounter = -1;
+    fLastCloudErrorCode = 0;
+    if (btnCloud)
+        btnCloud->setToolTip(QStringLiteral("Connection to Zentavo Cloud"));
+    if (root->CloudConnectionAllowed()) {
+        SetSyncIndicator(true);
+        if (btnCloud)
+            btnCloud->Animate();
+        TZentavoCloudSynchronize::Create({}, smFull, this, [this](void* Sender) {
+            StartupSyncDone(static_cast<TZentavoCloudSynchronize*>(Sender)->Response());
+        });
+    } else {
+        if (btnCloud)
+            btnCloud->StopAnimate();
+        SetSyncIndicator(false);
+        ShowCloudState();
+    }
+    RefreshProjects(true);
+}
+
+void TZentavoMainForm::CloudAction(int Action)
+{
+    if (Action == catRemoveCloudProjects) {
+        RefreshProjects(true);
+        RefreshTable(true);
+    } else if (Action == catSelectCloudProjects) {
+        // The new account's projects arrive with its first full sync and its project messages.
+        DebugLog(QStringLiteral("Cloud projects of the new user are taken up by the next synchronisation."));
+    }
+}
+
+void TZentavoMainForm::ReleaseCloud()
+{
+    UnregisterLiveForm(this);
+    if (ZentavoExists())
+        GetZentavo()->OnCloudError = nullptr;
+}
+
+void TZentavoMainForm::SetSyncIndicator(bool On)
+{
+    if (!fSyncIndicator)
+        return;
+    if (On && btnCloud) {
+        fSyncIndicator->move(btnCloud->geometry().left(), btnCloud->geometry().bottom() + 1);
+        fSyncIndicator->raise();
+    }
+    fSyncIndicator->setVisible(On);
+}
+
+bool TZentavoMainForm::SyncIndicatorVisible() const
+{
+    return fSyncIndicator && !fSyncIndicator->isHidden();
+}
+
+void TZentavoMainForm::SetCloudGlyph(TColor Colour)
+{
+    if (btnCloud)
+        btnCloud->SetGlyphFontColor(Colour);
+}
+
+void TZentavoMainForm::ShowCloudState()
+{
+    TZentavo* root = GetZentavo();
+    if (btnUsers)
+        btnUsers->setVisible(root->CloudConnectionAllowed() && TZentavoCloud::CanShowUserManagement());
+    switch (root->CloudConnectionMode()) {
+    case cmConnected: SetCloudGlyph(CloudConnectedColor); break;
+    case cmDisconnectedByError: SetCloudGlyph(clRed); break;
+    default: SetCloudGlyph(clWhite); break;
+    }
+}
+
+void TZentavoMainForm::StartupCloud()
+{
+    TZentavo* root = GetZentavo();
+    if (root->CloudConnectionMode() == cmConnected) {
+        QApplication::setOverrideCursor(Qt::AppStartingCursor);
+        fCloudCursor = true;
+        if (btnCloud)
+            btnCloud->Animate();
+        TZentavoCloudSynchronize::Create({}, smChanges, this, [this](void* Sender) {
+            StartupSyncDone(static_cast<TZentavoCloudSynchronize*>(Sender)->Response());
+        });
+        return;
+    }
+    if (root->CloudConnectionMode() == cmDisconnectedByError && btnCloud)
+        btnCloud->StopAnimate();
+    ShowCloudState();
+}
+
+void TZentavoMainForm::RestoreCloudCursor()
+{
+    if (fCloudCursor) {
+        QApplication::restoreOverrideCursor();
+        fCloudCursor = false;
+    }
+}
+
+void TZentavoMainForm::StartupSyncDone(int Response)
+{
+    RestoreCloudCursor();
+    TZentavo* root = GetZentavo();
+    if ((CloudUserStatus() & 2) != 0 && OnPasswordChangeRequired) {
+        QString password;
+        if (!OnPasswordChangeRequired(root->CloudEmail(), password)) {
+            if (btnCloud)
+                btnCloud->StopAnimate();
+            SetCloudGlyph(clRed);
+            root->SetCloudConnectionMode(cmDisconnectedByError);
+            return;
+        }
+        root->SetCloudPassword(password);
+    }
+    HandleCloudError(Response, QString());
+    SetSyncIndicator(false);
+    if (btnCloud)
+        btnCloud->StopAnimate();
+    if (Response != 0) {
+        SetCloudGlyph(clRed);
+        root->SetCloudConnectionMode(cmDisconnectedByError);
+        return;
+    }
+    ShowCloudState();
+    LayoutHeader();
+    tmCheckCloudMessages->Start();
+    RefreshProjects(true);
+}
+
+void TZentavoMainForm::tmCloudTimer(bool Forced)
+{
+    if (fTerminating || SavedForClose() || !tmCloud)
+        return;
+    // A forced run syncs even while the periodic one is switched off.
+    if (!tmCloud->isActive() && !Forced)
+        return;
+    TZentavo* root = GetZentavo();
+    TCloudTimerInput in;
+    in.MinimumSyncInterval = root->MinimumSyncInterval();
+    in.Forced = Forced;
+    in.Editing = fHourTable && fHourTable->pgHourTable && fHourTable->pgHourTable->EditorMode();
+    in.IdleMs = GetIdleMilliseconds();
+    in.Connected = root->CloudConnectionAllowed();
+    in.MsSinceEdit = GetTickCount64() - (fHourTable ? fHourTable->LastEditTick : 0);
+    switch (CloudTimerStep(fCloudTimer, in)) {
+    case ctaRemind:
+        if (TZentavoCloud::ThreadQueueCount() == 0) {
+            SetSyncIndicator(false);
+            if (btnCloud)
+                btnCloud->StopAnimate();
+        }
+        if (root->CloudConnectionMode() == cmDisconnected && Now() - LastConnectionReminderTime > 1) {
+            LastConnectionReminderTime = Now();
+            BalloonHint(QStringLiteral("Zentavo is not connected to cloud, please connect to synchonize your data."),
+                        kCloudTitle, 1, 0, 4);
+        } else if (root->CloudConnectionMode() == cmDisconnectedByError
+                   && Now() - LastConnectionReminderTime > 1.0 / 12) {
+            LastConnectionReminderTime = Now();
+            SetCloudGlyph(clRed);
+            BalloonHint(QStringLiteral("Zentavo is not connected to cloud, please check your credentials and restore the "
+                                       "connection."),
+                        kCloudTitle, 2, 0, 4);
+        }
+        break;
+    case ctaSync:
+        tmCloud->stop();
+        SetSyncIndicator(true);
+        if (btnCloud)
+            btnCloud->Animate();
+        TZentavoCloudSynchronize::Create({}, smChanges, this, [this](void* Sender) {
+            CloudSyncDone(static_cast<TZentavoCloudSynchronize*>(Sender)->Response());
+        });
+        break;
+    default: break;
+    }
+}
+
+void TZentavoMainForm::CloudSyncDone(int Response)
+{
+    if (Response == 0) {
+        RefreshProjects(true);
+        RefreshTable(true);
+    }
+    tmCheckCloudMessages->Start();
+    HandleCloudError(Response, QString());
+    SetSyncIndicator(false);
+    if (btnUsers)
+        btnUsers->setVisible(GetZentavo()->CloudConnectionAllowed() && TZentavoCloud::CanShowUserManagement());
+    if (btnCloud)
+        btnCloud->StopAnimate();
+    if (Response == 0)
+        SetCloudGlyph(CloudConnectedColor);
+    if (tmCloud)
+        tmCloud->start();
+}
+
+void TZentavoMainForm::HandleCloudError(int Code, const QString& Text)
+{
+    if (Code == 0 || Code == fLastCloudErrorCode) {
+        fCloudErrorCounter = -1;
+        fLastCloudErrorCode = Code;
+        return;
+    }
+    if (Code == -3 || Code == -5) {
+        fCloudErrorCounter = fCloudErrorCounter < 0 ? 3 : fCloudErrorCounter;
+        --fCloudErrorCounter;
+        if (fCloudErrorCounter <= 0 && btnCloud) {
+            btnCloud->StopAnimate();
+            SetCloudGlyph(clSilver);
+            btnCloud->setToolTip(QStringLiteral("Zentavo Cloud connection unavailable"));
+        }
+        return;
+    }
+    fCloudErrorCounter = -1;
+    BalloonHint(TZentavoCloud::CodeStr(Code) + QStringLiteral(" ") + Text, QStringLiteral("Zentavo"), 1, 0, 2);
+    fLastCloudErrorCode = Code;
+}
+
+void TZentavoMainForm::DoCloudError(int Code, const QString& Text)
+{
+    HandleCloudError(Code, Text);
+    SetSyncIndicator(false);
+    if (btnCloud)
+        btnCloud->StopAnimate();
+    ShowCloudState();
+}
+
+void TZentavoMainForm::CheckCloudMessages()
+{
+    TZentavo* root = GetZentavo();
+    TZentavoMessageList* messages = root->CloudMessages();
+    QString note;
+    bool changed = false;
+    // Taken out first: a project sync below may add new messages.
+    std::vector<TZentavoMessage> batch;
+    for (TZentavoMessage* m : *messages)
+        batch.push_back(*m);
+    messages->Clear();
+    for (const TZentavoMessage& m : batch) {
+        if (m.Kind == 1 && m.ID > 0 && !root->Projects()->GetByID(m.ID)) {
+            TZentavoProject* p = root->Projects()->Add();
+            p->SetdbID(m.ID);
+            try {
+                TZentavoCloud cloud;
+                cloud.Synchronize({p}, smFull);
+            } catch (const Exception& e) {
+                DebugLog(e.Message());
+            }
+            changed = true;
+        } else if (m.Kind == 3 && m.ID > 0) {
+            while (TZentavoProject* p = root->Projects()->GetByID(m.ID)) {
+                if (p->HasInvoiceItems()) {
+                    const QString text = QStringLiteral(
+                        "Project has draft invoices attached, so this project is not removed. Please manually remove "
+                        "project or make available offline");
+                    p->SetLastSyncInfo(text);
+                    note = QStringLiteral("\r\n") + text;
+                    break;
+                }
+                root->Projects()->RemoveProject(p, false);
+                changed = true;
+            }
+        } else if (m.Kind == 10 || m.Kind == 11) {
+            // The account changed at the service: fetch its data again.
+            TZentavoCloudSynchronize::Create({}, smFull, this, [this](void* Sender) {
+                CloudSyncDone(static_cast<TZentavoCloudSynchronize*>(Sender)->Response());
+            });
+        }
+        if (changed) {
+            root->ReSyncButtons();
+            RefreshProjects(true);
+            changed = false;
+        }
+        BalloonHint(m.Text + note, QStringLiteral("Zentavo Cloud message"), 1, 15000, 3);
+    }
+}
+
+void TZentavoMainForm::PushCloudChanges()
+{
+    TZentavo* root = GetZentavo();
+    if (!root->CloudConnectionAllowed() || !root->HasPendingCloudModifications())
+        return;
+    try {
+        TZentavoCloud cloud;
+        cloud.Synchronize({}, smPost);
+    } catch (const Exception& e) {
+        DebugLog(e.Message());
+    }
+}

@@ -1,0 +1,191 @@
+#include "CloudTestService.h"
+
+#include "cloud/sync/ZentavoCloud.h"
+#include "cloud/ui/CloudMenu.h"
+#include "grid/GridDialogs.h"
+#include "model/Activities.h"
+#include "model/Zentavo.h"
+
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+// Answers questions from a script and records every text shown.
+class FakeDialogs : public TGridDialogs
+{
+public:
+    TAnswer AskYesNo(QWidget*, const QString& Text) override
+    {
+        questions << Text;
+        return answers.isEmpty() ? gaNo : answers.takeFirst();
+    }
+    void ShowMessage(QWidget*, const QString& Text) override { messages << Text; }
+
+    QList<TAnswer> answers;
+    QStringList questions;
+    QStringList messages;
+};
+
+class CloudMenuTest : public CloudServiceTest
+{
+protected:
+    void SetUp() override
+    {
+        CloudServiceTest::SetUp();
+        SetCloudURL(service->URL());
+        SetCloudAuthOverride(QString(), QString());
+        FreeZentavo();
+        root = GetZentavo();
+        root->Projects()->Clear();
+        idA = service->AddUser(QStringLiteral("a@example.com"), QStringLiteral("secretA"), 1);
+        idB = service->AddUser(QStringLiteral("b@example.com"), QStringLiteral("secretB"), 1);
+        project = service->AddProject(QStringLiteral("a@example.com"), QStringLiteral("P"));
+        previous = SetGridDialogs(&dialogs);
+        menu = std::make_unique<TCloudMenuFrame>();
+        menu->OnCloudAction = [this](QObject*, TCloudMenuFrameActionType A) { actions << int(A); };
+        menu->OnCloudConnectionChanged = [this](QObject*, bool Changed) { changes << Changed; };
+    }
+    void TearDown() override
+    {
+        menu.reset();
+        SetGridDialogs(previous);
+        CloudServiceTest::TearDown();
+        FreeZentavo();
+        ClearCloudAccount();
+    }
+
+    void Connect(const QString& Email, const QString& Password)
+    {
+        menu->edCloudEmail->setText(Email);
+        menu->edCloudPassword->setText(Password);
+        menu->btnConnectClick();
+    }
+
+    // Signed in as A with the shared project and an unsent entry in it.
+    TZentavoActivity* ConnectedAWithUnsentEntry()
+    {
+        Connect(QStringLiteral("a@example.com"), QStringLiteral("secretA"));
+        TZentavoProject* p = root->Projects()->Add();
+        p->SetName(QStringLiteral("P"));
+        p->SetdbID(project);
+        TZentavoActivity* a = p->Activities()->Add(true);
+        a->SetStartTime(46000.25);
+        a->SetEndTime(46000.5);
+        a->SetModified();
+        return a;
+    }
+
+    TZentavo* root = nullptr;
+    int idA = 0, idB = 0, project = 0;
+    FakeDialogs dialogs;
+    TGridDialogs* previous = nullptr;
+    std::unique_ptr<TCloudMenuFrame> menu;
+    QList<int> actions;
+    QList<bool> changes;
+};
+
+TEST_F(CloudMenuTest, ConnectStoresTheAccount)
+{
+    Connect(QStringLiteral(" a@example.com "), QStringLiteral("secretA"));
+    EXPECT_TRUE(dialogs.questions.isEmpty());
+    EXPECT_EQ(root->CloudEmail(), QStringLiteral("a@example.com"));
+    EXPECT_EQ(root->CloudConnectionMode(), cmConnected);
+    EXPECT_EQ(root->CloudUserID(), idA);
+    EXPECT_EQ(changes, QList<bool>{false});
+    EXPECT_FALSE(menu->Panel1->isHidden());
+    EXPECT_EQ(menu->Label1->text(), QStringLiteral("You are connected to Zentavo Cloud as \"a@example.com\""));
+    // The same address again asks nothing.
+    Connect(QStringLiteral("a@example.com"), QStringLiteral("secretA"));
+    EXPECT_TRUE(dialogs.questions.isEmpty());
+    menu->btnDisconnectClick();
+    EXPECT_EQ(root->CloudConnectionMode(), cmDisconnected);
+    EXPECT_EQ(root->CloudEmail(), QStringLiteral("a@example.com"));
+}
+
+TEST_F(CloudMenuTest, FailedSignInKeepsTheCredentials)
+{
+    Connect(QStringLiteral("a@example.com"), QStringLiteral("secretA"));
+    Connect(QStringLiteral("a@example.com"), QStringLiteral("wrong"));
+    EXPECT_EQ(dialogs.messages, QStringList{QStringLiteral("Invalid password")});
+    EXPECT_EQ(root->CloudConnectionMode(), cmDisconnectedByError);
+    EXPECT_EQ(root->CloudPassword(), QStringLiteral("secretA"));
+}
+
+TEST_F(CloudMenuTest, SwitchingAccountsPushesUnsentWorkFirst)
+{
+    ConnectedAWithUnsentEntry();
+    dialogs.answers = {TGridDialogs::gaYes};
+    Connect(QStringLiteral("b@example.com"), QStringLiteral("secretB"));
+    ASSERT_EQ(dialogs.questions.size(), 1);
+    EXPECT_TRUE(dialogs.questions[0].startsWith(
+        QStringLiteral("You are changing from user \"a@example.com\" to user \"b@example.com\".")));
+    // A's entry reached the service under A before A's projects left.
+    const auto projects = service->State().value(QStringLiteral("projects")).toArray();
+    ASSERT_EQ(projects.size(), 1);
+    EXPECT_EQ(projects[0].toObject().value(QStringLiteral("activities")).toArray().size(), 1);
+    EXPECT_EQ(root->Projects()->Count(), 0);
+    EXPECT_EQ(root->CloudEmail(), QStringLiteral("b@example.com"));
+    EXPECT_EQ(actions, (QList<int>{catRemoveCloudProjects, catRemoveCloudProjects, catSelectCloudProjects}));
+}
+
+TEST_F(CloudMenuTest, FailedPushAsksAndNoKeepsEverything)
+{
+    ConnectedAWithUnsentEntry();
+    service->SetCannedAnswer(QStringLiteral("Retrieve"), qCompress(QByteArray("-104")).mid(4));
+    dialogs.answers = {TGridDialogs::gaYes, TGridDialogs::gaNo};
+    Connect(QStringLiteral("b@example.com"), QStringLiteral("secretB"));
+    ASSERT_EQ(dialogs.questions.size(), 2);
+    EXPECT_EQ(dialogs.questions[1],
+              QStringLiteral("Changes of the current user could not be uploaded: Session not found. Remove them anyway?"));
+    EXPECT_EQ(root->Projects()->Count(), 1);
+    EXPECT_EQ(root->CloudEmail(), QStringLiteral("a@example.com"));
+}
+
+TEST_F(CloudMenuTest, PasswordChangeRequiredLeadsToANewSignIn)
+{
+    Connect(QStringLiteral("a@example.com"), QStringLiteral("secretA"));
+    QStringList asked;
+    menu->OnChangePassword = [&](const QString& Email, QString& NewPassword) {
+        asked << Email;
+        EXPECT_EQ(TZentavoCloud::ChangePassword(Email, QStringLiteral("secretA"), QStringLiteral("newSecret99")), 0);
+        NewPassword = QStringLiteral("newSecret99");
+        return true;
+    };
+    // Status bit 2 from the service: simulated through a canned first answer.
+    service->SetCannedAnswer(QStringLiteral("getUserName"),
+                             QByteArray("{\"name\":\"A\",\"role\":1,\"status\":2,\"userID\":1,\"statusEx\":0}"));
+    menu->OnChangePassword = [&, inner = menu->OnChangePassword](const QString& Email, QString& NewPassword) {
+        service->ClearCannedAnswers();
+        return inner(Email, NewPassword);
+    };
+    Connect(QStringLiteral("a@example.com"), QStringLiteral("secretA"));
+    EXPECT_EQ(asked, QStringList{QStringLiteral("a@example.com")});
+    EXPECT_EQ(root->CloudPassword(), QStringLiteral("newSecret99"));
+    EXPECT_EQ(root->CloudConnectionMode(), cmConnected);
+}
+
+TEST(ChangePasswordDialog, ChangeButtonTable)
+{
+    const struct {
+        const char *oldPw, *newPw, *repeat;
+        bool enabled;
+    } cases[] = {
+        {"old", "abcdefghij", "abcdefghij", true},
+        {"old", "abcdefghi", "abcdefghi", false},
+        {"", "abcdefghij", "abcdefghij", false},
+        {"old", "abcdefghij", "abcdefghiJ", false},
+        {"old", "", "", false},
+    };
+    for (const auto& c : cases) {
+        TZentavoChangePassword dialog;
+        dialog.edOldPassword->setText(QString::fromUtf8(c.oldPw));
+        dialog.edNewPassword->setText(QString::fromUtf8(c.newPw));
+        dialog.edRepeatPassword->setText(QString::fromUtf8(c.repeat));
+        EXPECT_EQ(dialog.btnChange->isEnabled(), c.enabled) << c.newPw << " / " << c.repeat;
+    }
+}
+
+}  // namespace

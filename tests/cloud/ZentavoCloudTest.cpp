@@ -1,0 +1,461 @@
+#include "CloudTestService.h"
+
+#include "cloud/sync/ZentavoCloud.h"
+#include "model/Activities.h"
+#include "model/Zentavo.h"
+#include "platform/core/AnsiCodePage.h"
+#include "platform/core/DateTime.h"
+
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace {
+
+TEST(CloudCodes, CodeStrTable)
+{
+    const struct {
+        int code;
+        const char* text;
+    } cases[] = {
+        {0, "Ok"},
+        {-1, "Unknown error, please try again later..."},
+        {-5, "Connection Denied error"},
+        {-107, "This client is no longer supported by the cloud. Make sure that you are using the latest client."},
+        {-201, "Project is no longer available in the cloud"},
+        {-1500, "Server error: -1500"},
+        {-1000, "Server error: -1000"},
+        {-999, "Invalid error code: -999"},
+        {-150, "Invalid error code: -150"},
+        {-109, "Invalid error code: -109"},
+        {7, "Invalid error code: 7"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TZentavoCloud::CodeStr(c.code), QString::fromUtf8(c.text)) << c.code;
+}
+
+TEST(CloudCodes, CheckAndCheckCloudResult)
+{
+    FreeZentavo();
+    TZentavo* root = GetZentavo();
+    QList<int> reported;
+    QList<void*> senders;
+    root->OnCloudError = [&](void* Sender, int Code, const QString& Text) {
+        reported << Code;
+        senders << Sender;
+        EXPECT_EQ(Text, TZentavoCloud::CodeStr(Code));
+    };
+    int tag = 0;
+    const struct {
+        int code;
+        bool checkReports;
+        bool resultOk;
+    } cases[] = {{0, false, true}, {3, false, false}, {-3, true, false}, {-1500, true, false}};
+    for (const auto& c : cases) {
+        reported.clear();
+        TZentavoCloud::Check(c.code);
+        EXPECT_EQ(!reported.isEmpty(), c.checkReports) << c.code;
+        reported.clear();
+        EXPECT_EQ(CheckCloudResult(&tag, c.code), c.resultOk) << c.code;
+        EXPECT_EQ(reported.isEmpty(), c.code == 0) << c.code;
+        if (!reported.isEmpty())
+            EXPECT_EQ(senders.last(), &tag);
+    }
+    FreeZentavo();
+}
+
+TEST(CloudCodes, UnixTimeTable)
+{
+    const struct {
+        TDateTime time;
+        qint64 seconds;
+    } cases[] = {
+        {25569.5, 43200},
+        {25569.0, 0},
+        {20000.0, 0},
+        {25569.0 + 1.0 / 86400 * 0.6, 1},
+        // 2040-01-01: beyond 32 bits of seconds.
+        {51133.0, qint64(51133 - 25569) * 86400},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DateTimeToUnixTime(c.time), c.seconds) << c.time;
+    EXPECT_EQ(DateTimeToUnixTime(1e300), qint64(9000000000000000000LL));
+    EXPECT_DOUBLE_EQ(UnixTimeToDateTime(43200), 25569.5);
+    EXPECT_DOUBLE_EQ(UnixTimeToDateTime(qint64(51133 - 25569) * 86400), 51133.0);
+}
+
+TEST(CloudCodes, HashUsesTheAnsiCodePage)
+{
+    const QString password = QStringLiteral("p\u00e4ss\u20acw\u00f6rd");
+    QByteArray bytes("z4817203956p\xe4ss\x80w\xf6rdquillmarrow");
+    EXPECT_EQ(TZentavoCloud::Hash(password, 1),
+              QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+    EXPECT_EQ(TZentavoCloud::Hash(password, 0),
+              QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex()));
+    EXPECT_EQ(TZentavoCloud::Hash(password, 1).size(), 64);
+}
+
+TEST(CloudCodes, IconCacheNameStaysInTheDataFolder)
+{
+    SetCloudDataFolder(QStringLiteral("/data"));
+    EXPECT_EQ(IconCacheFileName(QStringLiteral("My Project")), QStringLiteral("/data/Cache_My_Project.png"));
+    EXPECT_EQ(IconCacheFileName(QStringLiteral("../../etc/x")), QStringLiteral("/data/Cache_______etc_x.png"));
+    EXPECT_EQ(IconCacheFileName(QStringLiteral("a-b_c")), QStringLiteral("/data/Cache_a-b_c.png"));
+    SetCloudDataFolder(QString());
+    EXPECT_THROW(IconCacheFileName(QStringLiteral("x")), Exception);
+}
+
+// The service, the worker and a fresh root object signed in as A.
+class CloudSync : public CloudServiceTest
+{
+protected:
+    void SetUp() override
+    {
+        CloudServiceTest::SetUp();
+        SetCloudURL(service->URL());
+        SetCloudAuthOverride(QString(), QString());
+        SetCloudVersion(QStringLiteral("2.0.0"));
+        SetCloudDataFolder(dir.path());
+        FreeZentavo();
+        root = GetZentavo();
+        root->Projects()->Clear();
+        userA = service->AddUser(QStringLiteral("a@example.com"), QStringLiteral("secretA"), 1, 0, QStringLiteral("Anna"));
+        userB = service->AddUser(QStringLiteral("b@example.com"), QStringLiteral("secretB"), 1, 0, QStringLiteral("Ben"));
+        shared = service->AddProject(QStringLiteral("a@example.com"), QStringLiteral("Shared"));
+        service->AddProjectMember(shared, QStringLiteral("b@example.com"), 1);
+        SignIn(QStringLiteral("a@example.com"), QStringLiteral("secretA"));
+        RegisterLiveForm(&form);
+    }
+
+    void TearDown() override
+    {
+        UnregisterLiveForm(&form);
+        CloudServiceTest::TearDown();
+        FreeZentavo();
+        ClearCloudAccount();
+        SetCloudDataFolder(QString());
+        SetLastFullSyncTime(0);
+        SetNowFunction(nullptr);
+    }
+
+    void SignIn(const QString& Email, const QString& Password)
+    {
+        root->SetCloudEmail(Email);
+        root->SetCloudPassword(Password);
+        ASSERT_EQ(TZentavoCloud::Validate(Email, Password), 0);
+    }
+
+    TZentavoProject* CloudProject(int ID)
+    {
+        TZentavoProject* p = root->Projects()->Add();
+        p->SetName(QStringLiteral("Shared"));
+        p->SetdbID(ID);
+        return p;
+    }
+
+    TZentavoActivity* NewEntry(TZentavoProject* p, const QString& Text)
+    {
+        TZentavoActivity* a = p->Activities()->Add(true);
+        a->SetStartTime(46000.25);
+        a->SetEndTime(46000.5);
+        a->SetDescription(Text);
+        a->SetModified();
+        return a;
+    }
+
+    QJsonObject LastBody(const QString& Method)
+    {
+        const auto requests = service->Requests();
+        for (int i = requests.size() - 1; i >= 0; --i)
+            if (requests[i].Method == Method)
+                return QJsonDocument::fromJson(requests[i].Body).object();
+        return {};
+    }
+
+    int Count(const QString& Method)
+    {
+        int n = 0;
+        for (const auto& r : service->Requests())
+            n += r.Method == Method;
+        return n;
+    }
+
+    QJsonArray ServiceActivities(int ProjectID)
+    {
+        for (const auto v : service->State().value(QStringLiteral("projects")).toArray())
+            if (v.toObject().value(QStringLiteral("id")).toInt() == ProjectID)
+                return v.toObject().value(QStringLiteral("activities")).toArray();
+        return {};
+    }
+
+    // A canned answer of "Retrieve", compressed as the service sends it.
+    void CannedRetrieve(const QByteArray& Json)
+    {
+        service->SetCannedAnswer(QStringLiteral("Retrieve"), qCompress(Json).mid(4));
+    }
+
+    TZentavo* root = nullptr;
+    int userA = 0, userB = 0, shared = 0;
+    int form = 0;
+};
+
+TEST_F(CloudSync, ValidateRepairsAnOlderHashOnce)
+{
+    service->AddUserWithOldHash(QStringLiteral("old@example.com"), QStringLiteral("pw\u00e9"), 1);
+    service->ClearRequests();
+    EXPECT_EQ(TZentavoCloud::Validate(QStringLiteral("old@example.com"), QStringLiteral("pw\u00e9")), 0);
+    EXPECT_EQ(Count(QStringLiteral("updateHash")), 1);
+    EXPECT_EQ(Count(QStringLiteral("getUserName")), 2);
+    // Repaired: the next sign-in needs no repair.
+    service->ClearRequests();
+    EXPECT_EQ(TZentavoCloud::Validate(QStringLiteral("old@example.com"), QStringLiteral("pw\u00e9")), 0);
+    EXPECT_EQ(Count(QStringLiteral("updateHash")), 0);
+    EXPECT_EQ(TZentavoCloud::Validate(QStringLiteral("a@example.com"), QStringLiteral("wrong")), -102);
+}
+
+TEST_F(CloudSync, ChangePassword)
+{
+    service->ClearRequests();
+    EXPECT_EQ(TZentavoCloud::ChangePassword(QStringLiteral("a@example.com"), QStringLiteral("wrong"),
+                                            QStringLiteral("new")),
+              -102);
+    EXPECT_EQ(Count(QStringLiteral("updateHash")), 0);
+    EXPECT_EQ(TZentavoCloud::ChangePassword(QStringLiteral("a@example.com"), QStringLiteral("secretA"),
+                                            QStringLiteral("n\u00ebw")),
+              0);
+    EXPECT_EQ(TZentavoCloud::Validate(QStringLiteral("a@example.com"), QStringLiteral("n\u00ebw")), 0);
+    EXPECT_EQ(TZentavoCloud::Validate(QStringLiteral("a@example.com"), QStringLiteral("secretA")), -102);
+}
+
+TEST_F(CloudSync, SignInSetsTheAccountAndCodesComeBack)
+{
+    EXPECT_EQ(CloudUserName(), QStringLiteral("Anna"));
+    EXPECT_EQ(CloudServerUserID(), userA);
+    EXPECT_FALSE(TZentavoCloud::CanShowUserManagement());
+    TZentavoCloud cloud;
+    EXPECT_EQ(cloud.DeleteProject(999999), cloud.DeleteProject(999999));
+    EXPECT_LT(cloud.DeleteProject(999999), 0);
+    SetSimulateErrors(true);
+    TZentavoCloud failing;
+    EXPECT_EQ(failing.SetProjectName(shared, QStringLiteral("x")), -5);
+    SetSimulateErrors(false);
+}
+
+TEST_F(CloudSync, RequestWithoutCloudProjectsCarriesOnlyTheMode)
+{
+    TZentavoCloud cloud;
+    service->ClearRequests();
+    EXPECT_EQ(cloud.Synchronize({}, smChanges), 0);
+    const QJsonObject body = LastBody(QStringLiteral("Retrieve"));
+    EXPECT_FALSE(body.contains(QStringLiteral("projects")));
+    EXPECT_TRUE(body.contains(QStringLiteral("mode")));
+    EXPECT_EQ(body.keys().size(), 4);  // email, hash, version, mode
+}
+
+TEST_F(CloudSync, FullSyncAfterThreeQuartersOfADay)
+{
+    TDateTime now = 46000.0;
+    SetNowFunction([&] { return now; });
+    CloudProject(shared);
+    SetLastFullSyncTime(now - 19.0 / 24);
+    TZentavoCloud cloud;
+    EXPECT_EQ(cloud.Synchronize({}, smChanges), 0);
+    EXPECT_EQ(LastBody(QStringLiteral("Retrieve")).value(QStringLiteral("mode")).toInt(), 0);
+    EXPECT_DOUBLE_EQ(LastFullSyncTime(), now);
+    // An explicit array keeps the mode.
+    now += 1;
+    EXPECT_EQ(cloud.Synchronize({root->Projects()->GetByID(shared)}, smChanges), 0);
+    EXPECT_EQ(LastBody(QStringLiteral("Retrieve")).value(QStringLiteral("mode")).toInt(), 1);
+    EXPECT_DOUBLE_EQ(LastFullSyncTime(), now - 1);
+}
+
+TEST_F(CloudSync, BlockingSyncSendsAndSettlesEntries)
+{
+    TZentavoProject* p = CloudProject(shared);
+    TZentavoActivity* a = NewEntry(p, QStringLiteral("first"));
+    const qint64 uid = a->ID();
+    TZentavoCloud cloud;
+    EXPECT_EQ(cloud.Synchronize({p}, smChanges), 0);
+    const QJsonObject body = LastBody(QStringLiteral("Retrieve"));
+    const QJsonObject sentProject = body.value(QStringLiteral("projects")).toArray().at(0).toObject();
+    EXPECT_EQ(sentProject.value(QStringLiteral("ID")).toInt(), shared);
+    const QJsonObject sent = sentProject.value(QStringLiteral("activities")).toArray().at(0).toObject();
+    EXPECT_EQ(sent.value(QStringLiteral("description")).toString(), QStringLiteral("first"));
+    EXPECT_EQ(sent.value(QStringLiteral("username")).toString(), QStringLiteral("Anna"));
+    EXPECT_EQ(sent.value(QStringLiteral("starttime")).toInteger(), DateTimeToUnixTime(46000.25));
+    EXPECT_TRUE(sent.value(QStringLiteral("synccode")).isNull());
+    // The answer carried the entry back with its server id: exactly one local entry remains.
+    ASSERT_EQ(p->Activities()->Count(), 1);
+    TZentavoActivity* merged = p->Activities()->Items(0);
+    EXPECT_EQ(merged->ID(), uid);
+    EXPECT_GT(merged->dbID(), 0);
+    EXPECT_EQ(merged->Modified(), msUnchanged);
+    EXPECT_EQ(p->LastSyncInfo(), QStringLiteral("1 changes synchronized"));
+    EXPECT_EQ(ServiceActivities(shared).size(), 1);
+}
+
+TEST_F(CloudSync, UnknownProjectAndUnexpectedAnswer)
+{
+    TZentavoProject* p = CloudProject(987654);
+    TZentavoCloud cloud;
+    EXPECT_EQ(cloud.Synchronize({p}, smChanges), 0);
+    EXPECT_EQ(p->LastSyncInfo(), QStringLiteral("Error: Project not found on server or no access"));
+    CannedRetrieve(QByteArray("{\"Response\":0,\"time\":5,\"projects\":[{\"id\":12345}]}"));
+    try {
+        cloud.Synchronize({p}, smChanges);
+        FAIL() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Unexpected response"));
+    }
+}
+
+TEST_F(CloudSync, MergeKeepsLocalEditsAndSeesOtherUsersRunning)
+{
+    TZentavoProject* p = CloudProject(shared);
+    TZentavoActivity* mine = NewEntry(p, QStringLiteral("mine"));
+    TZentavoCloud cloud;
+    ASSERT_EQ(cloud.Synchronize({p}, smChanges), 0);
+    mine = p->Activities()->Items(0);
+    const int mineID = mine->dbID();
+    mine->SetDescription(QStringLiteral("edited locally"));
+    mine->SetModified();
+    // An answer with the old text of our entry and B's running entry.
+    const QByteArray answer = QStringLiteral(
+        "{\"Response\":0,\"time\":77,\"projects\":[{\"id\":%1,\"name\":\"Shared\",\"activities\":["
+        "{\"id\":%2,\"uid\":%3,\"starttime\":100,\"endtime\":200,\"description\":\"old\",\"username\":\"Anna\",\"active\":false},"
+        "{\"id\":9001,\"uid\":5,\"starttime\":100,\"endtime\":0,\"description\":\"Ben works\",\"username\":\"Ben\",\"active\":true}"
+        "]}]}").arg(shared).arg(mineID).arg(mine->ID()).toUtf8();
+    CannedRetrieve(answer);
+    SetLastFullSyncTime(Now());
+    service->ClearRequests();
+    service->CloseGate();
+    int done = 0;
+    TZentavoCloudSynchronize::Create({}, smChanges, &form, [&](void*) { ++done; });
+    ASSERT_TRUE(WaitUntil([&] { return !service->Requests().isEmpty(); }));
+    EXPECT_EQ(mine->Modified(), msPending);
+    // Edited again while the exchange is under way.
+    mine->SetDescription(QStringLiteral("edited again"));
+    mine->SetModified();
+    service->OpenGate();
+    ASSERT_TRUE(WaitUntil([&] { return done > 0; }));
+    ASSERT_EQ(p->Activities()->Count(), 2);
+    EXPECT_EQ(mine->Description(), QStringLiteral("edited again"));
+    EXPECT_EQ(mine->Modified(), msModified);
+    EXPECT_GE(p->ActiveRemoteActivities()->IndexOf(9001), 0);
+    EXPECT_EQ(root->ActiveActivity(), nullptr);
+    EXPECT_EQ(p->LastSyncTime(), 77);
+}
+
+TEST_F(CloudSync, PostAnsweredZeroSettlesTheSentEntries)
+{
+    TZentavoProject* p = CloudProject(shared);
+    NewEntry(p, QStringLiteral("posted"));
+    TZentavoCloud cloud;
+    EXPECT_EQ(cloud.Synchronize({p}, smPost), 0);
+    // The entry had no server id: settled by removal; the service holds it.
+    EXPECT_EQ(p->Activities()->Count(), 0);
+    EXPECT_EQ(ServiceActivities(shared).size(), 1);
+}
+
+TEST_F(CloudSync, QueuedSyncMergesAndReportsOnce)
+{
+    TZentavoProject* p = CloudProject(shared);
+    NewEntry(p, QStringLiteral("queued"));
+    int done = 0, response = 99;
+    TZentavoCloudSynchronize::Create({}, smChanges, &form, [&](void* Sender) {
+        ++done;
+        response = static_cast<TZentavoCloudSynchronize*>(Sender)->Response();
+    });
+    ASSERT_TRUE(WaitUntil([&] { return done > 0; }));
+    EXPECT_EQ(response, 0);
+    ASSERT_EQ(p->Activities()->Count(), 1);
+    EXPECT_GT(p->Activities()->Items(0)->dbID(), 0);
+    EXPECT_EQ(p->Activities()->Items(0)->Modified(), msUnchanged);
+    EXPECT_FALSE(root->CloudPerformance().isEmpty());
+}
+
+TEST_F(CloudSync, QueuedSyncOfAClosedFormMergesNothing)
+{
+    TZentavoProject* p = CloudProject(shared);
+    TZentavoActivity* a = NewEntry(p, QStringLiteral("later"));
+    int done = 0;
+    service->ClearRequests();
+    service->CloseGate();
+    TZentavoCloudSynchronize::Create({}, smChanges, &form, [&](void*) { ++done; });
+    ASSERT_TRUE(WaitUntil([&] { return !service->Requests().isEmpty(); }));
+    UnregisterLiveForm(&form);
+    service->OpenGate();
+    ASSERT_TRUE(WaitUntil([&] { return TZTAVRestThread::QueueCount() == 0 && TZTAVRestThread::State() == 1; }));
+    WaitUntil([] { return false; }, 200);
+    EXPECT_EQ(done, 0);
+    EXPECT_EQ(a->Modified(), msPending);  // sent again next time
+    RegisterLiveForm(&form);
+}
+
+TEST_F(CloudSync, EntryDeletedDuringTheExchangeIsSkipped)
+{
+    TZentavoProject* p = CloudProject(shared);
+    NewEntry(p, QStringLiteral("gone"));
+    NewEntry(p, QStringLiteral("kept"));
+    int done = 0;
+    SetLastFullSyncTime(Now());
+    service->ClearRequests();
+    service->CloseGate();
+    TZentavoCloudSynchronize::Create({}, smChanges, &form, [&](void*) { ++done; });
+    ASSERT_TRUE(WaitUntil([&] { return !service->Requests().isEmpty(); }));
+    // Freed while the request is on its way (ASan catches any later use).
+    p->Activities()->Delete(0);
+    service->OpenGate();
+    ASSERT_TRUE(WaitUntil([&] { return done > 0; }));
+    // The service answers both sent entries with their server ids; the local copies without one
+    // are settled, the freed one is skipped.
+    QStringList texts;
+    for (TZentavoActivity* a : *p->Activities()) {
+        texts << a->Description();
+        EXPECT_GT(a->dbID(), 0);
+        EXPECT_EQ(a->Modified(), msUnchanged);
+    }
+    texts.sort();
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("gone"), QStringLiteral("kept")}));
+}
+
+TEST_F(CloudSync, TransportErrorFailsTheQueuedSync)
+{
+    CloudProject(shared);
+    service->Stop();
+    int done = 0, response = 0;
+    TZentavoCloudSynchronize::Create({}, smChanges, &form, [&](void* Sender) {
+        ++done;
+        response = static_cast<TZentavoCloudSynchronize*>(Sender)->Response();
+    });
+    ASSERT_TRUE(WaitUntil([&] { return done > 0; }, 15000));
+    EXPECT_LT(response, 0);
+}
+
+TEST_F(CloudSync, ListProjectsAndUsers)
+{
+    int done = 0;
+    std::unique_ptr<TZentavoProjectInfoList> projects;
+    TZentavoCloudListProjectsAndUsers::Create(&form, [&](TZentavoCloudListProjectsAndUsers* L) {
+        ++done;
+        EXPECT_EQ(L->Response(), 0);
+        projects = L->ExtractProjects();
+    });
+    ASSERT_TRUE(WaitUntil([&] { return done > 0; }));
+    ASSERT_TRUE(projects);
+    EXPECT_GE(projects->IndexOfID(shared), 0);
+}
+
+TEST_F(CloudSync, ListUsersWithoutResultCodeIsAnError)
+{
+    TZentavoCloud cloud;
+    TZentavoProjectUserList users;
+    service->SetCannedAnswer(QStringLiteral("listUsers"), QByteArray("[{\"Email\":\"x@y\",\"name\":\"X\"}]"));
+    EXPECT_EQ(cloud.listUsers(users), -1);
+    service->SetCannedAnswer(QStringLiteral("listUsers"),
+                             QByteArray("[{\"Email\":\"x@y\",\"name\":\"X\",\"resultcode\":0},{\"Email\":\"X@Y\"}]"));
+    EXPECT_EQ(cloud.listUsers(users), 0);
+    EXPECT_EQ(users.Count(), 1);
+}
+
+}  // namespace
