@@ -42,9 +42,6 @@ void ZentavoStartupSettings()
     AeroPaintMode = 2;
     // The introduction tour exists before any window adds its steps.
     QuickHelpIntro();
-    // The model's cloud calls reach the service from the first data file read on.
-    LoadCloudSettings();
-    InstallCloudLink();
 }
 
 namespace {
@@ -86,6 +83,9 @@ int RunZentavo(int argc, char** argv)
     // The program lives in the notification area; a hidden main window keeps it running.
     QApplication::setQuitOnLastWindowClosed(false);
     ZentavoStartupSettings();
+    // The model's cloud calls reach the service from the first data file read on.
+    LoadCloudSettings();
+    InstallCloudLink();
 
     // Another instance of this user runs: hand it the command line and end at once.
     TSingleInstance instance;

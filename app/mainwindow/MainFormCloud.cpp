@@ -165,7 +165,7 @@ void TZentavoMainForm::StartupCloud()
 {
     TZentavo* root = GetZentavo();
     if (root->CloudConnectionMode() == cmConnected) {
-        QApplication::setOverrideCursor(Qt::AppStartingCursor);
+        QApplication::setOverrideCursor(Qt::BusyCursor);
         fCloudCursor = true;
         if (btnCloud)
             btnCloud->Animate();
@@ -331,8 +331,7 @@ void TZentavoMainForm::CheckCloudMessages()
             TZentavoProject* p = root->Projects()->Add();
             p->SetdbID(m.ID);
             try {
-                TZentavoCloud cloud;
-                cloud.Synchronize({p}, smFull);
+                p->Synchronize(smFull);
             } catch (const Exception& e) {
                 DebugLog(e.Message());
             }
@@ -350,11 +349,9 @@ void TZentavoMainForm::CheckCloudMessages()
                 root->Projects()->RemoveProject(p, false);
                 changed = true;
             }
-        } else if (m.Kind == 10 || m.Kind == 11) {
-            // The account changed at the service: fetch its data again.
-            TZentavoCloudSynchronize::Create({}, smFull, this, [this](void* Sender) {
-                CloudSyncDone(static_cast<TZentavoCloudSynchronize*>(Sender)->Response());
-            });
+        } else if ((m.Kind == 10 || m.Kind == 11) && PageType() == pptUsers) {
+            // Users or groups changed at the service: the page reloads.
+            SetPageType(pptUsers);
         }
         if (changed) {
             root->ReSyncButtons();

@@ -29,7 +29,7 @@
 
 namespace {
 
-const QString kBuiltInURL = QStringLiteral("https://cloud.zentavo.app/api");
+const QString kBuiltInURL = QStringLiteral("https://cloud.zentavo.com/api");
 // A wrong HTTP pair that makes every call fail with -5 (debug switch).
 const QString kSimulateUser = QStringLiteral("XQZ");
 const QString kSimulatePassword = QStringLiteral("QZX");
@@ -696,6 +696,16 @@ void SetPerformance(const QString& Performance, int Records)
 {
     if (TZentavo* root = Root())
         root->SetCloudPerformance(Records == 0 ? Performance : Format("%s - records: %d", {Performance, Records}));
+}
+
+int BuildSyncRequest(const std::vector<TZentavoProject*>& Projects, TZentavoSyncMode Mode, TJSON* Request)
+{
+    std::vector<int> ids;
+    for (TZentavoProject* p : Projects)
+        ids.push_back(p->dbID());
+    std::vector<TSentActivity> sent;
+    BuildRequest(ids, Mode, true, Request, sent);
+    return int(sent.size());
 }
 
 // --- the cloud object

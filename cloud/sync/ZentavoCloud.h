@@ -149,6 +149,9 @@ int MergeActivities(TZentavoProject* Project, TJSON* Activities, int SyncHandle)
 void TaskToJSON(const TZentavoTask& Task, TJSON* Node);
 std::unique_ptr<TJSON> CreateTaskJSON(const TZentavoTask& Task);
 void SetPerformance(const QString& Performance, int Records);
+// The request of a synchronisation of these projects (the queued form's order), marking the sent
+// activities pending; answers how many were sent.
+int BuildSyncRequest(const std::vector<TZentavoProject*>& Projects, TZentavoSyncMode Mode, TJSON* Request);
 
 using TZentavoCloudDone = std::function<void(void* Sender)>;
 

@@ -416,9 +416,9 @@ int TCloudService::CheckUser(const QString& Email, const QString& Hash, QJsonObj
     return rcInvalidPassword;
 }
 
-void TCloudService::AddMessage(int UserID, int Kind, const QString& Text)
+void TCloudService::AddMessage(int UserID, int Kind, const QString& Text, int ID)
 {
-    fMessages.append(QJsonObject{{QStringLiteral("id"), NextId()},
+    fMessages.append(QJsonObject{{QStringLiteral("id"), ID != 0 ? ID : NextId()},
                                  {QStringLiteral("userID"), UserID},
                                  {QStringLiteral("time"), UnixNow()},
                                  {QStringLiteral("text"), Text},
@@ -563,8 +563,12 @@ void TCloudService::AddProjectMember(int ProjectID, const QString& Email, int Op
     QJsonObject* user = FindUser(Email);
     if (!user || !FindProject(ProjectID))
         throw Exception(QStringLiteral("No such user or project"));
-    fMembers[ProjectID][int(Int(*user, QStringLiteral("ID")))] =
+    const int uid = int(Int(*user, QStringLiteral("ID")));
+    fMembers[ProjectID][uid] =
         QJsonObject{{QStringLiteral("options"), Options}, {QStringLiteral("cloudsettings"), QString()}};
+    AddMessage(uid, mkProjectAdded,
+               QStringLiteral("You were added to the project ") + Str(*FindProject(ProjectID), QStringLiteral("Name")),
+               ProjectID);
     Save();
 }
 
@@ -839,7 +843,7 @@ QJsonValue TCloudService::Dispatch(const QString& Method, const QJsonObject& Req
             const int uid = int(Int(*u, QStringLiteral("ID")));
             fMembers[id][uid] = QJsonObject{{QStringLiteral("options"), Int(e, QStringLiteral("options"))},
                                             {QStringLiteral("cloudsettings"), Str(e, QStringLiteral("cloudsettings"))}};
-            AddMessage(uid, mkProjectAdded, QStringLiteral("You were added to the project ") + name);
+            AddMessage(uid, mkProjectAdded, QStringLiteral("You were added to the project ") + name, id);
         }
         return QJsonObject{{QStringLiteral("id"), id}};
     }
@@ -979,7 +983,8 @@ QJsonValue TCloudService::Dispatch(const QString& Method, const QJsonObject& Req
         const QString name = Str(project, QStringLiteral("Name"));
         for (const auto& [uid, m] : fMembers[projectId])
             if (uid != myId)
-                AddMessage(uid, mkProjectRemoved, QStringLiteral("The project ") + name + QStringLiteral(" was removed"));
+                AddMessage(uid, mkProjectRemoved, QStringLiteral("The project ") + name + QStringLiteral(" was removed"),
+                           projectId);
         fMembers.erase(projectId);
         fActivities.erase(projectId);
         fProjects.erase(projectId);
@@ -997,7 +1002,7 @@ QJsonValue TCloudService::Dispatch(const QString& Method, const QJsonObject& Req
                 return rcUserExists;
             fMembers[projectId][uid] = QJsonObject{{QStringLiteral("options"), Int(Req, QStringLiteral("options"))},
                                                    {QStringLiteral("cloudsettings"), Str(Req, QStringLiteral("cloudsettings"))}};
-            AddMessage(uid, mkProjectAdded, QStringLiteral("You were added to the project ") + name);
+            AddMessage(uid, mkProjectAdded, QStringLiteral("You were added to the project ") + name, projectId);
         } else if (is("editProjectUser")) {
             QJsonObject* m = MemberOf(projectId, uid);
             if (!m)
@@ -1008,7 +1013,7 @@ QJsonValue TCloudService::Dispatch(const QString& Method, const QJsonObject& Req
             if (!MemberOf(projectId, uid))
                 return rcUserNotFound;
             fMembers[projectId].erase(uid);
-            AddMessage(uid, mkProjectRemoved, QStringLiteral("You were removed from the project ") + name);
+            AddMessage(uid, mkProjectRemoved, QStringLiteral("You were removed from the project ") + name, projectId);
         }
     }
     touch();

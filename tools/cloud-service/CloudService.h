@@ -79,6 +79,7 @@ public:
     // A user whose account holds only the older hash of Password.
     int AddUserWithOldHash(const QString& Email, const QString& Password, int Role, int GroupID = 0);
     int AddProject(const QString& OwnerEmail, const QString& Name, int Color = 0);
+    // Also tells the member (a "project added" message).
     void AddProjectMember(int ProjectID, const QString& Email, int Options);
     // The temporary password of the last reset of Email (there is no mail here).
     QString LastResetPassword(const QString& Email);
@@ -107,7 +108,8 @@ private:
     QJsonObject* FindTask(int ID);
     QJsonObject* MemberOf(int ProjectID, int UserID);
     bool CanChange(int ProjectID, const QJsonObject& User);
-    void AddMessage(int UserID, int Kind, const QString& Text);
+    // ID: the project a project message is about; 0 gives the message an id of its own.
+    void AddMessage(int UserID, int Kind, const QString& Text, int ID = 0);
     QJsonArray TakeMessages(int UserID);
     QJsonArray TaskList(int ProjectID, int GroupID);
     QJsonObject StateLocked();

@@ -1,5 +1,6 @@
 // The local cloud service, run by hand: zentavo-cloud-service --data DIR [--port N]
-// [--add-user EMAIL PASSWORD ROLE] [--no-tls]. Listens on 127.0.0.1 only.
+// [--add-user EMAIL PASSWORD ROLE] [--add-project OWNER NAME MEMBER] [--no-tls]. Listens on 127.0.0.1
+// only. The member of an added project finds it through a "project added" message.
 #include "tools/cloud-service/CloudService.h"
 #include "tools/cloud-service/TestCertificates.h"
 
@@ -23,7 +24,8 @@ void OnSignal(int)
 
 int Usage()
 {
-    std::fprintf(stderr, "Usage: zentavo-cloud-service --data DIR [--port N] [--add-user EMAIL PASSWORD ROLE] [--no-tls]\n");
+    std::fprintf(stderr, "Usage: zentavo-cloud-service --data DIR [--port N] [--add-user EMAIL PASSWORD ROLE] "
+                         "[--add-project OWNER NAME MEMBER] [--no-tls]\n");
     return 2;
 }
 
@@ -37,6 +39,7 @@ int main(int argc, char* argv[])
     int port = 0;
     bool tls = true;
     QStringList addUser;
+    QStringList addProject;
     for (int i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
         if (a == QLatin1String("--data") && i + 1 < args.size())
@@ -47,6 +50,8 @@ int main(int argc, char* argv[])
             tls = false;
         else if (a == QLatin1String("--add-user") && i + 3 < args.size())
             addUser = args.mid(i + 1, 3), i += 3;
+        else if (a == QLatin1String("--add-project") && i + 3 < args.size())
+            addProject = args.mid(i + 1, 3), i += 3;
         else
             return Usage();
     }
@@ -72,6 +77,11 @@ int main(int argc, char* argv[])
                 return Usage();
             const int id = service.AddUser(addUser[0], addUser[1], role);
             std::printf("User %s added (id %d, role %d)\n", qPrintable(addUser[0]), id, role);
+        }
+        if (!addProject.isEmpty()) {
+            const int id = service.AddProject(addProject[0], addProject[1]);
+            service.AddProjectMember(id, addProject[2], 0);
+            std::printf("Project %s added (id %d)\n", qPrintable(addProject[1]), id);
         }
         service.SetVerbose(true);
         service.Start(port);
