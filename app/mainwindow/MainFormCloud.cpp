@@ -268,6 +268,7 @@ void TZentavoMainForm::tmCloudTimer(bool Forced)
 void TZentavoMainForm::CloudSyncDone(int Response)
 {
     if (Response == 0) {
+        UpdateButtons(nullptr, false);
         RefreshProjects(true);
         RefreshTable(true);
     }
@@ -355,6 +356,7 @@ void TZentavoMainForm::CheckCloudMessages()
         }
         if (changed) {
             root->ReSyncButtons();
+            UpdateButtons(nullptr, false);
             RefreshProjects(true);
             changed = false;
         }

@@ -95,6 +95,30 @@ TZentavo* Root()
     return ZentavoExists() ? GetZentavo() : nullptr;
 }
 
+// While the answer is stored, the model's setters must not send the service's own values back
+// to it: they only talk to the service while the connection is up.
+class TServiceValuesScope
+{
+public:
+    explicit TServiceValuesScope(TZentavo* Root) : fRoot(Root)
+    {
+        if (fRoot) {
+            fMode = fRoot->CloudConnectionMode();
+            if (fMode == cmConnected)
+                fRoot->SetCloudConnectionMode(cmDisconnected);
+        }
+    }
+    ~TServiceValuesScope()
+    {
+        if (fRoot && fMode == cmConnected && fRoot->CloudConnectionMode() == cmDisconnected)
+            fRoot->SetCloudConnectionMode(fMode);
+    }
+
+private:
+    TZentavo* fRoot;
+    TZentavoConnectionMode fMode = cmNoCloud;
+};
+
 void SetupClient(TZTAVRestClient& Client)
 {
     Client.SetVersion(CloudVersion());
@@ -339,6 +363,7 @@ int MergeAnswer(TJSON* Answer, TZentavoSyncMode Mode, bool Queued, const std::ve
                 if (!project)
                     continue;
             }
+            TServiceValuesScope quiet(root);
             project->SetCloudOptions(pa->ReadInteger(QStringLiteral("options"), project->CloudOptions()));
             project->SetSyncCode(pa->ReadInteger(QStringLiteral("synccode"), project->SyncCode()));
             project->SetColor(TColor(pa->ReadInteger(QStringLiteral("color"), int(project->Color()))));
@@ -1097,14 +1122,19 @@ int TZentavoCloud::UpdateCloudProjects()
         TZentavoProject* p = id > 0 ? root->Projects()->GetByID(id) : nullptr;
         if (!p)
             continue;
-        p->SetColor(TColor(e->ReadInteger(QStringLiteral("Color"), int(p->Color()))));
-        TZentavoCloudSettings settings;
-        settings.SetCloudSettings(e->ReadString(QStringLiteral("CloudSettings"), p->CloudSettings()->CloudSettings()));
-        p->SetCloudSettings(settings);
-        p->SetDescription(e->ReadString(QStringLiteral("info"), p->Description()));
-        p->SetAttributes(e->ReadString(QStringLiteral("attr"), p->Attributes()));
-        p->SetCloudOptions(e->ReadInteger(QStringLiteral("options"), p->CloudOptions()));
-        p->SetSyncCode(e->ReadInteger(QStringLiteral("synccode"), p->SyncCode()));
+        {
+            TServiceValuesScope quiet(root);
+            p->SetColor(TColor(e->ReadInteger(QStringLiteral("Color"), int(p->Color()))));
+            TZentavoCloudSettings settings;
+            settings.SetCloudSettings(
+                e->ReadString(QStringLiteral("CloudSettings"), p->CloudSettings()->CloudSettings()));
+            p->SetCloudSettings(settings);
+            p->SetDescription(e->ReadString(QStringLiteral("info"), p->Description()));
+            p->SetDescriptionChanged(false);
+            p->SetAttributes(e->ReadString(QStringLiteral("attr"), p->Attributes()));
+            p->SetCloudOptions(e->ReadInteger(QStringLiteral("options"), p->CloudOptions()));
+            p->SetSyncCode(e->ReadInteger(QStringLiteral("synccode"), p->SyncCode()));
+        }
         try {
             auto tasks = fRest->listTasks(id);
             if (tasks->Kind() != vkArray || tasks->Count() == 0) {

@@ -55,7 +55,9 @@ private:
 TCloudMenuFrame::TCloudMenuFrame(QWidget* aOwner) : QFrame(aOwner)
 {
     WhiteBackground(this);
+    // The drop-down host takes the frame's size as it is.
     setMinimumSize(690, 200);
+    resize(690, 200);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(5, 5, 5, 5);
     outer->addWidget(Header(this, QStringLiteral("  Zentavo Cloud")));

@@ -57,10 +57,12 @@ TEST(CloudTimerStep, ConditionsPostponeAndManualSyncNeverTicks)
         in.IdleMs = c.idle;
         in.MsSinceEdit = c.sinceEdit;
         EXPECT_EQ(CloudTimerStep(state, in), c.expected) << c.name;
-        if (c.expected == ctaSync)
+        if (c.expected == ctaSync) {
             EXPECT_EQ(state.Tag, 0) << c.name;
-        if (c.expected == ctaNothing)
+        }
+        if (c.expected == ctaNothing) {
             EXPECT_EQ(state.Tag, 6) << c.name << ": the next tick tries again";
+        }
     }
 }
 

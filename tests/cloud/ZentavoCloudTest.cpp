@@ -58,8 +58,9 @@ TEST(CloudCodes, CheckAndCheckCloudResult)
         reported.clear();
         EXPECT_EQ(CheckCloudResult(&tag, c.code), c.resultOk) << c.code;
         EXPECT_EQ(reported.isEmpty(), c.code == 0) << c.code;
-        if (!reported.isEmpty())
+        if (!reported.isEmpty()) {
             EXPECT_EQ(senders.last(), &tag);
+        }
     }
     FreeZentavo();
 }
@@ -142,6 +143,7 @@ protected:
     {
         root->SetCloudEmail(Email);
         root->SetCloudPassword(Password);
+        root->SetCloudConnectionMode(cmConnected);
         ASSERT_EQ(TZentavoCloud::Validate(Email, Password), 0);
     }
 
@@ -292,6 +294,8 @@ TEST_F(CloudSync, BlockingSyncSendsAndSettlesEntries)
     EXPECT_EQ(merged->Modified(), msUnchanged);
     EXPECT_EQ(p->LastSyncInfo(), QStringLiteral("1 changes synchronized"));
     EXPECT_EQ(ServiceActivities(shared).size(), 1);
+    // What came from the service is not sent back to it.
+    EXPECT_EQ(Count(QStringLiteral("setProjectColor")) + Count(QStringLiteral("setProjectAttr")), 0);
 }
 
 TEST_F(CloudSync, UnknownProjectAndUnexpectedAnswer)
