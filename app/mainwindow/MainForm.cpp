@@ -2,6 +2,7 @@
 
 #include "app/floating/AddActivity.h"
 #include "app/floating/FloatingWindow.h"
+#include "reports/report/ZentavoReportFrame.h"
 #include "app/projects/SelectTimeForm.h"
 #include "controls/QuickHelpIntro.h"
 #include "app/mainwindow/HourTable.h"
@@ -390,7 +391,7 @@ void TZentavoMainForm::CreatePages()
         if (lbProjects)
             lbProjects->viewport()->update();
     };
-    ReportFrame = EmptyFrame(QStringLiteral("Reports"));
+    ReportFrame = fReport = new TReportFrame(pnlPages);
     fSettings = EmptyFrame(QStringLiteral("Settings"));
     fInvoices = EmptyFrame(QStringLiteral("Invoices"));
     fClients = EmptyFrame(QStringLiteral("Clients"));
@@ -453,7 +454,15 @@ void TZentavoMainForm::SetPageType(TZTAVPageType Value)
         fInvoiceChanged = false;
         Save(psmSilent);
     }
+    const TZTAVPageType previous = fPageType;
     fPageType = Value;
+    if (Value == pptReport && fReport)
+    {
+        fReport->Initialize(fReportProject ? fReportProject : SelectedProject());
+        fReportProject = nullptr;
+    }
+    else if (Value == pptProject && previous == pptReport && fReport)
+        fReport->Finalize();
     if (Value == pptUsers && !fUsers)
     {
         fUsers = EmptyFrame(QStringLiteral("Users"));
@@ -850,6 +859,7 @@ void TZentavoMainForm::ShowReport(TZentavoProject* Project)
     // The project page always shows a project: without one the selection stays.
     if (lbProjects && Project)
         FillProjects(Project);
+    fReportProject = Project;
     SetPageType(pptReport);
     if (isMinimized())
         showNormal();

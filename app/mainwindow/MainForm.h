@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+class TReportFrame;
 class QAction;
 class QLabel;
 class QLineEdit;
@@ -355,6 +356,9 @@ private:
     QWidget* fInvoices = nullptr;
     QWidget* fClients = nullptr;
     QWidget* ReportFrame = nullptr;
+    TReportFrame* fReport = nullptr;  // the report page (ReportFrame)
+    // The project a report was asked for; the report page takes it at its next showing.
+    TZentavoProject* fReportProject = nullptr;
     QWidget* fUsers = nullptr;
     QPushButton* btnProjects = nullptr;
     QPushButton* btnReports = nullptr;

@@ -30,9 +30,6 @@ TReportFrame::TReportFrame(QWidget* Parent) : QFrame(Parent)
     pal.setColor(QPalette::Window, Qt::white);
     Panel1->setPalette(pal);
     ScrollBox1->setWidget(Panel1);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(ScrollBox1);
 
     pgHourTable = new TFloatGrid(Panel1);
     pgHourTable->setObjectName(QStringLiteral("pgHourTable"));
@@ -58,6 +55,7 @@ TReportFrame::TReportFrame(QWidget* Parent) : QFrame(Parent)
         pgHourTableGetCellFormat(s, c, r, f, st, e);
     };
     PrepareTemplate();
+    CreatePage();
 }
 
 TReportFrame::~TReportFrame() = default;

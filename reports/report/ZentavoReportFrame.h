@@ -1,13 +1,22 @@
 #pragma once
 
 #include "reports/export/ZentavoExportHTML.h"
+#include "reports/report/ReportPageRules.h"
 #include "reports/report/ReportTables.h"
 
 #include <QFrame>
 #include <QHash>
 
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
 class QScrollArea;
+class TCountingTimer;
+class TDateTimePickerEx;
 class TTreeFilerNode;
+class TZentavoProject;
 
 // The report page. This part holds the report area and builds the report into it: headings and
 // tables stacked in Panel1, every table a copy of the hidden template pgHourTable. The filters,
@@ -47,6 +56,52 @@ public:
     const TReportTable* TableOf(const QObject* Grid) const { return fTables.value(Grid, nullptr); }
     int PanelPositionTop() const { return fPanelPositionTop; }
 
+    // ---- the page around the report area ----
+    // Fills every filter list for the project (may be null) and asks for a rebuild.
+    void Initialize(TZentavoProject* SelectedProject);
+    void Finalize();
+    // Asks for a rebuild; it follows 200 ms after the last request.
+    void UpdateReports();
+    // Fills Options from the filter column and builds the checked report parts.
+    void BuildReports();
+    // The filter column's checks as data.
+    TReportFilterChecks FilterChecks() const;
+    // False when the checks leave nothing to report (see FillReportFilter).
+    bool FillFilter(TZentavoFilter& Filter) const;
+    // The projects counted by the report parts and "Make invoice".
+    std::vector<TZentavoProject*> SelectedProjects() const;
+    // The number of the client chosen in "Report per client"; empty for "(None)".
+    QString GetClientFilter() const;
+    void FillProjectList(TZentavoProject* SelectedProject, bool KeepChecked);
+    // Writes the report shown as the export filter (1-based) asks, to FileName as given.
+    void ExportReport(const QString& FileName, int FilterIndex);
+    void btnHTMLClick();
+    void btnExportClick();
+    void LabelProjectSelectClick();
+
+    QWidget* pnlNavigation = nullptr;
+    QLabel* pnActiveProjects = nullptr;
+    QListWidget* clbReportTypes = nullptr;
+    QLabel* Label10 = nullptr;  // "Select..."
+    QListWidget* clbProjects = nullptr;
+    QListWidget* clbTasks = nullptr;
+    QListWidget* clbStatus = nullptr;
+    QComboBox* cbPeriodType = nullptr;
+    TDateTimePickerEx* dtFrom = nullptr;
+    TDateTimePickerEx* dtToDate = nullptr;
+    QListWidget* clbOptions = nullptr;
+    QLabel* Label9 = nullptr;
+    QComboBox* cbClient = nullptr;
+    QLabel* Label11 = nullptr;
+    QComboBox* cbUsers = nullptr;
+    QWidget* AeroPanel1 = nullptr;
+    QPushButton* btnHTML = nullptr;
+    QPushButton* btnExport = nullptr;
+    TCountingTimer* tmUpdate = nullptr;
+    int idxShowUsers = -1;
+    int idxShowInvoiceable = -1;
+    int idxShowBudgets = -1;
+
     QScrollArea* ScrollBox1;
     QWidget* Panel1;
     TFloatGrid* pgHourTable;
@@ -62,6 +117,11 @@ protected:
     int fPanelPositionTop = 0;
 
 private:
+    void CreatePage();
+    void clbReportTypesClickCheck(QListWidget* List, QListWidgetItem* Item);
+    void clbOptionsClickCheck(QListWidgetItem* Item);
+    bool OptionChecked(int Index) const;
+
     // Builds one part into fContent at the end and places it.
     void BuildPart(void (TReportBuilder::*Part)(TReportContent&));
     void PrepareTemplate();

@@ -248,16 +248,16 @@ TEST_F(MainFormTest, HeaderIconFontButtonsAndFontsWhereSegoeIsMissing)
     EXPECT_FALSE(form.CloudButton()->Animating());
 
     // Showing the window swaps "Segoe UI Light" for the chosen family's light face.
-    QLabel* reports = nullptr;
-    for (QLabel* l : form.PageFrame(pptReport)->findChildren<QLabel*>())
+    QLabel* caption = nullptr;  // the caption of a page that is still a stand-in
+    for (QLabel* l : form.PageFrame(pptConfig)->findChildren<QLabel*>())
         if (l->font().family() == QStringLiteral("Segoe UI Light"))
-            reports = l;
-    ASSERT_TRUE(reports);
+            caption = l;
+    ASSERT_TRUE(caption);
     form.show();
     const TZtavFontType type = GetZentavo()->FontType();
     if (type == ftSegoe)
-        EXPECT_EQ(reports->font().family(), QStringLiteral("Segoe UI Light"));
+        EXPECT_EQ(caption->font().family(), QStringLiteral("Segoe UI Light"));
     else
-        EXPECT_EQ(reports->font().family(), QString::fromLatin1(LightFontNames[type]));
+        EXPECT_EQ(caption->font().family(), QString::fromLatin1(LightFontNames[type]));
     form.hide();
 }

@@ -1,0 +1,492 @@
+// The report page around the report area: the filter column, the rebuild and the exports.
+#include "reports/report/ZentavoReportFrame.h"
+
+#include "controls/CheckListRows.h"
+#include "controls/DTPEx.h"
+#include "grid/GridDialogs.h"
+#include "model/Clients.h"
+#include "model/Invoices.h"
+#include "model/Projects.h"
+#include "model/Zentavo.h"
+#include "model/ZentavoFolders.h"
+#include "platform/core/CountingTimer.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/Exception.h"
+#include "reports/report/ZentavoReportSelectProjects.h"
+#include "storage/TreeFiler.h"
+
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <set>
+
+namespace {
+
+constexpr int OptTimeColumns = 0;
+constexpr int OptPrices = 1;
+constexpr int OptArchived = 2;
+constexpr int OptDecimal = 3;
+
+QLabel* SectionLabel(const QString& Text, QWidget* Parent)
+{
+    auto* label = new QLabel(Text, Parent);
+    QFont f = label->font();
+    f.setBold(true);
+    label->setFont(f);
+    return label;
+}
+
+QListWidget* CheckList(const QString& Name, QWidget* Parent)
+{
+    auto* list = new QListWidget(Parent);
+    list->setObjectName(Name);
+    list->setUniformItemSizes(true);
+    return list;
+}
+
+void FitRows(QListWidget* List, int MaxRows)
+{
+    const int rows = std::max(1, std::min(List->count(), MaxRows));
+    const int rowHeight = List->count() ? List->sizeHintForRow(0) : List->fontMetrics().height() + 4;
+    List->setFixedHeight(rows * rowHeight + 2 * List->frameWidth() + 2);
+}
+
+bool IsChecked(const QListWidgetItem* Item)
+{
+    return Item && Item->checkState() == Qt::Checked;
+}
+
+}  // namespace
+
+void TReportFrame::CreatePage()
+{
+    pnlNavigation = new QWidget(this);
+    pnlNavigation->setObjectName(QStringLiteral("pnlNavigation"));
+    pnlNavigation->setFixedWidth(260);
+    auto* nav = new QVBoxLayout(pnlNavigation);
+    nav->setContentsMargins(6, 6, 6, 6);
+    nav->setSpacing(3);
+
+    pnActiveProjects = new QLabel(QStringLiteral("Report filters"), pnlNavigation);
+    pnActiveProjects->setObjectName(QStringLiteral("pnActiveProjects"));
+    QFont hf = pnActiveProjects->font();
+    hf.setPointSizeF(hf.pointSizeF() * 1.3);
+    hf.setBold(true);
+    pnActiveProjects->setFont(hf);
+    nav->addWidget(pnActiveProjects);
+
+    nav->addWidget(SectionLabel(QStringLiteral("Report types"), pnlNavigation));
+    clbReportTypes = CheckList(QStringLiteral("clbReportTypes"), pnlNavigation);
+    for (const char* t : {"Overviews", "Details", "Timeline"})
+        AddCheckRow(clbReportTypes, QString::fromLatin1(t), false);
+    FitRows(clbReportTypes, 3);
+    nav->addWidget(clbReportTypes);
+
+    auto* projectRow = new QHBoxLayout;
+    projectRow->addWidget(SectionLabel(QStringLiteral("Projects "), pnlNavigation));
+    Label10 = new QLabel(QStringLiteral("<a href=\"#\">Select...</a>"), pnlNavigation);
+    Label10->setObjectName(QStringLiteral("Label10"));
+    connect(Label10, &QLabel::linkActivated, this, [this] { LabelProjectSelectClick(); });
+    projectRow->addWidget(Label10);
+    projectRow->addStretch(1);
+    nav->addLayout(projectRow);
+    clbProjects = CheckList(QStringLiteral("clbProjects"), pnlNavigation);
+    clbProjects->setMinimumHeight(60);
+    nav->addWidget(clbProjects, 1);
+
+    nav->addWidget(SectionLabel(QStringLiteral("Tasks"), pnlNavigation));
+    clbTasks = CheckList(QStringLiteral("clbTasks"), pnlNavigation);
+    nav->addWidget(clbTasks);
+    nav->addWidget(SectionLabel(QStringLiteral("Status"), pnlNavigation));
+    clbStatus = CheckList(QStringLiteral("clbStatus"), pnlNavigation);
+    nav->addWidget(clbStatus);
+
+    nav->addWidget(SectionLabel(QStringLiteral("Report Period "), pnlNavigation));
+    cbPeriodType = new QComboBox(pnlNavigation);
+    cbPeriodType->setObjectName(QStringLiteral("cbPeriodType"));
+    cbPeriodType->addItems({QStringLiteral("None"), QStringLiteral("Per day"), QStringLiteral("Per week"),
+                            QStringLiteral("Per month"), QStringLiteral("Per quarter"), QStringLiteral("Per year")});
+    nav->addWidget(cbPeriodType);
+    auto* dates = new QHBoxLayout;
+    auto* fromBox = new QVBoxLayout;
+    fromBox->addWidget(new QLabel(QStringLiteral("From date"), pnlNavigation));
+    dtFrom = new TDateTimePickerEx(pnlNavigation);
+    dtFrom->setObjectName(QStringLiteral("dtFrom"));
+    dtFrom->SetShowCheckbox(true);
+    fromBox->addWidget(dtFrom);
+    auto* toBox = new QVBoxLayout;
+    toBox->addWidget(new QLabel(QStringLiteral("To date"), pnlNavigation));
+    dtToDate = new TDateTimePickerEx(pnlNavigation);
+    dtToDate->setObjectName(QStringLiteral("dtToDate"));
+    dtToDate->SetShowCheckbox(true);
+    toBox->addWidget(dtToDate);
+    dates->addLayout(fromBox);
+    dates->addLayout(toBox);
+    nav->addLayout(dates);
+
+    nav->addWidget(SectionLabel(QStringLiteral("Report options"), pnlNavigation));
+    clbOptions = CheckList(QStringLiteral("clbOptions"), pnlNavigation);
+    nav->addWidget(clbOptions);
+    Label9 = SectionLabel(QStringLiteral("Report per client"), pnlNavigation);
+    nav->addWidget(Label9);
+    cbClient = new QComboBox(pnlNavigation);
+    cbClient->setObjectName(QStringLiteral("cbClient"));
+    nav->addWidget(cbClient);
+    Label11 = SectionLabel(QStringLiteral("Report per user"), pnlNavigation);
+    nav->addWidget(Label11);
+    cbUsers = new QComboBox(pnlNavigation);
+    cbUsers->setObjectName(QStringLiteral("cbUsers"));
+    nav->addWidget(cbUsers);
+
+    AeroPanel1 = new QWidget(this);
+    AeroPanel1->setObjectName(QStringLiteral("AeroPanel1"));
+    AeroPanel1->setAutoFillBackground(true);
+    QPalette pal = AeroPanel1->palette();
+    pal.setColor(QPalette::Window, ColorToQColor(0x3D3D4D));
+    AeroPanel1->setPalette(pal);
+    auto* bar = new QHBoxLayout(AeroPanel1);
+    bar->setContentsMargins(8, 4, 8, 4);
+    btnHTML = new QPushButton(QStringLiteral("HTML"), AeroPanel1);
+    btnHTML->setObjectName(QStringLiteral("btnHTML"));
+    btnExport = new QPushButton(QStringLiteral("Export"), AeroPanel1);
+    btnExport->setObjectName(QStringLiteral("btnExport"));
+    bar->addWidget(btnHTML);
+    bar->addWidget(btnExport);
+    bar->addStretch(1);
+    connect(btnHTML, &QPushButton::clicked, this, [this] { btnHTMLClick(); });
+    connect(btnExport, &QPushButton::clicked, this, [this] { btnExportClick(); });
+
+    auto* right = new QVBoxLayout;
+    right->setContentsMargins(0, 0, 0, 0);
+    right->setSpacing(0);
+    right->addWidget(ScrollBox1, 1);
+    right->addWidget(AeroPanel1);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(pnlNavigation);
+    layout->addLayout(right, 1);
+
+    tmUpdate = new TCountingTimer(50, 4, [this] { BuildReports(); }, this);
+
+    for (QListWidget* list : {clbReportTypes, clbProjects, clbTasks, clbStatus})
+        connect(list, &QListWidget::itemChanged, this,
+                [this, list](QListWidgetItem* item) { clbReportTypesClickCheck(list, item); });
+    connect(clbOptions, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) { clbOptionsClickCheck(item); });
+    for (QComboBox* box : {cbPeriodType, cbClient, cbUsers})
+        connect(box, &QComboBox::currentIndexChanged, this, [this] { UpdateReports(); });
+    dtFrom->OnChange = [this](QWidget*) { UpdateReports(); };
+    dtToDate->OnChange = [this](QWidget*) { UpdateReports(); };
+}
+
+void TReportFrame::clbReportTypesClickCheck(QListWidget* List, QListWidgetItem* Item)
+{
+    if (List != clbReportTypes)
+        HandleSelectAllChange(List, Item);
+    UpdateReports();
+}
+
+void TReportFrame::clbOptionsClickCheck(QListWidgetItem* Item)
+{
+    // Archived projects change the project list only; the checks stay by name.
+    if (clbOptions->row(Item) == OptArchived)
+    {
+        FillProjectList(nullptr, true);
+        return;
+    }
+    UpdateReports();
+}
+
+bool TReportFrame::OptionChecked(int Index) const
+{
+    return Index >= 0 && Index < clbOptions->count() && IsChecked(clbOptions->item(Index));
+}
+
+void TReportFrame::Initialize(TZentavoProject* SelectedProject)
+{
+    const TZentavo* root = GetZentavo();
+    const QSignalBlocker b1(clbReportTypes), b2(clbOptions), b3(clbTasks), b4(clbStatus), b5(cbClient), b6(cbUsers);
+    clbReportTypes->item(0)->setCheckState(Qt::Checked);
+    clbReportTypes->item(1)->setCheckState(Qt::Checked);
+
+    clbOptions->clear();
+    AddCheckRow(clbOptions, QStringLiteral("Show in and out time columns"), true);
+    AddCheckRow(clbOptions, QStringLiteral("Show prices"), true);
+    AddCheckRow(clbOptions, QStringLiteral("Show archived projects"), false);
+    AddCheckRow(clbOptions, QStringLiteral("Show decimal times"), false);
+    idxShowUsers = idxShowInvoiceable = -1;
+    if (root->CloudConnectionAllowed())
+    {
+        idxShowUsers = clbOptions->count();
+        AddCheckRow(clbOptions, QStringLiteral("Show user names"), false);
+    }
+    if (root->Invoices()->Use())
+    {
+        idxShowInvoiceable = clbOptions->count();
+        AddCheckRow(clbOptions, QStringLiteral("Show only invoiceable activities"), false);
+    }
+    idxShowBudgets = clbOptions->count();
+    AddCheckRow(clbOptions, QStringLiteral("Show budgets"), false);
+    FitRows(clbOptions, 10);
+
+    FillProjectList(SelectedProject, false);
+
+    clbTasks->clear();
+    AddCheckRow(clbTasks, QStringLiteral("[Select all]"), true);
+    QStringList taskNames;
+    auto addTask = [&](TZentavoTask* t) {
+        if (!t || taskNames.contains(t->Name()))
+            return;
+        taskNames << t->Name();
+        AddCheckRow(clbTasks, t->Name(), true, QVariant::fromValue(quintptr(t)));
+    };
+    for (int i = 0; i < root->Tasks()->Count(); ++i)
+        addTask(root->Tasks()->GetTask(i));
+    for (int p = 0; p < root->Projects()->Count(); ++p)
+    {
+        TZentavoTaskList* tasks = root->Projects()->GetProject(p)->ProjectTasks();
+        for (int i = 0; i < tasks->Count(); ++i)
+            addTask(tasks->GetTask(i));
+    }
+    UpdateSelectAll(clbTasks);
+    FitRows(clbTasks, 4);
+
+    std::set<QString> users;
+    for (int p = 0; p < root->Projects()->Count(); ++p)
+    {
+        const TZentavoActivityListOwner* acts = root->Projects()->GetProject(p)->Activities();
+        for (int i = 0; i < acts->Count(); ++i)
+            if (!acts->Items(i)->UserName().trimmed().isEmpty())
+                users.insert(acts->Items(i)->UserName());
+    }
+    cbUsers->clear();
+    cbUsers->addItem(QStringLiteral("(None)"));
+    for (const QString& u : users)
+        cbUsers->addItem(u);
+    cbUsers->setCurrentIndex(0);
+    Label11->setVisible(idxShowUsers >= 0);
+    cbUsers->setVisible(idxShowUsers >= 0);
+
+    cbClient->clear();
+    cbClient->addItem(QStringLiteral("(None)"));
+    for (int i = 0; i < root->Clients()->Count(); ++i)
+    {
+        const TZentavoClient* c = root->Clients()->GetClient(i);
+        cbClient->addItem(c->DisplayText(), c->Number());
+    }
+    cbClient->setCurrentIndex(0);
+
+    clbStatus->clear();
+    AddCheckRow(clbStatus, QStringLiteral("[Select all]"), true);
+    for (int i = 0; i < root->Statuses()->Count(); ++i)
+    {
+        TZentavoStatus* s = root->Statuses()->GetStatus(i);
+        AddCheckRow(clbStatus, s->Name(), s->StatusType() == ptsOpen, QVariant::fromValue(quintptr(s)));
+    }
+    UpdateSelectAll(clbStatus);
+    FitRows(clbStatus, 4);
+
+    const QDate today = QDate::currentDate();
+    dtFrom->SetDateTime(QDateToDateTime(today));
+    dtFrom->SetChecked(false);
+    dtToDate->SetDateTime(QDateToDateTime(today));
+    dtToDate->SetChecked(false);
+
+    UpdateReports();
+}
+
+void TReportFrame::Finalize()
+{
+    tmUpdate->Stop();
+    ClearReport();
+}
+
+void TReportFrame::FillProjectList(TZentavoProject* SelectedProject, bool KeepChecked)
+{
+    const QSignalBlocker blocker(clbProjects);
+    QStringList remembered;
+    if (KeepChecked)
+        for (int i = 1; i < clbProjects->count(); ++i)
+            if (IsChecked(clbProjects->item(i)))
+                remembered << clbProjects->item(i)->text();
+    clbProjects->clear();
+    AddCheckRow(clbProjects, QStringLiteral("[Select all]"), false);
+    const TZentavo* root = GetZentavo();
+    const bool archived = OptionChecked(OptArchived);
+    for (int i = 0; i < root->Projects()->Count(); ++i)
+    {
+        TZentavoProject* p = root->Projects()->GetProject(i);
+        if (p->Archived() && !archived)
+            continue;
+        const bool checked = KeepChecked ? remembered.contains(p->Name()) : (!SelectedProject || p == SelectedProject);
+        AddCheckRow(clbProjects, p->Name(), checked, QVariant::fromValue(quintptr(p)));
+    }
+    UpdateSelectAll(clbProjects);
+}
+
+void TReportFrame::UpdateReports()
+{
+    tmUpdate->Start();
+}
+
+TReportFilterChecks TReportFrame::FilterChecks() const
+{
+    TReportFilterChecks checks;
+    checks.StatusRowsListed = clbStatus->count() > 1;
+    for (int i = 1; i < clbStatus->count(); ++i)
+        if (IsChecked(clbStatus->item(i)))
+            checks.Statuses << clbStatus->item(i)->text();
+    checks.TaskRowsListed = clbTasks->count() > 1;
+    checks.AllTasks = clbTasks->count() == 0 || IsChecked(clbTasks->item(0));
+    for (int i = 1; i < clbTasks->count(); ++i)
+        if (IsChecked(clbTasks->item(i)))
+            checks.Tasks << clbTasks->item(i)->text();
+    if (dtFrom->Checked())
+        checks.From = DateTimeToQDate(dtFrom->DateTime());
+    if (dtToDate->Checked())
+        checks.To = DateTimeToQDate(dtToDate->DateTime());
+    if (cbUsers->currentIndex() > 0)
+        checks.User = cbUsers->currentText();
+    if (idxShowInvoiceable >= 0)
+        checks.OnlyInvoiceable = OptionChecked(idxShowInvoiceable) ? 1 : 0;
+    return checks;
+}
+
+bool TReportFrame::FillFilter(TZentavoFilter& Filter) const
+{
+    return FillReportFilter(FilterChecks(), Filter);
+}
+
+QString TReportFrame::GetClientFilter() const
+{
+    return cbClient->currentIndex() > 0 ? cbClient->currentData().toString() : QString();
+}
+
+std::vector<TZentavoProject*> TReportFrame::SelectedProjects() const
+{
+    std::vector<TZentavoProject*> checked;
+    for (int i = 1; i < clbProjects->count(); ++i)
+        if (IsChecked(clbProjects->item(i)))
+            checked.push_back(reinterpret_cast<TZentavoProject*>(clbProjects->item(i)->data(Qt::UserRole).value<quintptr>()));
+    return SelectReportProjects(checked, OptionChecked(idxShowInvoiceable), GetClientFilter());
+}
+
+void TReportFrame::BuildReports()
+{
+    tmUpdate->Stop();
+    Panel1->hide();
+    ClearReport();
+    Options.PeriodType = TZentavoPeriodType(std::clamp(cbPeriodType->currentIndex(), 0, int(ptYear)));
+    Options.ShowTimeColumns = OptionChecked(OptTimeColumns);
+    Options.ShowPrices = OptionChecked(OptPrices);
+    Options.ShowDecimalTimes = OptionChecked(OptDecimal);
+    Options.ShowUserNames = OptionChecked(idxShowUsers);
+    Options.ShowBudgets = OptionChecked(idxShowBudgets);
+    DisplayUsers = Options.ShowUserNames;
+    Options.Filter = TZentavoFilter();
+    if (FillFilter(Options.Filter))
+        Options.Projects = SelectedProjects();
+    else
+        Options.Projects.clear();
+    if (IsChecked(clbReportTypes->item(0)))
+        UpdateOverViews();
+    if (IsChecked(clbReportTypes->item(1)))
+        UpdateDetails();
+    if (IsChecked(clbReportTypes->item(2)))
+        UpdateChrono();
+    Panel1->resize(std::max(Panel1->width(), ScrollBox1->viewport()->width()), fPanelPositionTop + 10);
+    Panel1->show();
+}
+
+void TReportFrame::ExportReport(const QString& FileName, int FilterIndex)
+{
+    switch (FilterIndex)
+    {
+    case rekCSV:
+    case rekText:
+    case rekHTML:
+    {
+        std::unique_ptr<TExportFileDocument> doc;
+        if (FilterIndex == rekCSV)
+            doc = std::make_unique<TCSVDocument>();
+        else if (FilterIndex == rekText)
+            doc = std::make_unique<TCSVDocument>(QStringLiteral("\t"));
+        else
+            doc = std::make_unique<THTMLDocument>();
+        doc->Execute(fObjects);
+        doc->SaveToFile(FileName);
+        break;
+    }
+    case rekXML:
+    {
+        TTreeFilerNode node;
+        FillRenderData(&node);
+        if (!node.SaveToXML(FileName, false))
+            throw EInOutError(QStringLiteral("Cannot write %1").arg(FileName));
+        break;
+    }
+    case rekDetailCSV:
+    {
+        TExportDetailDocument doc;
+        doc.Execute(fObjects);
+        doc.SaveToFile(FileName);
+        break;
+    }
+    default: break;
+    }
+}
+
+void TReportFrame::btnHTMLClick()
+{
+    const QString name = QDir(GetDataFolder()).filePath(QStringLiteral("export.html"));
+    try
+    {
+        QFile::remove(name);
+        THTMLDocument doc;
+        doc.Execute(fObjects);
+        doc.SaveToFile(name);
+    }
+    catch (const std::exception& e)
+    {
+        GridDialogs().ShowMessage(this, QString::fromUtf8(e.what()));
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(name));
+}
+
+void TReportFrame::btnExportClick()
+{
+    QString name;
+    int filter = 0;
+    if (!GridDialogs().SaveFileName(this, QStringLiteral("Export..."), ReportExportFilters(), name, filter))
+        return;
+    try
+    {
+        ExportReport(ReportExportFileName(name, filter + 1), filter + 1);
+    }
+    catch (const std::exception& e)
+    {
+        GridDialogs().ShowMessage(this, QString::fromUtf8(e.what()));
+    }
+}
+
+void TReportFrame::LabelProjectSelectClick()
+{
+    TZentavoProjectSelect picker(this);
+    bool changed;
+    {
+        const QSignalBlocker blocker(clbProjects);
+        changed = picker.Execute(clbProjects);
+    }
+    if (changed)
+        BuildReports();
+}

@@ -1,0 +1,252 @@
+#include "ReportFixture.h"
+
+#include "controls/DTPEx.h"
+#include "model/Invoices.h"
+#include "platform/core/CountingTimer.h"
+#include "reports/report/ReportPageRules.h"
+#include "reports/report/ZentavoReportFrame.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QListWidget>
+#include <QTemporaryDir>
+
+namespace {
+
+TEST(ReportPageRules, FillFilterFromChecks)
+{
+    struct Case
+    {
+        const char* Name;
+        TReportFilterChecks Checks;
+        bool Reports;
+        QString Tasks;
+        QString Status;
+        QString Users;
+        bool IncludeInvoiced;
+    };
+    TReportFilterChecks all;
+    all.Statuses = {QStringLiteral("Open"), QStringLiteral("Done")};
+    all.StatusRowsListed = true;
+    all.TaskRowsListed = true;
+    all.Tasks = {QStringLiteral("Work"), QStringLiteral("Design")};
+    TReportFilterChecks someTasks = all;
+    someTasks.AllTasks = false;
+    someTasks.Tasks = {QStringLiteral("Design")};
+    TReportFilterChecks noTask = all;
+    noTask.AllTasks = false;
+    noTask.Tasks.clear();
+    TReportFilterChecks noStatus = all;
+    noStatus.Statuses.clear();
+    TReportFilterChecks noRows;  // empty lists: nothing listed, nothing restricted
+    noRows.TaskRowsListed = noRows.StatusRowsListed = false;
+    TReportFilterChecks user = all;
+    user.User = QStringLiteral("ann");
+    TReportFilterChecks invoiceable = all;
+    invoiceable.OnlyInvoiceable = 1;
+    TReportFilterChecks invoiceableOff = all;
+    invoiceableOff.OnlyInvoiceable = 0;
+    const Case cases[] = {
+        {"all tasks ignore the task rows", all, true, QString(), QStringLiteral("|Open|Done|"), QString(), true},
+        {"some tasks", someTasks, true, QStringLiteral("|Design|"), QStringLiteral("|Open|Done|"), QString(), true},
+        {"no task checked", noTask, false, QString(), QStringLiteral("|Open|Done|"), QString(), true},
+        {"no status checked", noStatus, false, QString(), QString(), QString(), true},
+        {"no rows listed", noRows, true, QString(), QString(), QString(), true},
+        {"user", user, true, QString(), QStringLiteral("|Open|Done|"), QStringLiteral("|ann|"), true},
+        {"only invoiceable", invoiceable, true, QString(), QStringLiteral("|Open|Done|"), QString(), false},
+        {"invoiceable unchecked", invoiceableOff, true, QString(), QStringLiteral("|Open|Done|"), QString(), true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        TZentavoFilter filter;
+        EXPECT_EQ(FillReportFilter(c.Checks, filter), c.Reports);
+        EXPECT_EQ(filter.Tasks(), c.Tasks);
+        EXPECT_EQ(filter.Status(), c.Status);
+        EXPECT_EQ(filter.Users(), c.Users);
+        EXPECT_EQ(filter.IncludeInvoiced(), c.IncludeInvoiced);
+        EXPECT_EQ(filter.StartTime(), 0);
+        EXPECT_EQ(filter.EndTime(), 0);
+    }
+}
+
+using ReportPageTest = ReportFixture;
+
+TEST_F(ReportPageTest, DatesCoverWholeDays)
+{
+    TReportFilterChecks checks;
+    checks.From = QDate(2024, 11, 4);
+    checks.To = QDate(2024, 11, 30);
+    TZentavoFilter filter;
+    ASSERT_TRUE(FillReportFilter(checks, filter));
+    EXPECT_EQ(filter.StartTime(), EncodeDateTime(2024, 11, 4, 0, 0, 0, 0));
+    EXPECT_NEAR(filter.EndTime(), EncodeDateTime(2024, 11, 30, 23, 59, 59, 0), 1e-9);
+    // The last minute of the day matches, the first of the next does not.
+    const TZentavoActivity* inside = Add(web, EncodeDateTime(2024, 11, 30, 23, 58, 0, 0), 1.0 / 60, QStringLiteral("Work"), 1);
+    const TZentavoActivity* outside = Add(web, EncodeDateTime(2024, 12, 1, 0, 0, 0, 0), 1, QStringLiteral("Work"), 1);
+    const TZentavoActivity* before = Add(web, EncodeDateTime(2024, 11, 3, 23, 0, 0, 0), 0.5, QStringLiteral("Work"), 1);
+    EXPECT_TRUE(filter.Match(*inside));
+    EXPECT_FALSE(filter.Match(*outside));
+    EXPECT_FALSE(filter.Match(*before));
+}
+
+TEST(ReportPageRules, ExportFileNames)
+{
+    struct Case
+    {
+        const char* Typed;
+        int Filter;
+        const char* Written;
+    };
+    const Case cases[] = {
+        {"/tmp/out", rekCSV, "/tmp/out.csv"},
+        {"/tmp/out.dat", rekCSV, "/tmp/out.dat"},
+        {"/tmp/out", rekText, "/tmp/out.txt"},
+        {"/tmp/out", rekHTML, "/tmp/out.html"},
+        {"/tmp/out.htm", rekHTML, "/tmp/out.htm"},
+        {"/tmp/out", rekXML, "/tmp/out.xml"},
+        {"/tmp/out", rekDetailCSV, "/tmp/out.csv"},
+        {"/tmp/out.txt", rekDetailCSV, "/tmp/out.csv"},
+        {"/tmp/my.report.txt", rekDetailCSV, "/tmp/my.report.csv"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReportExportFileName(QString::fromLatin1(c.Typed), c.Filter), QString::fromLatin1(c.Written))
+            << c.Typed << " filter " << c.Filter;
+    EXPECT_EQ(ReportExportFilters().size(), 5);
+    EXPECT_EQ(ProjectSettingName(QStringLiteral("Web")), QStringLiteral("PROJ:[Web]"));
+}
+
+TEST_F(ReportPageTest, ProjectSelectionByInvoiceableAndClient)
+{
+    const std::vector<TZentavoProject*> checked = {web, app, docs};
+    EXPECT_EQ(SelectReportProjects(checked, false, QString()), checked);
+    // App hides its prices, so it cannot be invoiced.
+    EXPECT_EQ(SelectReportProjects(checked, true, QString()), (std::vector<TZentavoProject*>{web, docs}));
+    EXPECT_EQ(SelectReportProjects(checked, false, web->ClientNumber()), (std::vector<TZentavoProject*>{web}));
+    EXPECT_TRUE(SelectReportProjects({app}, true, QString()).empty());
+}
+
+QListWidgetItem* Row(QListWidget* list, const QString& text)
+{
+    const auto found = list->findItems(text, Qt::MatchExactly);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+TEST_F(ReportPageTest, PageBuildsFromItsChecks)
+{
+    TReportFrame frame;
+    frame.resize(1200, 800);
+    frame.Initialize(web);
+    // Only the given project is checked; overviews and details are on.
+    ASSERT_EQ(frame.clbProjects->count(), 4);
+    EXPECT_EQ(frame.clbProjects->item(0)->checkState(), Qt::PartiallyChecked);
+    EXPECT_EQ(Row(frame.clbProjects, QStringLiteral("Web"))->checkState(), Qt::Checked);
+    EXPECT_EQ(Row(frame.clbProjects, QStringLiteral("App"))->checkState(), Qt::Unchecked);
+    EXPECT_EQ(frame.clbOptions->item(0)->text(), QStringLiteral("Show in and out time columns"));
+    EXPECT_EQ(frame.idxShowUsers, -1);  // no cloud connection
+    EXPECT_EQ(frame.clbOptions->item(frame.idxShowBudgets)->text(), QStringLiteral("Show budgets"));
+    // "Done" is a closed status: listed unchecked.
+    EXPECT_EQ(Row(frame.clbStatus, QStringLiteral("Done"))->checkState(), Qt::Unchecked);
+    EXPECT_EQ(frame.cbClient->count(), 2);
+
+    frame.BuildReports();
+    EXPECT_EQ(frame.Options.Projects, (std::vector<TZentavoProject*>{web}));
+    ASSERT_FALSE(frame.Objects().empty());
+    EXPECT_TRUE(frame.Options.Filter.IncludeInvoiced());
+
+    // Unchecking every task row leaves nothing, rather than everything.
+    frame.clbTasks->item(0)->setCheckState(Qt::Unchecked);
+    for (int i = 1; i < frame.clbTasks->count(); ++i)
+        EXPECT_EQ(frame.clbTasks->item(i)->checkState(), Qt::Unchecked);
+    frame.BuildReports();
+    EXPECT_TRUE(frame.Options.Projects.empty());
+
+    // A client restricts the projects.
+    frame.clbTasks->item(0)->setCheckState(Qt::Checked);
+    frame.clbProjects->item(0)->setCheckState(Qt::Checked);
+    frame.cbClient->setCurrentIndex(1);
+    frame.BuildReports();
+    EXPECT_EQ(frame.Options.Projects, (std::vector<TZentavoProject*>{web}));
+    EXPECT_EQ(frame.GetClientFilter(), web->ClientNumber());
+    frame.cbClient->setCurrentIndex(0);
+    frame.cbPeriodType->setCurrentIndex(3);
+    frame.BuildReports();
+    EXPECT_EQ(frame.Options.PeriodType, ptMonth);
+    EXPECT_EQ(frame.Options.Projects, (std::vector<TZentavoProject*>{web, app, docs}));
+}
+
+TEST_F(ReportPageTest, ChangesAreDebounced)
+{
+    TReportFrame frame;
+    frame.Initialize(nullptr);
+    frame.tmUpdate->Stop();
+    frame.BuildReports();
+    const size_t built = frame.Objects().size();
+    ASSERT_GT(built, 0u);
+    // A change, two ticks (100 ms), another change: the rebuild comes four ticks after it.
+    frame.clbReportTypes->item(1)->setCheckState(Qt::Unchecked);  // details off
+    EXPECT_TRUE(frame.tmUpdate->Enabled());
+    frame.tmUpdate->Tick();
+    frame.tmUpdate->Tick();
+    frame.clbReportTypes->item(0)->setCheckState(Qt::Unchecked);  // overviews off
+    for (int i = 0; i < 3; ++i)
+        frame.tmUpdate->Tick();
+    EXPECT_EQ(frame.Objects().size(), built);  // not yet
+    frame.tmUpdate->Tick();
+    EXPECT_FALSE(frame.tmUpdate->Enabled());
+    EXPECT_TRUE(frame.Objects().empty());  // no report type left
+}
+
+TEST_F(ReportPageTest, ArchivedOptionRefillsKeepingChecks)
+{
+    docs->SetArchived(true);
+    TReportFrame frame;
+    frame.Initialize(app);
+    frame.tmUpdate->Stop();
+    EXPECT_FALSE(Row(frame.clbProjects, QStringLiteral("Docs")));
+    frame.clbOptions->item(2)->setCheckState(Qt::Checked);
+    EXPECT_FALSE(frame.tmUpdate->Enabled());  // no rebuild for this option
+    ASSERT_TRUE(Row(frame.clbProjects, QStringLiteral("Docs")));
+    EXPECT_EQ(Row(frame.clbProjects, QStringLiteral("Docs"))->checkState(), Qt::Unchecked);
+    EXPECT_EQ(Row(frame.clbProjects, QStringLiteral("App"))->checkState(), Qt::Checked);
+}
+
+TEST_F(ReportPageTest, OptionalOptionsFollowCloudAndInvoices)
+{
+    root->Invoices()->SetUse(true);
+    TReportFrame frame;
+    frame.Initialize(nullptr);
+    ASSERT_GE(frame.idxShowInvoiceable, 0);
+    EXPECT_EQ(frame.clbOptions->item(frame.idxShowInvoiceable)->text(),
+              QStringLiteral("Show only invoiceable activities"));
+    frame.clbOptions->item(frame.idxShowInvoiceable)->setCheckState(Qt::Checked);
+    frame.BuildReports();
+    EXPECT_EQ(frame.Options.Projects, (std::vector<TZentavoProject*>{web, docs}));
+    EXPECT_FALSE(frame.Options.Filter.IncludeInvoiced());
+}
+
+TEST_F(ReportPageTest, ExportsWriteTheShownReport)
+{
+    TReportFrame frame;
+    frame.Initialize(web);
+    frame.BuildReports();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct
+    {
+        int Filter;
+        const char* Name;
+        const char* Expect;
+    } cases[] = {{rekCSV, "a.csv", "Work"}, {rekText, "a.txt", "\t"}, {rekHTML, "a.html", "<table"},
+                 {rekXML, "a.xml", "<?xml"}, {rekDetailCSV, "b.csv", "Logo"}};
+    for (const auto& c : cases)
+    {
+        const QString name = dir.filePath(QString::fromLatin1(c.Name));
+        frame.ExportReport(name, c.Filter);
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.Name;
+        EXPECT_TRUE(f.readAll().contains(c.Expect)) << c.Name;
+    }
+}
+
+}  // namespace
