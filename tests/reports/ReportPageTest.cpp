@@ -134,6 +134,9 @@ QListWidgetItem* Row(QListWidget* list, const QString& text)
 
 TEST_F(ReportPageTest, PageBuildsFromItsChecks)
 {
+    root->Tasks()->Add(QStringLiteral("Work"));
+    web->ProjectTasks()->Add(QStringLiteral("Design"));
+    web->ProjectTasks()->Add(QStringLiteral("Work"));  // listed once
     TReportFrame frame;
     frame.resize(1200, 800);
     frame.Initialize(web);
@@ -154,6 +157,8 @@ TEST_F(ReportPageTest, PageBuildsFromItsChecks)
     ASSERT_FALSE(frame.Objects().empty());
     EXPECT_TRUE(frame.Options.Filter.IncludeInvoiced());
 
+    ASSERT_EQ(frame.clbTasks->count(), 3);
+    EXPECT_EQ(frame.clbTasks->item(2)->text(), QStringLiteral("Design"));
     // Unchecking every task row leaves nothing, rather than everything.
     frame.clbTasks->item(0)->setCheckState(Qt::Unchecked);
     for (int i = 1; i < frame.clbTasks->count(); ++i)
