@@ -22,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QUrl>
@@ -122,12 +123,14 @@ void TReportFrame::CreatePage()
     dtFrom = new TDateTimePickerEx(pnlNavigation);
     dtFrom->setObjectName(QStringLiteral("dtFrom"));
     dtFrom->SetShowCheckbox(true);
+    dtFrom->SetFormatString(QLocale().dateFormat(QLocale::ShortFormat));  // whole days
     fromBox->addWidget(dtFrom);
     auto* toBox = new QVBoxLayout;
     toBox->addWidget(new QLabel(QStringLiteral("To date"), pnlNavigation));
     dtToDate = new TDateTimePickerEx(pnlNavigation);
     dtToDate->setObjectName(QStringLiteral("dtToDate"));
     dtToDate->SetShowCheckbox(true);
+    dtToDate->SetFormatString(QLocale().dateFormat(QLocale::ShortFormat));  // whole days
     toBox->addWidget(dtToDate);
     dates->addLayout(fromBox);
     dates->addLayout(toBox);
