@@ -825,44 +825,37 @@ void TJSON::Assign(const TJSON& Source, bool IncludeName)
         SetName(name);
 }
 
-QString TJSON::ReadString(const QString& Name)
+TJSON* TJSON::Member(const QString& Name)
 {
     TJSON* n = Find(Name);
     if (!n)
         throw EJSONException(Format("Object member %s not found in JSON node", {Name}));
-    return n->AsString();
+    return n;
+}
+
+QString TJSON::ReadString(const QString& Name)
+{
+    return Member(Name)->AsString();
 }
 
 int TJSON::ReadInteger(const QString& Name)
 {
-    TJSON* n = Find(Name);
-    if (!n)
-        throw EJSONException(Format("Object member %s not found in JSON node", {Name}));
-    return n->AsInteger();
+    return Member(Name)->AsInteger();
 }
 
 qint64 TJSON::ReadInt64(const QString& Name)
 {
-    TJSON* n = Find(Name);
-    if (!n)
-        throw EJSONException(Format("Object member %s not found in JSON node", {Name}));
-    return n->AsInt64();
+    return Member(Name)->AsInt64();
 }
 
 double TJSON::ReadDouble(const QString& Name)
 {
-    TJSON* n = Find(Name);
-    if (!n)
-        throw EJSONException(Format("Object member %s not found in JSON node", {Name}));
-    return n->AsDouble();
+    return Member(Name)->AsDouble();
 }
 
 bool TJSON::ReadBoolean(const QString& Name)
 {
-    TJSON* n = Find(Name);
-    if (!n)
-        throw EJSONException(Format("Object member %s not found in JSON node", {Name}));
-    return n->AsBoolean();
+    return Member(Name)->AsBoolean();
 }
 
 QString TJSON::ReadString(const QString& Name, const QString& Default)

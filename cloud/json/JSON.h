@@ -80,6 +80,8 @@ public:
     TJSON* GetValue(const QString& Name);
     TJSON* Find(const QString& Name);
     bool Find(const QString& Name, TJSON*& Node);
+    // The named member; raises when the object has none.
+    TJSON* Member(const QString& Name);
 
     bool HasValue() const { return FKind != vkNull; }
     bool HasValue(const QString& Name);

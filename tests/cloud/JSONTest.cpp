@@ -179,7 +179,8 @@ TEST(JSONTree, AddRulesAndMessages)
               QStringLiteral("Object member zz not found in JSON node"));
     EXPECT_EQ(o->ReadString(QStringLiteral("zz"), QStringLiteral("d")), QStringLiteral("d"));
     EXPECT_EQ(o->ReadInteger(5, 9), 9);
-    EXPECT_EQ(o->ReadInteger(0, 9), 2);
+    const int first = 0;  // a literal 0 would also read as a null member name
+    EXPECT_EQ(o->ReadInteger(first, 9), 2);
     EXPECT_EQ(Kind(nullptr), vkNull);
     EXPECT_EQ(Kind(o->Find(QStringLiteral("missing"))), vkNull);
 }
