@@ -1,6 +1,7 @@
 #include "controls/ColorPickerButton.h"
 
 #include "controls/paint/EdgePaint.h"
+#include "platform/ScreenColorPortal.h"
 #include "platform/core/MathUtil.h"
 
 #include <QApplication>
@@ -182,9 +183,18 @@ TColorPopup::TColorPopup(TColorPickerButton* owner)
     AdjustWindow();
 }
 
+// Where the screen cannot be grabbed (Wayland), the desktop portal's colour picker stands in;
+// asked once per run.
+static bool PortalEyedropperAvailable()
+{
+    static const bool available = QGuiApplication::platformName().startsWith(QLatin1String("wayland")) &&
+                                  PortalPickColorAvailable();
+    return available;
+}
+
 bool TColorPopup::EyedropperAvailable() const
 {
-    return PickScreenColor || TEyedropperWindow::Available();
+    return PickScreenColor || TEyedropperWindow::Available() || PortalEyedropperAvailable();
 }
 
 void TColorPopup::AdjustWindow()
@@ -445,6 +455,11 @@ void TColorPopup::mouseReleaseEvent(QMouseEvent* e)
         bool ok = false;
         if (PickScreenColor) {
             ok = PickScreenColor(picked);
+        } else if (!TEyedropperWindow::Available()) {
+            QColor colour;
+            ok = PortalPickColor(colour);
+            if (ok)
+                picked = QColorToColor(colour);
         } else {
             // let the closed palette leave the screen before it is read
             QEventLoop settle;

@@ -26,7 +26,8 @@ const QCursor& ColorPickCursor();
 
 // Picks a colour from the screen: on X11 a picture of every screen is shown in a frameless
 // top-most window with the eyedropper cursor, and the first press takes its pixel. Where the
-// screen cannot be read (Wayland refuses grabs) the eyedropper is not offered.
+// screen cannot be read (Wayland refuses grabs) the desktop portal's picker is used instead, and
+// without one the eyedropper is not offered.
 class TEyedropperWindow : public QWidget
 {
     Q_OBJECT

@@ -72,10 +72,12 @@ TEST(ColorPaletteLogic, EveryDrawnCellIsHitAtItsCentreAndTopRow)
         } else if (!c.custom) {
             EXPECT_EQ(l.HitTest(l.CellRect(39).center() + QPoint(0, 18)), kNoCell);
         }
-        if (c.def)
+        if (c.def) {
             EXPECT_EQ(l.HitTest(l.DefaultTextRect().center()), kDefaultCell);
-        if (c.custom)
+        }
+        if (c.custom) {
             EXPECT_EQ(l.HitTest(l.CustomTextRect().center()), kCustomCell);
+        }
     }
 }
 

@@ -81,8 +81,9 @@ TEST(RichTextCodec, Base64LinesAtLineBoundaries)
             EXPECT_EQ(enc.indexOf("\r\n", 78), 78 + 76);
             EXPECT_FALSE(enc.endsWith("\r\n"));
         }
-        if (c.bytes == 114)
+        if (c.bytes == 114) {
             EXPECT_TRUE(enc.endsWith("\r\n"));
+        }
         EXPECT_EQ(DecodeBase64(enc), in) << c.bytes;
     }
 }
