@@ -10,6 +10,8 @@ PACKAGES=(
   fonts-font-awesome fonts-crosextra-carlito fonts-liberation2
   # The fuzz targets: clang with libFuzzer's runtime, and llvm-symbolizer for readable reports.
   clang-14 libclang-rt-14-dev llvm-14
+  # A private session bus for the desktop-portal tests.
+  dbus-daemon
 )
 
 missing=()
