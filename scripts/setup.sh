@@ -12,6 +12,8 @@ PACKAGES=(
   clang-14 libclang-rt-14-dev llvm-14
   # A private session bus for the desktop-portal tests.
   dbus-daemon
+  # The PDF tests read the written files with pdfinfo, pdftotext and pdffonts.
+  poppler-utils
 )
 
 missing=()

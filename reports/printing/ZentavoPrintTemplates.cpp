@@ -79,6 +79,7 @@ struct TDrawState
     QPoint PenPos;
     QFont Font;  // the font above, resolved to a pixel size
     bool FontValid = false;
+    QString FallBackFamily;  // PDF output: tried for characters the font lacks
 };
 
 TDrawState& State()
@@ -132,6 +133,8 @@ const QFont& CurrentFont()
     TDrawState& s = State();
     if (!s.FontValid) {
         s.Font = FontForCellHeight(s.FontName, s.FontStyle, s.FontHeight);
+        if (!s.FallBackFamily.isEmpty())
+            s.Font.setFamilies({s.FontName, s.FallBackFamily});
         s.FontValid = true;
     }
     return s.Font;
@@ -359,12 +362,23 @@ void SetScale(double Scale)
     State().Scale = Scale;
 }
 
+void SetFallBackFamily(const QString& Family)
+{
+    TDrawState& s = State();
+    s.FallBackFamily = Family;
+    s.FontValid = false;
+    if (s.Canvas)
+        s.Canvas->setFont(CurrentFont());
+}
+
 void ResetDrawingState()
 {
     QPainter* canvas = State().Canvas;
     const double scale = State().Scale;
+    const QString fallBack = State().FallBackFamily;
     State() = TDrawState();
     State().Scale = scale;
+    State().FallBackFamily = fallBack;
     SetCanvas(canvas);
 }
 

@@ -106,6 +106,9 @@ void SetCanvas(QPainter* Canvas);
 QPainter* Canvas();
 // The Scale applied to font sizes.
 void SetScale(double Scale);
+// A family added after the font's own to every font the callback sets (PDF output); empty
+// for none.
+void SetFallBackFamily(const QString& Family);
 // Back to the state of a fresh process: black pen of width 1, white clear brush, no font.
 void ResetDrawingState();
 TTemplateCallback Callback();

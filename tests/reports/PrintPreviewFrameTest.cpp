@@ -1,0 +1,315 @@
+// The print preview frame offscreen, over a templates folder holding the real InvoiceLindra and
+// a small report template.
+
+#include "PrintFixture.h"
+
+#include "grid/GridDialogs.h"
+#include "platform/Registry.h"
+#include "platform/ShellOpen.h"
+#include "platform/core/CountingTimer.h"
+#include "reports/printing/PreviewControl.h"
+#include "reports/printing/PrintPreviewLogic.h"
+#include "reports/printing/ZentavoPrint.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+using namespace PrintFixture;
+
+namespace {
+
+struct TSaveDialogs : TGridDialogs
+{
+    QString Answer;          // the chosen file; empty cancels
+    QString Offered;         // the name the dialog was opened with
+    QStringList Messages;
+    TGridDialogs* Previous = nullptr;
+    TSaveDialogs() { Previous = SetGridDialogs(this); }
+    ~TSaveDialogs() override { SetGridDialogs(Previous); }
+    void ShowMessage(QWidget*, const QString& Text) override { Messages << Text; }
+    bool SaveFileName(QWidget*, const QString& Title, const QStringList& Filters, QString& Name, int&) override
+    {
+        EXPECT_EQ(Title, QStringLiteral("Save PDF file..."));
+        EXPECT_EQ(Filters, QStringList{QStringLiteral("Portable Document Files (*.pdf)")});
+        Offered = Name;
+        Name = Answer;
+        return !Answer.isEmpty();
+    }
+};
+
+// Answers the print dialog with a PDF-file printer and an optional page range.
+struct TFakePrintDialogs : TPrintDialogs
+{
+    QString File;
+    int From = 0, To = 0;
+    int OfferedPages = -1;
+    TPrintDialogs* Previous = nullptr;
+    TFakePrintDialogs() { Previous = SetPrintDialogs(this); }
+    ~TFakePrintDialogs() override { SetPrintDialogs(Previous); }
+    bool Print(QWidget*, QPrinter& Printer, int PageCount) override
+    {
+        OfferedPages = PageCount;
+        Printer.setOutputFormat(QPrinter::PdfFormat);
+        Printer.setOutputFileName(File);
+        if (From > 0) {
+            Printer.setPrintRange(QPrinter::PageRange);
+            Printer.setFromTo(From, To);
+        }
+        return true;
+    }
+    bool PageSetup(QWidget*, QPrinter&) override { return true; }
+};
+
+int PdfPages(const QString& File)
+{
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(Tool(QStringLiteral("pdfinfo"), {File}));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+class PrintPreviewFrameTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(fDir.isValid());
+        TRegistry::SetFileName(fDir.filePath(QStringLiteral("Registry.ini")));
+        const QString templates = fDir.filePath(QStringLiteral("Templates"));
+        ASSERT_TRUE(QDir().mkpath(templates));
+        ASSERT_GE(LindraIndex(), 0);  // fonts and tree mode as the program sets them
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ZENTAVO_TEMPLATES_DIR "/InvoiceLindra.so"),
+                                templates + QStringLiteral("/InvoiceLindra.so")));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ZENTAVO_TEST_TEMPLATES "/print/ReportItems.so"),
+                                templates + QStringLiteral("/ReportItems.so")));
+        TZentavoTemplate::UnloadLibrary();
+        TZentavoTemplate::SetTemplatesFolder(templates);
+        TZentavoTemplate::RefreshDLLList();
+        SetShellOpen([this](const QString& Target) {
+            Opened << Target;
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        SetShellOpen({});
+        TZentavoTemplate::UnloadLibrary();
+        TRegistry::SetFileName(QString());
+    }
+
+    std::unique_ptr<TPrintPreviewFrame> InvoiceFrame()
+    {
+        auto f = std::make_unique<TPrintPreviewFrame>();
+        f->resize(1200, 800);
+        f->SetRendererType(rtInvoice);
+        InvoiceTree()->CopyTo(f->RenderData());
+        f->OnFieldChanged = [this](TPrintPreviewFrame*) { ++FieldChanged; };
+        return f;
+    }
+    std::unique_ptr<TPrintPreviewFrame> ReportFrame(int Labels)
+    {
+        auto f = std::make_unique<TPrintPreviewFrame>();
+        f->resize(1200, 800);
+        f->SetRendererType(rtReport);
+        for (int i = 0; i < Labels; ++i)
+            f->RenderData()->AddUnChecked(QStringLiteral("Items"), i)->WriteString(QStringLiteral("Label"),
+                                                                               QStringLiteral("Row %1").arg(i));
+        f->OnFieldChanged = [this](TPrintPreviewFrame*) { ++FieldChanged; };
+        return f;
+    }
+
+    QTemporaryDir fDir;
+    QStringList Opened;
+    int FieldChanged = 0;
+};
+
+}  // namespace
+
+TEST_F(PrintPreviewFrameTest, RendererTypeFillsTheListAndShowsTheInvoiceSettings)
+{
+    TPrintPreviewFrame f;
+    EXPECT_EQ(f.cbScaleMode->currentText(), QStringLiteral("Full Page"));
+    EXPECT_EQ(f.cbScaleMode->count(), 11);
+    struct { TZentavoTemplateType Type; const char* Name; bool Settings; } cases[] = {
+        {rtInvoice, "Lindra", true}, {rtReport, "Items", false}, {rtInvoice, "Lindra", true}};
+    for (const auto& c : cases) {
+        f.SetRendererType(c.Type);
+        ASSERT_EQ(f.cbTemplates->count(), 1);
+        EXPECT_EQ(f.cbTemplates->itemText(0), QString::fromLatin1(c.Name));
+        EXPECT_EQ(f.cbTemplates->currentIndex(), 0);
+        EXPECT_EQ(f.InvoiceSettings(), c.Settings);
+    }
+}
+
+TEST_F(PrintPreviewFrameTest, ColorFieldIsPreselectedAndWrittenAsField0)
+{
+    auto f = InvoiceFrame();
+    f->UpdatePreview();
+    ASSERT_NE(f->Renderer(), nullptr);
+    EXPECT_EQ(f->FieldEditNames(), QStringList{QStringLiteral("Color")});
+    ASSERT_EQ(f->FieldEdits().size(), 1u);
+    EXPECT_FALSE(f->pnlFields->isHidden());
+    EXPECT_EQ(f->RenderData()->ReadString(QStringLiteral("Field0"), QString()), QStringLiteral("15780518"));
+    EXPECT_EQ(PrintPreview::ValueOf(f->Fields(), QStringLiteral("Color")), QStringLiteral("15780518"));
+    EXPECT_EQ(PrintPreview::ValueOf(f->Fields(), PrintPreview::KeyTemplateDLL), QStringLiteral("Lindra"));
+    EXPECT_EQ(f->Preview->PageCount(), 1);
+    // A stored colour wins over the template's default.
+    f->SetFieldsText(QStringLiteral("Color=255;TemplateDLL=Lindra"));
+    f->UpdatePreview();
+    EXPECT_EQ(f->RenderData()->ReadString(QStringLiteral("Field0"), QString()), QStringLiteral("255"));
+}
+
+TEST_F(PrintPreviewFrameTest, TypingRebuildsOnceAtTheEleventhTick)
+{
+    auto f = ReportFrame(5);
+    f->UpdatePreview();
+    ASSERT_EQ(f->FieldEdits().size(), 1u);
+    auto* edit = qobject_cast<QLineEdit*>(f->FieldEdits()[0]);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text(), QStringLiteral("Items report"));
+    const int rebuilds = f->RebuildCount();
+    edit->setText(QStringLiteral("Q"));
+    for (int i = 0; i < 5; ++i)
+        f->Timer1->Tick();
+    edit->setText(QStringLiteral("Q4"));  // restarts the count
+    for (int i = 0; i < 10; ++i)
+        f->Timer1->Tick();
+    EXPECT_EQ(f->RebuildCount(), rebuilds);
+    EXPECT_EQ(FieldChanged, 0);
+    EXPECT_TRUE(f->Timer1->Enabled());
+    f->Timer1->Tick();
+    EXPECT_EQ(f->RebuildCount(), rebuilds + 1);
+    EXPECT_EQ(FieldChanged, 1);
+    EXPECT_FALSE(f->Timer1->Enabled());
+    EXPECT_EQ(f->RenderData()->ReadString(QStringLiteral("Field0"), QString()), QStringLiteral("Q4"));
+    EXPECT_EQ(PrintPreview::ValueOf(f->Fields(), QStringLiteral("Title")), QStringLiteral("Q4"));
+}
+
+TEST_F(PrintPreviewFrameTest, NoPrinterReferenceIsTheDesignTimePage)
+{
+    if (!QPrinterInfo::defaultPrinter().isNull())
+        GTEST_SKIP() << "a printer is installed; its own page is the reference";
+    auto f = ReportFrame(1);
+    f->UpdatePreview();
+    const QRect r = f->Preview->PrintRect();
+    EXPECT_EQ(r.left(), 150);
+    EXPECT_EQ(r.top(), 150);
+    EXPECT_EQ(r.left() + r.width(), 2330);
+    EXPECT_EQ(r.top() + r.height(), 3357);
+    EXPECT_EQ(f->Preview->PageRect(), QRect(0, 0, 2480, 3507));
+}
+
+TEST_F(PrintPreviewFrameTest, ChoicesGoToFieldsRegistryAndTree)
+{
+    {
+        auto f = InvoiceFrame();
+        f->UpdatePreview();
+        f->cbUSAddress->click();
+        f->cbLayout->setCurrentIndex(2);
+        EXPECT_EQ(PrintPreview::ValueOf(f->Fields(), PrintPreview::KeyUSAddressSettings), QStringLiteral("False"));
+        EXPECT_EQ(PrintPreview::ValueOf(f->Fields(), PrintPreview::KeyInvoiceLayout), QStringLiteral("2"));
+        EXPECT_TRUE(f->RenderData()->ReadBool(QStringLiteral("USAddress"), false));
+        EXPECT_EQ(f->RenderData()->ReadInteger(QStringLiteral("InvoiceLayout"), -1), 2);
+        EXPECT_TRUE(RegReadBool(TPrintPreviewFrame::RegistryKey, QStringLiteral("USAddress")));
+    }
+    {
+        // The registry's choices come back in a new frame; a stored document's win over them.
+        auto f = InvoiceFrame();
+        EXPECT_TRUE(f->cbUSAddress->isChecked());
+        EXPECT_EQ(f->cbLayout->currentIndex(), 2);
+        f->SetFieldsText(QStringLiteral("USAddressSettings=True;InvoiceLayout=1;VATOptions=9;TemplateDLL=Gone"));
+        f->UpdatePreview();
+        EXPECT_FALSE(f->cbUSAddress->isChecked());
+        EXPECT_EQ(f->cbLayout->currentIndex(), 1);
+        EXPECT_EQ(f->cbVATOptions->currentIndex(), 0);  // 9 is no choice
+        EXPECT_EQ(f->cbTemplates->currentText(), QStringLiteral("Lindra"));
+    }
+    {
+        // A registry value outside the list keeps the design-time choice.
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(TPrintPreviewFrame::RegistryKey, true));
+        reg.WriteInteger(QStringLiteral("InvoiceLayout"), 7);
+        reg.WriteInteger(QStringLiteral("VATOptions"), 2);
+        auto f = InvoiceFrame();
+        EXPECT_EQ(f->cbLayout->currentIndex(), 0);
+        EXPECT_EQ(f->cbVATOptions->currentIndex(), 2);
+    }
+}
+
+TEST_F(PrintPreviewFrameTest, PDFExportOffersTheInvoiceNameAndOpensOnlyWhenTicked)
+{
+    TSaveDialogs dialogs;
+    auto f = InvoiceFrame();
+    f->UpdatePreview();
+    dialogs.Answer = fDir.filePath(QStringLiteral("first"));
+    f->btnPDFClick();
+    EXPECT_TRUE(QFileInfo(dialogs.Offered).fileName() == QStringLiteral("Invoice 2026-042 (Crème Brûlée Café).pdf"))
+        << dialogs.Offered.toStdString();
+    const QString first = fDir.filePath(QStringLiteral("first.pdf"));
+    EXPECT_EQ(f->PDFFileName(), first);
+    EXPECT_EQ(PdfPages(first), 1);
+    EXPECT_EQ(FieldChanged, 1);
+    EXPECT_EQ(Opened, QStringList{first});
+    EXPECT_TRUE(dialogs.Messages.isEmpty());
+
+    f->cbOpenPDF->setChecked(false);
+    f->SetFileName(QStringLiteral(" 2026/042 "));
+    dialogs.Answer = fDir.filePath(QStringLiteral("second.txt"));
+    f->btnPDFClick();
+    EXPECT_EQ(QFileInfo(dialogs.Offered).fileName(), QStringLiteral("2026-042.pdf"));
+    EXPECT_EQ(f->PDFFileName(), fDir.filePath(QStringLiteral("second.pdf")));
+    EXPECT_EQ(Opened.size(), 1);
+    EXPECT_EQ(FieldChanged, 2);
+
+    // Cancelled: nothing changes.
+    dialogs.Answer.clear();
+    f->btnPDFClick();
+    EXPECT_EQ(FieldChanged, 2);
+}
+
+TEST_F(PrintPreviewFrameTest, PDFThatCannotBeWrittenIsReported)
+{
+    TSaveDialogs dialogs;
+    auto f = InvoiceFrame();
+    f->UpdatePreview();
+    dialogs.Answer = fDir.filePath(QStringLiteral("ok.pdf"));
+    f->btnPDFClick();
+    const QString kept = f->PDFFileName();
+    ASSERT_FALSE(kept.isEmpty());
+    dialogs.Answer = fDir.filePath(QStringLiteral("missing/folder/x.pdf"));
+    f->btnPDFClick();
+    ASSERT_EQ(dialogs.Messages.size(), 1);
+    EXPECT_TRUE(dialogs.Messages[0].contains(QStringLiteral("could not be saved"))) << dialogs.Messages[0].toStdString();
+    EXPECT_EQ(f->PDFFileName(), kept);
+    EXPECT_EQ(FieldChanged, 1);
+    EXPECT_EQ(Opened.size(), 1);
+}
+
+TEST_F(PrintPreviewFrameTest, PrintingReplaysThePagesAndTheRange)
+{
+    TFakePrintDialogs printing;
+    auto f = ReportFrame(100);  // 40 rows a page: three pages
+    f->UpdatePreview();
+    ASSERT_EQ(f->Preview->PageCount(), 3);
+    printing.File = fDir.filePath(QStringLiteral("all.pdf"));
+    f->btnPrintClick();
+    EXPECT_EQ(printing.OfferedPages, 3);
+    EXPECT_EQ(PdfPages(printing.File), 3);
+    const QString text = Tool(QStringLiteral("pdftotext"), {printing.File, QStringLiteral("-")});
+    EXPECT_TRUE(text.contains(QStringLiteral("Row 0")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Row 99")));
+
+    printing.File = fDir.filePath(QStringLiteral("second.pdf"));
+    printing.From = printing.To = 2;
+    f->btnPrintClick();
+    EXPECT_EQ(PdfPages(printing.File), 1);
+    const QString second = Tool(QStringLiteral("pdftotext"), {printing.File, QStringLiteral("-")});
+    EXPECT_TRUE(second.contains(QStringLiteral("Row 40")));
+    EXPECT_FALSE(second.contains(QStringLiteral("Row 0\n")));
+    EXPECT_FALSE(second.contains(QStringLiteral("Row 80")));
+}
