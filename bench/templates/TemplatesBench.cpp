@@ -1,17 +1,22 @@
 // Invoice rendering: the render data of a large invoice, and InvoiceLindra laying out every page.
 // Targets for an invoice of 5,000 activity copies in layout 2: render data under 100 ms;
-// InitializeTemplate plus every page through a counting callback under 500 ms.
+// InitializeTemplate plus every page through a counting callback under 500 ms; the whole
+// invoice exported as a PDF file through the template host under 3 s.
 
 #include "model/Invoices.h"
 #include "model/Zentavo.h"
 #include "platform/core/DateTime.h"
+#include "platform/FontSubstitution.h"
 #include "plugins/invoice/InvoiceLindra.h"
+#include "reports/printing/PrintPDF.h"
+#include "reports/printing/ZentavoPrintTemplates.h"
 #include "reports/printing/InvoiceRenderData.h"
 #include "storage/TreeFiler.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -106,11 +111,46 @@ void RenderAllPages(benchmark::State& state)
 }
 BENCHMARK(RenderAllPages)->Unit(benchmark::kMillisecond);
 
+void ExportPDF(benchmark::State& state)
+{
+    auto node = TTreeFilerNode::Create();
+    FillInvoiceRenderData(node.get(), LargeInvoice());
+    node->WriteInteger(QStringLiteral("InvoiceLayout"), 2);
+    InstallFontSubstitutions();
+    TZentavoTemplate::RefreshDLLList();
+    QList<TZentavoTemplateItem> items;
+    TZentavoTemplate::GetTemplates(rtInvoice, items);
+    int index = -1;
+    for (const auto& i : items)
+        if (i.DisplayName == QStringLiteral("Lindra"))
+            index = i.Index;
+    if (index < 0) {
+        state.SkipWithError("InvoiceLindra.so is not in Templates/ beside the program");
+        return;
+    }
+    TZentavoTemplate renderer(index, node.get());
+    QTemporaryDir dir;
+    int pages = 0;
+    for (auto _ : state) {
+        const TPDFResult r = WriteTemplatePDF(renderer, dir.filePath(QStringLiteral("bench.pdf")));
+        if (!r.Ok) {
+            state.SkipWithError(r.Error.toUtf8().constData());
+            return;
+        }
+        pages = r.Pages;
+    }
+    state.counters["pages"] = pages;
+}
+BENCHMARK(ExportPDF)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // PDF output needs fonts, so a GUI application; it shows nothing.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;

@@ -1,11 +1,13 @@
 #include "reports/printing/PrintPages.h"
 
 #include "reports/printing/PreviewControl.h"
+#include "reports/printing/TemplatePageRenderer.h"
 
 #include <QPainter>
+#include <QPicture>
 #include <QPrinter>
 
-int PrintPreviewPages(const TPreviewControl& Preview, QPrinter& Printer)
+int PrintPreviewPages(const TPreviewControl& Preview, TTemplatePageRenderer& Renderer, QPrinter& Printer)
 {
     const int count = Preview.PageCount();
     int from = 1;
@@ -22,23 +24,45 @@ int PrintPreviewPages(const TPreviewControl& Preview, QPrinter& Printer)
         return -1;
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
     const TPreviewDeviceInfo& ref = Preview.DeviceInfo();
-    // The reference page in the printer's pixels; fitted to the paper when that differs.
-    const double inchW = double(ref.PhysicalWidth) / qMax(1, ref.LogPixelsX);
-    const double inchH = double(ref.PhysicalHeight) / qMax(1, ref.LogPixelsY);
-    const double w = Printer.width();
-    const double h = Printer.height();
-    const double natW = inchW * Printer.logicalDpiX();
-    const double natH = inchH * Printer.logicalDpiY();
-    const double fit = qMin(w / natW, h / natH);
+    // The reference page in the printer's pixels, fitted to the paper when that differs.
+    const double natX = double(Printer.logicalDpiX()) / qMax(1, ref.LogPixelsX);
+    const double natY = double(Printer.logicalDpiY()) / qMax(1, ref.LogPixelsY);
+    const double fit = qMin(Printer.width() / (ref.PhysicalWidth * natX), Printer.height() / (ref.PhysicalHeight * natY));
     const double k = (fit > 0.99 && fit < 1.01) ? 1.0 : fit;
-    const QRectF target(0, 0, natW * k, natH * k);
+
+    // Pages before the range are drawn on a scratch picture: the template lays out in order.
+    QPicture scratch;
+    QPainter scratchPainter;
     int printed = 0;
-    for (int page = from; page <= to; ++page) {
-        if (printed > 0 && !Printer.newPage())
-            break;
-        Preview.DrawPage(painter, page - 1, target);
-        ++printed;
-    }
+    bool failed = false;
+    Renderer.RenderPages(
+        [&](int PageIndex, TTemplatePageRenderer::TPageTarget& T) {
+            const int page = PageIndex + 1;
+            if (page > to || failed)
+                return false;
+            T.PageRect = Preview.PageRect();
+            T.PrintRect = Preview.PrintRect();
+            if (page < from) {
+                if (scratchPainter.isActive())
+                    scratchPainter.end();
+                scratch = QPicture();
+                scratchPainter.begin(&scratch);
+                T.Canvas = &scratchPainter;
+                return true;
+            }
+            if (printed > 0 && !Printer.newPage()) {
+                failed = true;
+                return false;
+            }
+            painter.resetTransform();
+            painter.scale(natX * k, natY * k);
+            painter.setClipRect(Preview.PageRect());
+            T.Canvas = &painter;
+            ++printed;
+            return true;
+        });
+    if (scratchPainter.isActive())
+        scratchPainter.end();
     painter.end();
     return printed;
 }

@@ -2,9 +2,12 @@
 
 class QPrinter;
 class TPreviewControl;
+class TTemplatePageRenderer;
 
-// Replays the preview's recorded pages onto Printer: all of them, or the printer's page range
-// (1-based, clipped to the pages there are). Each page fills the printer's paper, keeping its
-// proportions, so a page recorded for another paper size is scaled. Returns the number of
+// Prints the pages the preview shows: Renderer draws them again, laid out on the preview's
+// reference page, straight onto Printer (a recorded picture would replay its text at the
+// wrong size on a device of another resolution). All pages, or the printer's page range
+// (1-based, clipped to the pages there are); each page fills the printer's paper keeping its
+// proportions, so a page laid out for another paper size is scaled. Returns the number of
 // pages printed, -1 when the printer cannot be started.
-int PrintPreviewPages(const TPreviewControl& Preview, QPrinter& Printer);
+int PrintPreviewPages(const TPreviewControl& Preview, TTemplatePageRenderer& Renderer, QPrinter& Printer);

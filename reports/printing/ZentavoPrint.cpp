@@ -534,12 +534,14 @@ void TPrintPreviewFrame::Button1Click()
 
 void TPrintPreviewFrame::btnPrintClick()
 {
+    if (!fRenderer)
+        return;
     const int pages = Preview->PageCount();
     fPrinter->setPrintRange(QPrinter::AllPages);
     fPrinter->setFromTo(0, 0);
     if (!PrintDialogs().Print(this, *fPrinter, pages))
         return;
-    if (PrintPreviewPages(*Preview, *fPrinter) < 0)
+    if (!fRenderer->InitializeTemplate() || PrintPreviewPages(*Preview, *fRenderer, *fPrinter) < 0)
         GridDialogs().ShowMessage(this, QStringLiteral("The printer could not be started."));
 }
 

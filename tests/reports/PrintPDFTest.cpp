@@ -18,6 +18,7 @@ TEST(PrintPDF, InvoiceThroughLindra)
     const int index = LindraIndex();
     ASSERT_GE(index, 0);
     auto data = InvoiceTree();
+    data->WriteInteger(QStringLiteral("InvoiceLayout"), 0);  // summary only: one page
     TZentavoTemplate renderer(index, data.get());
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("Invoice 2026-042.pdf"));

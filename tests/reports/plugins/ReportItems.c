@@ -56,12 +56,11 @@ EXPORT uint8_t RenderPage(int32_t PageIndex, const TTemplateRect* PrintRect, con
 {
     static const char16_t arial[] = u"Arial";
     int32_t res = 0;
-    int32_t line = (PrintRect->Bottom - PrintRect->Top) / 44;
+    int32_t line = (int32_t)(12 * Scale); /* design units: the page is 410 wide */
     int first = PageIndex * 40;
     int i;
     (void)PageRect;
-    (void)Scale;
-    Callback(opFont, 0, line * 8 / 10, 0, 0, arial, &res);
+    Callback(opFont, 0, 9, 0, 0, arial, &res);
     Callback(opText, PrintRect->Left, PrintRect->Top, 0, 0, title, NULL);
     for (i = 0; i < 40 && first + i < labelCount; ++i)
         Callback(opText, PrintRect->Left, PrintRect->Top + (i + 2) * line, 0, 0, labels[first + i], NULL);
