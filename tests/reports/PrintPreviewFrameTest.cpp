@@ -297,8 +297,6 @@ TEST_F(PrintPreviewFrameTest, PrintingReplaysThePagesAndTheRange)
     f->UpdatePreview();
     ASSERT_EQ(f->Preview->PageCount(), 3);
     printing.File = fDir.filePath(QStringLiteral("all.pdf"));
-    if (qEnvironmentVariableIsSet("ZENTAVO_KEEP_PRINT"))
-        printing.File = QString::fromLocal8Bit(qgetenv("ZENTAVO_KEEP_PRINT"));
     f->btnPrintClick();
     EXPECT_EQ(printing.OfferedPages, 3);
     EXPECT_EQ(PdfPages(printing.File), 3);
