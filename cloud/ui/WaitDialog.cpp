@@ -1,9 +1,10 @@
 #include "cloud/ui/WaitDialog.h"
 
+#include "controls/VistaProBar.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
-#include <QProgressBar>
 #include <QScreen>
 #include <QTimer>
 
@@ -22,9 +23,8 @@ TZTAVWaitDialog::TZTAVWaitDialog(QWidget* Parent)
     fLabel = new QLabel(QStringLiteral("Waiting for active sync to complete"), this);
     fLabel->move(16, 16);
     fLabel->adjustSize();
-    fBar = new QProgressBar(this);
-    fBar->setRange(0, 0);  // busy
-    fBar->setTextVisible(false);
+    fBar = new TVistaProBar(this);
+    fBar->SetMarquee(true);
     const int top = fLabel->geometry().bottom() + 1 + 10;
     fBar->setGeometry(fLabel->x(), top, width() - 20 - fLabel->x(), fLabel->height());
 }

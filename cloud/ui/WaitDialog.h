@@ -5,7 +5,7 @@
 #include <QDialog>
 
 class QLabel;
-class QProgressBar;
+class TVistaProBar;
 class QWidget;
 
 // "Please wait...": shown while a blocking cloud call takes longer than three seconds. Nested
@@ -22,7 +22,7 @@ public:
     int Tag() const { return fTag; }
     void SetTag(int Value) { fTag = Value; }
     QLabel* Label() const { return fLabel; }
-    QProgressBar* Bar() const { return fBar; }
+    TVistaProBar* Bar() const { return fBar; }
 
 protected:
     void showEvent(QShowEvent* Event) override;
@@ -31,7 +31,7 @@ private:
     void ShowModal();
 
     QLabel* fLabel;
-    QProgressBar* fBar;
+    TVistaProBar* fBar;
     int fTag = 0;
 };
 

@@ -1,9 +1,9 @@
 #include "cloud/ui/WaitDialog.h"
+#include "controls/VistaProBar.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
-#include <QProgressBar>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -26,7 +26,8 @@ TEST(WaitDialog, LayoutAndNestedShowing)
     EXPECT_EQ(d->Bar()->y(), d->Label()->geometry().bottom() + 11);
     EXPECT_EQ(d->Bar()->geometry().right() + 1, 397 - 20);
     EXPECT_EQ(d->Bar()->height(), d->Label()->height());
-    EXPECT_EQ(d->Bar()->maximum(), 0);  // busy
+    EXPECT_TRUE(d->Bar()->Marquee());  // busy
+    EXPECT_TRUE(d->Bar()->MarqueeTimer()->isActive());
     EXPECT_FALSE(d->windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_TRUE(d->isVisible());
     EXPECT_FALSE(main.isEnabled());
