@@ -40,10 +40,10 @@ TGridDialogs::TAnswer TGridDialogs::AskYesNoCancel(QWidget* Parent, const QStrin
     return b == QMessageBox::Yes ? gaYes : b == QMessageBox::No ? gaNo : gaCancel;
 }
 
-TGridDialogs::TAnswer TGridDialogs::AskYesNo(QWidget* Parent, const QString& Text)
+TGridDialogs::TAnswer TGridDialogs::AskYesNo(QWidget* Parent, const QString& Text, TAnswer Default)
 {
     const auto b = QMessageBox::question(Parent, QString(), Lines(Text), QMessageBox::Yes | QMessageBox::No,
-                                         QMessageBox::Yes);
+                                         Default == gaNo ? QMessageBox::No : QMessageBox::Yes);
     return b == QMessageBox::Yes ? gaYes : gaNo;
 }
 
@@ -85,7 +85,12 @@ bool TGridDialogs::SaveFileName(QWidget* Parent, const QString& Title, const QSt
 
 bool TGridDialogs::OpenFileName(QWidget* Parent, const QString& Title, QString& FileName)
 {
-    const QString name = QFileDialog::getOpenFileName(Parent, Title, FileName);
+    return OpenFileName(Parent, Title, QStringList(), FileName);
+}
+
+bool TGridDialogs::OpenFileName(QWidget* Parent, const QString& Title, const QStringList& Filters, QString& FileName)
+{
+    const QString name = QFileDialog::getOpenFileName(Parent, Title, FileName, Filters.join(QLatin1String(";;")));
     if (name.isEmpty())
         return false;
     FileName = name;

@@ -16,8 +16,8 @@ public:
     virtual ~TGridDialogs() = default;
 
     virtual TAnswer AskYesNoCancel(QWidget* Parent, const QString& Text);
-    // A confirmation with Yes and No: gaYes or gaNo.
-    virtual TAnswer AskYesNo(QWidget* Parent, const QString& Text);
+    // A confirmation with Yes and No: gaYes or gaNo; Default is the button Enter presses.
+    virtual TAnswer AskYesNo(QWidget* Parent, const QString& Text, TAnswer Default = gaYes);
     virtual void ShowMessage(QWidget* Parent, const QString& Text);
     // False when the user cancels; Value holds the proposal on entry and the answer on return.
     virtual bool InputQuery(QWidget* Parent, const QString& Caption, const QString& Prompt, QString& Value);
@@ -27,6 +27,8 @@ public:
     virtual bool SaveFileName(QWidget* Parent, const QString& Title, const QStringList& Filters, QString& FileName,
                               int& FilterIndex);
     virtual bool OpenFileName(QWidget* Parent, const QString& Title, QString& FileName);
+    // With Qt filter texts; the plain form calls this with none.
+    virtual bool OpenFileName(QWidget* Parent, const QString& Title, const QStringList& Filters, QString& FileName);
     // Runs a modal dialog and answers its result code.
     virtual int Execute(QDialog& Dialog);
 };

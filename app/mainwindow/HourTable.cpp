@@ -6,6 +6,8 @@
 #include "platform/Colors.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
+#include "reports/invoices/ZentavoCreateInvoice.h"
+#include "reports/invoices/ZentavoCreateInvoiceOptionsDialog.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -73,9 +75,13 @@ THourTable::THourTable(TZentavo* Root, QWidget* Parent) : QWidget(Parent), fRoot
     btnShowInactive->setToolTip(QStringLiteral("Toggles between showing or hiding closed activities."));
     lblProjectTime = new QLabel(this);
     lblProjectTime->setObjectName(QStringLiteral("lblProjectTime"));
+    btnMakeInvoice = new QPushButton(QStringLiteral("Make invoice"), this);
+    btnMakeInvoice->setObjectName(QStringLiteral("btnMakeInvoice"));
+    btnMakeInvoice->hide();
     for (QPushButton* b : {btnAdd, btnDelete, btnClose, btnCloseAll, btnShowInactive})
         buttons->addWidget(b);
     buttons->addStretch(1);
+    buttons->addWidget(btnMakeInvoice);
     buttons->addWidget(lblProjectTime);
     layout->addLayout(buttons);
 
@@ -87,6 +93,7 @@ THourTable::THourTable(TZentavo* Root, QWidget* Parent) : QWidget(Parent), fRoot
     connect(btnClose, &QPushButton::clicked, this, [this] { CloseActivities(); });
     connect(btnCloseAll, &QPushButton::clicked, this, [this] { CloseAllActivities(); });
     connect(btnShowInactive, &QPushButton::clicked, this, [this] { ToggleShowInactive(); });
+    connect(btnMakeInvoice, &QPushButton::clicked, this, [this] { MakeInvoice(); });
 
     // The refill comes on the fourth tick, about a second after the last request.
     tmUpdateTable = new TCountingTimer(250, 4, [this] { RefreshTable(true); }, this);
@@ -187,9 +194,60 @@ void THourTable::SetTotalsCollapsed(bool Value)
     pnlTotals->setFixedHeight(Value ? btnTotalsCollapse->height() : ScaleDPI(TotalsOpenHeight));
 }
 
+void THourTable::SetUseInvoices(bool Value)
+{
+    const bool changed = Value != fUseInvoices;
+    fUseInvoices = Value;
+    if (changed)
+    {
+        if (fProject)
+            FillHourTable(fProject, nullptr);
+        else
+            InitializeHourTable(nullptr);
+    }
+    UpdateMakeInvoice();
+}
+
+void THourTable::UpdateMakeInvoice()
+{
+    btnMakeInvoice->setVisible(fUseInvoices);
+    btnMakeInvoice->setEnabled(fProject && fProject->IsInvoiceable());
+}
+
+bool THourTable::MakeInvoice()
+{
+    if (!fProject || !fProject->IsInvoiceable() || !fRoot->Invoices())
+        return false;
+    TZentavoActivityList list;
+    const TGridRect s = pgHourTable->Selection();
+    if (s.Top <= 0 || s.Bottom <= 0)
+    {
+        for (TZentavoActivity* a : pgHourTableList)
+            list.Add(a);
+    }
+    else
+        for (int r : SelectedActivityRows())
+            list.Add(RowActivity(r));
+    if (!TCreateInvoiceOptionsDialog::Execute(list, true, window()))
+        return false;
+    TProjectInvoicesDialog dlg(fRoot, window());
+    for (TZentavoActivity* a : list)
+        dlg.fActivities.Add(a);
+    if (!dlg.Execute())
+        return false;
+    Modified = true;
+    RefreshTable(true);
+    if (OnRefreshFloating)
+        OnRefreshFloating(false);
+    if (OnInvoiceCreated)
+        OnInvoiceCreated(dlg.fInvoiceNumber);
+    return true;
+}
+
 void THourTable::SetSelectedProject(TZentavoProject* Project)
 {
     fProject = Project;
+    UpdateMakeInvoice();
     if (Project)
         FillHourTable(Project, nullptr);
     else {

@@ -34,6 +34,7 @@ public:
     QPushButton* btnClose = nullptr;
     QPushButton* btnCloseAll = nullptr;
     QPushButton* btnShowInactive = nullptr;
+    QPushButton* btnMakeInvoice = nullptr;
     QLabel* lblProjectTime = nullptr;
     QToolButton* btnTotalsCollapse = nullptr;
     QWidget* pnlTotals = nullptr;
@@ -44,7 +45,9 @@ public:
     TZentavoProject* SelectedProject() const { return fProject; }
     void SetSelectedProject(TZentavoProject* Project);
     // The "Invoice" column is shown while invoicing is in use.
-    void SetUseInvoices(bool Value) { fUseInvoices = Value; }
+    // So is "Make invoice".
+    void SetUseInvoices(bool Value);
+    bool UseInvoices() const { return fUseInvoices; }
 
     void InitializeHourTable(TZentavoProject* Project);
     // Raises "Must assign project" without a project.
@@ -64,6 +67,9 @@ public:
     void CloseActivities();
     void CloseAllActivities();
     void ToggleShowInactive();
+    // The selected rows' activities (every shown row without a row range) through the two
+    // create-invoice dialogs; True when an invoice got them.
+    bool MakeInvoice();
     void LayoutColumns();
 
     // Totals.
@@ -92,6 +98,8 @@ public:
     std::function<void(bool Full)> OnRefreshFloating;
     std::function<void()> OnCloudStatus;
     std::function<QIcon()> RunningIcon;  // the current animation frame
+    // An invoice was made of the table's activities; the number is the invoice's.
+    std::function<void(const QString& Number)> OnInvoiceCreated;
 
 protected:
     void resizeEvent(QResizeEvent* Event) override;
@@ -121,6 +129,7 @@ private:
     bool MayModifyRows() const;
     std::vector<int> SelectedActivityRows() const;
     void StopRunning(TZentavoActivity* Activity);
+    void UpdateMakeInvoice();
 
     TZentavo* fRoot;
     TZentavoProject* fProject = nullptr;

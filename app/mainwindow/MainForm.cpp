@@ -17,6 +17,7 @@
 #include "controls/paint/DPIScaling.h"
 #include "grid/GridDateTime.h"
 #include "model/Activities.h"
+#include "model/Invoices.h"
 #include "model/ProjectData.h"
 #include "model/Projects.h"
 #include "model/Zentavo.h"
@@ -1007,6 +1008,10 @@ void TZentavoMainForm::ApplyUIValues(const TDataFileUIValues& Values, bool Loade
     SetFloatingLayout(Values.Layout == 1 ? 1 : 0);
     GridIncludeSeconds = Values.IncludeSeconds;
     fInvoiceTemplateDLL = Values.InvoiceTemplateDLL;
+    // Invoicing is the data file's choice: its pages and buttons follow it after each load.
+    fUseInvoices = GetZentavo()->Invoices() && GetZentavo()->Invoices()->Use();
+    if (fHourTable)
+        fHourTable->SetUseInvoices(fUseInvoices);
     btnInvoices->setVisible(fUseInvoices);
     btnClients->setVisible(fUseInvoices);
 }

@@ -2,8 +2,11 @@
 #include "grid/GridEditors.h"
 
 #include "../model/RootFixture.h"
+#include "model/CloudSettings.h"
 #include "model/Invoices.h"
+#include "model/Projects.h"
 #include "platform/core/Exception.h"
+#include "tests/grid/FakeGridDialogs.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -312,3 +315,54 @@ TEST_F(HourTableTest, DeferredRefillsCoalesceAndWaitForAnOpenEditor)
     EXPECT_FALSE(table->tmSelectionChanged->Enabled());
     EXPECT_EQ(table->fgTotals->GetValueAsString("Description", 0), "(Selection)");
 }
+
+namespace {
+
+TEST_F(HourTableTest, MakeInvoiceStampsTheSelectedRows)
+{
+    TZentavoInvoiceList::Install(root);
+    TZentavoActivity* a = AddEntry(project, clock - 3, 1);
+    TZentavoActivity* b = AddEntry(project, clock - 2, 2);
+    TZentavoActivity* c = AddEntry(project, clock - 1, 3);
+    table->SetUseInvoices(true);
+    table->SetSelectedProject(project);
+    EXPECT_FALSE(table->btnMakeInvoice->isHidden());
+    EXPECT_TRUE(table->btnMakeInvoice->isEnabled());
+    ASSERT_GE(table->pgHourTable->GetValueIndex("Invoice"), 0);
+
+    TFakeGridDialogs dialogs;
+    QStringList seen;
+    dialogs.OnExecute = [&](QDialog& d) {
+        seen << d.windowTitle();
+        return int(QDialog::Accepted);
+    };
+    QString created;
+    table->OnInvoiceCreated = [&](const QString& Number) { created = Number; };
+    const int ra = table->RowOf(a), rb = table->RowOf(b);
+    table->pgHourTable->SetSelection(TGridRect{1, std::min(ra, rb), 1, std::max(ra, rb)});
+    ASSERT_TRUE(table->MakeInvoice());
+    EXPECT_EQ(seen, (QStringList{"Create invoice", "Add Invoice..."}));
+    EXPECT_FALSE(created.isEmpty());
+    EXPECT_EQ(a->InvoiceNumber(), created);
+    EXPECT_EQ(b->InvoiceNumber(), created);
+    EXPECT_TRUE(c->InvoiceNumber().isEmpty());
+    const int col = table->pgHourTable->GetValueIndex("Invoice");
+    EXPECT_EQ(table->pgHourTable->Cells(col, table->RowOf(a)), created);
+
+    // Already invoiced rows are refused and nothing changes.
+    dialogs.Asked.clear();
+    table->pgHourTable->SetSelection(TGridRect{1, 1, 1, table->pgHourTable->RowCount() - 1});
+    EXPECT_FALSE(table->MakeInvoice());
+    EXPECT_EQ(dialogs.Asked, std::vector<QString>{"Your selection contains activities that are already invoiced."});
+    EXPECT_TRUE(c->InvoiceNumber().isEmpty());
+
+    // A project that hides its prices cannot be invoiced.
+    project->CloudSettings()->SetPriceOption(poNone);
+    table->SetSelectedProject(project);
+    EXPECT_FALSE(table->btnMakeInvoice->isEnabled());
+    table->SetUseInvoices(false);
+    EXPECT_TRUE(table->btnMakeInvoice->isHidden());
+    EXPECT_LT(table->pgHourTable->GetValueIndex("Invoice"), 0);
+}
+
+}  // namespace

@@ -17,7 +17,7 @@ namespace {
 class FakeDialogs : public TGridDialogs
 {
 public:
-    TAnswer AskYesNo(QWidget*, const QString& Text) override
+    TAnswer AskYesNo(QWidget*, const QString& Text, TAnswer) override
     {
         questions << Text;
         return answers.isEmpty() ? gaNo : answers.takeFirst();

@@ -19,6 +19,7 @@ struct TFakeGridDialogs : TGridDialogs
     int FilterIndex = 0;
     std::function<int(QDialog&)> OnExecute;
     std::vector<QString> Asked;  // question, message and prompt texts in order
+    std::vector<TAnswer> Defaults;  // default buttons of the Yes/No questions
 
     TFakeGridDialogs() { fPrevious = SetGridDialogs(this); }
     ~TFakeGridDialogs() override { SetGridDialogs(fPrevious); }
@@ -27,6 +28,12 @@ struct TFakeGridDialogs : TGridDialogs
     {
         Asked.push_back(Text);
         return Answer;
+    }
+    TAnswer AskYesNo(QWidget*, const QString& Text, TAnswer Default) override
+    {
+        Asked.push_back(Text);
+        Defaults.push_back(Default);
+        return Answer == gaCancel ? gaNo : Answer;
     }
     void ShowMessage(QWidget*, const QString& Text) override { Asked.push_back(Text); }
     bool InputQuery(QWidget*, const QString& Caption, const QString& Prompt, QString& Value) override
@@ -44,9 +51,10 @@ struct TFakeGridDialogs : TGridDialogs
         Index = FilterIndex;
         return FileOk;
     }
-    bool OpenFileName(QWidget*, const QString& Title, QString& Name) override
+    using TGridDialogs::OpenFileName;
+    bool OpenFileName(QWidget*, const QString& Title, const QStringList& Filters, QString& Name) override
     {
-        Asked.push_back(Title);
+        Asked.push_back(Filters.isEmpty() ? Title : Title + "|" + Filters.join(";;"));
         Name = FileName;
         return FileOk;
     }

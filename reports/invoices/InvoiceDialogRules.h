@@ -1,0 +1,59 @@
+#pragma once
+
+#include "model/Invoices.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class TZentavo;
+class TZentavoActivity;
+class TZentavoProject;
+class TZentavoStatusList;
+
+// The decisions of the record, add-activities and invoice-options windows, without widgets.
+namespace InvoiceDialogs {
+
+// Excl. VAT, VAT and incl. VAT of a totals block.
+struct TTotals
+{
+    double ExclVAT = 0;
+    double VAT = 0;
+    double IncVAT() const { return ExclVAT + VAT; }
+};
+
+// "Record invoice..."
+enum TRecordAction : int { raSetStatus, raDeleteActivities, raNoAction };
+
+// The closed statuses in list order; a default closed one goes to the top.
+QStringList RecordStatusNames(const TZentavoStatusList& Statuses);
+// The invoice moves to NewStatus with today's final date and a fresh client copy; then its
+// activities get TargetStatus, are deleted or stay.
+void RecordInvoice(TZentavoInvoice& Invoice, TZentavoInvoiceStatus NewStatus, TRecordAction Action,
+                   const QString& TargetStatus);
+
+// "Add activities to invoice"
+// The project of the invoice's last activity copy; none without copies.
+TZentavoProject* LastCopyProject(const TZentavoInvoice& Invoice);
+// The projects the user may invoice, in the root's order.
+QList<TZentavoProject*> InvoicerProjects(const TZentavo& Root);
+// Open activities of the project that carry no invoice number, in the project's order.
+QList<TZentavoActivity*> OpenActivities(const TZentavoProject& Project);
+TTotals SelectionTotals(const QList<TZentavoActivity*>& Checked);
+// Stamps the activities with the invoice's number and rebuilds its copies; the count stamped.
+int AddActivities(TZentavoInvoice& Invoice, const QList<TZentavoActivity*>& Checked);
+
+// "Invoice options"
+// The leading whole number of Text; False (Days unchanged) when there is none, it is 0 or it
+// does not fit.
+bool ParseDuePeriod(const QString& Text, int& Days);
+struct TOptionStates
+{
+    bool DuePeriod = false;
+    bool PurchaseOrder = false;
+    bool Grouping = false;
+};
+TOptionStates OptionStates(TZentavoInvoiceStatus Status);
+QString DuePeriodText(int Days);
+
+}  // namespace InvoiceDialogs

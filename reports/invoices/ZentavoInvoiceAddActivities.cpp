@@ -1,0 +1,166 @@
+#include "reports/invoices/ZentavoInvoiceAddActivities.h"
+
+#include "controls/paint/DPIScaling.h"
+#include "grid/GridDialogs.h"
+#include "model/Activities.h"
+#include "model/Invoices.h"
+#include "model/Projects.h"
+#include "model/Zentavo.h"
+#include "platform/core/DateText.h"
+#include "platform/core/Format.h"
+#include "reports/invoices/InvoiceDialogRules.h"
+#include "reports/invoices/ZentavoRecordInvoice.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+using namespace InvoiceDialogs;
+
+namespace {
+
+TZentavoActivity* RowActivity(const QModelIndex& Index)
+{
+    return static_cast<TZentavoActivity*>(Index.data(Qt::UserRole).value<void*>());
+}
+
+// Start date, duration, description and amount in columns six character widths apart.
+class TActivityRowDelegate : public QStyledItemDelegate
+{
+public:
+    TActivityRowDelegate(const QString& CurrencyFormat, QObject* Parent)
+        : QStyledItemDelegate(Parent), fCurrencyFormat(CurrencyFormat)
+    {
+    }
+
+    void paint(QPainter* Painter, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override
+    {
+        TZentavoActivity* a = RowActivity(Index);
+        if (!a)
+        {
+            QStyledItemDelegate::paint(Painter, Option, Index);
+            return;
+        }
+        QStyleOptionViewItem opt = Option;
+        initStyleOption(&opt, Index);
+        opt.text.clear();
+        QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, Painter, opt.widget);
+        const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, opt.widget);
+        const QFontMetrics fm(opt.font);
+        const int cw = fm.horizontalAdvance(QStringLiteral("WWWWWWWWWW")) / 10;
+        Painter->save();
+        Painter->setPen(opt.palette.color(opt.state & QStyle::State_Selected ? QPalette::HighlightedText
+                                                                             : QPalette::Text));
+        const QString date = DateToStr(a->StartTime());
+        const QString duration = Format(QStringLiteral("%d:%.2d"), {int(a->DurationHours()),
+                                                                    int(a->DurationHours() * 60 + 0.5) % 60});
+        int x = text.left();
+        Painter->drawText(QRect(x, text.top(), text.width(), text.height()), Qt::AlignVCenter, date);
+        x += fm.horizontalAdvance(date) + 6 * cw;
+        Painter->drawText(QRect(x, text.top(), text.right() - x, text.height()), Qt::AlignVCenter, duration);
+        x += fm.horizontalAdvance(duration) + 6 * cw;
+        const int amountLeft = text.right() - 6 * cw;
+        Painter->drawText(QRect(x, text.top(), std::max(0, amountLeft - x - cw), text.height()), Qt::AlignVCenter,
+                          fm.elidedText(a->Description(), Qt::ElideRight, std::max(0, amountLeft - x - cw)));
+        Painter->drawText(QRect(amountLeft, text.top(), 6 * cw + 4, text.height()), Qt::AlignVCenter,
+                          Format(fCurrencyFormat, {a->Euro()}));
+        Painter->restore();
+    }
+
+private:
+    QString fCurrencyFormat;
+};
+
+}  // namespace
+
+TAddInvoiceActivitiesForm::TAddInvoiceActivitiesForm(QWidget* Parent) : QDialog(Parent)
+{
+    setObjectName(QStringLiteral("AddInvoiceActivitiesForm"));
+    setWindowTitle(QStringLiteral("Add activities to invoice"));
+    fCurrencyFormat = GetZentavo()->CurrencyFormat();
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(CreateInvoiceNotice(this));
+    auto* form = new QFormLayout();
+    cbProject = new QComboBox(this);
+    form->addRow(QStringLiteral("Project:"), cbProject);
+    layout->addLayout(form);
+    layout->addWidget(new QLabel(QStringLiteral("Activities:"), this));
+    clbActivities = new QListWidget(this);
+    clbActivities->setItemDelegate(new TActivityRowDelegate(fCurrencyFormat, clbActivities));
+    clbActivities->setMinimumSize(ScaleDPI(520), ScaleDPI(220));
+    layout->addWidget(clbActivities, 1);
+    Totals = new TInvoiceTotalsBlock(this);
+    layout->addWidget(Totals);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
+    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+
+    // Only the user's choice fills the activities.
+    connect(cbProject, &QComboBox::activated, this, [this] { cbProjectChange(); });
+    connect(clbActivities, &QListWidget::itemChanged, this, [this] { ShowSelectionTotals(); });
+    ShowSelectionTotals();
+}
+
+void TAddInvoiceActivitiesForm::cbProjectChange()
+{
+    const QSignalBlocker block(clbActivities);
+    clbActivities->clear();
+    auto* project = static_cast<TZentavoProject*>(cbProject->currentData().value<void*>());
+    if (project)
+        for (TZentavoActivity* a : OpenActivities(*project))
+        {
+            auto* item = new QListWidgetItem(a->Description(), clbActivities);
+            item->setData(Qt::UserRole, QVariant::fromValue(static_cast<void*>(a)));
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(Qt::Unchecked);
+        }
+    ShowSelectionTotals();
+}
+
+void TAddInvoiceActivitiesForm::ShowSelectionTotals()
+{
+    QList<TZentavoActivity*> checked;
+    for (int i = 0; i < clbActivities->count(); ++i)
+        if (clbActivities->item(i)->checkState() == Qt::Checked)
+            if (TZentavoActivity* a = RowActivity(clbActivities->model()->index(i, 0)))
+                checked.append(a);
+    const TTotals t = SelectionTotals(checked);
+    Totals->Show(fCurrencyFormat, t.ExclVAT, t.VAT, t.IncVAT());
+}
+
+bool TAddInvoiceActivitiesForm::Execute(TZentavoInvoice* Invoice)
+{
+    if (!Invoice)
+        return false;
+    TZentavo* root = Invoice->Zentavo() ? Invoice->Zentavo() : GetZentavo();
+    TZentavoProject* remembered = LastCopyProject(*Invoice);
+    {
+        const QSignalBlocker block(cbProject);
+        cbProject->clear();
+        cbProject->addItem(QStringLiteral("Please select a project..."));
+        for (TZentavoProject* p : InvoicerProjects(*root))
+            cbProject->addItem(p->Name(), QVariant::fromValue(static_cast<void*>(p)));
+        const int idx = remembered ? cbProject->findData(QVariant::fromValue(static_cast<void*>(remembered))) : -1;
+        cbProject->setCurrentIndex(std::max(0, idx));
+    }
+    if (GridDialogs().Execute(*this) != QDialog::Accepted)
+        return false;
+    QList<TZentavoActivity*> checked;
+    for (int i = 0; i < clbActivities->count(); ++i)
+        if (clbActivities->item(i)->checkState() == Qt::Checked)
+            if (TZentavoActivity* a = RowActivity(clbActivities->model()->index(i, 0)))
+                checked.append(a);
+    return AddActivities(*Invoice, checked) > 0;
+}

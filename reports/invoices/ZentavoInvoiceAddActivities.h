@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QDialog>
+
+class QComboBox;
+class QListWidget;
+class TInvoiceTotalsBlock;
+class TZentavoInvoice;
+
+// "Add activities to invoice": open, uninvoiced activities of one project go onto an invoice.
+class TAddInvoiceActivitiesForm : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TAddInvoiceActivitiesForm(QWidget* Parent = nullptr);
+
+    // True when at least one activity was added.
+    bool Execute(TZentavoInvoice* Invoice);
+
+    QComboBox* cbProject = nullptr;
+    QListWidget* clbActivities = nullptr;
+    TInvoiceTotalsBlock* Totals = nullptr;
+
+    void ShowSelectionTotals();
+
+private:
+    void cbProjectChange();
+
+    QString fCurrencyFormat;
+};

@@ -1,0 +1,220 @@
+#include "model/Invoices.h"
+#include "reports/invoices/InvoiceDialogRules.h"
+#include "reports/invoices/ZentavoInvoiceAddActivities.h"
+#include "reports/invoices/ZentavoInvoiceMenuFrameUnit.h"
+#include "reports/invoices/ZentavoRecordInvoice.h"
+#include "tests/grid/FakeGridDialogs.h"
+#include "tests/reports/ReportFixture.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+
+using namespace InvoiceDialogs;
+
+namespace {
+
+class InvoiceDialogsTest : public ReportFixture
+{
+protected:
+    // An invoice on Web's November work.
+    TZentavoInvoice* MakeInvoice()
+    {
+        TZentavoInvoice* inv = root->Invoices()->AddNew(QStringLiteral("I-1"));
+        inv->SetClientNumber(web->ClientNumber());
+        for (int i : {0, 1})
+            web->Activities()->Items(i)->SetInvoiceNumber(inv->Number());
+        root->Invoices()->UpdateInvoiceItems(inv);
+        inv->ComputeInvoiceEntries(true);
+        return inv;
+    }
+};
+
+TEST_F(InvoiceDialogsTest, RecordStatusListPutsTheDefaultClosedFirst)
+{
+    root->Statuses()->Add(QStringLiteral("Billed"))->SetStatusType(ptsClosed);
+    EXPECT_EQ(RecordStatusNames(*root->Statuses()), (QStringList{"Done", "Billed"}));
+    root->Statuses()->GetByName(QStringLiteral("Billed"))->SetIsDefault(true);
+    EXPECT_EQ(RecordStatusNames(*root->Statuses()), (QStringList{"Billed", "Done"}));
+    // A default open status is no candidate.
+    root->Statuses()->GetByName(QStringLiteral("Open"))->SetIsDefault(true);
+    EXPECT_EQ(RecordStatusNames(*root->Statuses()), (QStringList{"Billed", "Done"}));
+}
+
+TEST_F(InvoiceDialogsTest, RecordOptionsAndCancel)
+{
+    TFakeGridDialogs dialogs;
+    struct Case
+    {
+        int Choice;  // 0 set status, 1 delete, 2 nothing, -1 cancel
+    } cases[] = {{-1}, {0}, {1}, {2}};
+    for (const Case& c : cases)
+    {
+        TearDown();
+        SetUp();
+        // A default closed status listed after "Done".
+        root->Statuses()->Add(QStringLiteral("Billed"))->SetStatusType(ptsClosed);
+        root->Statuses()->GetByName(QStringLiteral("Billed"))->SetIsDefault(true);
+        TZentavoInvoice* inv = MakeInvoice();
+        TZentavoActivity* a = web->Activities()->Items(0);
+        TProjectInvoicesRecordDialog dlg;
+        dialogs.OnExecute = [&](QDialog&) {
+            EXPECT_EQ(dlg.Label1->text(), QStringLiteral("Record invoice \"I-1\""));
+            EXPECT_EQ(dlg.Totals->lblExcl->text(), QStringLiteral("EUR 210.00"));
+            EXPECT_EQ(dlg.cbTargetStatus->currentText(), QStringLiteral("Billed"));
+            EXPECT_TRUE(dlg.rbSetStatus->isChecked());
+            if (c.Choice == 1)
+                dlg.rbDeleteActivities->setChecked(true);
+            if (c.Choice == 2)
+                dlg.rbNoAction->setChecked(true);
+            return c.Choice < 0 ? int(QDialog::Rejected) : int(QDialog::Accepted);
+        };
+        EXPECT_EQ(dlg.Execute(inv, isPaid), c.Choice >= 0);
+        EXPECT_EQ(inv->Status(), c.Choice < 0 ? isDraft : isPaid) << c.Choice;
+        EXPECT_EQ(inv->FinalDate() != 0, c.Choice >= 0);
+        EXPECT_EQ(a->Status(), c.Choice == 0 ? QStringLiteral("Billed") : QStringLiteral("Open")) << c.Choice;
+        EXPECT_EQ(a->Deleted(), c.Choice == 1) << c.Choice;
+        EXPECT_EQ(inv->PersistentClient() != nullptr && !inv->PersistentClient()->Name().isEmpty(), c.Choice >= 0);
+    }
+}
+
+TEST_F(InvoiceDialogsTest, RecordWithoutClosedStatusLeavesActivities)
+{
+    root->Statuses()->Delete(QStringLiteral("Done"));
+    TZentavoInvoice* inv = MakeInvoice();
+    TFakeGridDialogs dialogs;
+    TProjectInvoicesRecordDialog dlg;
+    dialogs.OnExecute = [&](QDialog&) {
+        EXPECT_FALSE(dlg.rbSetStatus->isEnabled());
+        EXPECT_TRUE(dlg.rbNoAction->isChecked());
+        return int(QDialog::Accepted);
+    };
+    EXPECT_TRUE(dlg.Execute(inv, isApproved));
+    EXPECT_EQ(web->Activities()->Items(0)->Status(), QStringLiteral("Open"));
+}
+
+TEST_F(InvoiceDialogsTest, AddActivitiesRowsTotalsAndStamping)
+{
+    TZentavoInvoice* inv = MakeInvoice();
+    TFakeGridDialogs dialogs;
+    TAddInvoiceActivitiesForm form;
+    dialogs.OnExecute = [&](QDialog&) {
+        // Web is remembered from the copies; App hides prices and is left out.
+        EXPECT_EQ(form.cbProject->itemText(0), QStringLiteral("Please select a project..."));
+        EXPECT_EQ(form.cbProject->currentText(), QStringLiteral("Web"));
+        EXPECT_EQ(form.clbActivities->count(), 0);
+        QStringList projects;
+        for (int i = 1; i < form.cbProject->count(); ++i)
+            projects << form.cbProject->itemText(i);
+        EXPECT_EQ(projects, (QStringList{"Web", "Docs"}));
+        emit form.cbProject->activated(form.cbProject->currentIndex());
+        EXPECT_EQ(form.clbActivities->count(), 2);  // Design and the budget; November work is invoiced
+        form.clbActivities->item(0)->setCheckState(Qt::Checked);
+        EXPECT_EQ(form.Totals->lblExcl->text(), QStringLiteral("EUR 80.00"));
+        EXPECT_EQ(form.Totals->lblIncl->text(), QStringLiteral("EUR 80.00"));
+        return int(QDialog::Accepted);
+    };
+    ASSERT_TRUE(form.Execute(inv));
+    EXPECT_EQ(web->Activities()->Items(2)->InvoiceNumber(), QStringLiteral("I-1"));
+    EXPECT_TRUE(web->Activities()->Items(3)->InvoiceNumber().isEmpty());
+    EXPECT_EQ(inv->Activities()->Count(), 3);
+
+    // Nothing checked: False, and an invoice without copies opens on the prompt row.
+    TZentavoInvoice* empty = root->Invoices()->AddNew(QStringLiteral("I-2"));
+    TAddInvoiceActivitiesForm second;
+    dialogs.OnExecute = [&](QDialog&) {
+        EXPECT_EQ(second.cbProject->currentIndex(), 0);
+        return int(QDialog::Accepted);
+    };
+    EXPECT_FALSE(second.Execute(empty));
+}
+
+TEST_F(InvoiceDialogsTest, SelectionTotalsCountVAT)
+{
+    root->Tasks()->Add(QStringLiteral("Design"))->SetVAT(0.2);
+    const TTotals t = SelectionTotals({web->Activities()->Items(2), web->Activities()->Items(0)});
+    EXPECT_NEAR(t.ExclVAT, 80 + 90, 1e-9);
+    EXPECT_NEAR(t.VAT, 16, 1e-9);
+    EXPECT_NEAR(t.IncVAT(), 186, 1e-9);
+}
+
+TEST_F(InvoiceDialogsTest, DuePeriodParsing)
+{
+    const struct
+    {
+        const char* Text;
+        bool Ok;
+        int Days;
+    } cases[] = {
+        {"10 days", true, 10},  {"10x", true, 10},      {"7 days (one week)", true, 7}, {"days", false, 5},
+        {"", false, 5},         {"0 days", false, 5},   {" 10", false, 5},              {"2147483647", true, 2147483647},
+        {"2147483648", false, 5}, {"99999999999999999999", false, 5},
+    };
+    for (const auto& c : cases)
+    {
+        int days = 5;
+        EXPECT_EQ(ParseDuePeriod(QString::fromLatin1(c.Text), days), c.Ok) << c.Text;
+        EXPECT_EQ(days, c.Days) << c.Text;
+    }
+}
+
+TEST_F(InvoiceDialogsTest, OptionsFrameStatesEditsAndGrouping)
+{
+    TZentavoInvoice* inv = MakeInvoice();
+    TInvoiceMenuFrame frame;
+    frame.fInvoice = inv;
+    const struct
+    {
+        TZentavoInvoiceStatus Status;
+        bool Due, Order, Grouping;
+    } states[] = {{isDraft, true, true, true},
+                  {isSubmitted, true, true, false},
+                  {isApproved, true, false, false},
+                  {isPaid, false, false, false},
+                  {isRejected, false, false, false}};
+    for (const auto& s : states)
+    {
+        inv->SetStatus(s.Status);
+        frame.Fill();
+        EXPECT_EQ(frame.cbInvoiceDuePeriod->isEnabled(), s.Due) << int(s.Status);
+        EXPECT_EQ(frame.edPurchaseOrder->isEnabled(), s.Order) << int(s.Status);
+        EXPECT_EQ(frame.cbGrouping->isEnabled(), s.Grouping) << int(s.Status);
+    }
+    inv->SetStatus(isDraft);
+    frame.Fill();
+    EXPECT_EQ(frame.cbInvoiceDuePeriod->currentText(), QStringLiteral("14 days"));
+
+    frame.cbInvoiceDuePeriod->setEditText(QStringLiteral("10 workdays"));
+    frame.cbInvoiceDuePeriodChange();
+    EXPECT_EQ(inv->DuePeriod(), 10);
+    frame.cbInvoiceDuePeriod->setEditText(QStringLiteral("soon"));
+    frame.cbInvoiceDuePeriodChange();
+    EXPECT_EQ(inv->DuePeriod(), 10);
+    frame.edPurchaseOrder->setText(QStringLiteral("PO-9"));
+    frame.edPurchaseOrderChange();
+    EXPECT_EQ(inv->PurchaseOrder(), QStringLiteral("PO-9"));
+
+    TFakeGridDialogs dialogs;
+    int updates = 0;
+    frame.OnRequireUpdate = [&] { ++updates; };
+    inv->Items()->GetItem(0)->SetDescription(QStringLiteral("edited"));
+    dialogs.Answer = TGridDialogs::gaNo;
+    frame.cbGrouping->setCurrentIndex(2);
+    frame.cbGroupingChange();
+    EXPECT_EQ(dialogs.Asked, std::vector<QString>{
+                                 "This will update your invoice items from activities and loose your modifications, continue?"});
+    EXPECT_EQ(inv->Grouping(), iaTask);
+    EXPECT_EQ(frame.cbGrouping->currentIndex(), 0);
+    EXPECT_EQ(updates, 0);
+    EXPECT_EQ(inv->Items()->GetItem(0)->Description(), QStringLiteral("edited"));
+    dialogs.Answer = TGridDialogs::gaYes;
+    frame.cbGrouping->setCurrentIndex(2);
+    frame.cbGroupingChange();
+    EXPECT_EQ(inv->Grouping(), iaPriceOnly);
+    EXPECT_EQ(updates, 1);
+    EXPECT_NE(inv->Items()->GetItem(0)->Description(), QStringLiteral("edited"));
+}
+
+}  // namespace
