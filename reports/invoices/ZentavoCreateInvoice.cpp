@@ -160,13 +160,13 @@ void TProjectInvoicesDialog::ShowItems()
     for (int i = 0; i < items.Count(); ++i)
     {
         const TZentavoInvoiceItem* item = items.GetItem(i);
-        fgInvoiceItems->SetValueAsString(kTask, i, item->Task());
-        fgInvoiceItems->SetValueAsString(kDescription, i, item->Description());
-        fgInvoiceItems->SetValueAsDouble(kAmount, i, item->Amount());
-        fgInvoiceItems->SetValueAsString(kUnit, i, item->ItemUnit());
-        fgInvoiceItems->SetValueAsDouble(kPrice, i, item->Price());
-        fgInvoiceItems->SetValueAsDouble(kVAT, i, item->VAT() * 100);
-        fgInvoiceItems->SetValueAsDouble(kTotal, i, item->Total());
+        fgInvoiceItems->SetValueAsString(kTask, i + 1, item->Task());
+        fgInvoiceItems->SetValueAsString(kDescription, i + 1, item->Description());
+        fgInvoiceItems->SetValueAsDouble(kAmount, i + 1, item->Amount());
+        fgInvoiceItems->SetValueAsString(kUnit, i + 1, item->ItemUnit());
+        fgInvoiceItems->SetValueAsDouble(kPrice, i + 1, item->Price());
+        fgInvoiceItems->SetValueAsDouble(kVAT, i + 1, item->VAT() * 100);
+        fgInvoiceItems->SetValueAsDouble(kTotal, i + 1, item->Total());
     }
     fgInvoiceItems->EndUpdate();
     // The table grows with its rows until the window would leave the screen; then it scrolls.
@@ -176,7 +176,7 @@ void TProjectInvoicesDialog::ShowItems()
         const int others = sizeHint().height() - fgInvoiceItems->sizeHint().height();
         wanted = std::min(wanted, screen->availableGeometry().height() - others - ScaleDPI(60));
     }
-    fgInvoiceItems->setMinimumHeight(std::max(ScaleDPI(60), wanted));
+    fgInvoiceItems->setFixedHeight(std::max(ScaleDPI(60), wanted));
     ShowSummaryTotals();
     adjustSize();
 }

@@ -50,7 +50,7 @@ public:
 
     const CreateInvoice::TCreateInvoiceModel& Model() const { return fModel; }
 
-protected:
+    // OK with a refused number shows why and keeps the dialog open.
     void done(int Result) override;
 
 private:

@@ -13,6 +13,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -44,6 +45,8 @@ TCreateInvoiceOptionsDialog::TCreateInvoiceOptionsDialog(QWidget* Parent) : QDia
     dtToDate = new TDateTimePickerEx(range);
     for (TDateTimePickerEx* p : {dtFrom, dtToDate})
     {
+        p->SetKind(TDateTimePickerEx::dtkDate);
+        p->SetFormatString(QLocale().dateFormat(QLocale::ShortFormat));
         p->SetShowCheckbox(true);
         p->SetChecked(false);
         p->SetDateTime(std::floor(Now()));

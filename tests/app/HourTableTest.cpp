@@ -328,7 +328,7 @@ TEST_F(HourTableTest, MakeInvoiceStampsTheSelectedRows)
     table->SetSelectedProject(project);
     EXPECT_FALSE(table->btnMakeInvoice->isHidden());
     EXPECT_TRUE(table->btnMakeInvoice->isEnabled());
-    ASSERT_GE(table->pgHourTable->GetValueIndex("Invoice"), 0);
+    ASSERT_TRUE(table->pgHourTable->GetValueExists("Invoice"));
 
     TFakeGridDialogs dialogs;
     QStringList seen;
@@ -362,7 +362,7 @@ TEST_F(HourTableTest, MakeInvoiceStampsTheSelectedRows)
     EXPECT_FALSE(table->btnMakeInvoice->isEnabled());
     table->SetUseInvoices(false);
     EXPECT_TRUE(table->btnMakeInvoice->isHidden());
-    EXPECT_LT(table->pgHourTable->GetValueIndex("Invoice"), 0);
+    EXPECT_FALSE(table->pgHourTable->GetValueExists("Invoice"));
 }
 
 }  // namespace

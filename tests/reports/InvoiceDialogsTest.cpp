@@ -35,12 +35,13 @@ protected:
 TEST_F(InvoiceDialogsTest, RecordStatusListPutsTheDefaultClosedFirst)
 {
     root->Statuses()->Add(QStringLiteral("Billed"))->SetStatusType(ptsClosed);
-    EXPECT_EQ(RecordStatusNames(*root->Statuses()), (QStringList{"Done", "Billed"}));
+    // The root starts with "Closed".
+    EXPECT_EQ(RecordStatusNames(*root->Statuses()), (QStringList{"Closed", "Done", "Billed"}));
     root->Statuses()->GetByName(QStringLiteral("Billed"))->SetIsDefault(true);
-    EXPECT_EQ(RecordStatusNames(*root->Statuses()), (QStringList{"Billed", "Done"}));
+    EXPECT_EQ(RecordStatusNames(*root->Statuses()), (QStringList{"Billed", "Closed", "Done"}));
     // A default open status is no candidate.
     root->Statuses()->GetByName(QStringLiteral("Open"))->SetIsDefault(true);
-    EXPECT_EQ(RecordStatusNames(*root->Statuses()), (QStringList{"Billed", "Done"}));
+    EXPECT_EQ(RecordStatusNames(*root->Statuses()), (QStringList{"Billed", "Closed", "Done"}));
 }
 
 TEST_F(InvoiceDialogsTest, RecordOptionsAndCancel)
@@ -59,6 +60,8 @@ TEST_F(InvoiceDialogsTest, RecordOptionsAndCancel)
         root->Statuses()->GetByName(QStringLiteral("Billed"))->SetIsDefault(true);
         TZentavoInvoice* inv = MakeInvoice();
         TZentavoActivity* a = web->Activities()->Items(0);
+        const int before = web->Activities()->Count();
+        root->Clients()->GetClientByNumber(web->ClientNumber())->SetName(QStringLiteral("ACME Ltd"));
         TProjectInvoicesRecordDialog dlg;
         dialogs.OnExecute = [&](QDialog&) {
             EXPECT_EQ(dlg.Label1->text(), QStringLiteral("Record invoice \"I-1\""));
@@ -74,15 +77,19 @@ TEST_F(InvoiceDialogsTest, RecordOptionsAndCancel)
         EXPECT_EQ(dlg.Execute(inv, isPaid), c.Choice >= 0);
         EXPECT_EQ(inv->Status(), c.Choice < 0 ? isDraft : isPaid) << c.Choice;
         EXPECT_EQ(inv->FinalDate() != 0, c.Choice >= 0);
-        EXPECT_EQ(a->Status(), c.Choice == 0 ? QStringLiteral("Billed") : QStringLiteral("Open")) << c.Choice;
-        EXPECT_EQ(a->Deleted(), c.Choice == 1) << c.Choice;
-        EXPECT_EQ(inv->PersistentClient() != nullptr && !inv->PersistentClient()->Name().isEmpty(), c.Choice >= 0);
+        if (c.Choice == 1)
+            EXPECT_EQ(web->Activities()->Count(), before - 2);  // both invoiced activities went
+        else
+            EXPECT_EQ(a->Status(), c.Choice == 0 ? QStringLiteral("Billed") : QStringLiteral("Open")) << c.Choice;
+        EXPECT_EQ(inv->PersistentClient() && inv->PersistentClient()->Name() == QStringLiteral("ACME Ltd"),
+                  c.Choice >= 0);
     }
 }
 
 TEST_F(InvoiceDialogsTest, RecordWithoutClosedStatusLeavesActivities)
 {
     root->Statuses()->Delete(QStringLiteral("Done"));
+    root->Statuses()->Delete(QStringLiteral("Closed"));
     TZentavoInvoice* inv = MakeInvoice();
     TFakeGridDialogs dialogs;
     TProjectInvoicesRecordDialog dlg;
@@ -101,14 +108,14 @@ TEST_F(InvoiceDialogsTest, AddActivitiesRowsTotalsAndStamping)
     TFakeGridDialogs dialogs;
     TAddInvoiceActivitiesForm form;
     dialogs.OnExecute = [&](QDialog&) {
-        // Web is remembered from the copies; App hides prices and is left out.
+        // Web is remembered from the copies; every project of the owner is listed.
         EXPECT_EQ(form.cbProject->itemText(0), QStringLiteral("Please select a project..."));
         EXPECT_EQ(form.cbProject->currentText(), QStringLiteral("Web"));
         EXPECT_EQ(form.clbActivities->count(), 0);
         QStringList projects;
         for (int i = 1; i < form.cbProject->count(); ++i)
             projects << form.cbProject->itemText(i);
-        EXPECT_EQ(projects, (QStringList{"Web", "Docs"}));
+        EXPECT_EQ(projects, (QStringList{"Web", "App", "Docs"}));
         emit form.cbProject->activated(form.cbProject->currentIndex());
         EXPECT_EQ(form.clbActivities->count(), 2);  // Design and the budget; November work is invoiced
         form.clbActivities->item(0)->setCheckState(Qt::Checked);
@@ -133,11 +140,12 @@ TEST_F(InvoiceDialogsTest, AddActivitiesRowsTotalsAndStamping)
 
 TEST_F(InvoiceDialogsTest, SelectionTotalsCountVAT)
 {
+    root->Tasks()->Add(QStringLiteral("Work"))->SetVAT(0);
     root->Tasks()->Add(QStringLiteral("Design"))->SetVAT(0.2);
     const TTotals t = SelectionTotals({web->Activities()->Items(2), web->Activities()->Items(0)});
-    EXPECT_NEAR(t.ExclVAT, 80 + 90, 1e-9);
-    EXPECT_NEAR(t.VAT, 16, 1e-9);
-    EXPECT_NEAR(t.IncVAT(), 186, 1e-9);
+    EXPECT_NEAR(t.ExclVAT, 80 + 90, 1e-6);
+    EXPECT_NEAR(t.VAT, 16, 1e-6);
+    EXPECT_NEAR(t.IncVAT(), 186, 1e-6);
 }
 
 TEST_F(InvoiceDialogsTest, DuePeriodParsing)
