@@ -26,6 +26,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
 #include "platform/ImageList.h"
+#include "reports/invoices/ZentavoInvoiceReportFrame.h"
 #include "platform/Registry.h"
 
 #include <QAction>
@@ -42,6 +43,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStackedLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -361,6 +363,32 @@ QWidget* TZentavoMainForm::EmptyFrame(const QString& Title)
     return frame;
 }
 
+QWidget* TZentavoMainForm::CreateInvoicesStandIn()
+{
+    // Until the invoices page is built: its title and its "Report" button, which shows the
+    // invoice overview over the page.
+    auto* page = new QFrame(pnlPages);
+    page->setObjectName(QStringLiteral("Invoices"));
+    auto* stack = new QStackedLayout(page);
+    stack->setContentsMargins(0, 0, 0, 0);
+    QWidget* standIn = EmptyFrame(QStringLiteral("Invoices"));
+    auto* report = new QPushButton(QStringLiteral("Report"), standIn);
+    report->setObjectName(QStringLiteral("btnReport"));
+    static_cast<QVBoxLayout*>(standIn->layout())->addWidget(report, 0, Qt::AlignHCenter | Qt::AlignTop);
+    stack->addWidget(standIn);
+    connect(report, &QPushButton::clicked, this, [this, stack] {
+        if (!fInvoiceReport)
+        {
+            fInvoiceReport = new TInvoiceReportFrame(stack->parentWidget());
+            stack->addWidget(fInvoiceReport);
+            fInvoiceReport->OnClose = [stack] { stack->setCurrentIndex(0); };
+        }
+        fInvoiceReport->Initialize();
+        stack->setCurrentWidget(fInvoiceReport);
+    });
+    return page;
+}
+
 void TZentavoMainForm::CreatePages()
 {
     auto* column = static_cast<QVBoxLayout*>(centralWidget()->layout());
@@ -394,7 +422,7 @@ void TZentavoMainForm::CreatePages()
     };
     ReportFrame = fReport = new TReportFrame(pnlPages);
     fSettings = EmptyFrame(QStringLiteral("Settings"));
-    fInvoices = EmptyFrame(QStringLiteral("Invoices"));
+    fInvoices = CreateInvoicesStandIn();
     fClients = EmptyFrame(QStringLiteral("Clients"));
     for (QWidget* w : {pgProject, ReportFrame, fSettings, fInvoices, fClients})
         pnlPages->addWidget(w);

@@ -22,6 +22,7 @@ class QSplitter;
 class QStackedWidget;
 class QSystemTrayIcon;
 class QTimer;
+class TInvoiceReportFrame;
 
 enum TZTAVPageType : int { pptProject, pptReport, pptConfig, pptInvoices, pptClients, pptUsers };
 
@@ -305,6 +306,7 @@ private:
     void TrayActivated(int Reason);
     void BalloonClicked();
     QWidget* EmptyFrame(const QString& Title);
+    QWidget* CreateInvoicesStandIn();
     // The project list and its search box in the navigation panel (MainFormProjects.cpp).
     void CreateProjectList();
     void ProjectSelected();
@@ -354,6 +356,7 @@ private:
     THourTable* fHourTable = nullptr;
     QWidget* fSettings = nullptr;
     QWidget* fInvoices = nullptr;
+    TInvoiceReportFrame* fInvoiceReport = nullptr;
     QWidget* fClients = nullptr;
     QWidget* ReportFrame = nullptr;
     TReportFrame* fReport = nullptr;  // the report page (ReportFrame)

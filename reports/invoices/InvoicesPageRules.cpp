@@ -1,0 +1,200 @@
+#include "reports/invoices/InvoicesPageRules.h"
+
+#include "model/Tasks.h"
+#include "platform/core/Format.h"
+#include "platform/core/MathUtil.h"
+#include "reports/invoices/InvoiceOverview.h"
+
+namespace {
+
+const QStringList SettingNames = {QStringLiteral("Status"), QStringLiteral("Text"), QStringLiteral("FormDate"),
+                                  QStringLiteral("ToDate"), QStringLiteral("OlderOneYear"),
+                                  QStringLiteral("SameClients")};
+const QString NoTask = QStringLiteral("(none)");
+
+int ToInt(const QString& Text, int Default)
+{
+    bool ok = false;
+    const int v = Text.trimmed().toInt(&ok);
+    return ok ? v : Default;
+}
+
+bool IsOpen(TZentavoInvoiceStatus Status)
+{
+    return Status == isDraft || Status == isSubmitted;
+}
+
+}  // namespace
+
+bool TInvoiceListFilter::IsActive() const
+{
+    return FromChecked || ToChecked || !Text.isEmpty() || (StatusMask & AllStatuses) != AllStatuses
+        || HideOlderThanYear || SameClients;
+}
+
+QString TInvoiceListFilter::SettingsString() const
+{
+    QString s = Format("Status=%d", {StatusMask & AllStatuses});
+    if (!Text.isEmpty())
+        s += QStringLiteral(";Text=") + Text;
+    if (FromChecked)
+        s += Format(";FormDate=%d", {Trunc(From)});
+    if (ToChecked)
+        s += Format(";ToDate=%d", {Trunc(To)});
+    if (HideOlderThanYear)
+        s += QStringLiteral(";OlderOneYear=1");
+    if (SameClients)
+        s += QStringLiteral(";SameClients=1");
+    return s;
+}
+
+TInvoiceListFilter TInvoiceListFilter::FromSettings(const QString& Settings, TDateTime Today)
+{
+    const QHash<QString, QString> values = ParseFilterSettings(Settings, SettingNames);
+    TInvoiceListFilter f;
+    f.StatusMask = ToInt(values.value(QStringLiteral("Status")), 255) & AllStatuses;
+    f.Text = values.value(QStringLiteral("Text"));
+    const double today = Trunc(Today);
+    const int from = ToInt(values.value(QStringLiteral("FormDate")), 0);
+    f.FromChecked = values.contains(QStringLiteral("FormDate")) && from > 0;
+    f.From = f.FromChecked ? from : today - 91;
+    const int to = ToInt(values.value(QStringLiteral("ToDate")), 0);
+    f.ToChecked = values.contains(QStringLiteral("ToDate")) && to > 0;
+    f.To = f.ToChecked ? to : today;
+    f.HideOlderThanYear = ToInt(values.value(QStringLiteral("OlderOneYear")), 0) > 0;
+    f.SameClients = ToInt(values.value(QStringLiteral("SameClients")), 0) > 0;
+    return f;
+}
+
+void SplitSearchPrefix(const QString& Search, QString& Prefix, QString& Text)
+{
+    const int colon = int(Search.indexOf(QLatin1Char(':')));
+    if (colon < 0)
+    {
+        Prefix.clear();
+        Text = Search.toLower();
+        return;
+    }
+    Prefix = Search.left(colon).trimmed().toLower();
+    Text = Search.mid(colon + 1).toLower();
+}
+
+bool TInvoiceListFilter::Passes(const TZentavoInvoice& Invoice, TDateTime Now, const QString& ReferenceClient) const
+{
+    const int status = int(Invoice.Status());
+    if (status < 0 || status > isRejected || (StatusMask & (1 << status)) == 0)
+        return false;
+    QString prefix, search;
+    SplitSearchPrefix(Text, prefix, search);
+    if (!prefix.isEmpty() || Text.contains(QLatin1Char(':')))
+    {
+        auto has = [&](const QString& value) { return value.contains(search, Qt::CaseInsensitive); };
+        if (prefix == QLatin1String("client") && !has(Invoice.ClientNumber()))
+            return false;
+        if (prefix == QLatin1String("number") && !has(Invoice.Number()))
+            return false;
+        if (prefix == QLatin1String("description") && !has(Invoice.Description()))
+            return false;
+        if (prefix == QLatin1String("purchaseorder") && !has(Invoice.PurchaseOrder()))
+            return false;
+    }
+    else if (!search.isEmpty() && !Invoice.PrettyText().toLower().contains(search))
+        return false;
+    if (FromChecked && Invoice.Date() < Trunc(From))
+        return false;
+    if (ToChecked && Invoice.Date() >= Trunc(To) + 1)
+        return false;
+    if (HideOlderThanYear && Now - Invoice.Date() > 365)
+        return false;
+    if (SameClients && Invoice.ClientNumber() != ReferenceClient)
+        return false;
+    return true;
+}
+
+TInvoiceStatusStep InvoiceStatusStep(TZentavoInvoiceStatus From, TZentavoInvoiceStatus To)
+{
+    if (From == To)
+        return issNone;
+    if (IsOpen(From))
+        return IsOpen(To) ? issSet : issRecord;
+    return IsOpen(To) ? issRestore : issSet;
+}
+
+bool StatusStepSetsFinalDate(TZentavoInvoiceStatus From, TZentavoInvoiceStatus To)
+{
+    if (From == To)
+        return false;
+    return IsOpen(From) ? To == isSubmitted : !IsOpen(To);
+}
+
+QString RestoreInvoiceQuestion(int Missings, int Errors, bool& Warning)
+{
+    Warning = Missings > 0 || Errors > 0;
+    if (Warning)
+        return Format("Warning: your invoice will change! There are %d missing activities and %d changed "
+                      "activities.\r\n\r\nAre you sure to restore the invoice to draft?",
+                      {Missings, Errors});
+    return QStringLiteral("You can safely restore the invoice, because all project activities matches the invoice. "
+                          "\r\n\r\nAre you sure to restore the invoice to draft?");
+}
+
+QStringList InvoiceTaskItems(const TZentavo& Root)
+{
+    QStringList items{NoTask};
+    const TZentavoTaskList* tasks = Root.Tasks();
+    for (int i = 0; i < tasks->Count(); ++i)
+        items << tasks->Items(i)->GetName();
+    return items;
+}
+
+QString InvoiceItemCellFormat(const TZentavoInvoiceItem& Item, const QString& ValueName, const QString& Format)
+{
+    if (Item.ItemType() == iiuTime)
+        return ValueName == QLatin1String("Task") ? QStringLiteral("$") : Format;
+    static const QStringList fromAmount = {QStringLiteral("Amount"), QStringLiteral("ItemUnit"),
+                                           QStringLiteral("Price"), QStringLiteral("VAT"), QStringLiteral("Total")};
+    if (Item.Task().isEmpty() && fromAmount.contains(ValueName))
+        return QStringLiteral("x");
+    return Format;
+}
+
+bool InvoiceItemCellEnabled(const TZentavoInvoiceItem& Item, const QString& ValueName)
+{
+    if (ValueName == QLatin1String("Total"))
+        return false;
+    if (Item.ItemType() == iiuTime)
+        return ValueName == QLatin1String("Visible") || ValueName == QLatin1String("Description")
+            || ValueName == QLatin1String("Price") || ValueName == QLatin1String("VAT");
+    return InvoiceItemCellFormat(Item, ValueName, QString()) != QLatin1String("x");
+}
+
+bool InvoiceItemCellBold(const TZentavoInvoiceItem& Item, const QString& ValueName)
+{
+    if (Item.ItemType() != iiuTime)
+        return false;
+    if (ValueName == QLatin1String("Price"))
+        return Item.PriceModified();
+    if (ValueName == QLatin1String("VAT"))
+        return Item.VATModified();
+    return false;
+}
+
+void ApplyInvoiceTaskCell(const TZentavo& Root, TZentavoInvoiceItem& Item, const QString& Text, double& CellPrice,
+                          double& CellVATPercent)
+{
+    const QString name = Text == NoTask ? QString() : Text;
+    Item.SetTask(name);
+    const TZentavoTask* task = name.isEmpty() ? nullptr : Root.Tasks()->GetByName(name);
+    if (!task)
+        return;
+    if (Item.Price() == 0 && CellPrice == 0)
+    {
+        Item.SetPrice(task->Price());
+        CellPrice = task->Price();
+    }
+    if (Item.VAT() == 0 && CellVATPercent == 0)
+    {
+        Item.SetVAT(task->VAT());
+        CellVATPercent = task->VAT() * 100;
+    }
+}

@@ -1,0 +1,208 @@
+#include "ReportFixture.h"
+
+#include "model/Invoices.h"
+#include "model/Tasks.h"
+#include "reports/invoices/InvoicesPageRules.h"
+
+namespace {
+
+class InvoicesPageRulesTest : public ReportFixture
+{
+protected:
+    TZentavoInvoice* Invoice(const QString& number, const QString& description, int daysAgo,
+                             TZentavoInvoiceStatus status = isDraft, const QString& client = QString())
+    {
+        TZentavoInvoice* inv = root->Invoices()->AddNew(number);
+        inv->SetDescription(description);
+        inv->SetDate(Now() - daysAgo);
+        inv->SetStatus(status);
+        inv->SetClientNumber(client);
+        return inv;
+    }
+};
+
+TEST_F(InvoicesPageRulesTest, SettingsStrings)
+{
+    struct
+    {
+        const char* Settings;
+        int Mask;
+        const char* Text;
+        bool From, To, Older, Same;
+        const char* Written;
+    } cases[] = {
+        {"", 31, "", false, false, false, false, "Status=31"},
+        {"Status=7;OlderOneYear=1", 7, "", false, false, true, false, "Status=7;OlderOneYear=1"},
+        {"Status=3;Text=Number:2024;FormDate=45600;ToDate=45610;OlderOneYear=1;SameClients=1", 3, "Number:2024",
+         true, true, true, true, "Status=3;Text=Number:2024;FormDate=45600;ToDate=45610;OlderOneYear=1;SameClients=1"},
+        {"Status=abc;FormDate=x;SameClients=0", 31, "", false, false, false, false, "Status=31"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.Settings);
+        const TInvoiceListFilter f = TInvoiceListFilter::FromSettings(QString::fromUtf8(c.Settings), Now());
+        EXPECT_EQ(f.StatusMask, c.Mask);
+        EXPECT_EQ(f.Text, QString::fromUtf8(c.Text));
+        EXPECT_EQ(f.FromChecked, c.From);
+        EXPECT_EQ(f.ToChecked, c.To);
+        EXPECT_EQ(f.HideOlderThanYear, c.Older);
+        EXPECT_EQ(f.SameClients, c.Same);
+        EXPECT_EQ(f.SettingsString(), QString::fromUtf8(c.Written));
+    }
+    TInvoiceListFilter f;
+    EXPECT_FALSE(f.IsActive());
+    f.HideOlderThanYear = true;  // all statuses, no text, no dates: still active
+    EXPECT_TRUE(f.IsActive());
+    f = TInvoiceListFilter();
+    f.SameClients = true;
+    EXPECT_TRUE(f.IsActive());
+}
+
+TEST_F(InvoicesPageRulesTest, SearchPrefixes)
+{
+    TZentavoInvoice* a = Invoice("2024-001", "Website design", 1);
+    TZentavoInvoice* b = Invoice("2023-014", "App 2024 update", 1);
+    b->SetPurchaseOrder(QStringLiteral("PO-77"));
+    b->SetClientNumber(QStringLiteral("C9"));
+    struct
+    {
+        const char* Text;
+        bool A, B;
+    } cases[] = {
+        {"number:2024", true, false},
+        {"Description:Web", true, false},
+        {"DESCRIPTION:web", true, false},
+        {"2024", true, true},  // pretty text
+        {"foo:bar", true, true},
+        {"purchaseorder:po-7", false, true},
+        {"client:c9", false, true},
+        {"(draft)", true, true},
+        {"nothing", false, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.Text);
+        TInvoiceListFilter f;
+        f.Text = QString::fromUtf8(c.Text);
+        EXPECT_EQ(f.Passes(*a, Now(), QStringLiteral("_")), c.A);
+        EXPECT_EQ(f.Passes(*b, Now(), QStringLiteral("_")), c.B);
+    }
+}
+
+TEST_F(InvoicesPageRulesTest, ClientDateAndStatusFilter)
+{
+    TZentavoInvoice* a = Invoice("1", "x", 2, isSubmitted, QStringLiteral("C1"));
+    TZentavoInvoice* none = Invoice("2", "y", 2, isDraft);
+    TInvoiceListFilter f;
+    f.SameClients = true;
+    // No selection: the reference client "_" lists nothing.
+    EXPECT_FALSE(f.Passes(*a, Now(), QStringLiteral("_")));
+    EXPECT_FALSE(f.Passes(*none, Now(), QStringLiteral("_")));
+    EXPECT_TRUE(f.Passes(*a, Now(), QStringLiteral("C1")));
+    EXPECT_TRUE(f.Passes(*none, Now(), QString()));
+
+    TInvoiceListFilter d;
+    d.ToChecked = true;
+    d.To = Trunc(a->Date());
+    EXPECT_TRUE(d.Passes(*a, Now(), QString()));  // the To day counts whole
+    a->SetDate(d.To + 1);
+    EXPECT_FALSE(d.Passes(*a, Now(), QString()));
+    d.ToChecked = false;
+    d.FromChecked = true;
+    d.From = d.To + 1;
+    EXPECT_TRUE(d.Passes(*a, Now(), QString()));
+    EXPECT_FALSE(d.Passes(*none, Now(), QString()));
+
+    TInvoiceListFilter s;
+    s.StatusMask = 1 << isDraft;
+    EXPECT_TRUE(s.Passes(*none, Now(), QString()));
+    EXPECT_FALSE(s.Passes(*a, Now(), QString()));
+}
+
+TEST_F(InvoicesPageRulesTest, StatusWorkflowTable)
+{
+    const TZentavoInvoiceStatus all[] = {isDraft, isSubmitted, isApproved, isPaid, isRejected};
+    for (TZentavoInvoiceStatus from : all)
+        for (TZentavoInvoiceStatus to : all)
+        {
+            SCOPED_TRACE(QStringLiteral("%1 -> %2").arg(int(from)).arg(int(to)).toStdString());
+            const bool fromOpen = from <= isSubmitted;
+            const bool toOpen = to <= isSubmitted;
+            TInvoiceStatusStep expected = from == to ? issNone
+                : fromOpen ? (toOpen ? issSet : issRecord)
+                           : (toOpen ? issRestore : issSet);
+            EXPECT_EQ(InvoiceStatusStep(from, to), expected);
+            const bool finalDate = from != to && (fromOpen ? to == isSubmitted : !toOpen);
+            EXPECT_EQ(StatusStepSetsFinalDate(from, to), finalDate);
+        }
+    EXPECT_TRUE(StatusStepSetsFinalDate(isApproved, isPaid));
+    EXPECT_FALSE(StatusStepSetsFinalDate(isSubmitted, isDraft));
+
+    bool warning = false;
+    EXPECT_EQ(RestoreInvoiceQuestion(2, 1, warning),
+              QStringLiteral("Warning: your invoice will change! There are 2 missing activities and 1 changed "
+                             "activities.\r\n\r\nAre you sure to restore the invoice to draft?"));
+    EXPECT_TRUE(warning);
+    EXPECT_TRUE(RestoreInvoiceQuestion(0, 0, warning).startsWith(QStringLiteral("You can safely restore")));
+    EXPECT_FALSE(warning);
+}
+
+TEST_F(InvoicesPageRulesTest, EntryCellRules)
+{
+    TZentavoInvoice* inv = Invoice("1", "x", 0);
+    TZentavoInvoiceItem* time = inv->Items()->Add();
+    time->SetItemType(iiuTime);
+    time->SetTask(QStringLiteral("Work"));
+    TZentavoInvoiceItem* amount = inv->Items()->Add();
+    amount->SetItemType(iiuAmount);
+
+    const QString money = QStringLiteral(".EUR 0.00");
+    EXPECT_EQ(InvoiceItemCellFormat(*time, QStringLiteral("Task"), QStringLiteral("lookuplist string")),
+              QStringLiteral("$"));
+    EXPECT_EQ(InvoiceItemCellFormat(*time, QStringLiteral("Price"), money), money);
+    for (const char* name : {"Visible", "Description", "Price", "VAT"})
+        EXPECT_TRUE(InvoiceItemCellEnabled(*time, QString::fromUtf8(name))) << name;
+    for (const char* name : {"Task", "Amount", "ItemUnit", "Total"})
+        EXPECT_FALSE(InvoiceItemCellEnabled(*time, QString::fromUtf8(name))) << name;
+
+    // An amount entry without a task shows only Show, Task and Description.
+    for (const char* name : {"Amount", "ItemUnit", "Price", "VAT", "Total"})
+    {
+        EXPECT_EQ(InvoiceItemCellFormat(*amount, QString::fromUtf8(name), money), QStringLiteral("x")) << name;
+        EXPECT_FALSE(InvoiceItemCellEnabled(*amount, QString::fromUtf8(name))) << name;
+    }
+    EXPECT_TRUE(InvoiceItemCellEnabled(*amount, QStringLiteral("Task")));
+    EXPECT_TRUE(InvoiceItemCellEnabled(*amount, QStringLiteral("Description")));
+
+    // Task "(none)" and a global task's price and VAT.
+    TZentavoTask* licence = root->Tasks()->Add(QStringLiteral("Licence"));
+    licence->SetPrice(250);
+    licence->SetVAT(0.21);
+    EXPECT_EQ(InvoiceTaskItems(*root).first(), QStringLiteral("(none)"));
+    EXPECT_TRUE(InvoiceTaskItems(*root).contains(QStringLiteral("Licence")));
+    double price = 0, vat = 0;
+    ApplyInvoiceTaskCell(*root, *amount, QStringLiteral("Licence"), price, vat);
+    EXPECT_EQ(amount->Task(), QStringLiteral("Licence"));
+    EXPECT_DOUBLE_EQ(amount->Price(), 250);
+    EXPECT_DOUBLE_EQ(price, 250);
+    EXPECT_DOUBLE_EQ(amount->VAT(), 0.21);
+    EXPECT_DOUBLE_EQ(vat, 21);
+    EXPECT_EQ(InvoiceItemCellFormat(*amount, QStringLiteral("Price"), money), money);
+    EXPECT_TRUE(InvoiceItemCellEnabled(*amount, QStringLiteral("Amount")));
+    // A price already set stays.
+    amount->SetPrice(99);
+    price = 99;
+    ApplyInvoiceTaskCell(*root, *amount, QStringLiteral("Licence"), price, vat);
+    EXPECT_DOUBLE_EQ(amount->Price(), 99);
+    ApplyInvoiceTaskCell(*root, *amount, QStringLiteral("(none)"), price, vat);
+    EXPECT_EQ(amount->Task(), QString());
+    EXPECT_DOUBLE_EQ(amount->Price(), 99);
+
+    // Bold Price and VAT of changed time entries only.
+    time->SetOriginalPrice(60);
+    time->SetPrice(70);
+    EXPECT_TRUE(InvoiceItemCellBold(*time, QStringLiteral("Price")));
+    EXPECT_FALSE(InvoiceItemCellBold(*amount, QStringLiteral("Price")));
+}
+
+}  // namespace
