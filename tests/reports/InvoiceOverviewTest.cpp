@@ -3,6 +3,10 @@
 #include "model/Invoices.h"
 #include "reports/invoices/InvoiceOverview.h"
 
+#include "controls/CheckComboBox.h"
+#include "controls/DTPEx.h"
+#include "platform/core/MathUtil.h"
+
 #include <functional>
 
 namespace {
@@ -28,6 +32,7 @@ protected:
         inv->SetStatus(status);
         TZentavoInvoiceItem* line = inv->Items()->Add();
         line->SetItemType(iiuAmount);
+        line->SetTask(QStringLiteral("Licence"));
         line->SetAmount(1);
         line->SetPrice(100);
         line->SetVAT(0.21);
@@ -305,15 +310,17 @@ TEST_F(InvoiceReportFrameTest, ExportsLeaveAbsentSectionsOut)
     const QString csv = frame.ExportTo(dir.filePath(QStringLiteral("report")), 0);
     EXPECT_TRUE(csv.endsWith(QStringLiteral("report.csv")));
     const QString text = ReadAll(csv);
-    EXPECT_TRUE(text.contains(QStringLiteral("Open invoices")));
     EXPECT_TRUE(text.contains(QStringLiteral("6 days overdue")));
-    EXPECT_TRUE(text.contains(QStringLiteral("Draft invoices")));
-    EXPECT_FALSE(text.contains(QStringLiteral("Paid invoices")));
-    EXPECT_FALSE(text.contains(QStringLiteral("Rejected invoices")));
+    EXPECT_TRUE(text.contains(QStringLiteral("3 days ago")));
+    // Two tables, each with its header line.
+    EXPECT_EQ(text.count(QStringLiteral("Total (gross)")), 2);
 
     const QString html = ReadAll(frame.ExportTo(dir.filePath(QStringLiteral("report.htm")), 2));
     EXPECT_TRUE(html.contains(QStringLiteral("&lt;b&gt;Design&lt;/b&gt;")));
     EXPECT_FALSE(html.contains(QStringLiteral("<b>Design")));
+    EXPECT_TRUE(html.contains(QStringLiteral("Open invoices")));
+    EXPECT_TRUE(html.contains(QStringLiteral("Draft invoices")));
+    EXPECT_FALSE(html.contains(QStringLiteral("Paid invoices")));
     EXPECT_FALSE(html.contains(QStringLiteral("Rejected invoices")));
     const QString tab = ReadAll(frame.ExportTo(dir.filePath(QStringLiteral("report")), 1));
     EXPECT_TRUE(tab.contains(QLatin1Char('\t')));

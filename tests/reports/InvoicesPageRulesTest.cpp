@@ -2,6 +2,7 @@
 
 #include "model/Invoices.h"
 #include "model/Tasks.h"
+#include "platform/core/MathUtil.h"
 #include "reports/invoices/InvoicesPageRules.h"
 
 namespace {
