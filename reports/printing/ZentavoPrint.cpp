@@ -1,5 +1,6 @@
 #include "reports/printing/ZentavoPrint.h"
 
+#include "controls/ColorPickerButton.h"
 #include "controls/DPIForms.h"
 #include "controls/TransparentButton.h"
 #include "grid/GridDialogs.h"
@@ -14,7 +15,6 @@
 #include "storage/TreeFiler.h"
 
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QDir>
 #include <QHBoxLayout>
@@ -59,41 +59,6 @@ TPrintDialogs*& InstalledPrintDialogs()
 }
 
 const QColor EditColor = ColorToQColor(15395562);
-
-// The colour field's editor. TColorPickerButton (shared colour picker) replaces this button
-// once it is in controls/: same Color/SetColor and change notification.
-class TFieldColorEditor : public QPushButton
-{
-public:
-    TFieldColorEditor(QWidget* Parent, int Color, std::function<void()> Changed)
-        : QPushButton(Parent), fChanged(std::move(Changed))
-    {
-        SetColor(Color);
-        connect(this, &QPushButton::clicked, this, [this] {
-            QColorDialog dialog(ColorToQColor(TColor(fColor)), this);
-            dialog.setWindowTitle(QStringLiteral("Custom"));
-            if (GridDialogs().Execute(dialog) != QDialog::Accepted)
-                return;
-            const QColor c = dialog.selectedColor();
-            SetColor(c.red() | (c.green() << 8) | (c.blue() << 16));
-            if (fChanged)
-                fChanged();
-        });
-    }
-    int Color() const { return fColor; }
-    void SetColor(int Value)
-    {
-        fColor = Value;
-        QPixmap swatch(24, 14);
-        swatch.fill(ColorToQColor(TColor(Value)));
-        setIcon(QIcon(swatch));
-        setText(QStringLiteral("Standard"));
-    }
-
-private:
-    int fColor = 0;
-    std::function<void()> fChanged;
-};
 
 void StyleEdit(QWidget* Edit)
 {
@@ -443,8 +408,18 @@ void TPrintPreviewFrame::BuildFieldEditors()
             break;
         }
         case TFieldKind::Color:
-            edit = new TFieldColorEditor(pnlFields, ColorValue(s.Value), [this] { FieldEdited(); });
+        {
+            auto* picker = new TColorPickerButton(pnlFields);
+            picker->SetCustomText(QStringLiteral("Custom"));
+            picker->SetDefaultText(QStringLiteral("Standard"));
+            picker->SetPopupSpacing(8);
+            picker->SetFlat(true);
+            picker->SetShowSystemColors(true);
+            picker->SetSelectionColor(TColor(ColorValue(s.Value)));
+            picker->OnChange = [this](QObject*) { FieldEdited(); };
+            edit = picker;
             break;
+        }
         case TFieldKind::List: {
             auto* combo = new QComboBox(pnlFields);
             const QStringList entries = ListEntries(s.Kind);
@@ -476,8 +451,8 @@ void TPrintPreviewFrame::BuildFieldEditors()
 QString TPrintPreviewFrame::FieldEditValue(int Index) const
 {
     QWidget* w = fFieldEdit[size_t(Index)];
-    if (auto* c = dynamic_cast<TFieldColorEditor*>(w))
-        return QString::number(c->Color());
+    if (auto* c = dynamic_cast<TColorPickerButton*>(w))
+        return QString::number(int(c->SelectionColor()));
     if (auto* combo = qobject_cast<QComboBox*>(w))
         return combo->currentText();
     if (auto* line = qobject_cast<QLineEdit*>(w))

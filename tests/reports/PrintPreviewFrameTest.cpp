@@ -3,6 +3,7 @@
 
 #include "PrintFixture.h"
 
+#include "controls/ColorPickerButton.h"
 #include "grid/GridDialogs.h"
 #include "platform/Registry.h"
 #include "platform/ShellOpen.h"
@@ -158,6 +159,18 @@ TEST_F(PrintPreviewFrameTest, ColorFieldIsPreselectedAndWrittenAsField0)
     EXPECT_EQ(PrintPreview::ValueOf(f->Fields(), QStringLiteral("Color")), QStringLiteral("15780518"));
     EXPECT_EQ(PrintPreview::ValueOf(f->Fields(), PrintPreview::KeyTemplateDLL), QStringLiteral("Lindra"));
     EXPECT_EQ(f->Preview->PageCount(), 1);
+    // The field is the colour picker, preselected; a picked colour rebuilds with it.
+    auto* picker = dynamic_cast<TColorPickerButton*>(f->FieldEdits()[0]);
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->SelectionColor(), TColor(15780518));
+    EXPECT_EQ(picker->CustomText(), QStringLiteral("Custom"));
+    EXPECT_EQ(picker->DefaultText(), QStringLiteral("Standard"));
+    EXPECT_TRUE(picker->ShowSystemColors());
+    picker->SetSelectionColor(TColor(65280));
+    for (int i = 0; i < 11; ++i)
+        f->Timer1->Tick();
+    EXPECT_EQ(f->RenderData()->ReadString(QStringLiteral("Field0"), QString()), QStringLiteral("65280"));
+    EXPECT_EQ(PrintPreview::ValueOf(f->Fields(), QStringLiteral("Color")), QStringLiteral("65280"));
     // A stored colour wins over the template's default.
     f->SetFieldsText(QStringLiteral("Color=255;TemplateDLL=Lindra"));
     f->UpdatePreview();
