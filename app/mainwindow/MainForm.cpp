@@ -13,6 +13,7 @@
 #include "controls/VelqorTransparentButton.h"
 #include "controls/QuickHelpBalloon.h"
 #include "controls/QuickHelpIntro.h"
+#include "platform/ShellOpen.h"
 #include "platform/core/CountingTimer.h"
 #include "controls/paint/DPIScaling.h"
 #include "grid/GridDateTime.h"
@@ -32,7 +33,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -170,7 +170,7 @@ void TZentavoHeader::resizeEvent(QResizeEvent* Event)
 void TZentavoHeader::mousePressEvent(QMouseEvent* Event)
 {
     if (Event->button() == Qt::LeftButton && fForm->LogoRect().contains(Event->position().toPoint()))
-        QDesktopServices::openUrl(QUrl(ProductWebSite));
+        ShellOpen(ProductWebSite);
     QWidget::mousePressEvent(Event);
 }
 
@@ -326,7 +326,7 @@ void TZentavoMainForm::CreateHeader()
         SetBalloonHelpSwitch(Down);
     });
     connect(btnBugReport, &TVqTransparentButton::clicked, this,
-            [] { QDesktopServices::openUrl(QUrl(ProductWebSite + QStringLiteral("bugreport/"))); });
+            [] { ShellOpen(ProductWebSite + QStringLiteral("bugreport/")); });
 
     // The update bar, hidden until an update is announced.
     pnlUpdate = new QWidget(central);

@@ -8,13 +8,13 @@
 #include "model/Clients.h"
 #include "model/Zentavo.h"
 #include "model/ZentavoFolders.h"
+#include "platform/ShellOpen.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/CountingTimer.h"
 #include "platform/core/Exception.h"
 #include "platform/core/MathUtil.h"
 
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
@@ -235,7 +235,7 @@ TInvoiceReportFrame::TInvoiceReportFrame(QWidget* Parent) : QFrame(Parent)
     // Rebuilds 200 ms after the last change: 50 ms ticks, acting at the fourth.
     tmUpdate = new TCountingTimer(50, 4, [this] { tmUpdateTimer(); }, this);
     SetFiltersExpanded(false);
-    OnOpenFile = [](const QString& FileName) { return QDesktopServices::openUrl(QUrl::fromLocalFile(FileName)); };
+    OnOpenFile = [](const QString& FileName) { return ShellOpen(FileName); };
 }
 
 TInvoiceReportFrame::~TInvoiceReportFrame() = default;

@@ -9,6 +9,7 @@
 #include "model/Projects.h"
 #include "model/Zentavo.h"
 #include "model/ZentavoFolders.h"
+#include "platform/ShellOpen.h"
 #include "platform/core/CountingTimer.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
@@ -16,7 +17,6 @@
 #include "storage/TreeFiler.h"
 
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
@@ -463,7 +463,7 @@ void TReportFrame::btnHTMLClick()
         GridDialogs().ShowMessage(this, QString::fromUtf8(e.what()));
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(name));
+    ShellOpen(name);
 }
 
 void TReportFrame::btnExportClick()
