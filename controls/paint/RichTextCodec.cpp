@@ -1,6 +1,7 @@
 #include "controls/paint/RichTextCodec.h"
 
 #include "platform/core/AnsiCodePage.h"
+#include "platform/core/Base64.h"
 
 #include <QBuffer>
 #include <QFont>
@@ -26,25 +27,6 @@ namespace RichTextCodec {
 
 // --- base64 and zlib ---------------------------------------------------------------------
 
-namespace {
-const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-int DecodeChar(unsigned char c)
-{
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 26;
-    if (c >= '0' && c <= '9')
-        return c - '0' + 52;
-    if (c == '+')
-        return 62;
-    if (c == '/')
-        return 63;
-    return -1;
-}
-} // namespace
-
 QByteArray EncodeBase64Lines(const QByteArray& bytes)
 {
     const QByteArray plain = bytes.toBase64();
@@ -68,7 +50,7 @@ QByteArray DecodeBase64(const QByteArray& text)
     for (char ch : text) {
         if (ch == '=')
             break;
-        const int d = DecodeChar(static_cast<unsigned char>(ch));
+        const int d = Base64Digit(ch);
         if (d < 0)
             continue;
         acc = (acc << 6) | quint32(d);

@@ -2,8 +2,9 @@
 
 namespace {
 const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+}  // namespace
 
-int DecodeChar(char c)
+int Base64Digit(char c)
 {
     if (c >= 'A' && c <= 'Z')
         return c - 'A';
@@ -17,7 +18,6 @@ int DecodeChar(char c)
         return 63;
     return -1;
 }
-}  // namespace
 
 QByteArray Base64EncodeNoPad(const QByteArray& bytes)
 {
@@ -53,7 +53,7 @@ QByteArray Base64DecodeLenient(const QByteArray& text)
     quint32 acc = 0;
     int bits = 0;
     for (char c : text) {
-        const int d = DecodeChar(c);
+        const int d = Base64Digit(c);
         if (d < 0)
             break;
         acc = (acc << 6) | quint32(d);
