@@ -13,7 +13,7 @@
 #include "controls/VelqorTransparentButton.h"
 #include "controls/QuickHelpBalloon.h"
 #include "controls/QuickHelpIntro.h"
-#include "platform/ShellOpen.h"
+#include "platform/BrowseURL.h"
 #include "platform/core/CountingTimer.h"
 #include "controls/paint/DPIScaling.h"
 #include "grid/GridDateTime.h"
@@ -170,7 +170,7 @@ void TZentavoHeader::resizeEvent(QResizeEvent* Event)
 void TZentavoHeader::mousePressEvent(QMouseEvent* Event)
 {
     if (Event->button() == Qt::LeftButton && fForm->LogoRect().contains(Event->position().toPoint()))
-        ShellOpen(ProductWebSite);
+        BrowseURL(ProductWebSite, false);
     QWidget::mousePressEvent(Event);
 }
 
@@ -326,7 +326,7 @@ void TZentavoMainForm::CreateHeader()
         SetBalloonHelpSwitch(Down);
     });
     connect(btnBugReport, &TVqTransparentButton::clicked, this,
-            [] { ShellOpen(ProductWebSite + QStringLiteral("bugreport/")); });
+            [] { BrowseURL(ProductWebSite + QStringLiteral("bugreport/"), true); });
 
     // The update bar, hidden until an update is announced.
     pnlUpdate = new QWidget(central);

@@ -8,7 +8,7 @@
 #include "model/Clients.h"
 #include "model/Zentavo.h"
 #include "model/ZentavoFolders.h"
-#include "platform/ShellOpen.h"
+#include "platform/BrowseURL.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/CountingTimer.h"
 #include "platform/core/Exception.h"
@@ -235,7 +235,7 @@ TInvoiceReportFrame::TInvoiceReportFrame(QWidget* Parent) : QFrame(Parent)
     // Rebuilds 200 ms after the last change: 50 ms ticks, acting at the fourth.
     tmUpdate = new TCountingTimer(50, 4, [this] { tmUpdateTimer(); }, this);
     SetFiltersExpanded(false);
-    OnOpenFile = [](const QString& FileName) { return ShellOpen(FileName); };
+    OnOpenFile = [](const QString& FileName) { return BrowseURL(FileName, false); };
 }
 
 TInvoiceReportFrame::~TInvoiceReportFrame() = default;

@@ -9,7 +9,7 @@
 #include "model/Projects.h"
 #include "model/Zentavo.h"
 #include "model/ZentavoFolders.h"
-#include "platform/ShellOpen.h"
+#include "platform/BrowseURL.h"
 #include "platform/core/CountingTimer.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
@@ -463,7 +463,7 @@ void TReportFrame::btnHTMLClick()
         GridDialogs().ShowMessage(this, QString::fromUtf8(e.what()));
         return;
     }
-    ShellOpen(name);
+    BrowseURL(name, false);
 }
 
 void TReportFrame::btnExportClick()
