@@ -421,6 +421,7 @@ void TZentavoMainForm::CreatePages()
             lbProjects->viewport()->update();
     };
     ReportFrame = fReport = new TReportFrame(pnlPages);
+    fReport->OnInvoiceCreated = [this](const QString& Number) { ReportInvoiceCreated(Number); };
     fSettings = EmptyFrame(QStringLiteral("Settings"));
     fInvoices = CreateInvoicesStandIn();
     fClients = EmptyFrame(QStringLiteral("Clients"));
@@ -881,6 +882,14 @@ void TZentavoMainForm::ShowAndSelectProject(TZentavoProject* Project)
     ShowAndSelect();
     if (fHourTable && fHourTable->isVisible())
         fHourTable->setFocus();
+}
+
+void TZentavoMainForm::ReportInvoiceCreated(const QString& Number)
+{
+    // Saved when the page changes, like the invoices page's own edits.
+    fInvoiceChanged = true;
+    // Handed to the invoices page's SelectInvoice once that page replaces its stand-in.
+    fReportInvoice = Number;
 }
 
 void TZentavoMainForm::ShowReport(TZentavoProject* Project)

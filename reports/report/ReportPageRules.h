@@ -3,6 +3,7 @@
 #include "model/ReportItems.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -45,3 +46,51 @@ QString ReportExportFileName(const QString& Typed, int FilterIndex);
 
 // The name of the automatic set-up of one project.
 QString ProjectSettingName(const QString& ProjectName);
+
+class TTreeFilerNode;
+
+// A check list with a "[Select all]" row as a set-up sees it.
+struct TReportSettingList
+{
+    bool All = false;     // "[Select all]" checked
+    QStringList Rows;     // row texts from row 1
+    QList<bool> Checked;  // one per row
+};
+
+// Everything a stored report set-up keeps, read off the filter column (and written back to it).
+struct TReportSetting
+{
+    bool Types[3] = {true, true, false};  // Overviews, Details, Timeline
+    TReportSettingList Projects, Tasks, Status;
+    int PeriodType = 0;
+    std::optional<double> FromDate, ToDate;  // a checked picker's date
+    QString User;                            // empty for "(None)"
+    QString Client;                          // client number; empty for "(None)"
+    bool Options[4] = {true, true, false, false};
+    // Absent when the option is not in the list.
+    std::optional<bool> ShowUsers, ShowInvoiceable, ShowBudgets;
+};
+
+// Empties Data and writes the set-up's keys.
+void StoreReportSetting(const TReportSetting& Setting, TTreeFilerNode* Data);
+// Reads a set-up over Setting, which holds the current state: absent keys leave it as it is,
+// rows not in a stored list are unchecked, and the "[Select all]" flags are recomputed from the
+// rows afterwards. Options absent from the list stay absent.
+void LoadReportSetting(const TTreeFilerNode* Data, TReportSetting& Setting);
+// True for the automatic per-project set-ups, which the menu leaves out.
+bool IsProjectSettingName(const QString& Name);
+
+// What "Make invoice" finds in the report's projects.
+struct TMakeInvoiceCheck
+{
+    QStringList Refused;  // projects the user may not invoice
+    int Seen = 0;
+    int Invoiced = 0;     // activities that already carry an invoice number
+    std::vector<TZentavoActivity*> Activities;  // the others, for the dialog
+};
+// Every project counts its matching activities, refused or not. FilterMatches false (the checks
+// leave nothing to report) takes no activities.
+TMakeInvoiceCheck CheckMakeInvoice(const std::vector<TZentavoProject*>& Projects, TZentavoFilter& Filter,
+                                   bool FilterMatches);
+// The message that stops "Make invoice"; empty when the dialog may run.
+QString MakeInvoiceMessage(const TMakeInvoiceCheck& Check);

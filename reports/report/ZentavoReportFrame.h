@@ -7,14 +7,20 @@
 #include <QFrame>
 #include <QHash>
 
+#include <functional>
+
 class QComboBox;
 class QLabel;
 class QListWidget;
+class QMenu;
+class QToolButton;
 class QListWidgetItem;
 class QPushButton;
 class QScrollArea;
 class TCountingTimer;
 class TDateTimePickerEx;
+class QStackedLayout;
+class TPrintPreviewFrame;
 class TTreeFilerNode;
 class TZentavoProject;
 
@@ -79,8 +85,32 @@ public:
     void btnExportClick();
     void LabelProjectSelectClick();
 
+    // ---- stored set-ups ----
+    // The filter column as a set-up, and back (the "[Select all]" rows follow their rows).
+    TReportSetting CurrentSetting() const;
+    void ApplySetting(const TReportSetting& Setting);
+    // False when no set-up has exactly that name.
+    bool LoadSetting(const QString& Name);
+    // Asks before overwriting an existing set-up when Ask.
+    void StoreSetting(const QString& Name, bool Ask);
+    void UpdateSettingsMenu();
+    void SettingMenuClick(const QString& Name);
+    void Storecurrentsettings1Click();
+    void Deletesetting1Click();
+    QString ActiveSetting;
+
+    // "Print": shows or hides the print preview over the report area.
+    void JvTransparentButton1Click();
+    TPrintPreviewFrame* PrintPreview() const { return fPrintPreview; }
+    // "Make invoice": True when an invoice was made or extended.
+    bool btnAddToInvoiceClick();
+    // The number of the invoice "Make invoice" made; the main window shows it on the invoices page.
+    std::function<void(const QString& Number)> OnInvoiceCreated;
+
     QWidget* pnlNavigation = nullptr;
-    QLabel* pnActiveProjects = nullptr;
+    QWidget* pnActiveProjects = nullptr;
+    QToolButton* btnProjectMenu = nullptr;
+    QMenu* PopupMenu1 = nullptr;
     QListWidget* clbReportTypes = nullptr;
     QLabel* Label10 = nullptr;  // "Select..."
     QListWidget* clbProjects = nullptr;
@@ -96,7 +126,10 @@ public:
     QComboBox* cbUsers = nullptr;
     QWidget* AeroPanel1 = nullptr;
     QPushButton* btnHTML = nullptr;
+    QPushButton* JvTransparentButton1 = nullptr;  // "Print"
     QPushButton* btnExport = nullptr;
+    QPushButton* btnAddToInvoice = nullptr;       // "Make invoice"
+    QStackedLayout* pnlReportArea = nullptr;      // the report area, or the preview over it
     TCountingTimer* tmUpdate = nullptr;
     int idxShowUsers = -1;
     int idxShowInvoiceable = -1;
@@ -115,6 +148,7 @@ protected:
     TReportContent fContent;
     QHash<const QObject*, const TReportTable*> fTables;
     int fPanelPositionTop = 0;
+    TPrintPreviewFrame* fPrintPreview = nullptr;
 
 private:
     void CreatePage();

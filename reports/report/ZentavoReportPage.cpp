@@ -13,6 +13,10 @@
 #include "platform/core/CountingTimer.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
+#include "platform/core/Format.h"
+#include "model/ReportConfig.h"
+#include "reports/invoices/ZentavoCreateInvoice.h"
+#include "reports/printing/ZentavoPrint.h"
 #include "reports/report/ZentavoReportSelectProjects.h"
 #include "storage/TreeFiler.h"
 
@@ -23,8 +27,11 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QLocale>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStackedLayout>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -77,12 +84,34 @@ void TReportFrame::CreatePage()
     nav->setContentsMargins(6, 6, 6, 6);
     nav->setSpacing(3);
 
-    pnActiveProjects = new QLabel(QStringLiteral("Report filters"), pnlNavigation);
+    pnActiveProjects = new QWidget(pnlNavigation);
     pnActiveProjects->setObjectName(QStringLiteral("pnActiveProjects"));
-    QFont hf = pnActiveProjects->font();
+    auto* header = new QHBoxLayout(pnActiveProjects);
+    header->setContentsMargins(0, 0, 0, 0);
+    auto* headerLabel = new QLabel(QStringLiteral("Report filters"), pnActiveProjects);
+    QFont hf = headerLabel->font();
     hf.setPointSizeF(hf.pointSizeF() * 1.3);
     hf.setBold(true);
-    pnActiveProjects->setFont(hf);
+    headerLabel->setFont(hf);
+    header->addWidget(headerLabel, 1);
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    QAction* store = PopupMenu1->addAction(QStringLiteral("Store current settings"));
+    QFont bold = store->font();
+    bold.setBold(true);
+    store->setFont(bold);
+    PopupMenu1->setDefaultAction(store);
+    connect(store, &QAction::triggered, this, [this] { Storecurrentsettings1Click(); });
+    QAction* del = PopupMenu1->addAction(QStringLiteral("Delete setting"));
+    connect(del, &QAction::triggered, this, [this] { Deletesetting1Click(); });
+    PopupMenu1->addSeparator();
+    btnProjectMenu = new QToolButton(pnActiveProjects);
+    btnProjectMenu->setObjectName(QStringLiteral("btnProjectMenu"));
+    btnProjectMenu->setPopupMode(QToolButton::InstantPopup);
+    btnProjectMenu->setToolTip(QStringLiteral("Report settings"));
+    btnProjectMenu->setArrowType(Qt::DownArrow);
+    btnProjectMenu->setMenu(PopupMenu1);
+    header->addWidget(btnProjectMenu);
     nav->addWidget(pnActiveProjects);
 
     nav->addWidget(SectionLabel(QStringLiteral("Report types"), pnlNavigation));
@@ -160,18 +189,30 @@ void TReportFrame::CreatePage()
     bar->setContentsMargins(8, 4, 8, 4);
     btnHTML = new QPushButton(QStringLiteral("HTML"), AeroPanel1);
     btnHTML->setObjectName(QStringLiteral("btnHTML"));
+    JvTransparentButton1 = new QPushButton(QStringLiteral("Print"), AeroPanel1);
+    JvTransparentButton1->setObjectName(QStringLiteral("JvTransparentButton1"));
     btnExport = new QPushButton(QStringLiteral("Export"), AeroPanel1);
     btnExport->setObjectName(QStringLiteral("btnExport"));
+    btnAddToInvoice = new QPushButton(QStringLiteral("Make invoice"), AeroPanel1);
+    btnAddToInvoice->setObjectName(QStringLiteral("btnAddToInvoice"));
     bar->addWidget(btnHTML);
+    bar->addWidget(JvTransparentButton1);
     bar->addWidget(btnExport);
+    bar->addWidget(btnAddToInvoice);
     bar->addStretch(1);
     connect(btnHTML, &QPushButton::clicked, this, [this] { btnHTMLClick(); });
+    connect(JvTransparentButton1, &QPushButton::clicked, this, [this] { JvTransparentButton1Click(); });
     connect(btnExport, &QPushButton::clicked, this, [this] { btnExportClick(); });
+    connect(btnAddToInvoice, &QPushButton::clicked, this, [this] { btnAddToInvoiceClick(); });
 
+    auto* reportArea = new QWidget(this);
+    reportArea->setObjectName(QStringLiteral("pnlReportArea"));
+    pnlReportArea = new QStackedLayout(reportArea);
+    pnlReportArea->addWidget(ScrollBox1);
     auto* right = new QVBoxLayout;
     right->setContentsMargins(0, 0, 0, 0);
     right->setSpacing(0);
-    right->addWidget(ScrollBox1, 1);
+    right->addWidget(reportArea, 1);
     right->addWidget(AeroPanel1);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -217,6 +258,7 @@ bool TReportFrame::OptionChecked(int Index) const
 void TReportFrame::Initialize(TZentavoProject* SelectedProject)
 {
     const TZentavo* root = GetZentavo();
+    btnAddToInvoice->setVisible(root->Invoices() && root->Invoices()->Use());
     const QSignalBlocker b1(clbReportTypes), b2(clbOptions), b3(clbTasks), b4(clbStatus), b5(cbClient), b6(cbUsers);
     clbReportTypes->item(0)->setCheckState(Qt::Checked);
     clbReportTypes->item(1)->setCheckState(Qt::Checked);
@@ -242,6 +284,7 @@ void TReportFrame::Initialize(TZentavoProject* SelectedProject)
     FitRows(clbOptions, 10);
 
     FillProjectList(SelectedProject, false);
+    UpdateSettingsMenu();
 
     clbTasks->clear();
     AddCheckRow(clbTasks, QStringLiteral("[Select all]"), true);
@@ -304,6 +347,9 @@ void TReportFrame::Initialize(TZentavoProject* SelectedProject)
     dtToDate->SetDateTime(QDateToDateTime(today));
     dtToDate->SetChecked(false);
 
+    if (SelectedProject)
+        LoadSetting(ProjectSettingName(SelectedProject->Name()));
+    ActiveSetting.clear();
     UpdateReports();
 }
 
@@ -408,6 +454,26 @@ void TReportFrame::BuildReports()
         UpdateChrono();
     Panel1->resize(std::max(Panel1->width(), ScrollBox1->viewport()->width()), fPanelPositionTop + 10);
     Panel1->show();
+    if (fPrintPreview && !fPrintPreview->isHidden())
+    {
+        FillRenderData(fPrintPreview->RenderData());
+        fPrintPreview->UpdatePreview();
+    }
+
+    // One project's filters are remembered for the next report of that project.
+    int checkedRow = -1;
+    for (int i = 1; i < clbProjects->count(); ++i)
+        if (IsChecked(clbProjects->item(i)))
+        {
+            if (checkedRow >= 0)
+            {
+                checkedRow = -1;
+                break;
+            }
+            checkedRow = i;
+        }
+    if (checkedRow > 0)
+        StoreSetting(ProjectSettingName(clbProjects->item(checkedRow)->text()), false);
 }
 
 void TReportFrame::ExportReport(const QString& FileName, int FilterIndex)
@@ -492,4 +558,229 @@ void TReportFrame::LabelProjectSelectClick()
     }
     if (changed)
         BuildReports();
+}
+
+namespace {
+
+TReportSettingList ReadList(const QListWidget* List)
+{
+    TReportSettingList result;
+    result.All = List->count() > 0 && IsChecked(List->item(0));
+    for (int i = 1; i < List->count(); ++i)
+    {
+        result.Rows << List->item(i)->text();
+        result.Checked << IsChecked(List->item(i));
+    }
+    return result;
+}
+
+void WriteList(QListWidget* List, const TReportSettingList& Setting)
+{
+    for (int i = 1; i < List->count() && i - 1 < Setting.Checked.size(); ++i)
+        List->item(i)->setCheckState(Setting.Checked[i - 1] ? Qt::Checked : Qt::Unchecked);
+    UpdateSelectAll(List);
+}
+
+// Set-up names compare exactly here; the list's own lookup ignores case.
+TZentavoReportConfig* FindSetting(const QString& Name)
+{
+    TZentavoReportConfigList* list = GetZentavo()->ReportConfigs();
+    for (int i = 0; i < list->Count(); ++i)
+        if (list->Items(i)->Name() == Name)
+            return list->Items(i);
+    return nullptr;
+}
+
+}  // namespace
+
+TReportSetting TReportFrame::CurrentSetting() const
+{
+    TReportSetting s;
+    for (int i = 0; i < 3; ++i)
+        s.Types[i] = IsChecked(clbReportTypes->item(i));
+    s.Projects = ReadList(clbProjects);
+    s.Tasks = ReadList(clbTasks);
+    s.Status = ReadList(clbStatus);
+    s.PeriodType = std::max(0, cbPeriodType->currentIndex());
+    if (dtFrom->Checked())
+        s.FromDate = dtFrom->DateTime();
+    if (dtToDate->Checked())
+        s.ToDate = dtToDate->DateTime();
+    if (cbUsers->currentIndex() > 0)
+        s.User = cbUsers->currentText();
+    s.Client = GetClientFilter();
+    for (int i = 0; i < 4; ++i)
+        s.Options[i] = OptionChecked(i);
+    if (idxShowUsers >= 0)
+        s.ShowUsers = OptionChecked(idxShowUsers);
+    if (idxShowInvoiceable >= 0)
+        s.ShowInvoiceable = OptionChecked(idxShowInvoiceable);
+    if (idxShowBudgets >= 0)
+        s.ShowBudgets = OptionChecked(idxShowBudgets);
+    return s;
+}
+
+void TReportFrame::ApplySetting(const TReportSetting& Setting)
+{
+    const QSignalBlocker b1(clbReportTypes), b2(clbProjects), b3(clbTasks), b4(clbStatus), b5(clbOptions),
+        b6(cbPeriodType), b7(cbUsers), b8(cbClient);
+    auto check = [](QListWidget* list, int row, bool on) {
+        if (row >= 0 && row < list->count())
+            list->item(row)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+    };
+    for (int i = 0; i < 3; ++i)
+        check(clbReportTypes, i, Setting.Types[i]);
+    WriteList(clbProjects, Setting.Projects);
+    WriteList(clbTasks, Setting.Tasks);
+    WriteList(clbStatus, Setting.Status);
+    cbPeriodType->setCurrentIndex(std::clamp(Setting.PeriodType, 0, cbPeriodType->count() - 1));
+    auto setDate = [](TDateTimePickerEx* picker, const std::optional<double>& date) {
+        const auto saved = picker->OnChange;
+        picker->OnChange = nullptr;
+        picker->SetChecked(date.has_value());
+        if (date)
+            picker->SetDateTime(*date);
+        picker->OnChange = saved;
+    };
+    setDate(dtFrom, Setting.FromDate);
+    setDate(dtToDate, Setting.ToDate);
+    const int user = Setting.User.isEmpty() ? -1 : cbUsers->findText(Setting.User, Qt::MatchExactly);
+    cbUsers->setCurrentIndex(std::max(0, user));
+    const int client = Setting.Client.isEmpty() ? -1 : cbClient->findData(Setting.Client);
+    cbClient->setCurrentIndex(std::max(0, client));
+    for (int i = 0; i < 4; ++i)
+        check(clbOptions, i, Setting.Options[i]);
+    if (Setting.ShowUsers)
+        check(clbOptions, idxShowUsers, *Setting.ShowUsers);
+    if (Setting.ShowInvoiceable)
+        check(clbOptions, idxShowInvoiceable, *Setting.ShowInvoiceable);
+    if (Setting.ShowBudgets)
+        check(clbOptions, idxShowBudgets, *Setting.ShowBudgets);
+}
+
+bool TReportFrame::LoadSetting(const QString& Name)
+{
+    const TZentavoReportConfig* config = FindSetting(Name);
+    if (!config)
+        return false;
+    TReportSetting setting = CurrentSetting();
+    LoadReportSetting(config->Data(), setting);
+    ApplySetting(setting);
+    return true;
+}
+
+void TReportFrame::StoreSetting(const QString& Name, bool Ask)
+{
+    TZentavoReportConfig* config = FindSetting(Name);
+    if (!config)
+    {
+        config = GetZentavo()->ReportConfigs()->Add();
+        config->SetName(Name);
+    }
+    else if (Ask && GridDialogs().AskYesNo(this, QStringLiteral("This setting already exist, update?")) !=
+                        TGridDialogs::gaYes)
+        return;
+    StoreReportSetting(CurrentSetting(), config->Data());
+}
+
+void TReportFrame::UpdateSettingsMenu()
+{
+    const QList<QAction*> actions = PopupMenu1->actions();
+    for (int i = 3; i < actions.size(); ++i)
+    {
+        PopupMenu1->removeAction(actions[i]);
+        delete actions[i];
+    }
+    const TZentavoReportConfigList* list = GetZentavo()->ReportConfigs();
+    for (int i = 0; i < list->Count(); ++i)
+    {
+        const QString name = list->Items(i)->Name();
+        if (IsProjectSettingName(name))
+            continue;
+        // The caption shows the name as it is; the entry loads by its data, not its caption.
+        QString caption = name;
+        caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction* entry = PopupMenu1->addAction(caption);
+        entry->setData(name);
+        connect(entry, &QAction::triggered, this, [this, entry] { SettingMenuClick(entry->data().toString()); });
+    }
+}
+
+void TReportFrame::SettingMenuClick(const QString& Name)
+{
+    if (!LoadSetting(Name))
+        return;
+    ActiveSetting = Name;
+    UpdateReports();
+}
+
+void TReportFrame::Storecurrentsettings1Click()
+{
+    QString name;
+    if (!GridDialogs().InputQuery(this, QStringLiteral("Store settings"), QStringLiteral("Enter name"), name))
+        return;
+    StoreSetting(name, true);
+    UpdateSettingsMenu();
+}
+
+void TReportFrame::Deletesetting1Click()
+{
+    if (ActiveSetting.isEmpty())
+    {
+        GridDialogs().ShowMessage(this, QStringLiteral("Please activate the setting before deleting it"));
+        return;
+    }
+    const QString name = ActiveSetting;
+    ActiveSetting.clear();
+    if (GridDialogs().AskYesNo(this, Format("Delete setting \"%s\"?", {name})) != TGridDialogs::gaYes)
+        return;
+    TZentavoReportConfigList* list = GetZentavo()->ReportConfigs();
+    for (int i = list->Count() - 1; i >= 0; --i)
+        if (list->Items(i)->Name() == name)
+            list->Delete(i);
+    UpdateSettingsMenu();
+}
+
+void TReportFrame::JvTransparentButton1Click()
+{
+    if (fPrintPreview && !fPrintPreview->isHidden())
+    {
+        pnlReportArea->setCurrentWidget(ScrollBox1);
+        return;
+    }
+    if (!fPrintPreview)
+    {
+        fPrintPreview = new TPrintPreviewFrame(this);
+        fPrintPreview->setObjectName(QStringLiteral("fPrintPreview"));
+        pnlReportArea->addWidget(fPrintPreview);
+        pnlReportArea->setCurrentWidget(fPrintPreview);
+        fPrintPreview->SetRendererType(rtReport);
+    }
+    else
+        pnlReportArea->setCurrentWidget(fPrintPreview);
+    FillRenderData(fPrintPreview->RenderData());
+    fPrintPreview->UpdatePreview();
+}
+
+bool TReportFrame::btnAddToInvoiceClick()
+{
+    TZentavoFilter filter;
+    const bool matches = FillFilter(filter);
+    const TMakeInvoiceCheck check = CheckMakeInvoice(SelectedProjects(), filter, matches);
+    const QString message = MakeInvoiceMessage(check);
+    if (!message.isEmpty())
+    {
+        GridDialogs().ShowMessage(this, message);
+        return false;
+    }
+    TProjectInvoicesDialog dialog(GetZentavo(), window());
+    for (TZentavoActivity* a : check.Activities)
+        dialog.fActivities.Add(a);
+    if (!dialog.Execute())
+        return false;
+    // The stamped activities leave an "only invoiceable" report.
+    UpdateReports();
+    if (OnInvoiceCreated)
+        OnInvoiceCreated(dialog.fInvoiceNumber);
+    return true;
 }
