@@ -27,8 +27,9 @@ class TInvoiceReportFrame;
 enum TZTAVPageType : int { pptProject, pptReport, pptConfig, pptInvoices, pptClients, pptUsers };
 
 class TCountingTimer;
-class QProgressBar;
 class TCloudMenuFrame;
+class TCloudRefreshDialog;
+class TIndicator;
 
 // One tick of the cloud timer: the count goes up; below MinimumSyncInterval x 6 ticks only the
 // reminders run; then a sync when the user is active, not editing and connected.
@@ -231,6 +232,14 @@ public:
     void PushCloudChanges();
     int CloudTimerTag() const { return fCloudTimer.Tag; }
     bool SyncIndicatorVisible() const;
+    // The spinning sign shown while a synchronisation runs.
+    TIndicator* SyncIndicator() const { return fSyncIndicator; }
+    // Asks, then queues a full synchronisation of every cloud project under a progress window
+    // (only while connected). The refresh's end refills the hour table and fires
+    // OnCloudFullRefreshDone with the service's result.
+    void CloudFullRefresh();
+    TCloudRefreshDialog* CloudRefreshDialog() const { return fCloudRefreshDialog; }
+    std::function<void(int Response)> OnCloudFullRefreshDone;
     // Asked after a sign-in whose account must change its password: the new password, or false.
     std::function<bool(const QString& Email, QString& NewPassword)> OnPasswordChangeRequired;
     TDateTime LastConnectionReminderTime = 0;
@@ -323,7 +332,9 @@ private:
     void SetSyncIndicator(bool On);
     void RestoreCloudCursor();
     TCloudTimerState fCloudTimer;
-    QProgressBar* fSyncIndicator = nullptr;
+    void CloudFullRefreshDone(int Response);
+    TIndicator* fSyncIndicator = nullptr;
+    TCloudRefreshDialog* fCloudRefreshDialog = nullptr;
     QPointer<TCloudMenuFrame> fCloudMenu;
     bool fCloudCursor = false;
     QString fDataFolder;

@@ -1,20 +1,22 @@
 // The main window's cloud half: start-up sync, the periodic sync and connection reminders, the
 // cloud messages, error reports and the push of unsent work at the close.
 
+#include "app/mainwindow/CloudRefreshDialog.h"
 #include "app/mainwindow/HourTable.h"
 #include "app/mainwindow/MainForm.h"
 #include "cloud/sync/ZentavoCloud.h"
 #include "cloud/ui/CloudMenu.h"
 #include "controls/DropDownFrameUnit.h"
+#include "controls/Indicator.h"
 #include "controls/VelqorTransparentButton.h"
 #include "grid/FloatGrid.h"
+#include "grid/GridDialogs.h"
 #include "model/Zentavo.h"
 #include "platform/IdleTime.h"
 #include "platform/core/CountingTimer.h"
 #include "platform/core/DateTime.h"
 
 #include <QApplication>
-#include <QProgressBar>
 #include <QTimer>
 
 namespace {
@@ -54,10 +56,8 @@ void TZentavoMainForm::CreateCloudTimers()
     tmCloud->start();
     Timer1->start();
     tmCheckCloudMessages = new TCountingTimer(150, 3, [this] { CheckCloudMessages(); }, this);
-    fSyncIndicator = new QProgressBar(this);
-    fSyncIndicator->setRange(0, 0);
-    fSyncIndicator->setTextVisible(false);
-    fSyncIndicator->setFixedSize(60, 6);
+    fSyncIndicator = new TIndicator(this);
+    fSyncIndicator->setObjectName(QStringLiteral("SyncIndicator"));
     fSyncIndicator->hide();
     GetZentavo()->OnCloudError = [this](void*, int Code, const QString& Text) { DoCloudError(Code, Text); };
     OnPasswordChangeRequired = [](const QString& Email, QString& NewPassword) {
@@ -132,15 +132,62 @@ void TZentavoMainForm::SetSyncIndicator(bool On)
     if (!fSyncIndicator)
         return;
     if (On && btnCloud) {
-        fSyncIndicator->move(btnCloud->geometry().left(), btnCloud->geometry().bottom() + 1);
+        // Beside the cloud button, over the header's plain colour.
+        const QPoint at = btnCloud->mapTo(this, QPoint(btnCloud->width() / 2 - 8, btnCloud->height() + 1));
+        fSyncIndicator->move(at);
+        fSyncIndicator->FillBackGround(TColor(0x003D3D4D));
         fSyncIndicator->raise();
     }
+    fSyncIndicator->SetActive(On);
     fSyncIndicator->setVisible(On);
 }
 
 bool TZentavoMainForm::SyncIndicatorVisible() const
 {
     return fSyncIndicator && !fSyncIndicator->isHidden();
+}
+
+void TZentavoMainForm::CloudFullRefresh()
+{
+    TZentavo* root = GetZentavo();
+    if (!root->CloudConnectionAllowed() || fCloudRefreshDialog)
+        return;
+    int count = 0;
+    for (int i = 0; i < root->Projects()->Count(); ++i)
+        count += root->Projects()->GetProject(i)->Cloud() ? 1 : 0;
+    if (GridDialogs().AskYesNo(this, QStringLiteral("Start updating all cloud projects? This may take a while..."))
+        != TGridDialogs::gaYes)
+        return;
+    fCloudRefreshDialog = new TCloudRefreshDialog(this);
+    fCloudRefreshDialog->Start(count);
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    SetSyncIndicator(true);
+    if (btnCloud)
+        btnCloud->Animate();
+    TZentavoCloudSynchronize::Create({}, smFull, this, [this](void* Sender) {
+        CloudFullRefreshDone(static_cast<TZentavoCloudSynchronize*>(Sender)->Response());
+    });
+}
+
+void TZentavoMainForm::CloudFullRefreshDone(int Response)
+{
+    if (fCloudRefreshDialog) {
+        fCloudRefreshDialog->hide();
+        fCloudRefreshDialog->deleteLater();
+        fCloudRefreshDialog = nullptr;
+        QApplication::restoreOverrideCursor();
+    }
+    SetSyncIndicator(false);
+    if (btnCloud)
+        btnCloud->StopAnimate();
+    HandleCloudError(Response, QString());
+    if (Response == 0) {
+        UpdateButtons(nullptr, false);
+        RefreshProjects(true);
+    }
+    RefreshTable(true);
+    if (OnCloudFullRefreshDone)
+        OnCloudFullRefreshDone(Response);
 }
 
 void TZentavoMainForm::SetCloudGlyph(TColor Colour)
