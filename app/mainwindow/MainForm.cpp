@@ -28,6 +28,7 @@
 #include "platform/core/Exception.h"
 #include "platform/ImageList.h"
 #include "reports/invoices/ZentavoInvoiceReportFrame.h"
+#include "reports/clients/ZentavoClientsFrameUnit.h"
 #include "platform/Registry.h"
 
 #include <QAction>
@@ -424,7 +425,7 @@ void TZentavoMainForm::CreatePages()
     fReport->OnInvoiceCreated = [this](const QString& Number) { ReportInvoiceCreated(Number); };
     fSettings = EmptyFrame(QStringLiteral("Settings"));
     fInvoices = CreateInvoicesStandIn();
-    fClients = EmptyFrame(QStringLiteral("Clients"));
+    fClients = fClientsFrame = new TZTAVClientsFrame(pnlPages);
     for (QWidget* w : {pgProject, ReportFrame, fSettings, fInvoices, fClients})
         pnlPages->addWidget(w);
 
@@ -493,6 +494,8 @@ void TZentavoMainForm::SetPageType(TZTAVPageType Value)
     }
     else if (Value == pptProject && previous == pptReport && fReport)
         fReport->Finalize();
+    if (Value == pptClients && fClientsFrame)
+        fClientsFrame->Initialize();
     if (Value == pptUsers && !fUsers)
     {
         fUsers = EmptyFrame(QStringLiteral("Users"));

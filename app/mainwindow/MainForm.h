@@ -23,6 +23,7 @@ class QStackedWidget;
 class QSystemTrayIcon;
 class QTimer;
 class TInvoiceReportFrame;
+class TZTAVClientsFrame;
 
 enum TZTAVPageType : int { pptProject, pptReport, pptConfig, pptInvoices, pptClients, pptUsers };
 
@@ -369,6 +370,7 @@ private:
     QWidget* fInvoices = nullptr;
     TInvoiceReportFrame* fInvoiceReport = nullptr;
     QWidget* fClients = nullptr;
+    TZTAVClientsFrame* fClientsFrame = nullptr;  // the clients page (fClients)
     QWidget* ReportFrame = nullptr;
     TReportFrame* fReport = nullptr;  // the report page (ReportFrame)
     // The project a report was asked for; the report page takes it at its next showing.

@@ -3,6 +3,8 @@
 #include "model/Clients.h"
 #include "reports/export/CSVTable.h"
 
+#include <QFileInfo>
+
 namespace ClientCSV {
 
 namespace {
@@ -39,6 +41,15 @@ QStringList Columns(bool Detailed)
     if (Detailed)
         c << QStringLiteral("Number") << QStringLiteral("Information");
     return c;
+}
+
+QString ExportFileName(const QString& Typed)
+{
+    const QFileInfo info(Typed);
+    const QString suffix = info.suffix();
+    if (suffix.isEmpty())
+        return Typed.endsWith(QLatin1Char('.')) ? Typed + QStringLiteral("csv") : Typed + QStringLiteral(".csv");
+    return Typed.left(Typed.size() - suffix.size()) + QStringLiteral("csv");
 }
 
 QString ExportField(const QString& Value)

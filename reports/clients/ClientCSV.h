@@ -19,6 +19,8 @@ QStringList Columns(bool Detailed);
 // The file's text: a header line and one line per client in list order, UTF-8. A field holding
 // ";" or a double quote is quoted (quotes doubled); line breaks become blanks.
 QByteArray Export(const TZentavoClientList& Clients, bool Detailed);
+// The export's file name: the typed name with the extension ".csv".
+QString ExportFileName(const QString& Typed);
 // One field as Export writes it.
 QString ExportField(const QString& Value);
 

@@ -152,3 +152,18 @@ TEST_F(ClientCSVTest, NameOnlyFileAndInvalidFiles)
 }
 
 }  // namespace
+
+TEST(ClientCSV, ExportFileNameEndsInCsv)
+{
+    const struct
+    {
+        const char* Typed;
+        const char* Written;
+    } cases[] = {
+        {"/tmp/clients", "/tmp/clients.csv"},     {"/tmp/clients.txt", "/tmp/clients.csv"},
+        {"/tmp/a.b.csv", "/tmp/a.b.csv"},         {"/tmp/dir.x/clients", "/tmp/dir.x/clients.csv"},
+        {"/tmp/clients.", "/tmp/clients.csv"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ExportFileName(QString::fromLatin1(c.Typed)), QString::fromLatin1(c.Written)) << c.Typed;
+}

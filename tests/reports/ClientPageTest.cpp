@@ -1,13 +1,22 @@
 #include "controls/RichEditToolbar.h"
+#include "controls/paint/RichTextCodec.h"
 #include "model/Clients.h"
+#include "model/Invoices.h"
 #include "model/Zentavo.h"
 #include "platform/core/CountingTimer.h"
+#include "reports/clients/ClientCSV.h"
+#include "reports/clients/ClientFilter.h"
 #include "reports/clients/ZentavoClientDialogUnit.h"
 #include "reports/clients/ZentavoClientEditor.h"
+#include "reports/clients/ZentavoClientsFrameUnit.h"
 #include "tests/grid/FakeGridDialogs.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTextCursor>
 #include <QToolButton>
 
@@ -36,10 +45,23 @@ protected:
     }
     void TearDown() override { FreeZentavo(); }
 
+    QStringList Rows(const TZTAVClientsFrame& Page) const
+    {
+        QStringList rows;
+        for (int i = 0; i < Page.lbClients->count(); ++i)
+            rows << Page.lbClients->item(i)->text();
+        return rows;
+    }
+
     TZentavo* root = nullptr;
     TZentavoClient* acme = nullptr;
     TZentavoClient* beta = nullptr;
 };
+
+QString Information(const char* Text)
+{
+    return RichTextCodec::CompressRtf(QByteArray("{\\rtf1\\ansi ") + Text + "\\par}");
+}
 
 TEST_F(ClientPageTest, NewClientOkAndCancel)
 {
@@ -125,6 +147,255 @@ TEST_F(ClientPageTest, EditorWritesInformationFromTheToolbar)
     other.ShowClient(beta);
     EXPECT_EQ(other.mmInformation->toPlainText(), QStringLiteral("Prefers invoices by mail"));
     EXPECT_FALSE(other.ChangePending());
+}
+
+TEST_F(ClientPageTest, NumberEditOnThePage)
+{
+    struct Case
+    {
+        const char* Typed;
+        const char* Shown;  // in the number edit after the apply step
+        const char* Row;  // the first row's text
+    } cases[] = {
+        {"000002", "000001", "000001 - ACME"},  // Beta's: reverted
+        {"", "000001", "000001 - ACME"},
+        {"A-7", "A-7", "A-7 - ACME"},
+    };
+    for (const Case& c : cases) {
+        acme->SetNumber(QStringLiteral("000001"));
+        TZTAVClientsFrame page;
+        page.Initialize();
+        page.lbClients->setCurrentRow(0);
+        ASSERT_EQ(page.Active(), acme);
+        TZTAVClientEditor* e = page.fClientEdit;
+        e->edClientNumber->setText(QString::fromLatin1(c.Typed));
+        Ticks(e, 4);
+        EXPECT_EQ(e->edClientNumber->text(), QString::fromLatin1(c.Typed)) << "not yet";
+        Ticks(e, 1);
+        EXPECT_EQ(e->edClientNumber->text(), QString::fromLatin1(c.Shown)) << c.Typed;
+        EXPECT_EQ(acme->Number(), QString::fromLatin1(c.Shown)) << c.Typed;
+        EXPECT_EQ(page.lbClients->item(0)->text(), QString::fromLatin1(c.Row)) << c.Typed;
+        EXPECT_EQ(beta->Number(), QStringLiteral("000002"));
+        // the revert is no edit of its own
+        EXPECT_FALSE(e->ChangePending());
+    }
+}
+
+TEST_F(ClientPageTest, PendingEditGoesToItsOwnClient)
+{
+    TFakeGridDialogs dialogs;
+    for (const char* trigger : {"row", "add", "filter", "delete"}) {
+        TearDown();
+        SetUp();
+        TZTAVClientsFrame page;
+        page.Initialize();
+        page.lbClients->setCurrentRow(0);
+        page.fClientEdit->edName->setText(QStringLiteral("ACME Ltd"));
+        page.fClientEdit->edEmail->setText(QStringLiteral("jo@acme.test"));
+        ASSERT_TRUE(page.fClientEdit->ChangePending());
+        const std::string t = trigger;
+        dialogs.Asked.clear();
+        dialogs.Answer = TGridDialogs::gaNo;
+        if (t == "row") {
+            page.lbClients->setCurrentRow(1);
+            EXPECT_EQ(page.fClientEdit->edName->text(), QStringLiteral("Beta"));
+        } else if (t == "add") {
+            dialogs.Answer = TGridDialogs::gaYes;
+            page.btnAddInvoice->click();
+            EXPECT_EQ(page.Active(), root->Clients()->GetClient(2));
+        } else if (t == "filter") {
+            page.edFilterText->setText(QStringLiteral("beta"));
+            for (int i = 0; i < 3; ++i)
+                page.tmFilter->Tick();
+            EXPECT_EQ(Rows(page), QStringList{QStringLiteral("000002 - Beta")});
+        } else {
+            page.btnDeleteInvoice->click();
+            EXPECT_EQ(dialogs.Asked, std::vector<QString>{QStringLiteral("Delete client ACME Ltd?")});
+        }
+        EXPECT_EQ(acme->Name(), QStringLiteral("ACME Ltd")) << t;
+        EXPECT_EQ(acme->Email(), QStringLiteral("jo@acme.test")) << t;
+        EXPECT_EQ(beta->Name(), QStringLiteral("Beta")) << t;
+        EXPECT_TRUE(beta->Email().isEmpty()) << t;
+        if (t != "filter") {
+            EXPECT_EQ(page.lbClients->item(0)->text(), QStringLiteral("000001 - ACME Ltd")) << t;
+        }
+    }
+}
+
+TEST_F(ClientPageTest, FilterOnInformationText)
+{
+    acme->SetInformation(Information("Prefers {\\b invoices} by mail"));
+    beta->SetContact(QStringLiteral("Mail room"));
+    // a stored string that does not decode: empty text, kept as it is
+    TZentavoClient* gamma = root->Clients()->AddNew();
+    gamma->SetName(QStringLiteral("Gamma"));
+    gamma->SetInformation(QStringLiteral("not rich text"));
+    TZTAVClientsFrame page;
+    page.Initialize();
+    EXPECT_EQ(Rows(page).size(), 3);
+    EXPECT_EQ(page.Active(), gamma) << "the last row without a selection";
+    EXPECT_TRUE(page.fClientEdit->mmInformation->toPlainText().isEmpty());
+    page.fClientEdit->EdCity->setText(QStringLiteral("Oslo"));
+    Ticks(page.fClientEdit, 5);
+    EXPECT_EQ(gamma->Information(), QStringLiteral("not rich text"));
+
+    struct Case
+    {
+        const char* Filter;
+        QStringList Rows;
+    } cases[] = {
+        {"INVOICES BY", {"000001 - ACME"}},  // only in the formatted information
+        {"mail", {"000001 - ACME", "000002 - Beta"}},
+        {"000003", {"000003 - Gamma"}},
+        {"rich", {}},
+        {"", {"000001 - ACME", "000002 - Beta", "000003 - Gamma"}},
+    };
+    for (const Case& c : cases) {
+        page.edFilterText->setText(QString::fromLatin1(c.Filter));
+        page.tmFilter->Tick();
+        page.tmFilter->Tick();
+        EXPECT_NE(Rows(page), c.Rows) << c.Filter << ": refilled before 300 ms";
+        page.tmFilter->Tick();
+        EXPECT_EQ(Rows(page), c.Rows) << c.Filter;
+        EXPECT_EQ(page.fClientEdit->isHidden(), c.Rows.isEmpty()) << c.Filter;
+        EXPECT_EQ(page.btnDeleteInvoice->isEnabled(), !c.Rows.isEmpty()) << c.Filter;
+    }
+}
+
+TEST_F(ClientPageTest, FilterKeepsPlainTextUntilTheClientChanges)
+{
+    acme->SetInformation(Information("alpha"));
+    beta->SetInformation(Information("beta"));
+    TClientFilter filter;
+    EXPECT_EQ(filter.Filter(*root->Clients(), QStringLiteral("ALPHA")), QList<TZentavoClient*>{acme});
+    EXPECT_EQ(filter.Decodes(), 2);
+    EXPECT_EQ(filter.Filter(*root->Clients(), QStringLiteral("beta")), QList<TZentavoClient*>{beta});
+    EXPECT_EQ(filter.Decodes(), 2);
+    acme->SetInformation(Information("gamma"));
+    EXPECT_EQ(filter.Filter(*root->Clients(), QStringLiteral("gamma")), QList<TZentavoClient*>{acme});
+    EXPECT_EQ(filter.Decodes(), 3);
+    EXPECT_TRUE(filter.Filter(*root->Clients(), QStringLiteral("alpha")).isEmpty());
+}
+
+TEST_F(ClientPageTest, AddAndDelete)
+{
+    TFakeGridDialogs dialogs;
+    // Beta is on a draft invoice only, ACME on a paid one.
+    TZentavoInvoice* paid = root->Invoices()->AddNew(QStringLiteral("I-1"));
+    paid->SetClientNumber(acme->Number());
+    paid->SetStatus(isPaid);
+    TZentavoInvoice* draft = root->Invoices()->AddNew(QStringLiteral("I-2"));
+    draft->SetClientNumber(beta->Number());
+    TZTAVClientsFrame page;
+    page.Initialize();
+
+    dialogs.Answer = TGridDialogs::gaNo;
+    page.btnAddInvoice->click();
+    EXPECT_EQ(root->Clients()->Count(), 2);
+    dialogs.Answer = TGridDialogs::gaYes;
+    page.btnAddInvoice->click();
+    ASSERT_EQ(root->Clients()->Count(), 3);
+    TZentavoClient* added = root->Clients()->GetClient(2);
+    EXPECT_EQ(page.Active(), added);
+    EXPECT_EQ(page.fClientEdit->edClientNumber->text(), QStringLiteral("000003"));
+    EXPECT_EQ(dialogs.Asked, (std::vector<QString>{"Start a new client?", "Start a new client?"}));
+
+    dialogs.Asked.clear();
+    page.lbClients->setCurrentRow(0);
+    page.btnDeleteInvoice->click();
+    EXPECT_EQ(dialogs.Asked, (std::vector<QString>{"Delete client ACME?",
+                                                   "Cannot delete client. The client is used in invoices"}));
+    EXPECT_EQ(root->Clients()->Count(), 3);
+    EXPECT_EQ(page.Active(), acme);
+
+    dialogs.Asked.clear();
+    page.lbClients->setCurrentRow(1);
+    dialogs.Answer = TGridDialogs::gaNo;
+    page.btnDeleteInvoice->click();
+    EXPECT_EQ(root->Clients()->Count(), 3);
+    dialogs.Answer = TGridDialogs::gaYes;
+    page.btnDeleteInvoice->click();
+    EXPECT_EQ(dialogs.Asked, (std::vector<QString>{"Delete client Beta?", "Delete client Beta?"}));
+    EXPECT_EQ(root->Clients()->Count(), 2);
+    EXPECT_TRUE(draft->ClientNumber().isEmpty());
+    // the row at the same position comes next, then the last
+    EXPECT_EQ(Rows(page), (QStringList{"000001 - ACME", "000003"}));
+    EXPECT_EQ(page.Active(), added);
+    page.btnDeleteInvoice->click();
+    EXPECT_EQ(page.Active(), acme);
+    EXPECT_EQ(page.fClientEdit->edName->text(), QStringLiteral("ACME"));
+}
+
+TEST_F(ClientPageTest, ImportAndExportThroughThePage)
+{
+    TFakeGridDialogs dialogs;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    acme->SetInformation(Information("Prefers mail"));
+    beta->SetAddress(QStringLiteral("Gate 1; back door"));
+    TZTAVClientsFrame page;
+    page.Initialize();
+
+    // the typed name gets ".csv"; the second filter writes the detailed file
+    for (int filter : {0, 1}) {
+        dialogs.Asked.clear();
+        dialogs.FileName = dir.filePath(filter ? QStringLiteral("detailed.txt") : QStringLiteral("simple"));
+        dialogs.FilterIndex = filter;
+        page.btnExport->click();
+        EXPECT_EQ(dialogs.Asked, std::vector<QString>{
+                                     "Export...|Comma separated values (*.csv);;Detailed csv file (*.csv)"});
+        QFile f(dir.filePath(filter ? QStringLiteral("detailed.csv") : QStringLiteral("simple.csv")));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << filter;
+        EXPECT_EQ(f.readAll(), ClientCSV::Export(*root->Clients(), filter == 1));
+    }
+
+    // into another file's clients
+    FreeZentavo();
+    root = GetZentavo();
+    TZentavoClient* old = root->Clients()->AddNew();
+    old->SetName(QStringLiteral("Old"));
+    page.Initialize();
+    struct Case
+    {
+        const char* File;
+        TGridDialogs::TAnswer Answer;
+        QStringList Rows;
+    } cases[] = {
+        {"simple.csv", TGridDialogs::gaNo, {"000001 - Old"}},
+        {"simple.csv", TGridDialogs::gaYes, {"000001 - Old", "000002 - ACME", "000003 - Beta"}},
+        // the detailed file updates clients 1 and 2 by number, twice the same
+        {"detailed.csv", TGridDialogs::gaYes, {"000001 - ACME", "000002 - Beta", "000003 - Beta"}},
+        {"detailed", TGridDialogs::gaYes, {"000001 - ACME", "000002 - Beta", "000003 - Beta"}},
+    };
+    const QString simpleQuestion = QStringLiteral(
+        "The following fields are found in the csv: Name, Contact, Email, Telephone, Telephone2, Address, Postal, "
+        "City, State, TaxNumber\r\rImport now?");
+    for (const Case& c : cases) {
+        dialogs.Asked.clear();
+        dialogs.FileName = dir.filePath(QString::fromLatin1(c.File));
+        dialogs.Answer = c.Answer;
+        page.btnImport->click();
+        ASSERT_EQ(dialogs.Asked.size(), 2u) << c.File;
+        EXPECT_EQ(dialogs.Asked[0], QStringLiteral("Import clients from file|Comma Separated Values (*.csv)"));
+        EXPECT_EQ(dialogs.Asked[1], QString::fromLatin1(c.File).startsWith(QLatin1String("simple"))
+                                        ? simpleQuestion
+                                        : ClientCSV::DetailedQuestion());
+        EXPECT_EQ(Rows(page), c.Rows) << c.File;
+    }
+    EXPECT_EQ(root->Clients()->GetClient(1)->Address(), QStringLiteral("Gate 1; back door"));
+    EXPECT_EQ(TRichEditToolbar::DecompressString(root->Clients()->GetClient(0)->Information()),
+              QStringLiteral("Prefers mail"));
+
+    // an invalid file changes nothing
+    QFile bad(dir.filePath(QStringLiteral("bad.csv")));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("Title;Amount\r\nx;1\r\n");
+    bad.close();
+    dialogs.Asked.clear();
+    dialogs.FileName = bad.fileName();
+    page.btnImport->click();
+    EXPECT_EQ(dialogs.Asked.back(), ClientCSV::InvalidMessage());
+    EXPECT_EQ(root->Clients()->Count(), 3);
 }
 
 }  // namespace
