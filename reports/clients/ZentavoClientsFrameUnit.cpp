@@ -61,15 +61,20 @@ TZTAVClientsFrame::TZTAVClientsFrame(QWidget* aOwner) : QFrame(aOwner)
     lbClients->setUniformItemSizes(true);
     leftLayout->addWidget(lbClients, 1);
 
-    fClientEdit = new TZTAVClientEditor(this);
+    // the right side keeps its place while the editor is hidden
+    auto* right = new QWidget(this);
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    fClientEdit = new TZTAVClientEditor(right);
     fClientEdit->setObjectName(QStringLiteral("fClientEdit"));
     fClientEdit->OnChanged = [this] { ClientChanged(); };
+    rightLayout->addWidget(fClientEdit);
 
     auto* body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
     body->addWidget(left);
-    body->addWidget(fClientEdit, 1);
+    body->addWidget(right, 1);
 
     auto* bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("pnlBottom"));
