@@ -50,6 +50,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QWheelEvent>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
@@ -423,6 +424,7 @@ void TZentavoMainForm::CreatePages()
     };
     ReportFrame = fReport = new TReportFrame(pnlPages);
     fReport->OnInvoiceCreated = [this](const QString& Number) { ReportInvoiceCreated(Number); };
+    qApp->installEventFilter(this);
     fSettings = EmptyFrame(QStringLiteral("Settings"));
     fInvoices = CreateInvoicesStandIn();
     fClients = fClientsFrame = new TZTAVClientsFrame(pnlPages);
@@ -490,6 +492,7 @@ void TZentavoMainForm::SetPageType(TZTAVPageType Value)
     if (Value == pptReport && fReport)
     {
         fReport->Initialize(fReportProject ? fReportProject : SelectedProject());
+        fReport->SetNavigationWidth(NavigationWidth());
         fReportProject = nullptr;
     }
     else if (Value == pptProject && previous == pptReport && fReport)
@@ -885,6 +888,18 @@ void TZentavoMainForm::ShowAndSelectProject(TZentavoProject* Project)
     ShowAndSelect();
     if (fHourTable && fHourTable->isVisible())
         fHourTable->setFocus();
+}
+
+bool TZentavoMainForm::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Event->type() == QEvent::Wheel && isActiveWindow() && fPageType == pptReport && fReport)
+    {
+        bool handled = false;
+        fReport->HandleMouseWheel(static_cast<QWheelEvent*>(Event), handled);
+        if (handled)
+            return true;
+    }
+    return QMainWindow::eventFilter(Watched, Event);
 }
 
 void TZentavoMainForm::ReportInvoiceCreated(const QString& Number)

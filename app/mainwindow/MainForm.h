@@ -287,6 +287,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* Event) override;
+    // Mouse-wheel routing to the page shown.
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
     void showEvent(QShowEvent* Event) override;
     void keyPressEvent(QKeyEvent* Event) override;
 

@@ -229,3 +229,26 @@ QString MakeInvoiceMessage(const TMakeInvoiceCheck& Check)
                       {Check.Invoiced});
     return QString();
 }
+
+TReportNavigationLayout ReportNavigationLayout(const TReportNavigationHeights& H)
+{
+    TReportNavigationLayout l;
+    l.ProjectSpace = H.Column - H.Fixed - (H.UserSection ? H.UserList : 0) - (H.ClientSection ? H.ClientList : 0) -
+                     H.OptionList - H.PeriodPanel - H.StatusList - H.TaskList;
+    const int wanted = 3 * H.ProjectRow;
+    auto hide = [&](bool& Visible, int Height) {
+        if (l.ProjectSpace >= wanted)
+            return;
+        Visible = false;
+        l.ProjectSpace += Height;
+    };
+    if (H.UserSection)
+        hide(l.UserList, H.UserList);
+    if (H.ClientSection)
+        hide(l.ClientList, H.ClientList);
+    hide(l.OptionList, H.OptionList);
+    hide(l.PeriodPanel, H.PeriodPanel);
+    hide(l.StatusList, H.StatusList);
+    hide(l.TaskList, H.TaskList);
+    return l;
+}

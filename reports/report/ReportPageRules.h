@@ -94,3 +94,29 @@ TMakeInvoiceCheck CheckMakeInvoice(const std::vector<TZentavoProject*>& Projects
                                    bool FilterMatches);
 // The message that stops "Make invoice"; empty when the dialog may run.
 QString MakeInvoiceMessage(const TMakeInvoiceCheck& Check);
+
+// The filter column's heights for the navigation layout (pixels).
+struct TReportNavigationHeights
+{
+    int Column = 0;      // client height of the column
+    int Fixed = 0;       // header, section labels and report type list: always shown
+    int ProjectRow = 0;  // one project row
+    int UserList = 0;    // counted only while its section is shown
+    bool UserSection = false;
+    int ClientList = 0;
+    bool ClientSection = true;
+    int OptionList = 0;
+    int PeriodPanel = 0;
+    int StatusList = 0;
+    int TaskList = 0;
+};
+// Which section bodies stay visible, and the height left for the project list.
+struct TReportNavigationLayout
+{
+    bool UserList = true, ClientList = true, OptionList = true, PeriodPanel = true, StatusList = true, TaskList = true;
+    int ProjectSpace = 0;
+};
+// While fewer than 3 project rows fit, hides in turn the user list (when its section is shown),
+// the client list (likewise), the option list, the period panel, the status list and last the
+// task list.
+TReportNavigationLayout ReportNavigationLayout(const TReportNavigationHeights& H);

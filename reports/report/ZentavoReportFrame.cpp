@@ -4,6 +4,7 @@
 #include "model/Zentavo.h"
 #include "platform/Colors.h"
 
+#include <QFontMetrics>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -12,6 +13,42 @@ namespace {
 constexpr TColor GradientColor = 0xA6A6B9;
 constexpr TColor HeadingColor = 0x353535;
 constexpr int TemplateLeft = 10;
+
+// Widens the columns whose texts would be cut (large totals, long names). Only the widest
+// candidates are formatted and measured: the header, the footers and the rows with the longest
+// stored text of the column.
+void FitColumns(TFloatGridEx* Grid, const TReportTable& Table)
+{
+    QFont bold = Grid->font();
+    bold.setBold(true);  // footers are bold; measuring every candidate bold keeps a margin
+    const QFontMetrics fm(bold);
+    const int padding = ScaleDPI(3) * 2 + ScaleDPI(6);
+    constexpr int MaxMeasured = 8;
+    for (int c = 0; c < Grid->ColCount() && c < Table.Columns.Count(); ++c)
+    {
+        qsizetype longest = 0;
+        for (const TReportRow& row : Table.Rows)
+            if (c < row.Cells.size())
+                longest = std::max(longest, row.Cells[c].size());
+        int need = fm.horizontalAdvance(Grid->Cells(c, 0));
+        int measured = 0;
+        QString text;
+        for (int r = 1; r < Table.RowCount(); ++r)
+        {
+            const TReportRow& row = Table.Rows[size_t(r - 1)];
+            const qsizetype length = c < row.Cells.size() ? row.Cells[c].size() : 0;
+            const bool candidate = row.Kind == rrFooter || (length > 0 && length + 1 >= longest && measured < MaxMeasured);
+            if (!candidate)
+                continue;
+            ++measured;
+            Grid->GetCellDisplayText(c, r, text, true);
+            need = std::max(need, fm.horizontalAdvance(text));
+        }
+        need += padding;
+        if (Grid->ColWidths(c) > 0 && need > Grid->ColWidths(c))
+            Grid->SetColWidths(c, need);
+    }
+}
 
 }  // namespace
 
@@ -173,6 +210,7 @@ TFloatGridEx* TReportFrame::PlaceTable(const TReportTable& Table)
             grid->SetCellID(1, r, -2);
         grid->SetRowHeights(r, row.Kind == rrSeparator ? (scaled ? ScaleDPI(3) : 3) : grid->DefaultRowHeight());
     }
+    FitColumns(grid, Table);
     grid->move(pgHourTable->x(), fPanelPositionTop);
     grid->EndUpdate();
     grid->UpdateSize();

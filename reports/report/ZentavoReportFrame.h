@@ -20,6 +20,7 @@ class QScrollArea;
 class TCountingTimer;
 class TDateTimePickerEx;
 class QStackedLayout;
+class QWheelEvent;
 class TPrintPreviewFrame;
 class TTreeFilerNode;
 class TZentavoProject;
@@ -99,6 +100,16 @@ public:
     void Deletesetting1Click();
     QString ActiveSetting;
 
+    // Section label clicked: its body shows or hides.
+    void Label1Click(QLabel* Label);
+    // Hides section bodies, the user, client and option lists first, while fewer than 3 project
+    // rows fit in the column.
+    void pnlNavigationExResize();
+    // The width the main window gives the page's filter column.
+    void SetNavigationWidth(int Width);
+    // Scrolls the report area 10 steps a notch while the pointer is over it.
+    void HandleMouseWheel(QWheelEvent* Msg, bool& Handled);
+
     // "Print": shows or hides the print preview over the report area.
     void JvTransparentButton1Click();
     TPrintPreviewFrame* PrintPreview() const { return fPrintPreview; }
@@ -111,14 +122,21 @@ public:
     QWidget* pnActiveProjects = nullptr;
     QToolButton* btnProjectMenu = nullptr;
     QMenu* PopupMenu1 = nullptr;
+    QLabel* Label3 = nullptr;  // "Report types"
     QListWidget* clbReportTypes = nullptr;
+    QLabel* Label2 = nullptr;  // "Projects "
     QLabel* Label10 = nullptr;  // "Select..."
     QListWidget* clbProjects = nullptr;
+    QLabel* Label1 = nullptr;  // "Tasks"
     QListWidget* clbTasks = nullptr;
+    QLabel* Label8 = nullptr;  // "Status"
     QListWidget* clbStatus = nullptr;
+    QLabel* Label7 = nullptr;  // "Report Period "
+    QWidget* pnlPeriodFilterInner = nullptr;
     QComboBox* cbPeriodType = nullptr;
     TDateTimePickerEx* dtFrom = nullptr;
     TDateTimePickerEx* dtToDate = nullptr;
+    QLabel* Label4 = nullptr;  // "Report options"
     QListWidget* clbOptions = nullptr;
     QLabel* Label9 = nullptr;
     QComboBox* cbClient = nullptr;
@@ -141,6 +159,7 @@ public:
     bool DisplayUsers = false;
 
 protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
     // Places the entries that a part appended to fContent from position First on.
     void PlaceEntries(size_t First);
 
@@ -155,6 +174,9 @@ private:
     void clbReportTypesClickCheck(QListWidget* List, QListWidgetItem* Item);
     void clbOptionsClickCheck(QListWidgetItem* Item);
     bool OptionChecked(int Index) const;
+    void RegisterIntroHints();
+    // The body a section label toggles.
+    QWidget* SectionBody(const QLabel* Label) const;
 
     // Builds one part into fContent at the end and places it.
     void BuildPart(void (TReportBuilder::*Part)(TReportContent&));

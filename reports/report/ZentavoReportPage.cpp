@@ -3,6 +3,9 @@
 
 #include "controls/CheckListRows.h"
 #include "controls/DTPEx.h"
+#include "controls/QuickHelpIntro.h"
+#include "controls/paint/DPIScaling.h"
+#include "platform/Colors.h"
 #include "grid/GridDialogs.h"
 #include "model/Clients.h"
 #include "model/Invoices.h"
@@ -27,6 +30,13 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QLocale>
+#include <QApplication>
+#include <QGridLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QWheelEvent>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
@@ -61,6 +71,26 @@ QListWidget* CheckList(const QString& Name, QWidget* Parent)
     return list;
 }
 
+int RowHeight(const QListWidget* List)
+{
+    return List->count() ? List->sizeHintForRow(0) : List->fontMetrics().height() + 4;
+}
+
+// The task and status lists: more than 4 rows go into two columns 4 rows high.
+void FitColumns(QListWidget* List)
+{
+    const bool two = List->count() > 4;
+    List->setFlow(two ? QListView::LeftToRight : QListView::TopToBottom);
+    List->setWrapping(two);
+    List->setResizeMode(QListView::Adjust);
+    const int rows = two ? 4 : std::max(1, List->count());
+    List->setFixedHeight(rows * RowHeight(List) + 2 * List->frameWidth() + ScaleDPI(8));
+    if (two)
+        List->setGridSize(QSize(std::max(1, List->viewport()->width() / 2 - 1), RowHeight(List)));
+    else
+        List->setGridSize(QSize());
+}
+
 void FitRows(QListWidget* List, int MaxRows)
 {
     const int rows = std::max(1, std::min(List->count(), MaxRows));
@@ -73,13 +103,77 @@ bool IsChecked(const QListWidgetItem* Item)
     return Item && Item->checkState() == Qt::Checked;
 }
 
+// Project rows: a bar in the project's colour, the name and, in grey, its attributes.
+class TProjectRowDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* Painter, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override
+    {
+        QStyleOptionViewItem opt(Option);
+        initStyleOption(&opt, Index);
+        const QString name = opt.text;
+        opt.text.clear();
+        const QWidget* widget = opt.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, Painter, widget);  // background and check box
+        const QRect r = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
+        const auto* project = reinterpret_cast<const TZentavoProject*>(Index.data(Qt::UserRole).value<quintptr>());
+        Painter->save();
+        Painter->setClipRect(r);
+        if (project)
+            Painter->fillRect(QRect(r.left(), r.top() + 1, ScaleDPI(8), std::max(0, r.height() - 2)),
+                              ColorToQColor(project->Color()));
+        const bool selected = opt.state & QStyle::State_Selected;
+        Painter->setPen(opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        const QRect text = r.adjusted(ScaleDPI(10), 0, 0, 0);
+        Painter->drawText(text, int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine), name);
+        if (project && !project->Attributes().isEmpty())
+        {
+            QString attributes = project->Attributes();
+            attributes.remove(QLatin1Char('!'));
+            attributes.replace(QLatin1Char(';'), QStringLiteral(", "));
+            const int x = text.left() + opt.fontMetrics.horizontalAdvance(name) + ScaleDPI(15);
+            Painter->setPen(selected ? opt.palette.color(QPalette::HighlightedText) : QColor(Qt::gray));
+            Painter->drawText(QRect(x, r.top(), std::max(0, r.right() - x), r.height()),
+                              int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine), attributes);
+        }
+        Painter->restore();
+    }
+};
+
 }  // namespace
+
+// A section heading of the filter column; a click shows or hides its body.
+class TSectionLabel : public QLabel
+{
+public:
+    TSectionLabel(const QString& Text, QWidget* Parent) : QLabel(Text, Parent)
+    {
+        QFont f = font();
+        f.setBold(true);
+        setFont(f);
+        setCursor(Qt::PointingHandCursor);
+    }
+    std::function<void()> OnClick;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* Event) override
+    {
+        if (Event->button() == Qt::LeftButton && rect().contains(Event->position().toPoint()) && OnClick)
+            OnClick();
+        QLabel::mouseReleaseEvent(Event);
+    }
+};
 
 void TReportFrame::CreatePage()
 {
     pnlNavigation = new QWidget(this);
     pnlNavigation->setObjectName(QStringLiteral("pnlNavigation"));
     pnlNavigation->setFixedWidth(260);
+    // The column hides section bodies to fit; it must not hold the window's height up.
+    pnlNavigation->setMinimumHeight(ScaleDPI(120));
     auto* nav = new QVBoxLayout(pnlNavigation);
     nav->setContentsMargins(6, 6, 6, 6);
     nav->setSpacing(3);
@@ -114,7 +208,16 @@ void TReportFrame::CreatePage()
     header->addWidget(btnProjectMenu);
     nav->addWidget(pnActiveProjects);
 
-    nav->addWidget(SectionLabel(QStringLiteral("Report types"), pnlNavigation));
+    // A section label toggles its body.
+    auto section = [this, nav](const char* Name, const QString& Text) {
+        auto* label = new TSectionLabel(Text, pnlNavigation);
+        label->setObjectName(QString::fromLatin1(Name));
+        label->OnClick = [this, label] { Label1Click(label); };
+        nav->addWidget(label);
+        return label;
+    };
+
+    Label3 = section("Label3", QStringLiteral("Report types"));
     clbReportTypes = CheckList(QStringLiteral("clbReportTypes"), pnlNavigation);
     for (const char* t : {"Overviews", "Details", "Timeline"})
         AddCheckRow(clbReportTypes, QString::fromLatin1(t), false);
@@ -122,7 +225,8 @@ void TReportFrame::CreatePage()
     nav->addWidget(clbReportTypes);
 
     auto* projectRow = new QHBoxLayout;
-    projectRow->addWidget(SectionLabel(QStringLiteral("Projects "), pnlNavigation));
+    Label2 = SectionLabel(QStringLiteral("Projects "), pnlNavigation);
+    projectRow->addWidget(Label2);
     Label10 = new QLabel(QStringLiteral("<a href=\"#\">Select...</a>"), pnlNavigation);
     Label10->setObjectName(QStringLiteral("Label10"));
     connect(Label10, &QLabel::linkActivated, this, [this] { LabelProjectSelectClick(); });
@@ -130,54 +234,62 @@ void TReportFrame::CreatePage()
     projectRow->addStretch(1);
     nav->addLayout(projectRow);
     clbProjects = CheckList(QStringLiteral("clbProjects"), pnlNavigation);
-    clbProjects->setMinimumHeight(60);
+    clbProjects->setItemDelegate(new TProjectRowDelegate(clbProjects));
     nav->addWidget(clbProjects, 1);
 
-    nav->addWidget(SectionLabel(QStringLiteral("Tasks"), pnlNavigation));
+    Label1 = section("Label1", QStringLiteral("Tasks"));
     clbTasks = CheckList(QStringLiteral("clbTasks"), pnlNavigation);
     nav->addWidget(clbTasks);
-    nav->addWidget(SectionLabel(QStringLiteral("Status"), pnlNavigation));
+    Label8 = section("Label8", QStringLiteral("Status"));
     clbStatus = CheckList(QStringLiteral("clbStatus"), pnlNavigation);
     nav->addWidget(clbStatus);
 
-    nav->addWidget(SectionLabel(QStringLiteral("Report Period "), pnlNavigation));
-    cbPeriodType = new QComboBox(pnlNavigation);
+    Label7 = section("Label7", QStringLiteral("Report Period "));
+    pnlPeriodFilterInner = new QWidget(pnlNavigation);
+    pnlPeriodFilterInner->setObjectName(QStringLiteral("pnlPeriodFilterInner"));
+    auto* period = new QVBoxLayout(pnlPeriodFilterInner);
+    period->setContentsMargins(0, 0, 0, 0);
+    period->setSpacing(2);
+    cbPeriodType = new QComboBox(pnlPeriodFilterInner);
     cbPeriodType->setObjectName(QStringLiteral("cbPeriodType"));
     cbPeriodType->addItems({QStringLiteral("None"), QStringLiteral("Per day"), QStringLiteral("Per week"),
                             QStringLiteral("Per month"), QStringLiteral("Per quarter"), QStringLiteral("Per year")});
-    nav->addWidget(cbPeriodType);
-    auto* dates = new QHBoxLayout;
-    auto* fromBox = new QVBoxLayout;
-    fromBox->addWidget(new QLabel(QStringLiteral("From date"), pnlNavigation));
-    dtFrom = new TDateTimePickerEx(pnlNavigation);
+    period->addWidget(cbPeriodType);
+    auto* dates = new QGridLayout;
+    dates->setHorizontalSpacing(ScaleDPI(5));
+    dates->setVerticalSpacing(0);
+    dates->addWidget(new QLabel(QStringLiteral("From date"), pnlPeriodFilterInner), 0, 0);
+    dates->addWidget(new QLabel(QStringLiteral("To date"), pnlPeriodFilterInner), 0, 1);
+    dtFrom = new TDateTimePickerEx(pnlPeriodFilterInner);
     dtFrom->setObjectName(QStringLiteral("dtFrom"));
-    dtFrom->SetShowCheckbox(true);
-    dtFrom->SetFormatString(QLocale().dateFormat(QLocale::ShortFormat));  // whole days
-    fromBox->addWidget(dtFrom);
-    auto* toBox = new QVBoxLayout;
-    toBox->addWidget(new QLabel(QStringLiteral("To date"), pnlNavigation));
-    dtToDate = new TDateTimePickerEx(pnlNavigation);
+    dtToDate = new TDateTimePickerEx(pnlPeriodFilterInner);
     dtToDate->setObjectName(QStringLiteral("dtToDate"));
-    dtToDate->SetShowCheckbox(true);
-    dtToDate->SetFormatString(QLocale().dateFormat(QLocale::ShortFormat));  // whole days
-    toBox->addWidget(dtToDate);
-    dates->addLayout(fromBox);
-    dates->addLayout(toBox);
-    nav->addLayout(dates);
+    for (TDateTimePickerEx* picker : {dtFrom, dtToDate})
+    {
+        picker->SetShowCheckbox(true);
+        picker->SetFormatString(QLocale().dateFormat(QLocale::ShortFormat));  // whole days
+        picker->setMinimumWidth(0);
+        picker->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
+    dates->addWidget(dtFrom, 1, 0);
+    dates->addWidget(dtToDate, 1, 1);
+    dates->setColumnStretch(0, 1);
+    dates->setColumnStretch(1, 1);
+    period->addLayout(dates);
+    nav->addWidget(pnlPeriodFilterInner);
 
-    nav->addWidget(SectionLabel(QStringLiteral("Report options"), pnlNavigation));
+    Label4 = section("Label4", QStringLiteral("Report options"));
     clbOptions = CheckList(QStringLiteral("clbOptions"), pnlNavigation);
     nav->addWidget(clbOptions);
-    Label9 = SectionLabel(QStringLiteral("Report per client"), pnlNavigation);
-    nav->addWidget(Label9);
+    Label9 = section("Label9", QStringLiteral("Report per client"));
     cbClient = new QComboBox(pnlNavigation);
     cbClient->setObjectName(QStringLiteral("cbClient"));
     nav->addWidget(cbClient);
-    Label11 = SectionLabel(QStringLiteral("Report per user"), pnlNavigation);
-    nav->addWidget(Label11);
+    Label11 = section("Label11", QStringLiteral("Report per user"));
     cbUsers = new QComboBox(pnlNavigation);
     cbUsers->setObjectName(QStringLiteral("cbUsers"));
     nav->addWidget(cbUsers);
+    pnlNavigation->installEventFilter(this);
 
     AeroPanel1 = new QWidget(this);
     AeroPanel1->setObjectName(QStringLiteral("AeroPanel1"));
@@ -221,6 +333,8 @@ void TReportFrame::CreatePage()
     layout->addLayout(right, 1);
 
     tmUpdate = new TCountingTimer(50, 4, [this] { BuildReports(); }, this);
+    ScrollBox1->verticalScrollBar()->setSingleStep(ScaleDPI(8));
+    RegisterIntroHints();
 
     for (QListWidget* list : {clbReportTypes, clbProjects, clbTasks, clbStatus})
         connect(list, &QListWidget::itemChanged, this,
@@ -304,7 +418,6 @@ void TReportFrame::Initialize(TZentavoProject* SelectedProject)
             addTask(tasks->GetTask(i));
     }
     UpdateSelectAll(clbTasks);
-    FitRows(clbTasks, 4);
 
     std::set<QString> users;
     for (int p = 0; p < root->Projects()->Count(); ++p)
@@ -339,7 +452,9 @@ void TReportFrame::Initialize(TZentavoProject* SelectedProject)
         AddCheckRow(clbStatus, s->Name(), s->StatusType() == ptsOpen, QVariant::fromValue(quintptr(s)));
     }
     UpdateSelectAll(clbStatus);
-    FitRows(clbStatus, 4);
+    FitColumns(clbTasks);
+    FitColumns(clbStatus);
+    pnlNavigationExResize();
 
     const QDate today = QDate::currentDate();
     dtFrom->SetDateTime(QDateToDateTime(today));
@@ -351,6 +466,7 @@ void TReportFrame::Initialize(TZentavoProject* SelectedProject)
         LoadSetting(ProjectSettingName(SelectedProject->Name()));
     ActiveSetting.clear();
     UpdateReports();
+    QuickHelpIntro()->Execute(QStringLiteral("Report"), 1000);
 }
 
 void TReportFrame::Finalize()
@@ -783,4 +899,121 @@ bool TReportFrame::btnAddToInvoiceClick()
     if (OnInvoiceCreated)
         OnInvoiceCreated(dialog.fInvoiceNumber);
     return true;
+}
+
+void TReportFrame::RegisterIntroHints()
+{
+    TQuickHelpIntro* intro = QuickHelpIntro();
+    const QString group = QStringLiteral("Report");
+    intro->Add<TQuickHelpIntroControlItem>(
+        group, QStringLiteral("Report filters"),
+        QStringLiteral("Here you can modifyt the filters that will be applied to the report directly. "), pnActiveProjects,
+        bpRightDown, 0, 0);
+    intro->Add<TQuickHelpIntroControlItem>(
+        group, QStringLiteral("Export to HTML"),
+        QStringLiteral("Exports the report to HTML, that can be copied into a Word document or Email."), btnHTML,
+        bpRightUp, 0, 4);
+    intro->Add<TQuickHelpIntroControlItem>(
+        group, QStringLiteral("Print report"),
+        QStringLiteral("Prints the report to a printer and can be used to create PDF files."), JvTransparentButton1,
+        bpRightUp, 0, 4);
+    intro->Add<TQuickHelpIntroControlItem>(group, QStringLiteral("Export"),
+                                           QStringLiteral("Exports the report to a data file, like csv, tab or xml."),
+                                           btnExport, bpRightUp, 0, 4);
+}
+
+QWidget* TReportFrame::SectionBody(const QLabel* Label) const
+{
+    if (Label == Label1)
+        return clbTasks;
+    if (Label == Label8)
+        return clbStatus;
+    if (Label == Label4)
+        return clbOptions;
+    if (Label == Label3)
+        return clbReportTypes;
+    if (Label == Label7)
+        return pnlPeriodFilterInner;
+    if (Label == Label11)
+        return cbUsers;
+    if (Label == Label9)
+        return cbClient;
+    return nullptr;
+}
+
+void TReportFrame::Label1Click(QLabel* Label)
+{
+    // The sections below the project list keep their place at the bottom: the project list
+    // takes whatever height a hidden body frees.
+    if (QWidget* body = SectionBody(Label))
+        body->setVisible(body->isHidden());
+}
+
+void TReportFrame::pnlNavigationExResize()
+{
+    if (!pnlNavigation)
+        return;
+    auto* layout = static_cast<QVBoxLayout*>(pnlNavigation->layout());
+    const int spacing = layout->spacing();
+    const QMargins margins = layout->contentsMargins();
+    auto height = [spacing](const QWidget* w) {
+        const int h = w->minimumHeight() == w->maximumHeight() ? w->maximumHeight() : w->sizeHint().height();
+        return h + spacing;
+    };
+    const bool userSection = !Label11->isHidden();
+    TReportNavigationHeights h;
+    h.Column = pnlNavigation->height() - margins.top() - margins.bottom();
+    h.Fixed = height(pnActiveProjects) + height(Label3) + height(clbReportTypes) +
+              std::max(height(Label2), height(Label10)) + height(Label1) + height(Label8) + height(Label7) +
+              height(Label4) + height(Label9) + (userSection ? height(Label11) : 0) + spacing;
+    h.ProjectRow = RowHeight(clbProjects);
+    h.UserSection = userSection;
+    h.UserList = height(cbUsers);
+    h.ClientSection = !Label9->isHidden();
+    h.ClientList = height(cbClient);
+    h.OptionList = height(clbOptions);
+    h.PeriodPanel = height(pnlPeriodFilterInner);
+    h.StatusList = height(clbStatus);
+    h.TaskList = height(clbTasks);
+    const TReportNavigationLayout l = ReportNavigationLayout(h);
+    cbUsers->setVisible(userSection && l.UserList);
+    cbClient->setVisible(l.ClientList);
+    clbOptions->setVisible(l.OptionList);
+    pnlPeriodFilterInner->setVisible(l.PeriodPanel);
+    clbStatus->setVisible(l.StatusList);
+    clbTasks->setVisible(l.TaskList);
+    clbReportTypes->setVisible(true);
+    for (QListWidget* list : {clbTasks, clbStatus})
+        if (list->isWrapping())
+            list->setGridSize(QSize(std::max(1, list->viewport()->width() / 2 - 1), RowHeight(list)));
+}
+
+void TReportFrame::SetNavigationWidth(int Width)
+{
+    pnlNavigation->setFixedWidth(std::max(ScaleDPI(160), Width));
+}
+
+bool TReportFrame::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Watched == pnlNavigation && Event->type() == QEvent::Resize)
+        pnlNavigationExResize();
+    return QFrame::eventFilter(Watched, Event);
+}
+
+void TReportFrame::HandleMouseWheel(QWheelEvent* Msg, bool& Handled)
+{
+    if (!Msg || isHidden())
+        return;
+    const QPoint global = Msg->globalPosition().toPoint();
+    const QPoint local = mapFromGlobal(global);
+    if (!rect().contains(local) || local.x() < ScrollBox1->mapTo(this, QPoint(0, 0)).x())
+        return;
+    if (fPrintPreview && !fPrintPreview->isHidden())
+        return;  // the preview scrolls itself
+    const int notches = Msg->angleDelta().y() / 120;
+    if (notches == 0)
+        return;
+    QScrollBar* bar = ScrollBox1->verticalScrollBar();
+    bar->setValue(std::clamp(bar->value() - notches * 10 * bar->singleStep(), 0, bar->maximum()));
+    Handled = true;
 }

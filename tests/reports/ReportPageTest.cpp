@@ -6,7 +6,12 @@
 #include "reports/report/ReportPageRules.h"
 #include "reports/report/ZentavoReportFrame.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <QFile>
 #include <QListWidget>
 #include <QTemporaryDir>
@@ -252,6 +257,206 @@ TEST_F(ReportPageTest, ExportsWriteTheShownReport)
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.Name;
         EXPECT_TRUE(f.readAll().contains(c.Expect)) << c.Name;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReportPageTest, ColumnsFitLargeAmounts)
+{
+    // 1000 hours at 107.27: the totals run to six digits with thousands.
+    Add(web, EncodeDateTime(2024, 11, 20, 9, 0, 0, 0), 1000, QStringLiteral("Work"), 107.27);
+    TReportFrame frame;
+    frame.resize(1200, 800);
+    frame.Initialize(web);
+    frame.BuildReports();
+    int grids = 0;
+    for (QObject* object : frame.Objects())
+    {
+        auto* grid = qobject_cast<TFloatGridEx*>(object);
+        if (!grid)
+            continue;
+        ++grids;
+        const QFontMetrics fm(grid->font());
+        for (int c = 0; c < grid->ColCount(); ++c)
+        {
+            if (grid->ColWidths(c) <= 0)
+                continue;
+            for (int r = 0; r < grid->RowCount(); ++r)
+            {
+                QString text;
+                grid->GetCellDisplayText(c, r, text, true);
+                EXPECT_LE(fm.horizontalAdvance(text) + 6, grid->ColWidths(c))
+                    << grid->Title.toStdString() << " col " << c << " row " << r << ": " << text.toStdString();
+            }
+        }
+    }
+    EXPECT_GT(grids, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ReportPageRules, NavigationLayoutHidesInOrder)
+{
+    TReportNavigationHeights h;
+    h.Fixed = 200;
+    h.ProjectRow = 20;
+    h.UserSection = true;
+    h.UserList = 25;
+    h.ClientList = 25;
+    h.OptionList = 100;
+    h.PeriodPanel = 50;
+    h.StatusList = 60;
+    h.TaskList = 60;
+    // Everything shown needs 200 + 320 + 60 for three project rows.
+    struct Case
+    {
+        int Column;
+        bool UserSection;
+        QString Hidden;  // initials: u c o p s t
+    };
+    const Case cases[] = {
+        {580, true, ""},       {579, true, "u"},       {555, true, "u"},      {554, true, "uc"},
+        {529, true, "uco"},    {430, true, "uco"},     {429, true, "ucop"},   {379, true, "ucops"},
+        {319, true, "ucopst"}, {555, false, ""},       {554, false, "c"},     {100, false, "copst"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Column);
+        h.Column = c.Column;
+        h.UserSection = c.UserSection;
+        const TReportNavigationLayout l = ReportNavigationLayout(h);
+        QString hidden;
+        const std::pair<bool, char> parts[] = {{l.UserList, 'u'},   {l.ClientList, 'c'}, {l.OptionList, 'o'},
+                                               {l.PeriodPanel, 'p'}, {l.StatusList, 's'}, {l.TaskList, 't'}};
+        for (const auto& [shown, initial] : parts)
+            if (!shown && (initial != 'u' || c.UserSection))
+                hidden += QLatin1Char(initial);
+        EXPECT_EQ(hidden, c.Hidden);
+        if (!hidden.contains(QLatin1Char('t')))
+            EXPECT_GE(l.ProjectSpace, 60);
+    }
+}
+
+void Click(QWidget* w)
+{
+    const QPointF at = QRectF(w->rect()).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QApplication::sendEvent(w, &release);
+}
+
+TEST_F(ReportPageTest, SmallColumnKeepsThreeProjectRows)
+{
+    root->SetCloudConnectionMode(cmConnected);  // the user section is shown
+    for (int i = 0; i < 6; ++i)
+        root->Statuses()->Add(QStringLiteral("S%1").arg(i));
+    TReportFrame frame;
+    frame.resize(1000, 2000);
+    frame.show();
+    frame.Initialize(web);
+    frame.tmUpdate->Stop();
+    ASSERT_FALSE(frame.Label11->isHidden());
+    EXPECT_TRUE(frame.clbStatus->isWrapping());  // more than 4 rows: two columns
+    for (QWidget* w : std::initializer_list<QWidget*>{frame.cbUsers, frame.cbClient, frame.clbOptions,
+                                                      frame.pnlPeriodFilterInner, frame.clbStatus, frame.clbTasks})
+        EXPECT_FALSE(w->isHidden()) << w->objectName().toStdString();
+
+    // Shrinking: the bodies go in order, and the project list keeps 3 rows while the tasks stay.
+    const QList<QWidget*> order = {frame.cbUsers,      frame.cbClient,  frame.clbOptions,
+                                   frame.pnlPeriodFilterInner, frame.clbStatus, frame.clbTasks};
+    bool optionsGoneTasksKept = false;
+    for (int height = 1200; height >= 300; height -= 10)
+    {
+        SCOPED_TRACE(height);
+        frame.resize(1000, height);
+        QApplication::processEvents();
+        int hidden = 0;
+        while (hidden < order.size() && order[hidden]->isHidden())
+            ++hidden;
+        for (int i = hidden; i < order.size(); ++i)
+            EXPECT_FALSE(order[i]->isHidden()) << order[i]->objectName().toStdString();
+        if (!frame.clbTasks->isHidden())
+            EXPECT_GE(frame.clbProjects->height(), 3 * frame.clbProjects->sizeHintForRow(0));
+        optionsGoneTasksKept |= hidden >= 3 && hidden < 6;
+    }
+    EXPECT_TRUE(optionsGoneTasksKept);
+
+    // A section label toggles its body.
+    frame.resize(1000, 2000);
+    QApplication::processEvents();
+    ASSERT_FALSE(frame.clbTasks->isHidden());
+    Click(frame.Label1);
+    EXPECT_TRUE(frame.clbTasks->isHidden());
+    Click(frame.Label1);
+    EXPECT_FALSE(frame.clbTasks->isHidden());
+    Click(frame.Label7);
+    EXPECT_TRUE(frame.pnlPeriodFilterInner->isHidden());
+}
+
+TEST_F(ReportPageTest, WheelScrollsTheReportAreaOnly)
+{
+    for (int d = 1; d <= 28; ++d)
+        Add(web, EncodeDateTime(2024, 10, d, 9, 0, 0, 0), 1, QStringLiteral("Work"), 60);
+    TReportFrame frame;
+    frame.resize(1000, 400);
+    frame.show();
+    frame.Initialize(web);
+    frame.BuildReports();
+    QApplication::processEvents();
+    QScrollBar* bar = frame.ScrollBox1->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    auto wheel = [&](QWidget* over, int delta) {
+        const QPoint local = over->rect().center();
+        QWheelEvent e(local, over->mapToGlobal(local), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        bool handled = false;
+        frame.HandleMouseWheel(&e, handled);
+        return handled;
+    };
+    EXPECT_TRUE(wheel(frame.ScrollBox1, -120));
+    EXPECT_EQ(bar->value(), std::min(bar->maximum(), 10 * bar->singleStep()));
+    EXPECT_TRUE(wheel(frame.ScrollBox1, 240));
+    EXPECT_EQ(bar->value(), 0);  // kept within the range
+    EXPECT_TRUE(wheel(frame.ScrollBox1, -120 * 1000));
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_FALSE(wheel(frame.clbProjects, 120));  // left of the report area
+    EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+TEST_F(ReportPageTest, ProjectRowsShowColourAndAttributes)
+{
+    web->SetColor(0x0000FF);  // red
+    web->SetAttributes(QStringLiteral("!urgent;client"));
+    TReportFrame frame;
+    frame.resize(1000, 800);
+    frame.show();
+    frame.Initialize(web);
+    frame.tmUpdate->Stop();
+    QApplication::processEvents();
+    const QImage image = frame.clbProjects->viewport()->grab().toImage();
+    const QRect row = frame.clbProjects->visualItemRect(Row(frame.clbProjects, QStringLiteral("Web")));
+    int red = 0, grey = 0;
+    for (int x = row.left(); x < row.right(); ++x)
+        for (int y = row.top(); y < row.bottom(); ++y)
+        {
+            const QColor c = image.pixelColor(x, y);
+            red += c.red() > 200 && c.green() < 60 && c.blue() < 60;
+            grey += c.red() == c.green() && c.green() == c.blue() && c.red() > 100 && c.red() < 200;
+        }
+    EXPECT_GE(red, 8 * (row.height() - 4));
+    EXPECT_GT(grey, 10);  // the attributes
+    // "[Select all]" has no bar.
+    const QRect all = frame.clbProjects->visualItemRect(frame.clbProjects->item(0));
+    int allRed = 0;
+    for (int x = all.left(); x < all.right(); ++x)
+        for (int y = all.top(); y < all.bottom(); ++y)
+            allRed += image.pixelColor(x, y).red() > 200 && image.pixelColor(x, y).green() < 60;
+    EXPECT_EQ(allRed, 0);
 }
 
 }  // namespace
