@@ -27,8 +27,9 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
 #include "platform/ImageList.h"
-#include "reports/invoices/ZentavoInvoiceReportFrame.h"
 #include "reports/clients/ZentavoClientsFrameUnit.h"
+#include "reports/invoices/ZentavoInvoicesFrameUnit.h"
+#include "controls/WheelRoute.h"
 #include "platform/Registry.h"
 
 #include <QAction>
@@ -365,32 +366,6 @@ QWidget* TZentavoMainForm::EmptyFrame(const QString& Title)
     return frame;
 }
 
-QWidget* TZentavoMainForm::CreateInvoicesStandIn()
-{
-    // Until the invoices page is built: its title and its "Report" button, which shows the
-    // invoice overview over the page.
-    auto* page = new QFrame(pnlPages);
-    page->setObjectName(QStringLiteral("Invoices"));
-    auto* stack = new QStackedLayout(page);
-    stack->setContentsMargins(0, 0, 0, 0);
-    QWidget* standIn = EmptyFrame(QStringLiteral("Invoices"));
-    auto* report = new QPushButton(QStringLiteral("Report"), standIn);
-    report->setObjectName(QStringLiteral("btnReport"));
-    static_cast<QVBoxLayout*>(standIn->layout())->addWidget(report, 0, Qt::AlignHCenter | Qt::AlignTop);
-    stack->addWidget(standIn);
-    connect(report, &QPushButton::clicked, this, [this, stack] {
-        if (!fInvoiceReport)
-        {
-            fInvoiceReport = new TInvoiceReportFrame(stack->parentWidget());
-            stack->addWidget(fInvoiceReport);
-            fInvoiceReport->OnClose = [stack] { stack->setCurrentIndex(0); };
-        }
-        fInvoiceReport->Initialize();
-        stack->setCurrentWidget(fInvoiceReport);
-    });
-    return page;
-}
-
 void TZentavoMainForm::CreatePages()
 {
     auto* column = static_cast<QVBoxLayout*>(centralWidget()->layout());
@@ -426,7 +401,21 @@ void TZentavoMainForm::CreatePages()
     fReport->OnInvoiceCreated = [this](const QString& Number) { ReportInvoiceCreated(Number); };
     qApp->installEventFilter(this);
     fSettings = EmptyFrame(QStringLiteral("Settings"));
-    fInvoices = CreateInvoicesStandIn();
+    fInvoices = fInvoicesFrame = new TZTAVInvoicesFrame(pnlPages);
+    fInvoicesFrame->OnInvoiceChanged = [this] { fInvoiceChanged = true; };
+    // Invoices made under the hour table are shown on the invoices page.
+    fHourTable->OnInvoiceCreated = [this](const QString& Number) {
+        SetPageType(pptInvoices);
+        fInvoicesFrame->SelectInvoice(Number);
+    };
+    fWheelRoute = new TWheelRoute(
+        [this](QWheelEvent* Event) {
+            bool handled = false;
+            if (fPageType == pptInvoices && fInvoicesFrame)
+                fInvoicesFrame->HandleMouseWheel(Event, handled);
+            return handled;
+        },
+        this);
     fClients = fClientsFrame = new TZTAVClientsFrame(pnlPages);
     for (QWidget* w : {pgProject, ReportFrame, fSettings, fInvoices, fClients})
         pnlPages->addWidget(w);
@@ -499,6 +488,11 @@ void TZentavoMainForm::SetPageType(TZTAVPageType Value)
         fReport->Finalize();
     if (Value == pptClients && fClientsFrame)
         fClientsFrame->Initialize();
+    if (Value == pptInvoices && fInvoicesFrame)
+    {
+        fInvoicesFrame->SetNavigationWidth(NavigationWidth());
+        fInvoicesFrame->Initialize();
+    }
     if (Value == pptUsers && !fUsers)
     {
         fUsers = EmptyFrame(QStringLiteral("Users"));
@@ -1025,7 +1019,7 @@ TDataFileUIValues TZentavoMainForm::UIValues() const
     v.PopupVisible = fFloating ? fFloating->Showing() : fDataFile->fIsVisible;
     v.Layout = fLayout;
     v.IncludeSeconds = GridIncludeSeconds;
-    v.InvoiceTemplateDLL = fInvoiceTemplateDLL;
+    v.InvoiceTemplateDLL = fInvoicesFrame->fTemplateDLL;
     return v;
 }
 
@@ -1062,7 +1056,7 @@ void TZentavoMainForm::ApplyUIValues(const TDataFileUIValues& Values, bool Loade
     SetBalloonHelpSwitch(fHelpEnabled);
     SetFloatingLayout(Values.Layout == 1 ? 1 : 0);
     GridIncludeSeconds = Values.IncludeSeconds;
-    fInvoiceTemplateDLL = Values.InvoiceTemplateDLL;
+    fInvoicesFrame->fTemplateDLL = Values.InvoiceTemplateDLL;
     // Invoicing is the data file's choice: its pages and buttons follow it after each load.
     fUseInvoices = GetZentavo()->Invoices() && GetZentavo()->Invoices()->Use();
     if (fHourTable)

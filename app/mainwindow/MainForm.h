@@ -22,8 +22,9 @@ class QSplitter;
 class QStackedWidget;
 class QSystemTrayIcon;
 class QTimer;
-class TInvoiceReportFrame;
 class TZTAVClientsFrame;
+class TZTAVInvoicesFrame;
+class TWheelRoute;
 
 enum TZTAVPageType : int { pptProject, pptReport, pptConfig, pptInvoices, pptClients, pptUsers };
 
@@ -318,7 +319,6 @@ private:
     void TrayActivated(int Reason);
     void BalloonClicked();
     QWidget* EmptyFrame(const QString& Title);
-    QWidget* CreateInvoicesStandIn();
     // The project list and its search box in the navigation panel (MainFormProjects.cpp).
     void CreateProjectList();
     void ProjectSelected();
@@ -352,7 +352,6 @@ private:
     bool fTerminating = false;
     bool fHelpEnabled = false;
     int fLayout = 0;
-    QString fInvoiceTemplateDLL;
     QList<QPair<QString, int>> fColumnWidths;
     bool fUseInvoices = false;
 
@@ -370,7 +369,8 @@ private:
     THourTable* fHourTable = nullptr;
     QWidget* fSettings = nullptr;
     QWidget* fInvoices = nullptr;
-    TInvoiceReportFrame* fInvoiceReport = nullptr;
+    TZTAVInvoicesFrame* fInvoicesFrame = nullptr;  // the invoices page (fInvoices)
+    TWheelRoute* fWheelRoute = nullptr;
     QWidget* fClients = nullptr;
     TZTAVClientsFrame* fClientsFrame = nullptr;  // the clients page (fClients)
     QWidget* ReportFrame = nullptr;

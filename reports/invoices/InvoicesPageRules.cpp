@@ -198,3 +198,32 @@ void ApplyInvoiceTaskCell(const TZentavo& Root, TZentavoInvoiceItem& Item, const
         CellVATPercent = task->VAT() * 100;
     }
 }
+
+QString InvoiceClientText(const TZentavoClient* Client)
+{
+    if (!Client || Client->Number().isEmpty())
+        return QStringLiteral("(No client...)");
+    return Format("%s - %s (%s) %s, %s",
+                  {Client->Number(), Client->Name(), Client->Contact(), Client->Address(), Client->City()});
+}
+
+QString InvoiceClientRowText(const TZentavoClientList& Clients, const QString& Number)
+{
+    if (Number.isEmpty())
+        return QStringLiteral("[Add new client...]");
+    const TZentavoClient* client = Clients.GetClientByNumber(Number);
+    return client ? InvoiceClientText(client) : Format("%s (Unknown)", {Number});
+}
+
+QString InvoiceStatusNote(int Status)
+{
+    switch (Status)
+    {
+    case isDraft: return QStringLiteral("- Editable\r\n- Active Link to activities\r\n- No change warning");
+    case isSubmitted: return QStringLiteral("- Non-editable\r\n- Active Link to activities\r\n- Display change warning");
+    case isApproved:
+    case isPaid:
+    case isRejected: return QStringLiteral("- Read only\r\n- Embedded activities\r\n- No link to activities");
+    }
+    return QString();
+}

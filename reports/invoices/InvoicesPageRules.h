@@ -63,3 +63,12 @@ bool InvoiceItemCellBold(const TZentavoInvoiceItem& Item, const QString& ValueNa
 // CellVATPercent are updated to what the row shows.
 void ApplyInvoiceTaskCell(const TZentavo& Root, TZentavoInvoiceItem& Item, const QString& Text, double& CellPrice,
                           double& CellVATPercent);
+
+// The client list's texts: "%s - %s (%s) %s, %s" (number, name, contact, address, city) for a
+// client, "(No client...)" without one or without number.
+QString InvoiceClientText(const TZentavoClient* Client);
+// An open row: "[Add new client...]" for the empty first row, "%s (Unknown)" for a number
+// without client, else the client's text.
+QString InvoiceClientRowText(const TZentavoClientList& Clients, const QString& Number);
+// What a status means, shown under its name in the status list (lines joined by CR LF).
+QString InvoiceStatusNote(int Status);

@@ -2,7 +2,10 @@
 
 #include "app/Startup.h"
 #include "controls/VelqorTransparentButton.h"
+#include "model/Invoices.h"
 #include "model/ProjectData.h"
+#include "reports/invoices/ZentavoInvoicesFrameUnit.h"
+#include "controls/SComboBox.h"
 #include "ScratchFolders.h"
 #include "model/Projects.h"
 #include "model/Zentavo.h"
@@ -260,4 +263,30 @@ TEST_F(MainFormTest, HeaderIconFontButtonsAndFontsWhereSegoeIsMissing)
     else
         EXPECT_EQ(caption->font().family(), QString::fromLatin1(LightFontNames[type]));
     form.hide();
+}
+
+TEST_F(MainFormTest, InvoicesPageChangesAreSavedWhenLeavingIt)
+{
+    CopyFixture();
+    TZentavoMainForm form(Data, &UI);
+    ASSERT_FALSE(form.LoadFailTerminated());
+    TZentavoInvoiceList* invoices = GetZentavo()->Invoices();
+    TZentavoInvoice* inv = invoices->AddNew(QStringLiteral("T-1"));
+    invoices->SetFilterSettings(QString());
+    form.SetPageType(pptInvoices);
+    auto* page = form.findChild<TZTAVInvoicesFrame*>();
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->Active(), inv);
+    // Submitting is a status change made under the page's own update guard.
+    page->cbStatus->setCurrentIndex(isSubmitted);
+    emit page->cbStatus->activated(isSubmitted);
+    ASSERT_EQ(inv->Status(), isSubmitted);
+    form.SetPageType(pptProject);
+    auto saved = Saved();
+    const TTreeFilerNode* node = saved->FindNode("Invoices");
+    ASSERT_NE(node, nullptr);
+    node = node->FindNode("Invoice[0]");
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->ReadString("Number", ""), "T-1");
+    EXPECT_EQ(node->ReadInteger("Status", -1), int(isSubmitted));
 }

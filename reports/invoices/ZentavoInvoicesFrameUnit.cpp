@@ -1,0 +1,1506 @@
+#include "reports/invoices/ZentavoInvoicesFrameUnit.h"
+
+#include "controls/CheckComboBox.h"
+#include "controls/DTPEx.h"
+#include "controls/DropDownFrameUnit.h"
+#include "controls/SComboBox.h"
+#include "controls/TransparentButton.h"
+#include "controls/paint/DPIScaling.h"
+#include "grid/FloatGrid.h"
+#include "grid/GridDateTime.h"
+#include "grid/GridDialogs.h"
+#include "model/Clients.h"
+#include "model/Zentavo.h"
+#include "model/ZentavoHelpers.h"
+#include "platform/Colors.h"
+#include "platform/ShellOpen.h"
+#include "platform/core/CountingTimer.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/Exception.h"
+#include "platform/core/Format.h"
+#include "platform/core/MathUtil.h"
+#include "reports/invoices/ZentavoInvoiceAddActivities.h"
+#include "reports/invoices/ZentavoInvoiceMenuFrameUnit.h"
+#include "reports/invoices/ZentavoInvoiceReportFrame.h"
+#include "reports/invoices/ZentavoRecordInvoice.h"
+#include "reports/printing/InvoiceRenderData.h"
+#include "reports/printing/PrintPreviewLogic.h"
+#include "reports/printing/ZentavoPrint.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QScopedValueRollback>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+namespace {
+
+constexpr TColor FilterActiveColor = 0x3686E2;
+constexpr TColor BottomBarColor = 0x3D3D4D;
+constexpr TColor ListBarColor = 0x55585C;
+constexpr TColor StatusNoteColor = 0x353535;
+const QChar GlyphCollapsed(0xF054);
+const QChar GlyphExpanded(0xF078);
+const QChar GlyphOptions(0xF0C9);
+const QChar GlyphPDF(0xF1C1);
+
+const QStringList StatusNames = {QStringLiteral("Draft"), QStringLiteral("Submitted"), QStringLiteral("Approved"),
+                                 QStringLiteral("Paid"), QStringLiteral("Rejected")};
+
+QFrame* Bar(QWidget* Parent, TColor Color, const char* Name)
+{
+    auto* bar = new QFrame(Parent);
+    bar->setObjectName(QLatin1String(Name));
+    bar->setAutoFillBackground(true);
+    QPalette pal = bar->palette();
+    pal.setColor(QPalette::Window, ColorToQColor(Color));
+    bar->setPalette(pal);
+    auto* layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(ScaleDPI(6), ScaleDPI(4), ScaleDPI(6), ScaleDPI(4));
+    layout->setSpacing(ScaleDPI(4));
+    return bar;
+}
+
+TTransparentButton* Button(QWidget* Parent, const QString& Caption, const char* Name, bool OnBar)
+{
+    auto* b = new TTransparentButton(Parent);
+    b->setObjectName(QLatin1String(Name));
+    b->SetCaption(Caption);
+    if (OnBar)
+        b->SetFontColor(0x00FFFFFF);
+    b->setMinimumSize(b->fontMetrics().horizontalAdvance(Caption) + ScaleDPI(24), ScaleDPI(24));
+    return b;
+}
+
+QLabel* Caption(QWidget* Parent, const QString& Text)
+{
+    auto* l = new QLabel(Text, Parent);
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    return l;
+}
+
+void SetTextColor(QLabel* Label, TColor Color)
+{
+    QPalette pal = Label->palette();
+    pal.setColor(QPalette::WindowText, ColorToQColor(Color));
+    Label->setPalette(pal);
+}
+
+// Status rows: the name on top, what the status means below in a small grey font.
+class TStatusDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* Painter, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override
+    {
+        QStyleOptionViewItem opt(Option);
+        initStyleOption(&opt, Index);
+        const QString name = opt.text;
+        opt.text.clear();
+        QStyledItemDelegate::paint(Painter, opt, Index);
+        Painter->save();
+        const bool selected = opt.state & QStyle::State_Selected;
+        const QRect r = opt.rect.adjusted(ScaleDPI(4), 0, -ScaleDPI(4), 0);
+        Painter->setPen(selected ? opt.palette.color(QPalette::HighlightedText) : opt.palette.color(QPalette::Text));
+        Painter->setFont(opt.font);
+        Painter->drawText(QRect(r.left(), r.top(), r.width(), ScaleDPI(25)), Qt::AlignLeft | Qt::AlignVCenter, name);
+        QFont small(QStringLiteral("Calibri"));
+        small.setPointSizeF(std::max(1.0, opt.font.pointSizeF() * 8 / 10));
+        Painter->setFont(small);
+        Painter->setPen(selected ? opt.palette.color(QPalette::HighlightedText) : ColorToQColor(StatusNoteColor));
+        const QString note = InvoiceStatusNote(Index.row());
+        Painter->drawText(QRect(r.left(), r.top() + ScaleDPI(25), r.width(), r.height() - ScaleDPI(25)),
+                          Qt::AlignLeft | Qt::AlignTop, QString(note).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        Painter->restore();
+    }
+    QSize sizeHint(const QStyleOptionViewItem& Option, const QModelIndex& Index) const override
+    {
+        return QSize(QStyledItemDelegate::sizeHint(Option, Index).width(), ScaleDPI(88));
+    }
+};
+
+// Rows of 30 pixels for the client and type lists.
+class TRowDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& Option, const QModelIndex& Index) const override
+    {
+        return QSize(QStyledItemDelegate::sizeHint(Option, Index).width(), ScaleDPI(30));
+    }
+};
+
+}  // namespace
+
+TZTAVInvoicesFrame::TZTAVInvoicesFrame(QWidget* aOwner) : QFrame(aOwner)
+{
+    setObjectName(QStringLiteral("Invoices"));
+    fMainArea = new QWidget(this);
+    auto* main = new QHBoxLayout(fMainArea);
+    main->setContentsMargins(0, 0, 0, 0);
+    main->setSpacing(0);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(fMainArea);
+
+    auto* left = fNavigation = new QWidget(fMainArea);
+    left->setObjectName(QStringLiteral("pnlNavigation"));
+    left->setFixedWidth(ScaleDPI(280));
+    left->installEventFilter(this);
+    BuildLeft(left);
+    main->addWidget(left);
+
+    auto* right = new QWidget(fMainArea);
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->setSpacing(0);
+    fInvoiceArea = new QWidget(right);
+    auto* areaLayout = new QVBoxLayout(fInvoiceArea);
+    areaLayout->setContentsMargins(0, 0, 0, 0);
+    ScrollBox1 = new QScrollArea(fInvoiceArea);
+    ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
+    ScrollBox1->setFrameShape(QFrame::NoFrame);
+    ScrollBox1->setWidgetResizable(false);
+    ScrollBox1->viewport()->installEventFilter(this);
+    Panel1 = new QWidget;
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    ScrollBox1->setWidget(Panel1);
+    areaLayout->addWidget(ScrollBox1);
+    rightLayout->addWidget(fInvoiceArea, 1);
+    BuildInvoicePanel();
+    BuildTables();
+
+    QFrame* bottom = Bar(right, BottomBarColor, "AeroPanel1");
+    AeroPanel1 = bottom;
+    btnPreview = Button(bottom, QStringLiteral("Print or PDF"), "btnPreview", true);
+    bottom->layout()->addItem(new QSpacerItem(0, 0, QSizePolicy::Expanding));
+    bottom->layout()->addWidget(btnPreview);
+    btnPreview->OnClick = [this](QWidget*) { btnPreviewClick(); };
+    rightLayout->addWidget(bottom);
+    main->addWidget(right, 1);
+
+    tmFilter = new TCountingTimer(100, 3, [this] { FillInvoiceList(); }, this);
+    SetFiltersExpanded(false);
+    InvoiceToGUI(nullptr, false);
+}
+
+TZTAVInvoicesFrame::~TZTAVInvoicesFrame()
+{
+    // The preview and the report are children; they go with the frame.
+    OnInvoiceChanged = nullptr;
+}
+
+void TZTAVInvoicesFrame::BuildLeft(QWidget* Parent)
+{
+    auto* column = new QVBoxLayout(Parent);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* inner = new QVBoxLayout;
+    inner->setContentsMargins(ScaleDPI(8), ScaleDPI(8), ScaleDPI(8), ScaleDPI(4));
+    inner->setSpacing(ScaleDPI(4));
+    pnActiveProjects = new QLabel(QStringLiteral("Invoices"), Parent);
+    pnActiveProjects->setObjectName(QStringLiteral("pnActiveProjects"));
+    QFont hf(QStringLiteral("Segoe UI"));
+    hf.setPointSize(12);
+    pnActiveProjects->setFont(hf);
+    inner->addWidget(pnActiveProjects);
+    lbInvoices = new QListWidget(Parent);
+    lbInvoices->setObjectName(QStringLiteral("lbInvoices"));
+    lbInvoices->setSelectionMode(QAbstractItemView::SingleSelection);
+    connect(lbInvoices, &QListWidget::currentRowChanged, this, [this] {
+        if (!fUpdating)
+            lbInvoicesClick();
+    });
+    inner->addWidget(lbInvoices, 1);
+
+    pnlFilters = new QFrame(Parent);
+    pnlFilters->setObjectName(QStringLiteral("pnlFilters"));
+    auto* filters = new QVBoxLayout(pnlFilters);
+    filters->setContentsMargins(0, 0, 0, 0);
+    filters->setSpacing(ScaleDPI(4));
+    pnlFilterHeader = new QFrame(pnlFilters);
+    pnlFilterHeader->setObjectName(QStringLiteral("pnlFilterHeader"));
+    pnlFilterHeader->setAutoFillBackground(true);
+    auto* header = new QHBoxLayout(pnlFilterHeader);
+    header->setContentsMargins(ScaleDPI(2), ScaleDPI(2), ScaleDPI(2), ScaleDPI(2));
+    btnFilterToggle = new QToolButton(pnlFilterHeader);
+    btnFilterToggle->setObjectName(QStringLiteral("btnFilterToggle"));
+    btnFilterToggle->setFont(QFont(QStringLiteral("FontAwesome")));
+    btnFilterToggle->setAutoRaise(true);
+    connect(btnFilterToggle, &QToolButton::clicked, this, [this] { btnFilterToggleClick(); });
+    FilterLabel = new QLabel(QStringLiteral(" Filters"), pnlFilterHeader);
+    FilterLabel->setObjectName(QStringLiteral("FilterLabel"));
+    FilterLabel->installEventFilter(this);
+    header->addWidget(btnFilterToggle);
+    header->addWidget(FilterLabel, 1);
+    filters->addWidget(pnlFilterHeader);
+
+    pnlFilterInternal = new QWidget(pnlFilters);
+    pnlFilterInternal->setObjectName(QStringLiteral("pnlFilterInternal"));
+    auto* body = new QGridLayout(pnlFilterInternal);
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setHorizontalSpacing(ScaleDPI(5));
+    body->addWidget(new QLabel(QStringLiteral("Filter on status"), pnlFilterInternal), 0, 0, 1, 2);
+    clbFilterStatus = new TCheckComboBox(pnlFilterInternal);
+    clbFilterStatus->setObjectName(QStringLiteral("clbFilterStatus"));
+    clbFilterStatus->SetItems(StatusNames);
+    clbFilterStatus->OnChange = [this](QObject*) { clbFilterStatusChange(); };
+    body->addWidget(clbFilterStatus, 1, 0, 1, 2);
+    body->addWidget(new QLabel(QStringLiteral("Filter on text"), pnlFilterInternal), 2, 0, 1, 2);
+    edFilterText = new QLineEdit(pnlFilterInternal);
+    edFilterText->setObjectName(QStringLiteral("edFilterText"));
+    connect(edFilterText, &QLineEdit::textEdited, this, [this] { clbFilterStatusChange(); });
+    body->addWidget(edFilterText, 3, 0, 1, 2);
+    body->addWidget(new QLabel(QStringLiteral("From date"), pnlFilterInternal), 4, 0);
+    body->addWidget(new QLabel(QStringLiteral("To date"), pnlFilterInternal), 4, 1);
+    auto picker = [&](const char* Name) {
+        auto* p = new TDateTimePickerEx(pnlFilterInternal);
+        p->setObjectName(QLatin1String(Name));
+        p->SetKind(TDateTimePickerEx::dtkDate);
+        p->SetFormatString(QLocale().dateFormat(QLocale::ShortFormat));  // whole days
+        p->SetShowCheckbox(true);
+        p->OnChange = [this](QWidget*) {
+            if (!fUpdating)
+                clbFilterStatusChange();
+        };
+        return p;
+    };
+    dtFrom = picker("dtFrom");
+    dtToDate = picker("dtToDate");
+    body->addWidget(dtFrom, 5, 0);
+    body->addWidget(dtToDate, 5, 1);
+    cbFilterOlderYear = new QCheckBox(QStringLiteral("Hide invoices older than one year"), pnlFilterInternal);
+    cbFilterOlderYear->setObjectName(QStringLiteral("cbFilterOlderYear"));
+    connect(cbFilterOlderYear, &QCheckBox::clicked, this, [this] { clbFilterStatusChange(); });
+    body->addWidget(cbFilterOlderYear, 6, 0, 1, 2);
+    cbFilterClients = new QCheckBox(QStringLiteral("Hide invoices from other client"), pnlFilterInternal);
+    cbFilterClients->setObjectName(QStringLiteral("cbFilterClients"));
+    connect(cbFilterClients, &QCheckBox::clicked, this, [this] { clbFilterStatusChange(); });
+    body->addWidget(cbFilterClients, 7, 0, 1, 2);
+    filters->addWidget(pnlFilterInternal);
+    inner->addWidget(pnlFilters);
+    column->addLayout(inner, 1);
+
+    QFrame* bar = Bar(Parent, ListBarColor, "AeroPanel2");
+    AeroPanel2 = bar;
+    bar->installEventFilter(this);
+    btnAddInvoice = Button(bar, QStringLiteral("Add"), "btnAddInvoice", true);
+    btnDeleteInvoice = Button(bar, QStringLiteral("Delete"), "btnDeleteInvoice", true);
+    JvTransparentButton1 = Button(bar, QStringLiteral("Report"), "JvTransparentButton1", true);
+    bar->layout()->addWidget(btnAddInvoice);
+    bar->layout()->addWidget(btnDeleteInvoice);
+    bar->layout()->addItem(new QSpacerItem(0, 0, QSizePolicy::Expanding));
+    bar->layout()->addWidget(JvTransparentButton1);
+    btnAddInvoice->OnClick = [this](QWidget*) { btnAddInvoiceClick(); };
+    btnDeleteInvoice->OnClick = [this](QWidget*) { btnDeleteInvoiceClick(); };
+    JvTransparentButton1->OnClick = [this](QWidget*) { JvTransparentButton1Click(); };
+    column->addWidget(bar);
+}
+
+void TZTAVInvoicesFrame::BuildInvoicePanel()
+{
+    pnlInvoiceHeader = new QWidget(Panel1);
+    auto* g = new QGridLayout(pnlInvoiceHeader);
+    g->setContentsMargins(0, 0, 0, 0);
+    g->setHorizontalSpacing(ScaleDPI(8));
+    g->setVerticalSpacing(ScaleDPI(4));
+
+    g->addWidget(Caption(pnlInvoiceHeader, QStringLiteral("Invoice")), 0, 0);
+    edNumber = new QLineEdit(pnlInvoiceHeader);
+    edNumber->setObjectName(QStringLiteral("edNumber"));
+    edNumber->setPlaceholderText(QStringLiteral("Number"));
+    edNumber->setToolTip(QStringLiteral("Number"));
+    // The number is taken when its editing ends: a typed prefix may be another invoice's number.
+    connect(edNumber, &QLineEdit::editingFinished, this, [this] {
+        if (Active() && edNumber->text() != Active()->Number())
+            InvoiceChanged(edNumber);
+    });
+    edDescription = new QLineEdit(pnlInvoiceHeader);
+    edDescription->setObjectName(QStringLiteral("edDescription"));
+    edDescription->setPlaceholderText(QStringLiteral("Description"));
+    edDescription->setToolTip(QStringLiteral("Description"));
+    connect(edDescription, &QLineEdit::textEdited, this, [this] { InvoiceChanged(edDescription); });
+    dtDate = new TDateTimePickerEx(pnlInvoiceHeader);
+    dtDate->setObjectName(QStringLiteral("dtDate"));
+    dtDate->SetKind(TDateTimePickerEx::dtkDate);
+    dtDate->SetFormatString(QLocale().dateFormat(QLocale::ShortFormat));
+    dtDate->OnChange = [this](QWidget*) { InvoiceChanged(dtDate); };
+    auto* numberRow = new QHBoxLayout;
+    numberRow->addWidget(edNumber, 1);
+    numberRow->addWidget(edDescription, 3);
+    numberRow->addWidget(dtDate, 1);
+    g->addLayout(numberRow, 0, 1, 1, 3);
+
+    g->addWidget(Caption(pnlInvoiceHeader, QStringLiteral("Client")), 1, 0);
+    cbClient = new TSComboBox(pnlInvoiceHeader);
+    cbClient->setObjectName(QStringLiteral("cbClient"));
+    cbClient->setItemDelegate(new TRowDelegate(cbClient));
+    cbClient->setPlaceholderText(QStringLiteral("(No client...)"));
+    connect(cbClient, qOverload<int>(&QComboBox::activated), this, [this] { cbClientChange(); });
+    g->addWidget(cbClient, 1, 1, 1, 3);
+
+    g->addWidget(Caption(pnlInvoiceHeader, QStringLiteral("Invoice status")), 2, 0);
+    cbStatus = new TSComboBox(pnlInvoiceHeader);
+    cbStatus->setObjectName(QStringLiteral("cbStatus"));
+    cbStatus->addItems(StatusNames);
+    cbStatus->setItemDelegate(new TStatusDelegate(cbStatus));
+    connect(cbStatus, qOverload<int>(&QComboBox::activated), this, [this] { cbStatusChange(); });
+    auto* statusRow = new QHBoxLayout;
+    statusRow->addWidget(cbStatus, 1);
+    statusRow->addWidget(Caption(pnlInvoiceHeader, QStringLiteral("Invoice type")));
+    cbInvoiceKind = new TSComboBox(pnlInvoiceHeader);
+    cbInvoiceKind->setObjectName(QStringLiteral("cbInvoiceKind"));
+    cbInvoiceKind->addItems({QStringLiteral("Activities"), QStringLiteral("Budget"), QStringLiteral("Overspend"),
+                             QStringLiteral("No activities")});
+    cbInvoiceKind->setItemDelegate(new TRowDelegate(cbInvoiceKind));
+    connect(cbInvoiceKind, qOverload<int>(&QComboBox::activated), this, [this] { cbIncludeActivityPricesClick(); });
+    statusRow->addWidget(cbInvoiceKind, 1);
+    btnProjectMenu = new QToolButton(pnlInvoiceHeader);
+    btnProjectMenu->setObjectName(QStringLiteral("btnProjectMenu"));
+    btnProjectMenu->setFont(QFont(QStringLiteral("FontAwesome")));
+    btnProjectMenu->setText(GlyphOptions);
+    btnProjectMenu->setToolTip(QStringLiteral("Invoice options"));
+    btnProjectMenu->setAutoRaise(true);
+    connect(btnProjectMenu, &QToolButton::clicked, this, [this] { btnProjectMenuClick(); });
+    statusRow->addWidget(btnProjectMenu);
+    g->addLayout(statusRow, 2, 1, 1, 3);
+    // The status list's button is as wide as the client list is high.
+    cbStatus->SetButtonWidth(cbClient->sizeHint().height());
+
+    g->addWidget(Caption(pnlInvoiceHeader, QStringLiteral("Info")), 3, 0, Qt::AlignTop);
+    mmExtra = new QPlainTextEdit(pnlInvoiceHeader);
+    mmExtra->setObjectName(QStringLiteral("mmExtra"));
+    mmExtra->setFixedHeight(ScaleDPI(54));
+    connect(mmExtra, &QPlainTextEdit::textChanged, this, [this] { mmExtraChange(); });
+    g->addWidget(mmExtra, 3, 1, 1, 3);
+
+    auto* pdfRow = new QHBoxLayout;
+    imPDFFileName = new QLabel(GlyphPDF, pnlInvoiceHeader);
+    imPDFFileName->setObjectName(QStringLiteral("imPDFFileName"));
+    imPDFFileName->setFont(QFont(QStringLiteral("FontAwesome")));
+    imPDFFileName->setCursor(Qt::PointingHandCursor);
+    imPDFFileName->installEventFilter(this);
+    lbPDFFileName = new QLabel(pnlInvoiceHeader);
+    lbPDFFileName->setObjectName(QStringLiteral("lbPDFFileName"));
+    lbPDFFileName->setCursor(Qt::PointingHandCursor);
+    lbPDFFileName->installEventFilter(this);
+    SetTextColor(lbPDFFileName, 0x00CC6600);
+    pdfRow->addWidget(imPDFFileName);
+    pdfRow->addWidget(lbPDFFileName, 1);
+    g->addLayout(pdfRow, 4, 1, 1, 3);
+    g->setColumnStretch(1, 1);
+
+    Label4 = Caption(Panel1, QStringLiteral("Zentavo data"));
+    Label4->setObjectName(QStringLiteral("Label4"));
+    Label4->setCursor(Qt::PointingHandCursor);
+    Label4->installEventFilter(this);
+    btnCollapseActivities = new QToolButton(Panel1);
+    btnCollapseActivities->setObjectName(QStringLiteral("btnCollapseActivities"));
+    btnCollapseActivities->setFont(QFont(QStringLiteral("FontAwesome")));
+    btnCollapseActivities->setText(GlyphExpanded);
+    btnCollapseActivities->setAutoRaise(true);
+    connect(btnCollapseActivities, &QToolButton::clicked, this, [this] { Label4Click(); });
+    Label3 = Caption(Panel1, QStringLiteral("Invoice entries"));
+    Label3->setObjectName(QStringLiteral("Label3"));
+}
+
+void TZTAVInvoicesFrame::BuildTables()
+{
+    auto table = [this](const char* Name) {
+        auto* grid = new TFloatGrid(Panel1);
+        grid->setObjectName(QLatin1String(Name));
+        grid->SetFixedCols(0);
+        grid->SetFixedRows(1);
+        grid->SetDefaultRowHeight(ScaleDPI(18));
+        grid->SetMayAddDelRows(false);
+        grid->SetMayAddDelCols(false);
+        grid->SetAutoSizeWidth(false);
+        grid->SetAutoSizeHeight(true);
+        grid->SetDefaultDateTimeFormat(QStringLiteral("dd-mm-yyyy"));
+        grid->SetScrollBars(ssNone);
+        grid->setFrameShape(QFrame::NoFrame);
+        return grid;
+    };
+    fgActivities = table("fgActivities");
+    fgActivities->SetMayEdit(false);
+    fgActivities->SetColCount(7);
+    fgActivities->SetColumnHeaders(TGridStrings{"Date", "Description", "Task", "Hours", "Price", "VAT", "Total"});
+    fgActivities->SetValueNames(TGridStrings{"Date", "Description", "Task", "Amount", "Price", "VAT", "Total"});
+    fgActivities->SetFormats(TGridStrings{"&Date", "$", "$", "&Duration", "0.00", "0.0%", "r0.00"});
+    const int actWidths[] = {94, 365, 90, 64, 64, 64, 64};
+    for (int c = 0; c < 7; ++c)
+        fgActivities->SetColWidths(c, ScaleDPI(actWidths[c]));
+    fgActivities->SetRowCount(1);
+    fgActivities->Loaded();
+    fgActivities->OnGetCellFont = [this](QObject*, int Col, int Row, QFont& Font) {
+        TZentavoInvoice* inv = Active();
+        if (!inv || Row < 1 || Row > inv->Activities()->Count())
+            return;
+        const TZentavoInvoiceActivity* a = inv->Activities()->GetItem(Row - 1);
+        const QString name = fgActivities->GetSafeValueName(Col);
+        if ((name == QLatin1String("Price") && a->Price() != a->OriginalPrice())
+            || (name == QLatin1String("VAT") && a->VAT() != a->OriginalVAT()))
+            Font.setBold(true);
+    };
+    fgActivities->OnGetCellFormat = [this](QObject*, int, int Row, QString&, TGridStrings*&, bool& Enabled) {
+        if (Row > 0)
+            Enabled = Active() && Active()->Status() == isDraft;
+    };
+
+    pnlActivitiesFooter = new QWidget(Panel1);
+    btnAddActivities = Button(pnlActivitiesFooter, QStringLiteral("Add activities"), "btnAddActivities", false);
+    btnDeleteActivities = Button(pnlActivitiesFooter, QStringLiteral("Delete activities"), "btnDeleteActivities", false);
+    btnAddActivities->OnClick = [this](QWidget*) { btnAddActivitiesClick(); };
+    btnDeleteActivities->OnClick = [this](QWidget*) { btnDeleteActivitiesClick(); };
+    lbTotalHoursCaption = new QLabel(QStringLiteral("Total hours"), pnlActivitiesFooter);
+    lbTotalHours = new QLabel(pnlActivitiesFooter);
+    lbTotalHours->setObjectName(QStringLiteral("lbTotalHours"));
+    lbTotalCaption = new QLabel(QStringLiteral("Total:"), pnlActivitiesFooter);
+    lbTotalAmount = new QLabel(pnlActivitiesFooter);
+    lbTotalAmount->setObjectName(QStringLiteral("lbTotalAmount"));
+
+    fgInvoiceItems = table("fgInvoiceItems");
+    fgInvoiceItems->SetMayEdit(true);
+    fgInvoiceItems->SetColCount(8);
+    fgInvoiceItems->SetColumnHeaders(
+        TGridStrings{"Show", "Task", "Description", "Amount", "Unit", "Price", "VAT", "Total"});
+    fgInvoiceItems->SetValueNames(
+        TGridStrings{"Visible", "Task", "Description", "Amount", "ItemUnit", "Price", "VAT", "Total"});
+    fgInvoiceItems->SetFormats(TGridStrings{"b", "lookuplist string", "$", "0.00", "$", "0.00", "0.0%", "r0.00"});
+    const int itemWidths[] = {50, 94, 311, 67, 90, 64, 64, 64};
+    for (int c = 0; c < 8; ++c)
+        fgInvoiceItems->SetColWidths(c, ScaleDPI(itemWidths[c]));
+    fgInvoiceItems->SetRowCount(1);
+    fgInvoiceItems->Loaded();
+    fgInvoiceItems->OnGetCellFormat = [this](QObject*, int Col, int Row, QString& Format, TGridStrings*& Strings,
+                                             bool& Enabled) {
+        const QString name = fgInvoiceItems->GetSafeValueName(Col);
+        if (name == QLatin1String("Task"))
+            Strings = &fTasks;
+        TZentavoInvoice* inv = Active();
+        if (!inv || Row < 1 || Row > inv->Items()->Count())
+            return;
+        const TZentavoInvoiceItem* item = inv->Items()->GetItem(Row - 1);
+        Format = InvoiceItemCellFormat(*item, name, Format);
+        Enabled = Enabled && InvoiceItemCellEnabled(*item, name) && inv->Status() == isDraft;
+    };
+    fgInvoiceItems->OnGetCellFont = [this](QObject*, int Col, int Row, QFont& Font) {
+        TZentavoInvoice* inv = Active();
+        if (inv && Row >= 1 && Row <= inv->Items()->Count()
+            && InvoiceItemCellBold(*inv->Items()->GetItem(Row - 1), fgInvoiceItems->GetSafeValueName(Col)))
+            Font.setBold(true);
+    };
+    fgInvoiceItems->OnChanged = [this](QObject*) { InvoiceChanged(fgInvoiceItems); };
+
+    pnlItemsFooter = new QWidget(Panel1);
+    btnAddEntry = Button(pnlItemsFooter, QStringLiteral("Add entry"), "btnAddEntry", false);
+    btnDeleteEntry = Button(pnlItemsFooter, QStringLiteral("Delete entry"), "btnDeleteEntry", false);
+    btnAddEntry->OnClick = [this](QWidget*) { btnAddEntryClick(); };
+    btnDeleteEntry->OnClick = [this](QWidget*) { btnDeleteEntryClick(); };
+    lbExclCaption = new QLabel(QStringLiteral("Total excl. VAT"), pnlItemsFooter);
+    lbVATCaption = new QLabel(QStringLiteral("VAT"), pnlItemsFooter);
+    lbInclCaption = new QLabel(QStringLiteral("Total incl. VAT"), pnlItemsFooter);
+    lbTotalExclVAT = new QLabel(pnlItemsFooter);
+    lbTotalExclVAT->setObjectName(QStringLiteral("lbTotalExclVAT"));
+    lbTotalVAT = new QLabel(pnlItemsFooter);
+    lbTotalVAT->setObjectName(QStringLiteral("lbTotalVAT"));
+    lbTotalIncVAT = new QLabel(pnlItemsFooter);
+    lbTotalIncVAT->setObjectName(QStringLiteral("lbTotalIncVAT"));
+    for (QLabel* l : {lbTotalHours, lbTotalAmount, lbTotalExclVAT, lbTotalVAT, lbTotalIncVAT})
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFont bold = lbTotalIncVAT->font();
+    bold.setBold(true);
+    lbTotalIncVAT->setFont(bold);
+    lbInclCaption->setFont(bold);
+    lbRule = new QFrame(pnlItemsFooter);
+    lbRule->setFrameShape(QFrame::HLine);
+    lbRule->setFixedHeight(1);
+    lbRule->setStyleSheet(QStringLiteral("background: #808080;"));
+}
+
+// ---- filter ------------------------------------------------------------------------------------
+
+TInvoiceListFilter TZTAVInvoicesFrame::CurrentFilter() const
+{
+    TInvoiceListFilter f;
+    f.StatusMask = 0;
+    for (int i = 0; i < clbFilterStatus->Count(); ++i)
+        if (clbFilterStatus->Checked(i))
+            f.StatusMask |= 1 << i;
+    f.Text = edFilterText->text();
+    f.FromChecked = dtFrom->Checked();
+    f.From = Trunc(dtFrom->DateTime());
+    f.ToChecked = dtToDate->Checked();
+    f.To = Trunc(dtToDate->DateTime());
+    f.HideOlderThanYear = cbFilterOlderYear->isChecked();
+    f.SameClients = cbFilterClients->isChecked();
+    return f;
+}
+
+void TZTAVInvoicesFrame::LoadFilterSettings()
+{
+    const TZentavoInvoiceList* list = GetZentavo()->Invoices();
+    const TInvoiceListFilter f = TInvoiceListFilter::FromSettings(list ? list->FilterSettings() : QString(), Now());
+    QScopedValueRollback<bool> guard(fUpdating, true);
+    const QSignalBlocker b1(edFilterText), b2(cbFilterOlderYear), b3(cbFilterClients);
+    for (int i = 0; i < clbFilterStatus->Count(); ++i)
+        clbFilterStatus->SetChecked(i, (f.StatusMask & (1 << i)) != 0);
+    edFilterText->setText(f.Text);
+    dtFrom->SetDateTime(f.From);
+    dtFrom->SetChecked(f.FromChecked);
+    dtToDate->SetDateTime(f.To);
+    dtToDate->SetChecked(f.ToChecked);
+    cbFilterOlderYear->setChecked(f.HideOlderThanYear);
+    cbFilterClients->setChecked(f.SameClients);
+}
+
+void TZTAVInvoicesFrame::clbFilterStatusChange()
+{
+    if (fUpdating)
+        return;
+    tmFilter->Start();
+}
+
+void TZTAVInvoicesFrame::tmFilterTimer()
+{
+    tmFilter->Stop();
+    FillInvoiceList();
+}
+
+void TZTAVInvoicesFrame::FilterLabelClick()
+{
+    if (TZentavoInvoiceList* list = GetZentavo()->Invoices())
+        list->SetFilterSettings(QString());
+    // An empty string means all statuses, but the default pickers would hide nothing either.
+    {
+        QScopedValueRollback<bool> guard(fUpdating, true);
+        for (int i = 0; i < clbFilterStatus->Count(); ++i)
+            clbFilterStatus->SetChecked(i, true);
+    }
+    LoadFilterSettings();
+    tmFilter->Start();
+}
+
+void TZTAVInvoicesFrame::SetFiltersExpanded(bool Expanded)
+{
+    fFiltersExpanded = Expanded;
+    pnlFilterInternal->setVisible(Expanded);
+    btnFilterToggle->setText(Expanded ? GlyphExpanded : GlyphCollapsed);
+}
+
+void TZTAVInvoicesFrame::btnFilterToggleClick()
+{
+    SetFiltersExpanded(!fFiltersExpanded);
+}
+
+void TZTAVInvoicesFrame::pnlNavigationResize()
+{
+    // The two pickers share the status list's width with a 5-pixel gap; the grid layout keeps it.
+    const int w = (clbFilterStatus->width() - ScaleDPI(5)) / 2;
+    dtFrom->setMinimumWidth(std::max(0, w));
+    dtToDate->setMinimumWidth(std::max(0, w));
+}
+
+// ---- list --------------------------------------------------------------------------------------
+
+TZentavoInvoice* TZTAVInvoicesFrame::Active() const
+{
+    const QListWidgetItem* item = lbInvoices->currentItem();
+    if (!item || !item->isSelected())
+        return nullptr;
+    return static_cast<TZentavoInvoice*>(item->data(Qt::UserRole).value<void*>());
+}
+
+int TZTAVInvoicesFrame::RowOf(const TZentavoInvoice* Invoice) const
+{
+    for (int i = 0; Invoice && i < lbInvoices->count(); ++i)
+        if (lbInvoices->item(i)->data(Qt::UserRole).value<void*>() == Invoice)
+            return i;
+    return -1;
+}
+
+void TZTAVInvoicesFrame::SelectRow(int Row)
+{
+    QScopedValueRollback<bool> guard(fUpdating, true);
+    const QSignalBlocker block(lbInvoices);
+    lbInvoices->setCurrentRow(Row);
+    if (Row >= 0)
+        lbInvoices->item(Row)->setSelected(true);
+}
+
+void TZTAVInvoicesFrame::FillInvoiceList()
+{
+    TZentavoInvoiceList* list = GetZentavo()->Invoices();
+    if (!list)
+        return;
+    list->SortByNumber();
+    const TInvoiceListFilter filter = CurrentFilter();
+
+    TZentavoInvoice* wanted = Active();
+    bool announce = false;
+    if (!fInitSelectInvoice.isEmpty())
+    {
+        wanted = list->GetByName(fInitSelectInvoice);
+        fInitSelectInvoice.clear();
+        announce = true;
+    }
+    const QString reference = wanted ? wanted->ClientNumber() : QStringLiteral("_");
+    const TDateTime now = Now();
+
+    int wantedRow = -1;
+    {
+        QScopedValueRollback<bool> guard(fUpdating, true);
+        const QSignalBlocker block(lbInvoices);
+        lbInvoices->clear();
+        for (int i = 0; i < list->Count(); ++i)
+        {
+            TZentavoInvoice* inv = list->GetInvoice(i);
+            if (!filter.Passes(*inv, now, reference))
+                continue;
+            auto* item = new QListWidgetItem(inv->PrettyText(), lbInvoices);
+            item->setData(Qt::UserRole, QVariant::fromValue<void*>(inv));
+            if (inv == wanted)
+                wantedRow = lbInvoices->count() - 1;
+        }
+    }
+    if (wantedRow >= 0)
+    {
+        SelectRow(wantedRow);
+        if (announce || wanted != nullptr)
+            lbInvoicesClick();
+    }
+    else
+    {
+        SelectRow(lbInvoices->count() - 1);
+        lbInvoicesClick();
+    }
+
+    const bool active = filter.IsActive();
+    pnlFilterHeader->setPalette(QPalette());
+    if (active)
+    {
+        QPalette pal = pnlFilterHeader->palette();
+        pal.setColor(QPalette::Window, ColorToQColor(FilterActiveColor));
+        pnlFilterHeader->setPalette(pal);
+    }
+    FilterLabel->setText(active ? QStringLiteral(" Filters (Click to reset)") : QStringLiteral(" Filters"));
+    FilterLabel->setCursor(active ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    list->SetFilterSettings(active ? filter.SettingsString() : QString());
+}
+
+void TZTAVInvoicesFrame::SelectInvoice(const QString& aInvoiceNumber)
+{
+    fInitSelectInvoice = aInvoiceNumber;
+    for (int i = 0; i < lbInvoices->count(); ++i)
+    {
+        auto* inv = static_cast<TZentavoInvoice*>(lbInvoices->item(i)->data(Qt::UserRole).value<void*>());
+        if (inv && inv->Number() == aInvoiceNumber)
+        {
+            fInitSelectInvoice.clear();
+            SelectRow(i);
+            lbInvoicesClick();
+            return;
+        }
+    }
+}
+
+void TZTAVInvoicesFrame::UpdateListRow(TZentavoInvoice* Invoice)
+{
+    const int row = RowOf(Invoice);
+    if (row < 0 || lbInvoices->item(row)->text() == Invoice->PrettyText())
+        return;
+    const QSignalBlocker block(lbInvoices);
+    lbInvoices->item(row)->setText(Invoice->PrettyText());
+}
+
+void TZTAVInvoicesFrame::lbInvoicesClick()
+{
+    if (fUpdating)
+        return;
+    TZentavoInvoice* inv = Active();
+    InvoiceToGUI(inv, false);
+    if (inv && fPrintPreview && fPrintPreview->isVisible())
+        RefreshPreview(inv);
+}
+
+// ---- page --------------------------------------------------------------------------------------
+
+void TZTAVInvoicesFrame::Initialize()
+{
+    const TZentavo* root = GetZentavo();
+    QFont gridFont(root->GridFontName());
+    if (root->GridFontSize() > 0)
+        gridFont.setPointSize(root->GridFontSize());
+    for (QWidget* w : std::initializer_list<QWidget*>{fgActivities, fgInvoiceItems, lbTotalHours, lbTotalAmount,
+                                                      lbTotalExclVAT, lbTotalVAT, lbExclCaption, lbVATCaption,
+                                                      lbTotalHoursCaption, lbTotalCaption})
+        w->setFont(gridFont);
+    QFont bold = gridFont;
+    bold.setBold(true);
+    lbTotalIncVAT->setFont(bold);
+    lbInclCaption->setFont(bold);
+    const QString currency = root->CurrencyGridFormat();
+    for (TFloatGrid* g : {fgActivities, fgInvoiceItems})
+    {
+        TGridStrings formats = g->Formats();
+        formats.SetStrings(g->GetValueIndex(QStringLiteral("Price")), currency);
+        formats.SetStrings(g->GetValueIndex(QStringLiteral("Total")), QStringLiteral("r") + currency);
+        g->SetFormats(formats);
+        g->SetDefaultRowHeight(std::max(ScaleDPI(18), QFontMetrics(gridFont).height() + 2));
+    }
+    LoadFilterSettings();
+    if (TZentavoInvoiceList* list = GetZentavo()->Invoices())
+        list->UpdateInvoiceItems(nullptr);
+    FillInvoiceList();
+    FillTaskAndClientLists();
+    lbInvoicesClick();
+}
+
+void TZTAVInvoicesFrame::SetNavigationWidth(int Width)
+{
+    fNavigation->setFixedWidth(std::max(ScaleDPI(200), Width));
+}
+
+void TZTAVInvoicesFrame::FillTaskAndClientLists()
+{
+    const TZentavo* root = GetZentavo();
+    fTasks.Clear();
+    for (const QString& t : InvoiceTaskItems(*root))
+        fTasks.Add(t);
+    const QString previous = ClientRowNumber(cbClient->currentIndex());
+    const bool hadChoice = cbClient->currentIndex() > 0;
+    QScopedValueRollback<bool> guard(fUpdating, true);
+    const QSignalBlocker block(cbClient);
+    cbClient->clear();
+    const TZentavoClientList* clients = root->Clients();
+    cbClient->addItem(InvoiceClientRowText(*clients, QString()), QString());
+    for (int i = clients->Count() - 1; i >= 0; --i)
+    {
+        const QString number = clients->Items(i)->Number();
+        cbClient->addItem(InvoiceClientRowText(*clients, number), number);
+    }
+    cbClient->setCurrentIndex(-1);
+    if (hadChoice)
+        ChooseClientRow(previous);
+}
+
+QString TZTAVInvoicesFrame::ClientRowNumber(int Row) const
+{
+    return Row >= 0 && Row < cbClient->count() ? cbClient->itemData(Row).toString() : QString();
+}
+
+void TZTAVInvoicesFrame::ChooseClientRow(const QString& Number)
+{
+    const QSignalBlocker block(cbClient);
+    int row = -1;
+    for (int i = 1; !Number.isEmpty() && i < cbClient->count(); ++i)
+        if (cbClient->itemData(i).toString() == Number)
+            row = i;
+    cbClient->setCurrentIndex(row);
+    // Without a row the closed list shows the invoice's own client (a frozen copy may outlive it).
+    const TZentavoInvoice* inv = Active();
+    cbClient->setPlaceholderText(inv && !inv->ClientNumber().isEmpty()
+                                     ? (inv->Client() ? InvoiceClientText(inv->Client())
+                                                      : Format("%s (Unknown)", {inv->ClientNumber()}))
+                                     : QStringLiteral("(No client...)"));
+}
+
+void TZTAVInvoicesFrame::SetStatusIndex(int Index)
+{
+    const QSignalBlocker block(cbStatus);
+    cbStatus->setCurrentIndex(Index);
+}
+
+void TZTAVInvoicesFrame::InvoiceToGUI(TZentavoInvoice* aInvoice, bool ItemsOnly)
+{
+    if (!aInvoice)
+    {
+        Panel1->hide();
+        for (QWidget* w : std::initializer_list<QWidget*>{btnDeleteInvoice, btnAddEntry, btnDeleteEntry,
+                                                          btnAddActivities, btnDeleteActivities, btnPreview})
+            w->setEnabled(false);
+        imPDFFileName->hide();
+        lbPDFFileName->hide();
+        return;
+    }
+    aInvoice->ComputeInvoiceEntries(false);
+    aInvoice->UpdateActivityPrices();
+
+    QScopedValueRollback<bool> guard(fUpdating, true);
+    Panel1->show();
+    if (!ItemsOnly)
+    {
+        const QSignalBlocker b1(edNumber), b2(edDescription), b3(mmExtra), b4(cbInvoiceKind);
+        edNumber->setText(aInvoice->Number());
+        edDescription->setText(aInvoice->Description());
+        SetStatusIndex(int(aInvoice->Status()));
+        ChooseClientRow(aInvoice->ClientNumber());
+        dtDate->SetDateTime(aInvoice->Date());
+        mmExtra->setPlainText(aInvoice->Memo());
+        cbInvoiceKind->setCurrentIndex(int(aInvoice->InvoiceKind()));
+        ShowPDFLink(aInvoice->LastPDFFileName());
+    }
+
+    const TZentavoInvoiceItemList* items = aInvoice->Items();
+    fgInvoiceItems->BeginUpdate();
+    fgInvoiceItems->SetRowCount(1 + items->Count());
+    for (int i = 0; i < items->Count(); ++i)
+    {
+        const TZentavoInvoiceItem* item = items->GetItem(i);
+        const int r = i + 1;
+        fgInvoiceItems->SetValueAsBool(QStringLiteral("Visible"), r, item->Visible());
+        fgInvoiceItems->SetValueAsString(QStringLiteral("Task"), r, item->Task());
+        fgInvoiceItems->SetValueAsString(QStringLiteral("Description"), r, item->Description());
+        fgInvoiceItems->SetValueAsDouble(QStringLiteral("Amount"), r, item->Amount());
+        fgInvoiceItems->SetValueAsString(QStringLiteral("ItemUnit"), r, item->ItemUnit());
+        fgInvoiceItems->SetValueAsDouble(QStringLiteral("Price"), r, item->Price());
+        fgInvoiceItems->SetValueAsDouble(QStringLiteral("VAT"), r, item->VAT() * 100);
+        fgInvoiceItems->SetValueAsDouble(QStringLiteral("Total"), r, item->Total());
+    }
+    fgInvoiceItems->ClearUpdate();
+    fgInvoiceItems->EndUpdate();
+    FillActivities(aInvoice);
+    ShowInvoiceTotals();
+    UpdateEditState();
+    Panel1Resize();
+}
+
+void TZTAVInvoicesFrame::ShowPDFLink(const QString& FileName)
+{
+    const bool show = !FileName.isEmpty();
+    imPDFFileName->setVisible(show);
+    lbPDFFileName->setVisible(show);
+    if (!show)
+        return;
+    const QFileInfo info(FileName);
+    const QString text = Format("%s in %s", {info.fileName(), QDir::toNativeSeparators(info.absolutePath())});
+    lbPDFFileName->setText(text);
+    lbPDFFileName->setToolTip(text);
+    imPDFFileName->setToolTip(text);
+}
+
+void TZTAVInvoicesFrame::FillActivities(TZentavoInvoice* Invoice)
+{
+    const TZentavoInvoiceActivityList* acts = Invoice->Activities();
+    fgActivities->BeginUpdate();
+    fgActivities->SetRowCount(1 + acts->Count());
+    for (int i = 0; i < acts->Count(); ++i)
+    {
+        const TZentavoInvoiceActivity* a = acts->GetItem(i);
+        const int r = i + 1;
+        fgActivities->SetValueAsDateTime(QStringLiteral("Date"), r, a->StartTime());
+        fgActivities->SetValueAsString(QStringLiteral("Description"), r,
+                                       a->ProjectName() + QStringLiteral(" - ") + a->Description());
+        fgActivities->SetValueAsString(QStringLiteral("Task"), r, a->Task());
+        fgActivities->SetValueAsDouble(QStringLiteral("Amount"), r, a->Amount() / 24);
+        fgActivities->SetValueAsDouble(QStringLiteral("Price"), r, a->Price());
+        fgActivities->SetValueAsDouble(QStringLiteral("Total"), r, a->Total());
+        fgActivities->SetValueAsDouble(QStringLiteral("VAT"), r, a->VAT() * 100);
+    }
+    fgActivities->ClearUpdate();
+    fgActivities->EndUpdate();
+    lbTotalHours->setText(FormatDurationClock(GridIncludeSeconds, Invoice->TotalHours() / 24));
+    lbTotalAmount->setText(Format(GetZentavo()->CurrencyFormat(), {Invoice->TotalEuroHours()}));
+}
+
+void TZTAVInvoicesFrame::ShowInvoiceTotals()
+{
+    const TZentavoInvoice* inv = Active();
+    if (!inv)
+        return;
+    const QString fmt = GetZentavo()->CurrencyFormat();
+    lbTotalExclVAT->setText(Format(fmt, {inv->TotalExclVAT()}));
+    lbTotalVAT->setText(Format(fmt, {inv->TotalVAT()}));
+    lbTotalIncVAT->setText(Format(fmt, {inv->TotalIncVAT()}));
+}
+
+void TZTAVInvoicesFrame::UpdateEditState()
+{
+    const TZentavoInvoice* inv = Active();
+    btnDeleteInvoice->setEnabled(inv != nullptr);
+    btnPreview->setEnabled(inv != nullptr);
+    const bool draft = inv && inv->Status() == isDraft;
+    for (QWidget* w : std::initializer_list<QWidget*>{edNumber, edDescription, cbClient, cbInvoiceKind, dtDate,
+                                                      btnAddEntry, btnDeleteEntry, btnAddActivities,
+                                                      btnDeleteActivities})
+        w->setEnabled(draft);
+    mmExtra->setReadOnly(!draft);
+    fgInvoiceItems->SetMayEdit(draft);
+    fgInvoiceItems->SetCellsEnabled(draft);
+    fgActivities->SetMayEdit(false);
+    fgActivities->SetCellsEnabled(draft);
+    const TColor colour = draft ? clWindowText : clGrayText;
+    for (QLabel* l : {lbTotalHours, lbTotalAmount, lbTotalExclVAT, lbTotalVAT, lbTotalIncVAT, lbExclCaption,
+                      lbVATCaption, lbInclCaption, lbTotalHoursCaption, lbTotalCaption})
+        SetTextColor(l, colour);
+}
+
+// ---- changes -----------------------------------------------------------------------------------
+
+void TZTAVInvoicesFrame::ItemCellChanged(TZentavoInvoice* Invoice)
+{
+    TFloatGrid* g = fgInvoiceItems;
+    const int row = g->ChangedRow();
+    if (row < 1 || row > Invoice->Items()->Count())
+        return;
+    TZentavoInvoiceItem* item = Invoice->Items()->GetItem(row - 1);
+    const QString name = g->GetSafeValueName(g->ChangedCol());
+    if (name == QLatin1String("Task"))
+    {
+        double price = g->GetValueAsDouble(QStringLiteral("Price"), row);
+        double vat = g->GetValueAsDouble(QStringLiteral("VAT"), row);
+        ApplyInvoiceTaskCell(*GetZentavo(), *item, g->GetValueAsString(QStringLiteral("Task"), row), price, vat);
+        g->SetValueAsDouble(QStringLiteral("Price"), row, price);
+        g->SetValueAsDouble(QStringLiteral("VAT"), row, vat);
+        if (item->Task().isEmpty())
+            g->SetValueAsString(QStringLiteral("Task"), row, QString());
+    }
+    else if (name == QLatin1String("Visible"))
+        item->SetVisible(g->GetValueAsBool(name, row));
+    else if (name == QLatin1String("Amount"))
+        item->SetAmount(g->GetValueAsDouble(name, row));
+    else if (name == QLatin1String("Description"))
+        item->SetDescription(g->GetValueAsString(name, row));
+    else if (name == QLatin1String("ItemUnit"))
+        item->SetItemUnit(g->GetValueAsString(name, row));
+    else if (name == QLatin1String("VAT") || name == QLatin1String("Price"))
+    {
+        if (name == QLatin1String("VAT"))
+            item->SetVAT(g->GetValueAsDouble(name, row) / 100);
+        else
+            item->SetPrice(g->GetValueAsDouble(name, row));
+        Invoice->UpdateActivityPrices();
+        FillActivities(Invoice);
+    }
+    g->SetValueAsDouble(QStringLiteral("Total"), row, item->Total());
+    g->ClearUpdate();
+}
+
+void TZTAVInvoicesFrame::InvoiceChanged(QObject* Sender)
+{
+    TZentavoInvoice* inv = Active();
+    if (fUpdating || !inv)
+        return;
+    {
+        QScopedValueRollback<bool> guard(fUpdating, true);
+        if (Sender == fgInvoiceItems)
+            ItemCellChanged(inv);
+        else if (inv->IsDraft())
+        {
+            // Finalized invoices keep their header: the controls are read-only for them.
+            if (edNumber->text() != inv->Number() && !inv->ChangeInvoiceNumber(edNumber->text()))
+            {
+                const QSignalBlocker block(edNumber);
+                edNumber->setText(inv->Number());
+            }
+            inv->SetDescription(edDescription->text());
+            inv->SetClientNumber(ClientRowNumber(cbClient->currentIndex()));
+            inv->UpdatePersistentClient();
+            // The picker shows days: an unchanged day keeps the invoice's time.
+            if (Trunc(dtDate->DateTime()) != Trunc(inv->Date()))
+                inv->SetDate(Trunc(dtDate->DateTime()));
+            UpdateListRow(inv);
+        }
+        ShowInvoiceTotals();
+        fgInvoiceItems->viewport()->update();
+    }
+    if (OnInvoiceChanged)
+        OnInvoiceChanged();
+}
+
+void TZTAVInvoicesFrame::mmExtraChange()
+{
+    TZentavoInvoice* inv = Active();
+    if (fUpdating || !inv || inv->Memo() == mmExtra->toPlainText())
+        return;
+    inv->SetMemo(mmExtra->toPlainText());
+    if (OnInvoiceChanged)
+        OnInvoiceChanged();
+}
+
+void TZTAVInvoicesFrame::ApplyStatus(TZentavoInvoice* Invoice, TZentavoInvoiceStatus NewStatus)
+{
+    const TZentavoInvoiceStatus old = Invoice->Status();
+    switch (InvoiceStatusStep(old, NewStatus))
+    {
+    case issNone:
+        return;
+    case issRecord:
+    {
+        TProjectInvoicesRecordDialog dialog(this);
+        if (!dialog.Execute(Invoice, NewStatus))
+            SetStatusIndex(int(Invoice->Status()));
+        return;
+    }
+    case issSet:
+        Invoice->SetStatus(NewStatus);
+        if (StatusStepSetsFinalDate(old, NewStatus))
+            Invoice->SetFinalDate(Now());
+        return;
+    case issRestore:
+    {
+        int missings = 0, errors = 0;
+        Invoice->Activities()->CheckOriginalActivities(missings, errors);
+        bool warning = false;
+        const QString question = RestoreInvoiceQuestion(missings, errors, warning);
+        if (GridDialogs().AskYesNo(this, question, warning ? TGridDialogs::gaNo : TGridDialogs::gaYes)
+            != TGridDialogs::gaYes)
+        {
+            SetStatusIndex(int(Invoice->Status()));
+            return;
+        }
+        Invoice->SetStatus(NewStatus);
+        Invoice->SetFinalDate(Now());
+        Invoice->ComputeInvoiceEntries(false);
+        fUpdating = false;
+        InvoiceToGUI(Invoice, true);
+        return;
+    }
+    }
+}
+
+void TZTAVInvoicesFrame::cbStatusChange()
+{
+    TZentavoInvoice* inv = Active();
+    if (fUpdating || !inv)
+        return;
+    const int index = cbStatus->currentIndex();
+    if (index < isDraft || index > isRejected)
+        return;
+    const TZentavoInvoiceStatus before = inv->Status();
+    {
+        QScopedValueRollback<bool> guard(fUpdating, true);
+        ApplyStatus(inv, TZentavoInvoiceStatus(index));
+        UpdateListRow(inv);
+    }
+    UpdateEditState();
+    // Outside the guard, so the change reaches the main window and leaving the page saves it.
+    if (inv->Status() != before)
+        InvoiceChanged(cbStatus);
+}
+
+void TZTAVInvoicesFrame::cbClientChange()
+{
+    TZentavoInvoice* inv = Active();
+    if (fUpdating || !inv)
+        return;
+    if (cbClient->currentIndex() == 0)
+    {
+        TZentavoClient* client = OnNewClient ? OnNewClient(this) : nullptr;
+        if (client)
+        {
+            FillTaskAndClientLists();
+            QScopedValueRollback<bool> guard(fUpdating, true);
+            ChooseClientRow(client->Number());
+        }
+        else
+        {
+            const QSignalBlocker block(cbClient);
+            cbClient->setCurrentIndex(-1);
+        }
+    }
+    UpdateEditState();
+    InvoiceChanged(cbClient);
+    ChooseClientRow(inv->ClientNumber());
+}
+
+void TZTAVInvoicesFrame::cbIncludeActivityPricesClick()
+{
+    TZentavoInvoice* inv = Active();
+    if (fUpdating || !inv || cbInvoiceKind->currentIndex() < 0)
+        return;
+    inv->SetInvoiceKind(TZentavoInvoiceKind(cbInvoiceKind->currentIndex()));
+    InvoiceToGUI(inv, true);
+    if (OnInvoiceChanged)
+        OnInvoiceChanged();
+}
+
+// ---- commands ----------------------------------------------------------------------------------
+
+void TZTAVInvoicesFrame::btnAddInvoiceClick()
+{
+    TZentavoInvoiceList* list = GetZentavo()->Invoices();
+    if (!list || GridDialogs().AskYesNo(this, QStringLiteral("Start a new invoice?")) != TGridDialogs::gaYes)
+        return;
+    TZentavoInvoice* inv = nullptr;
+    try
+    {
+        inv = list->AddNew();
+    }
+    catch (const Exception& e)
+    {
+        GridDialogs().ShowMessage(this, e.Message());
+        return;
+    }
+    {
+        QScopedValueRollback<bool> guard(fUpdating, true);
+        const QSignalBlocker block(lbInvoices);
+        auto* item = new QListWidgetItem(inv->PrettyText(), lbInvoices);
+        item->setData(Qt::UserRole, QVariant::fromValue<void*>(inv));
+    }
+    SelectRow(lbInvoices->count() - 1);
+    lbInvoicesClick();
+    if (OnInvoiceChanged)
+        OnInvoiceChanged();
+}
+
+void TZTAVInvoicesFrame::btnDeleteInvoiceClick()
+{
+    TZentavoInvoice* inv = Active();
+    TZentavoInvoiceList* list = GetZentavo()->Invoices();
+    if (!inv || !list)
+        return;
+    if (!inv->IsDraft())
+    {
+        GridDialogs().ShowMessage(this, QStringLiteral("Cannot delete finalized invoices"));
+        return;
+    }
+    if (GridDialogs().AskYesNo(this, Format("Delete invoice %s?", {inv->Number()})) != TGridDialogs::gaYes)
+        return;
+    const int row = lbInvoices->currentRow();
+    {
+        QScopedValueRollback<bool> guard(fUpdating, true);
+        const QSignalBlocker block(lbInvoices);
+        delete lbInvoices->takeItem(row);
+        list->DeleteInvoice(inv);
+    }
+    SelectRow(std::min(row, lbInvoices->count() - 1));
+    lbInvoicesClick();
+    if (OnInvoiceChanged)
+        OnInvoiceChanged();
+}
+
+void TZTAVInvoicesFrame::btnAddEntryClick()
+{
+    TZentavoInvoice* inv = Active();
+    if (!inv)
+        return;
+    inv->Items()->Add()->SetItemType(iiuAmount);
+    InvoiceToGUI(inv, true);
+    if (OnInvoiceChanged)
+        OnInvoiceChanged();
+}
+
+void TZTAVInvoicesFrame::btnDeleteEntryClick()
+{
+    TZentavoInvoice* inv = Active();
+    if (!inv || inv->Items()->Count() == 0)
+        return;
+    if (GridDialogs().AskYesNo(this, QStringLiteral("Delete selected invoice entries?")) != TGridDialogs::gaYes)
+        return;
+    const TGridRect sel = fgInvoiceItems->Selection();
+    for (int r = std::min(sel.Bottom, inv->Items()->Count()); r >= std::max(1, sel.Top); --r)
+        inv->Items()->Delete(r - 1);
+    InvoiceToGUI(inv, true);
+    if (OnInvoiceChanged)
+        OnInvoiceChanged();
+}
+
+void TZTAVInvoicesFrame::btnAddActivitiesClick()
+{
+    TZentavoInvoice* inv = Active();
+    if (!inv)
+        return;
+    TAddInvoiceActivitiesForm form(this);
+    if (!form.Execute(inv))
+        return;
+    InvoiceToGUI(inv, true);
+    if (OnInvoiceChanged)
+        OnInvoiceChanged();
+}
+
+void TZTAVInvoicesFrame::btnDeleteActivitiesClick()
+{
+    TZentavoInvoice* inv = Active();
+    if (!inv || inv->Activities()->Count() == 0)
+        return;
+    if (GridDialogs().AskYesNo(this, QStringLiteral("Delete selected activities from invoice?")) != TGridDialogs::gaYes)
+        return;
+    const TGridRect sel = fgActivities->Selection();
+    for (int r = std::min(sel.Bottom, inv->Activities()->Count()); r >= std::max(1, sel.Top); --r)
+        inv->Activities()->RemoveActivity(inv->Activities()->GetItem(r - 1));
+    InvoiceToGUI(inv, false);
+    if (OnInvoiceChanged)
+        OnInvoiceChanged();
+}
+
+void TZTAVInvoicesFrame::btnProjectMenuClick()
+{
+    TZentavoInvoice* inv = Active();
+    if (!inv || !TDropDownFrame::CanClick(btnProjectMenu))
+        return;
+    auto* menu = new TInvoiceMenuFrame;
+    menu->fInvoice = inv;
+    menu->OnRequireUpdate = [this, inv] {
+        if (Active() != inv)
+            return;
+        InvoiceToGUI(inv, true);
+        if (OnInvoiceChanged)
+            OnInvoiceChanged();
+    };
+    menu->Fill();
+    TDropDownFrame::Execute(btnProjectMenu, nullptr, menu, true, true, true);
+}
+
+void TZTAVInvoicesFrame::RefreshPreview(TZentavoInvoice* Invoice)
+{
+    TZentavoInvoiceList* list = GetZentavo()->Invoices();
+    fPrintPreview->cbOpenPDF->setChecked(list ? list->OpenPDF() : true);
+    FillRenderData(Invoice, fPrintPreview->RenderData());
+    fPrintPreview->SetFileName(Invoice->ComputeFileName());
+    fPrintPreview->SetFieldsText(Invoice->PreviewFields());
+    fPrintPreview->UpdatePreview(fTemplateDLL);
+}
+
+void TZTAVInvoicesFrame::btnPreviewClick()
+{
+    TZentavoInvoice* inv = Active();
+    if (!inv)
+    {
+        GridDialogs().ShowMessage(this, QStringLiteral("Please select an invoice first"));
+        return;
+    }
+    if (fPrintPreview && fPrintPreview->isVisible())
+    {
+        fPrintPreview->hide();
+        return;
+    }
+    if (!fPrintPreview)
+    {
+        fPrintPreview = new TPrintPreviewFrame(fInvoiceArea);
+        fPrintPreview->setObjectName(QStringLiteral("PrintPreview"));
+        fInvoiceArea->layout()->addWidget(fPrintPreview);
+        fPrintPreview->installEventFilter(this);
+        fPrintPreview->SetInvoiceSettings(true);
+        fPrintPreview->SetRendererType(rtInvoice);
+        fPrintPreview->OnFieldChanged = [this](TPrintPreviewFrame*) { PreviewFieldChanged(); };
+    }
+    ScrollBox1->hide();
+    fPrintPreview->show();
+    RefreshPreview(inv);
+}
+
+void TZTAVInvoicesFrame::PreviewFieldChanged()
+{
+    TZentavoInvoice* inv = Active();
+    if (!inv || !fPrintPreview)
+        return;
+    inv->SetPreviewFields(fPrintPreview->FieldsText());
+    fTemplateDLL = PrintPreview::ValueOf(fPrintPreview->Fields(), PrintPreview::KeyTemplateDLL);
+    if (!fPrintPreview->PDFFileName().isEmpty())
+    {
+        inv->SetLastPDFFileName(fPrintPreview->PDFFileName());
+        ShowPDFLink(inv->LastPDFFileName());
+    }
+    if (TZentavoInvoiceList* list = GetZentavo()->Invoices())
+        list->SetOpenPDF(fPrintPreview->cbOpenPDF->isChecked());
+    if (OnInvoiceChanged)
+        OnInvoiceChanged();
+}
+
+void TZTAVInvoicesFrame::imPDFFileNameClick()
+{
+    const TZentavoInvoice* inv = Active();
+    if (!inv)
+        return;
+    // The name comes from the data file: only an existing PDF file is handed to the desktop.
+    const QFileInfo info(inv->LastPDFFileName());
+    if (info.isFile() && info.suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0)
+        ShellOpen(QUrl::fromLocalFile(info.absoluteFilePath()).toString());
+}
+
+void TZTAVInvoicesFrame::FillRenderData(TZentavoInvoice* Invoice, TTreeFilerNode* Node)
+{
+    if (Invoice && Node)
+        FillInvoiceRenderData(Node, Invoice);
+}
+
+void TZTAVInvoicesFrame::JvTransparentButton1Click()
+{
+    if (!fInvoiceReport)
+    {
+        fInvoiceReport = new TInvoiceReportFrame(this);
+        fInvoiceReport->OnClose = [this] { fMainArea->show(); };
+        fInvoiceReport->hide();
+        layout()->addWidget(fInvoiceReport);
+    }
+    if (fInvoiceReport->isVisible())
+    {
+        fInvoiceReport->hide();
+        fMainArea->show();
+        return;
+    }
+    fInvoiceReport->Initialize();
+    fMainArea->hide();
+    fInvoiceReport->show();
+}
+
+void TZTAVInvoicesFrame::AeroPanel2DblClick()
+{
+    if (!fInvoiceReport)
+        return;
+    fInvoiceReport->deleteLater();
+    fInvoiceReport = nullptr;
+    fMainArea->show();
+}
+
+void TZTAVInvoicesFrame::Label4Click()
+{
+    fActivitiesCollapsed = !fActivitiesCollapsed;
+    btnCollapseActivities->setText(fActivitiesCollapsed ? GlyphCollapsed : GlyphExpanded);
+    Panel1Resize();
+}
+
+// ---- layout and events -------------------------------------------------------------------------
+
+void TZTAVInvoicesFrame::Panel1Resize()
+{
+    const int margin = ScaleDPI(10);
+    const int width = std::max(ScaleDPI(500), ScrollBox1->viewport()->width() - 2 * margin);
+    Panel1->setFixedWidth(width + 2 * margin);
+    const int inner = width;
+
+    pnlInvoiceHeader->setGeometry(margin, margin, inner, pnlInvoiceHeader->sizeHint().height());
+    int y = pnlInvoiceHeader->geometry().bottom() + ScaleDPI(12);
+
+    // The Description column takes the width the others leave (each with a 1-pixel line).
+    auto fit = [inner](TFloatGrid* g) {
+        int others = 0;
+        const int desc = g->GetValueIndex(QStringLiteral("Description"));
+        for (int c = 0; c < g->ColCount(); ++c)
+            if (c != desc)
+                others += g->ColWidths(c) + 1;
+        g->SetColWidths(desc, std::max(ScaleDPI(60), inner - others - 1));
+        g->setFixedWidth(inner);
+        g->UpdateSize();
+    };
+    auto colLeft = [](TFloatGrid* g, int Col) {
+        int x = 0;
+        for (int c = 0; c < Col; ++c)
+            x += g->ColWidths(c) + 1;
+        return x;
+    };
+    const int line = fontMetrics().height() + ScaleDPI(4);
+
+    const int labelH = std::max(Label4->sizeHint().height(), btnCollapseActivities->sizeHint().height());
+    Label4->setGeometry(margin, y, Label4->sizeHint().width(), labelH);
+    btnCollapseActivities->setGeometry(margin + Label4->sizeHint().width() + ScaleDPI(4), y,
+                                       btnCollapseActivities->sizeHint().width(), labelH);
+    y += labelH + ScaleDPI(5);
+    fgActivities->setVisible(!fActivitiesCollapsed);
+    pnlActivitiesFooter->setVisible(!fActivitiesCollapsed);
+    if (!fActivitiesCollapsed)
+    {
+        fit(fgActivities);
+        fgActivities->move(margin, y);
+        y += fgActivities->height() + ScaleDPI(4);
+        const int fh = std::max(btnAddActivities->minimumHeight(), line);
+        pnlActivitiesFooter->setGeometry(margin, y, inner, fh);
+        btnAddActivities->setGeometry(0, 0, btnAddActivities->minimumWidth(), fh);
+        btnDeleteActivities->setGeometry(btnAddActivities->width() + ScaleDPI(4), 0,
+                                         btnDeleteActivities->minimumWidth(), fh);
+        auto place = [&](QLabel* l, int col, int span) {
+            l->setGeometry(colLeft(fgActivities, col), 0,
+                           colLeft(fgActivities, col + span) - colLeft(fgActivities, col) - ScaleDPI(4), fh);
+        };
+        place(lbTotalHoursCaption, 2, 1);
+        place(lbTotalHours, 3, 1);
+        place(lbTotalCaption, 5, 1);
+        place(lbTotalAmount, 6, 1);
+        y += fh + ScaleDPI(20);
+    }
+    Label3->setGeometry(margin, y, Label3->sizeHint().width(), labelH);
+    y += labelH + ScaleDPI(5);
+    fit(fgInvoiceItems);
+    fgInvoiceItems->move(margin, y);
+    y += fgInvoiceItems->height() + ScaleDPI(4);
+
+    const int priceX = colLeft(fgInvoiceItems, fgInvoiceItems->GetValueIndex(QStringLiteral("Price")));
+    const int totalX = colLeft(fgInvoiceItems, fgInvoiceItems->GetValueIndex(QStringLiteral("Total")));
+    const int amountW = inner - totalX - ScaleDPI(4);
+    const int footerH = std::max(3 * line + ScaleDPI(3), btnAddEntry->minimumHeight());
+    pnlItemsFooter->setGeometry(margin, y, inner, footerH);
+    btnAddEntry->setGeometry(0, 0, btnAddEntry->minimumWidth(), btnAddEntry->minimumHeight());
+    btnDeleteEntry->setGeometry(btnAddEntry->width() + ScaleDPI(4), 0, btnDeleteEntry->minimumWidth(),
+                                btnDeleteEntry->minimumHeight());
+    lbExclCaption->setGeometry(priceX, 0, totalX - priceX, line);
+    lbTotalExclVAT->setGeometry(totalX, 0, amountW, line);
+    lbVATCaption->setGeometry(priceX, line, totalX - priceX, line);
+    lbTotalVAT->setGeometry(totalX, line, amountW, line);
+    lbRule->setGeometry(priceX, 2 * line + ScaleDPI(1), inner - priceX, 1);
+    lbInclCaption->setGeometry(priceX, 2 * line + ScaleDPI(3), totalX - priceX, line);
+    lbTotalIncVAT->setGeometry(totalX, 2 * line + ScaleDPI(3), amountW, line);
+    y += footerH + margin;
+    Panel1->setFixedHeight(y);
+}
+
+void TZTAVInvoicesFrame::resizeEvent(QResizeEvent* Event)
+{
+    QFrame::resizeEvent(Event);
+    if (Panel1->isVisible() || Active())
+        Panel1Resize();
+    pnlNavigationResize();
+}
+
+void TZTAVInvoicesFrame::HandleMouseWheel(QWheelEvent* Msg, bool& Handled)
+{
+    if (!Msg || !isVisible())
+        return;
+    const QPoint global = Msg->globalPosition().toPoint();
+    auto over = [&](QWidget* w) { return w->isVisible() && w->rect().contains(w->mapFromGlobal(global)); };
+    if (over(lbInvoices))
+    {
+        lbInvoices->setFocus();
+        return;
+    }
+    if (!over(ScrollBox1))
+        return;
+    QScrollBar* bar = ScrollBox1->verticalScrollBar();
+    const int notches = Msg->angleDelta().y() / 120;
+    if (notches == 0)
+        return;
+    bar->setValue(std::clamp(bar->value() - notches * 2 * bar->singleStep(), 0, bar->maximum()));
+    Handled = true;
+}
+
+bool TZTAVInvoicesFrame::eventFilter(QObject* Watched, QEvent* Event)
+{
+    const QEvent::Type type = Event->type();
+    if (type == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton)
+    {
+        if (Watched == FilterLabel && FilterLabel->text() != QLatin1String(" Filters"))
+            FilterLabelClick();
+        else if (Watched == imPDFFileName || Watched == lbPDFFileName)
+            imPDFFileNameClick();
+        else if (Watched == Label4)
+            Label4Click();
+    }
+    else if (type == QEvent::MouseButtonDblClick && Watched == AeroPanel2)
+        AeroPanel2DblClick();
+    else if (type == QEvent::Hide && Watched == fPrintPreview)
+        ScrollBox1->show();
+    else if (type == QEvent::Resize && Watched == ScrollBox1->viewport() && Active())
+        Panel1Resize();
+    else if (type == QEvent::Resize && Watched == fNavigation)
+        pnlNavigationResize();
+    return QFrame::eventFilter(Watched, Event);
+}

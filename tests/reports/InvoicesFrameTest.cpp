@@ -1,0 +1,567 @@
+// The invoices page offscreen: list and filter, status workflow, entries and activities,
+// deleting, clients, and an invoice made from tracked hours to a PDF file with InvoiceLindra.
+
+#include "PrintFixture.h"
+
+#include "grid/FloatGrid.h"
+#include "model/Activities.h"
+#include "model/Invoices.h"
+#include "model/Tasks.h"
+#include "platform/ShellOpen.h"
+#include "platform/core/CountingTimer.h"
+#include "reports/invoices/ZentavoInvoiceAddActivities.h"
+#include "reports/invoices/ZentavoInvoicesFrameUnit.h"
+#include "reports/invoices/ZentavoRecordInvoice.h"
+#include "reports/printing/ZentavoPrint.h"
+#include "controls/SComboBox.h"
+#include "controls/TransparentButton.h"
+#include "tests/grid/FakeGridDialogs.h"
+#include "tests/reports/ReportFixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QWheelEvent>
+
+namespace {
+
+class InvoicesFrameTest : public ReportFixture
+{
+protected:
+    void SetUp() override
+    {
+        ReportFixture::SetUp();
+        frame = std::make_unique<TZTAVInvoicesFrame>();
+        frame->resize(1200, 800);
+        frame->OnInvoiceChanged = [this] { ++changes; };
+    }
+    void TearDown() override
+    {
+        frame.reset();
+        ReportFixture::TearDown();
+    }
+
+    TZentavoInvoice* AddInvoice(const QString& Number, TDateTime Date, TZentavoInvoiceStatus Status = isDraft,
+                                const QString& Description = QString())
+    {
+        TZentavoInvoice* inv = root->Invoices()->AddNew(Number);
+        inv->SetDate(Date);
+        inv->SetStatus(Status);
+        inv->SetDescription(Description);
+        return inv;
+    }
+    // An invoice on Web's November work.
+    TZentavoInvoice* WebInvoice(const QString& Number, TZentavoInvoiceStatus Status = isDraft)
+    {
+        TZentavoInvoice* inv = AddInvoice(Number, EncodeDate(2024, 12, 1), isDraft);
+        inv->SetClientNumber(web->ClientNumber());
+        for (int i : {0, 1})
+            web->Activities()->Items(i)->SetInvoiceNumber(inv->Number());
+        root->Invoices()->UpdateInvoiceItems(inv);
+        inv->ComputeInvoiceEntries(true);
+        inv->SetStatus(Status);
+        return inv;
+    }
+    QStringList Listed() const
+    {
+        QStringList numbers;
+        for (int i = 0; i < frame->lbInvoices->count(); ++i)
+            numbers << frame->lbInvoices->item(i)->text().section(QLatin1Char(' '), 0, 0);
+        return numbers;
+    }
+    // Writes a cell as the user would and commits it.
+    void EditCell(TFloatGrid* g, const QString& Name, int Row, const QString& Text)
+    {
+        const int c = g->GetValueIndex(Name);
+        ASSERT_TRUE(g->CellMayChange(c, Row)) << Name.toStdString();
+        g->SetCellText(c, Row, Text, true);
+        g->SetEditingCell(c, Row);
+        g->CommitEditedCell();
+    }
+    void ChooseStatus(TZentavoInvoiceStatus Status)
+    {
+        frame->cbStatus->setCurrentIndex(int(Status));
+        emit frame->cbStatus->activated(int(Status));
+    }
+
+    std::unique_ptr<TZTAVInvoicesFrame> frame;
+    int changes = 0;
+};
+
+TEST_F(InvoicesFrameTest, FilterSettingsDecideTheListAndTheHeader)
+{
+    // New invoices take the last one's settings: the purchase order is set when all exist.
+    TZentavoInvoice* hosting = AddInvoice(QStringLiteral("X-1"), EncodeDate(2024, 12, 10), isRejected,
+                                          QStringLiteral("Hosting"));
+    AddInvoice(QStringLiteral("2024-002"), EncodeDateTime(2024, 12, 1, 15, 0, 0, 0), isPaid, QStringLiteral("Logo"));
+    AddInvoice(QStringLiteral("2024-001"), EncodeDate(2024, 11, 1), isDraft, QStringLiteral("Website design"))
+        ->SetClientNumber(web->ClientNumber());
+    AddInvoice(QStringLiteral("2023-009"), EncodeDate(2023, 6, 1), isApproved, QStringLiteral("Old work"));
+    AddInvoice(QStringLiteral("2024-003"), EncodeDate(2024, 12, 2), isSubmitted, QStringLiteral("Next"));
+    hosting->SetPurchaseOrder(QStringLiteral("PO-77"));
+    const int dec1 = int(EncodeDate(2024, 12, 1));
+    const QString all = QStringLiteral("2023-009 2024-001 2024-002 2024-003 X-1");
+    struct Case
+    {
+        QString Settings;
+        QString Listed;
+        bool Active;
+    } cases[] = {
+        {QString(), all, false},
+        {QStringLiteral("Status=31;Text=number:2024"), QStringLiteral("2024-001 2024-002 2024-003"), true},
+        {QStringLiteral("Status=31;Text=Description:Web"), QStringLiteral("2024-001"), true},
+        {QStringLiteral("Status=31;Text=foo:bar"), all, true},
+        {QStringLiteral("Status=31;Text=purchaseorder:po-7"), QStringLiteral("X-1"), true},
+        {QStringLiteral("Status=31;Text=logo"), QStringLiteral("2024-002"), true},
+        {QStringLiteral("Status=31;OlderOneYear=1"), QStringLiteral("2024-001 2024-002 2024-003 X-1"), true},
+        {QStringLiteral("Status=3"), QStringLiteral("2024-001 2024-003"), true},
+        {QStringLiteral("Status=7;OlderOneYear=1"), QStringLiteral("2024-001 2024-003"), true},
+        // "To date" holds its whole day: the invoice at 15:00 is in, the one of the 2nd is not.
+        {Format("Status=31;FormDate=%d;ToDate=%d", {dec1, dec1}), QStringLiteral("2024-002"), true},
+        // No invoice selected: the reference client is "_", so no invoice has it.
+        {QStringLiteral("Status=31;SameClients=1"), QString(), true},
+    };
+    for (const Case& c : cases)
+    {
+        frame = std::make_unique<TZTAVInvoicesFrame>();
+        root->Invoices()->SetFilterSettings(c.Settings);
+        frame->Initialize();
+        EXPECT_EQ(Listed().join(QLatin1Char(' ')), c.Listed) << c.Settings.toStdString();
+        EXPECT_EQ(frame->FilterLabel->text(), c.Active ? QStringLiteral(" Filters (Click to reset)")
+                                                       : QStringLiteral(" Filters"))
+            << c.Settings.toStdString();
+        // The stored string is what the controls describe, or empty when nothing filters.
+        EXPECT_EQ(root->Invoices()->FilterSettings(), c.Active ? c.Settings : QString()) << c.Settings.toStdString();
+        // The last row is selected and shown.
+        EXPECT_EQ(frame->Active() != nullptr, !c.Listed.isEmpty());
+        if (frame->Active())
+            EXPECT_EQ(frame->edNumber->text(), Listed().last());
+    }
+    // Clicking the active header resets the filter; the list follows after the debounce.
+    frame->FilterLabelClick();
+    EXPECT_TRUE(root->Invoices()->FilterSettings().isEmpty());
+    for (int i = 0; i < 3; ++i)
+        frame->tmFilter->Tick();
+    EXPECT_EQ(Listed().join(QLatin1Char(' ')), all);
+    EXPECT_EQ(frame->FilterLabel->text(), QStringLiteral(" Filters"));
+}
+
+TEST_F(InvoicesFrameTest, SameClientFilterFollowsTheSelectedInvoice)
+{
+    AddInvoice(QStringLiteral("A-1"), EncodeDate(2024, 12, 1))->SetClientNumber(web->ClientNumber());
+    AddInvoice(QStringLiteral("A-2"), EncodeDate(2024, 12, 1));
+    AddInvoice(QStringLiteral("A-3"), EncodeDate(2024, 12, 1))->SetClientNumber(web->ClientNumber());
+    root->Invoices()->SetFilterSettings(QString());
+    frame->Initialize();
+    frame->SelectInvoice(QStringLiteral("A-1"));
+    frame->cbFilterClients->click();
+    for (int i = 0; i < 3; ++i)
+        frame->tmFilter->Tick();
+    EXPECT_EQ(Listed(), (QStringList{"A-1", "A-3"}));
+    EXPECT_EQ(frame->Active()->Number(), QStringLiteral("A-1"));
+}
+
+TEST_F(InvoicesFrameTest, StatusWorkflow)
+{
+    TFakeGridDialogs dialogs;
+    const TDateTime now = Now();
+    struct Case
+    {
+        TZentavoInvoiceStatus From, To;
+        bool Yes;                     // the record dialog's OK or the restore question's Yes
+        bool ChangeActivity;          // a project activity differs from its copy
+        TZentavoInvoiceStatus Result;
+        bool FinalDateNow;
+        int Asked;                    // 0 nothing, 1 record dialog, 2 confirmation, 3 warning
+    } cases[] = {
+        {isDraft, isPaid, true, false, isPaid, true, 1},
+        {isDraft, isApproved, false, false, isDraft, false, 1},
+        {isSubmitted, isRejected, true, false, isRejected, true, 1},
+        {isDraft, isSubmitted, true, false, isSubmitted, true, 0},
+        {isSubmitted, isDraft, true, false, isDraft, false, 0},
+        {isApproved, isPaid, true, false, isPaid, true, 0},
+        {isPaid, isRejected, true, false, isRejected, true, 0},
+        {isPaid, isDraft, true, false, isDraft, true, 2},
+        {isPaid, isDraft, false, false, isPaid, false, 2},
+        {isRejected, isSubmitted, true, true, isSubmitted, true, 3},
+        {isApproved, isDraft, false, true, isApproved, false, 3},
+    };
+    for (const Case& c : cases)
+    {
+        TearDown();
+        SetUp();
+        const std::string what = Format("%d -> %d yes %d", {int(c.From), int(c.To), int(c.Yes)}).toStdString();
+        TZentavoInvoice* inv = WebInvoice(QStringLiteral("I-1"), c.From);
+        inv->SetFinalDate(1);
+        if (c.ChangeActivity)
+            web->Activities()->Items(0)->SetPrice(61);
+        root->Invoices()->SetFilterSettings(QString());
+        frame->Initialize();
+        ASSERT_EQ(frame->Active(), inv);
+        dialogs.Asked.clear();
+        dialogs.Defaults.clear();
+        int executed = 0;
+        dialogs.OnExecute = [&](QDialog& d) {
+            ++executed;
+            EXPECT_NE(dynamic_cast<TProjectInvoicesRecordDialog*>(&d), nullptr);
+            return c.Yes ? int(QDialog::Accepted) : int(QDialog::Rejected);
+        };
+        dialogs.Answer = c.Yes ? TGridDialogs::gaYes : TGridDialogs::gaNo;
+        changes = 0;
+        ChooseStatus(c.To);
+        EXPECT_EQ(inv->Status(), c.Result) << what;
+        EXPECT_EQ(frame->cbStatus->currentIndex(), int(c.Result)) << what;
+        EXPECT_EQ(inv->FinalDate() == now, c.FinalDateNow) << what;
+        // Every status change reaches the main window, so leaving the page saves it.
+        EXPECT_EQ(changes > 0, c.Result != c.From) << what;
+        EXPECT_EQ(executed, c.Asked == 1 ? 1 : 0) << what;
+        if (c.Asked >= 2)
+        {
+            ASSERT_EQ(dialogs.Asked.size(), 1u) << what;
+            if (c.Asked == 2)
+                EXPECT_TRUE(dialogs.Asked[0].startsWith(QStringLiteral("You can safely restore the invoice")));
+            else
+                EXPECT_TRUE(dialogs.Asked[0].startsWith(QStringLiteral(
+                    "Warning: your invoice will change! There are 0 missing activities and 1 changed activities.")))
+                    << dialogs.Asked[0].toStdString();
+            EXPECT_EQ(dialogs.Defaults[0], c.Asked == 3 ? TGridDialogs::gaNo : TGridDialogs::gaYes);
+        }
+        else
+            EXPECT_TRUE(dialogs.Asked.empty()) << what;
+        // Only a Draft can be edited.
+        EXPECT_EQ(frame->edNumber->isEnabled(), inv->Status() == isDraft) << what;
+        EXPECT_EQ(frame->btnAddEntry->isEnabled(), inv->Status() == isDraft) << what;
+        EXPECT_TRUE(frame->btnPreview->isEnabled());
+        EXPECT_EQ(frame->lbInvoices->currentItem()->text(), inv->PrettyText()) << what;
+    }
+}
+
+TEST_F(InvoicesFrameTest, EntriesTasksAndOverrides)
+{
+    TZentavoTask* consult = root->Tasks()->Add(QStringLiteral("Consult"));
+    consult->SetPrice(90);
+    consult->SetVAT(0.21);
+    TZentavoInvoice* inv = WebInvoice(QStringLiteral("I-1"));
+    root->Invoices()->SetFilterSettings(QString());
+    frame->Initialize();
+    EXPECT_EQ(frame->Tasks().ToStringList().first(), QStringLiteral("(none)"));
+    EXPECT_TRUE(frame->Tasks().ToStringList().contains(QStringLiteral("Consult")));
+    TFloatGrid* items = frame->fgInvoiceItems;
+    TFloatGrid* acts = frame->fgActivities;
+    ASSERT_EQ(inv->Items()->Count(), 1);  // one time line: Work at 60
+    ASSERT_EQ(acts->RowCount(), 3);
+    EXPECT_EQ(frame->lbTotalHours->text(), QStringLiteral("03:30"));
+    EXPECT_EQ(frame->lbTotalExclVAT->text(), QStringLiteral("EUR 210.00"));
+    // A time line's Amount and Unit are not the user's; its Price is, and reaches the copies.
+    EXPECT_FALSE(items->CellMayChange(items->GetValueIndex(QStringLiteral("Amount")), 1));
+    EXPECT_FALSE(items->CellMayChange(items->GetValueIndex(QStringLiteral("ItemUnit")), 1));
+    EXPECT_EQ(items->GetValueAsString(QStringLiteral("ItemUnit"), 1), QStringLiteral("hours"));
+    changes = 0;
+    EditCell(items, QStringLiteral("Price"), 1, QStringLiteral("100"));
+    EXPECT_GT(changes, 0);
+    for (int r : {1, 2})
+        EXPECT_DOUBLE_EQ(acts->GetValueAsDouble(QStringLiteral("Price"), r), 100);
+    EXPECT_DOUBLE_EQ(inv->Activities()->GetItem(0)->Price(), 100);
+    EXPECT_EQ(frame->lbTotalExclVAT->text(), QStringLiteral("EUR 350.00"));
+    EditCell(items, QStringLiteral("VAT"), 1, QStringLiteral("9"));
+    EXPECT_DOUBLE_EQ(inv->Activities()->GetItem(1)->VAT(), 0.09);
+    EXPECT_DOUBLE_EQ(acts->GetValueAsDouble(QStringLiteral("VAT"), 2), 9);
+    QFont font;
+    acts->OnGetCellFont(acts, acts->GetValueIndex(QStringLiteral("Price")), 1, font);
+    EXPECT_TRUE(font.bold());
+
+    // An amount entry without task shows Show, Task and Description only.
+    frame->btnAddEntryClick();
+    ASSERT_EQ(inv->Items()->Count(), 2);
+    const int row = 2;
+    EXPECT_EQ(inv->Items()->GetItem(1)->ItemType(), iiuAmount);
+    EXPECT_FALSE(items->CellMayChange(items->GetValueIndex(QStringLiteral("Amount")), row));
+    EXPECT_TRUE(items->CellMayChange(items->GetValueIndex(QStringLiteral("Description")), row));
+    // A global task fills the empty price and VAT.
+    EditCell(items, QStringLiteral("Task"), row, QStringLiteral("Consult"));
+    TZentavoInvoiceItem* entry = inv->Items()->GetItem(1);
+    EXPECT_EQ(entry->Task(), QStringLiteral("Consult"));
+    EXPECT_DOUBLE_EQ(entry->Price(), 90);
+    EXPECT_DOUBLE_EQ(entry->VAT(), 0.21);
+    EXPECT_DOUBLE_EQ(items->GetValueAsDouble(QStringLiteral("Price"), row), 90);
+    EXPECT_DOUBLE_EQ(items->GetValueAsDouble(QStringLiteral("VAT"), row), 21);
+    EditCell(items, QStringLiteral("Amount"), row, QStringLiteral("2"));
+    EditCell(items, QStringLiteral("ItemUnit"), row, QStringLiteral("pieces"));
+    EXPECT_EQ(entry->StoredItemUnit(), QStringLiteral("pieces"));
+    EXPECT_DOUBLE_EQ(items->GetValueAsDouble(QStringLiteral("Total"), row), 180);
+    EXPECT_EQ(frame->lbTotalExclVAT->text(), QStringLiteral("EUR 530.00"));
+    // "(none)" is no task; the price stays as it was.
+    EditCell(items, QStringLiteral("Task"), row, QStringLiteral("(none)"));
+    EXPECT_TRUE(entry->Task().isEmpty());
+    EXPECT_DOUBLE_EQ(entry->Price(), 90);
+
+    // Delete entries: the selected rows, after the question.
+    TFakeGridDialogs dialogs;
+    items->SetSelection({0, 1, 7, 2});
+    dialogs.Answer = TGridDialogs::gaNo;
+    frame->btnDeleteEntryClick();
+    EXPECT_EQ(inv->Items()->Count(), 2);
+    dialogs.Answer = TGridDialogs::gaYes;
+    items->SetSelection({0, 2, 7, 2});
+    frame->btnDeleteEntryClick();
+    EXPECT_EQ(dialogs.Asked.back(), QStringLiteral("Delete selected invoice entries?"));
+    ASSERT_EQ(inv->Items()->Count(), 1);
+    EXPECT_EQ(inv->Items()->GetItem(0)->ItemType(), iiuTime);
+}
+
+TEST_F(InvoicesFrameTest, ActivitiesAddAndDelete)
+{
+    TZentavoInvoice* inv = WebInvoice(QStringLiteral("I-1"));
+    root->Invoices()->SetFilterSettings(QString());
+    frame->Initialize();
+    TFakeGridDialogs dialogs;
+    TZentavoActivity* first = web->Activities()->Items(0);
+    // Delete the first copy: its project activity is free again.
+    frame->fgActivities->SetSelection({0, 1, 6, 1});
+    frame->btnDeleteActivitiesClick();
+    EXPECT_EQ(dialogs.Asked.back(), QStringLiteral("Delete selected activities from invoice?"));
+    EXPECT_EQ(inv->Activities()->Count(), 1);
+    EXPECT_TRUE(first->InvoiceNumber().isEmpty());
+    EXPECT_EQ(frame->fgActivities->RowCount(), 2);
+    EXPECT_EQ(frame->lbTotalHours->text(), QStringLiteral("02:00"));
+    // Add it back through the dialog.
+    int offered = 0;
+    dialogs.OnExecute = [&](QDialog& d) {
+        auto* form = dynamic_cast<TAddInvoiceActivitiesForm*>(&d);
+        EXPECT_NE(form, nullptr);
+        if (!form)
+            return int(QDialog::Rejected);
+        emit form->cbProject->activated(form->cbProject->currentIndex());
+        offered = form->clbActivities->count();
+        for (int i = 0; i < offered; ++i)
+            form->clbActivities->item(i)->setCheckState(Qt::Checked);
+        return int(QDialog::Accepted);
+    };
+    changes = 0;
+    frame->btnAddActivitiesClick();
+    ASSERT_GT(offered, 0);
+    EXPECT_EQ(inv->Activities()->Count(), 1 + offered);
+    EXPECT_EQ(first->InvoiceNumber(), QStringLiteral("I-1"));
+    EXPECT_EQ(frame->fgActivities->RowCount(), 2 + offered);
+    EXPECT_GT(changes, 0);
+}
+
+TEST_F(InvoicesFrameTest, DeletingInvoices)
+{
+    TFakeGridDialogs dialogs;
+    for (const char* n : {"A-1", "A-2", "A-3", "A-4"})
+        AddInvoice(QString::fromLatin1(n), EncodeDate(2024, 12, 1));
+    root->Invoices()->GetByName(QStringLiteral("A-4"))->SetStatus(isPaid);
+    root->Invoices()->SetFilterSettings(QString());
+    frame->Initialize();
+    // Finalized: refused.
+    ASSERT_EQ(frame->Active()->Number(), QStringLiteral("A-4"));
+    frame->btnDeleteInvoiceClick();
+    EXPECT_EQ(dialogs.Asked.back(), QStringLiteral("Cannot delete finalized invoices"));
+    EXPECT_EQ(root->Invoices()->Count(), 4);
+    // In the middle: the next row is selected. No keeps it.
+    frame->SelectInvoice(QStringLiteral("A-2"));
+    dialogs.Answer = TGridDialogs::gaNo;
+    frame->btnDeleteInvoiceClick();
+    EXPECT_EQ(dialogs.Asked.back(), QStringLiteral("Delete invoice A-2?"));
+    EXPECT_EQ(root->Invoices()->Count(), 4);
+    dialogs.Answer = TGridDialogs::gaYes;
+    frame->btnDeleteInvoiceClick();
+    EXPECT_EQ(Listed(), (QStringList{"A-1", "A-3", "A-4"}));
+    EXPECT_EQ(frame->Active()->Number(), QStringLiteral("A-3"));
+    EXPECT_EQ(frame->edNumber->text(), QStringLiteral("A-3"));
+    // At the end: the new last row.
+    root->Invoices()->GetByName(QStringLiteral("A-4"))->SetStatus(isSubmitted);
+    frame->SelectInvoice(QStringLiteral("A-4"));
+    frame->btnDeleteInvoiceClick();
+    EXPECT_EQ(Listed(), (QStringList{"A-1", "A-3"}));
+    EXPECT_EQ(frame->Active()->Number(), QStringLiteral("A-3"));
+    // Add: after the question, the next number, selected and shown.
+    dialogs.Answer = TGridDialogs::gaNo;
+    frame->btnAddInvoiceClick();
+    EXPECT_EQ(root->Invoices()->Count(), 2);
+    dialogs.Answer = TGridDialogs::gaYes;
+    frame->btnAddInvoiceClick();
+    EXPECT_EQ(dialogs.Asked.back(), QStringLiteral("Start a new invoice?"));
+    EXPECT_EQ(Listed(), (QStringList{"A-1", "A-3", "A-4"}));
+    EXPECT_EQ(frame->edNumber->text(), QStringLiteral("A-4"));
+    // The last one gone: nothing is shown and the commands are off.
+    for (int i = 0; i < 3; ++i)
+        frame->btnDeleteInvoiceClick();
+    EXPECT_EQ(frame->Active(), nullptr);
+    EXPECT_FALSE(frame->btnDeleteInvoice->isEnabled());
+    EXPECT_FALSE(frame->btnPreview->isEnabled());
+    frame->btnPreviewClick();
+    EXPECT_EQ(dialogs.Asked.back(), QStringLiteral("Please select an invoice first"));
+}
+
+TEST_F(InvoicesFrameTest, HeaderFieldsNumberMemoAndClient)
+{
+    TZentavoInvoice* inv = WebInvoice(QStringLiteral("I-1"));
+    AddInvoice(QStringLiteral("I-12"), EncodeDate(2024, 11, 1));
+    root->Invoices()->SetFilterSettings(QString());
+    frame->Initialize();
+    frame->SelectInvoice(QStringLiteral("I-1"));
+    ASSERT_EQ(frame->Active(), inv);
+    // The client list: an empty first row, then the clients; the invoice's is chosen.
+    EXPECT_EQ(frame->cbClient->itemText(0), QStringLiteral("[Add new client...]"));
+    EXPECT_EQ(frame->cbClient->currentText(), QStringLiteral("%1 - ACME (Jo) , ").arg(web->ClientNumber()));
+
+    // The number is taken when editing ends: "I-12" on the way to "I-123" is no obstacle.
+    changes = 0;
+    frame->edNumber->setText(QStringLiteral("I-12"));
+    emit frame->edNumber->textEdited(QStringLiteral("I-12"));
+    EXPECT_EQ(inv->Number(), QStringLiteral("I-1"));
+    frame->edNumber->setText(QStringLiteral("I-123"));
+    emit frame->edNumber->editingFinished();
+    EXPECT_EQ(inv->Number(), QStringLiteral("I-123"));
+    EXPECT_EQ(web->Activities()->Items(0)->InvoiceNumber(), QStringLiteral("I-123"));
+    EXPECT_EQ(frame->lbInvoices->currentItem()->text(), inv->PrettyText());
+    EXPECT_GT(changes, 0);
+    // A used number is refused and the edit shows the invoice's again.
+    frame->edNumber->setText(QStringLiteral("i-12"));
+    emit frame->edNumber->editingFinished();
+    EXPECT_EQ(inv->Number(), QStringLiteral("I-123"));
+    EXPECT_EQ(frame->edNumber->text(), QStringLiteral("I-123"));
+
+    // Description and memo go into the invoice and count as changes.
+    changes = 0;
+    frame->edDescription->setText(QStringLiteral("Autumn"));
+    emit frame->edDescription->textEdited(QStringLiteral("Autumn"));
+    EXPECT_EQ(inv->Description(), QStringLiteral("Autumn"));
+    frame->mmExtra->setPlainText(QStringLiteral("Paid by transfer"));
+    EXPECT_EQ(inv->Memo(), QStringLiteral("Paid by transfer"));
+    EXPECT_GE(changes, 2);
+
+    // "[Add new client...]": a cancelled dialog leaves no client, an accepted one is chosen.
+    frame->OnNewClient = [](QWidget*) -> TZentavoClient* { return nullptr; };
+    frame->cbClient->setCurrentIndex(0);
+    emit frame->cbClient->activated(0);
+    EXPECT_TRUE(inv->ClientNumber().isEmpty());
+    EXPECT_EQ(frame->cbClient->currentIndex(), -1);
+    frame->OnNewClient = [this](QWidget*) {
+        TZentavoClient* c = root->Clients()->AddNew();
+        c->SetName(QStringLiteral("Globex"));
+        return c;
+    };
+    frame->cbClient->setCurrentIndex(0);
+    emit frame->cbClient->activated(0);
+    const TZentavoClient* globex = root->Clients()->Items(root->Clients()->Count() - 1);
+    EXPECT_EQ(inv->ClientNumber(), globex->Number());
+    EXPECT_EQ(frame->cbClient->itemData(frame->cbClient->currentIndex()).toString(), globex->Number());
+    // The newest client comes first after the empty row.
+    EXPECT_EQ(frame->cbClient->itemData(1).toString(), globex->Number());
+}
+
+TEST_F(InvoicesFrameTest, WheelScrollsTheInvoiceArea)
+{
+    WebInvoice(QStringLiteral("I-1"));
+    root->Invoices()->SetFilterSettings(QString());
+    frame->resize(900, 300);
+    frame->show();
+    frame->Initialize();
+    QScrollBar* bar = frame->ScrollBox1->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    auto wheel = [&](QWidget* Over, int Delta) {
+        const QPoint local = Over->rect().center();
+        QWheelEvent e(local, Over->mapToGlobal(local), QPoint(), QPoint(0, Delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        bool handled = false;
+        frame->HandleMouseWheel(&e, handled);
+        return handled;
+    };
+    EXPECT_TRUE(wheel(frame->ScrollBox1->viewport(), -120));
+    EXPECT_EQ(bar->value(), std::min(bar->maximum(), 2 * bar->singleStep()));
+    EXPECT_TRUE(wheel(frame->ScrollBox1->viewport(), 360));
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_FALSE(wheel(frame->lbInvoices, -120));
+}
+
+// From tracked hours to a PDF file: "Add", "Add activities", "Print or PDF" and "PDF..." with
+// the real InvoiceLindra.
+TEST_F(InvoicesFrameTest, HoursToPDFWithLindra)
+{
+    ASSERT_GE(PrintFixture::LindraIndex(), 0) << "InvoiceLindra.so missing in " ZENTAVO_TEMPLATES_DIR;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QStringList opened;
+    SetShellOpen([&](const QString& Target) {
+        opened << Target;
+        return true;
+    });
+    TFakeGridDialogs dialogs;
+    root->Invoices()->SetFilterSettings(QString());
+    root->Invoices()->SetCompany(QStringLiteral("Velvet Labs"));
+    frame->show();
+    frame->Initialize();
+    frame->btnAddInvoiceClick();
+    TZentavoInvoice* inv = frame->Active();
+    ASSERT_NE(inv, nullptr);
+    const QString number = inv->Number();
+    dialogs.OnExecute = [&](QDialog& d) {
+        auto* form = dynamic_cast<TAddInvoiceActivitiesForm*>(&d);
+        if (!form)
+            return int(QDialog::Rejected);
+        form->cbProject->setCurrentIndex(form->cbProject->findText(QStringLiteral("Web")));
+        emit form->cbProject->activated(form->cbProject->currentIndex());
+        for (int i = 0; i < form->clbActivities->count(); ++i)
+            form->clbActivities->item(i)->setCheckState(Qt::Checked);
+        return int(QDialog::Accepted);
+    };
+    frame->btnAddActivitiesClick();
+    ASSERT_GT(inv->Activities()->Count(), 0);
+    frame->fTemplateDLL = QStringLiteral("Lindra");
+    frame->btnPreviewClick();
+    TPrintPreviewFrame* preview = frame->PrintPreview();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(preview->isVisible());
+    EXPECT_FALSE(frame->ScrollBox1->isVisible());
+    EXPECT_EQ(preview->cbTemplates->currentText(), QStringLiteral("Lindra"));
+    EXPECT_EQ(preview->RenderData()->ReadString(QStringLiteral("Number"), QString()), number);
+    ASSERT_NE(preview->Renderer(), nullptr);
+
+    const QString file = dir.filePath(QStringLiteral("invoice.pdf"));
+    dialogs.FileName = file;
+    changes = 0;
+    preview->btnPDF->click();
+    QFile pdf(file);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_EQ(pdf.read(5), QByteArray("%PDF-"));
+    EXPECT_TRUE(PrintFixture::Tool(QStringLiteral("pdftotext"), {file, QStringLiteral("-")}).contains(number));
+    // The invoice keeps the file, the link names it, the choice of template is kept.
+    EXPECT_EQ(inv->LastPDFFileName(), file);
+    EXPECT_FALSE(frame->lbPDFFileName->isHidden());
+    EXPECT_EQ(frame->lbPDFFileName->text(),
+              Format("%s in %s", {QStringLiteral("invoice.pdf"), QDir::toNativeSeparators(dir.path())}));
+    EXPECT_EQ(frame->fTemplateDLL, QStringLiteral("Lindra"));
+    EXPECT_TRUE(inv->PreviewFields().contains(QStringLiteral("TemplateDLL=Lindra")));
+    EXPECT_GT(changes, 0);
+    // The link opens the file through a file URL; a missing or non-PDF file is never handed on.
+    opened.clear();
+    frame->imPDFFileNameClick();
+    EXPECT_EQ(opened, QStringList{QUrl::fromLocalFile(file).toString()});
+    QFile(file).remove();
+    frame->imPDFFileNameClick();
+    inv->SetLastPDFFileName(dir.filePath(QStringLiteral("x.sh")));
+    QFile script(inv->LastPDFFileName());
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.close();
+    frame->imPDFFileNameClick();
+    EXPECT_EQ(opened.size(), 1);
+    // "Print or PDF" again hides the preview and shows the invoice.
+    frame->btnPreviewClick();
+    EXPECT_FALSE(preview->isVisible());
+    EXPECT_TRUE(frame->ScrollBox1->isVisible());
+    SetShellOpen(nullptr);
+}
+
+}  // namespace
