@@ -900,8 +900,8 @@ void TZentavoMainForm::ReportInvoiceCreated(const QString& Number)
 {
     // Saved when the page changes, like the invoices page's own edits.
     fInvoiceChanged = true;
-    // Handed to the invoices page's SelectInvoice once that page replaces its stand-in.
-    fReportInvoice = Number;
+    // The invoices page shows it when the user goes there.
+    fInvoicesFrame->SelectInvoice(Number);
 }
 
 void TZentavoMainForm::ShowReport(TZentavoProject* Project)

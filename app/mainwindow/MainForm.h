@@ -378,7 +378,6 @@ private:
     // The project a report was asked for; the report page takes it at its next showing.
     TZentavoProject* fReportProject = nullptr;
     // The invoice "Make invoice" on the report page made; the invoices page selects it.
-    QString fReportInvoice;
     void ReportInvoiceCreated(const QString& Number);
     QWidget* fUsers = nullptr;
     QPushButton* btnProjects = nullptr;

@@ -19,6 +19,7 @@
 #include "platform/core/Exception.h"
 #include "platform/core/Format.h"
 #include "platform/core/MathUtil.h"
+#include "reports/clients/ZentavoClientDialogUnit.h"
 #include "reports/invoices/ZentavoInvoiceAddActivities.h"
 #include "reports/invoices/ZentavoInvoiceMenuFrameUnit.h"
 #include "reports/invoices/ZentavoInvoiceReportFrame.h"
@@ -199,6 +200,7 @@ TZTAVInvoicesFrame::TZTAVInvoicesFrame(QWidget* aOwner) : QFrame(aOwner)
     main->addWidget(right, 1);
 
     tmFilter = new TCountingTimer(100, 3, [this] { FillInvoiceList(); }, this);
+    OnNewClient = [](QWidget* Parent) { return TClientDialog::NewClient(Parent); };
     SetFiltersExpanded(false);
     InvoiceToGUI(nullptr, false);
 }

@@ -56,8 +56,7 @@ public:
 
     // Fired after every change the user makes to an invoice.
     std::function<void()> OnInvoiceChanged;
-    // Runs the new-client dialog: the new client, or null when cancelled. Without it the
-    // "[Add new client...]" row adds nothing.
+    // Runs the new-client dialog: the new client, or null when cancelled (tests replace it).
     std::function<TZentavoClient*(QWidget* Parent)> OnNewClient;
 
     // The template chosen in the print preview, passed back to it on every update.

@@ -170,6 +170,26 @@ TEST_F(InvoicesFrameTest, SameClientFilterFollowsTheSelectedInvoice)
     EXPECT_EQ(frame->Active()->Number(), QStringLiteral("A-1"));
 }
 
+TEST_F(InvoicesFrameTest, SelectInvoiceWaitsForTheNextListFill)
+{
+    for (const char* n : {"A-1", "A-2"})
+        AddInvoice(QString::fromLatin1(n), EncodeDate(2024, 12, 1));
+    root->Invoices()->SetFilterSettings(QString());
+    frame->Initialize();
+    ASSERT_EQ(frame->Active()->Number(), QStringLiteral("A-2"));
+    // Made elsewhere while the page was not showing.
+    AddInvoice(QStringLiteral("A-0"), EncodeDate(2024, 12, 1));
+    frame->SelectInvoice(QStringLiteral("A-0"));
+    EXPECT_EQ(frame->Active()->Number(), QStringLiteral("A-2"));
+    frame->Initialize();
+    EXPECT_EQ(frame->Active()->Number(), QStringLiteral("A-0"));
+    EXPECT_EQ(frame->edNumber->text(), QStringLiteral("A-0"));
+    // Only once: the next showing keeps the user's choice.
+    frame->SelectInvoice(QStringLiteral("A-1"));
+    frame->Initialize();
+    EXPECT_EQ(frame->Active()->Number(), QStringLiteral("A-1"));
+}
+
 TEST_F(InvoicesFrameTest, StatusWorkflow)
 {
     TFakeGridDialogs dialogs;
