@@ -29,7 +29,6 @@
 #include "platform/ImageList.h"
 #include "reports/clients/ZentavoClientsFrameUnit.h"
 #include "reports/invoices/ZentavoInvoicesFrameUnit.h"
-#include "controls/WheelRoute.h"
 #include "platform/Registry.h"
 
 #include <QAction>
@@ -408,14 +407,6 @@ void TZentavoMainForm::CreatePages()
         SetPageType(pptInvoices);
         fInvoicesFrame->SelectInvoice(Number);
     };
-    fWheelRoute = new TWheelRoute(
-        [this](QWheelEvent* Event) {
-            bool handled = false;
-            if (fPageType == pptInvoices && fInvoicesFrame)
-                fInvoicesFrame->HandleMouseWheel(Event, handled);
-            return handled;
-        },
-        this);
     fClients = fClientsFrame = new TZTAVClientsFrame(pnlPages);
     for (QWidget* w : {pgProject, ReportFrame, fSettings, fInvoices, fClients})
         pnlPages->addWidget(w);
@@ -886,10 +877,13 @@ void TZentavoMainForm::ShowAndSelectProject(TZentavoProject* Project)
 
 bool TZentavoMainForm::eventFilter(QObject* Watched, QEvent* Event)
 {
-    if (Event->type() == QEvent::Wheel && isActiveWindow() && fPageType == pptReport && fReport)
+    if (Event->type() == QEvent::Wheel && isActiveWindow())
     {
         bool handled = false;
-        fReport->HandleMouseWheel(static_cast<QWheelEvent*>(Event), handled);
+        if (fPageType == pptReport && fReport)
+            fReport->HandleMouseWheel(static_cast<QWheelEvent*>(Event), handled);
+        else if (fPageType == pptInvoices && fInvoicesFrame)
+            fInvoicesFrame->HandleMouseWheel(static_cast<QWheelEvent*>(Event), handled);
         if (handled)
             return true;
     }

@@ -24,7 +24,6 @@ class QSystemTrayIcon;
 class QTimer;
 class TZTAVClientsFrame;
 class TZTAVInvoicesFrame;
-class TWheelRoute;
 
 enum TZTAVPageType : int { pptProject, pptReport, pptConfig, pptInvoices, pptClients, pptUsers };
 
@@ -370,7 +369,6 @@ private:
     QWidget* fSettings = nullptr;
     QWidget* fInvoices = nullptr;
     TZTAVInvoicesFrame* fInvoicesFrame = nullptr;  // the invoices page (fInvoices)
-    TWheelRoute* fWheelRoute = nullptr;
     QWidget* fClients = nullptr;
     TZTAVClientsFrame* fClientsFrame = nullptr;  // the clients page (fClients)
     QWidget* ReportFrame = nullptr;
