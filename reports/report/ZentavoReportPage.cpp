@@ -76,19 +76,12 @@ int RowHeight(const QListWidget* List)
     return List->count() ? List->sizeHintForRow(0) : List->fontMetrics().height() + 4;
 }
 
-// The task and status lists: more than 4 rows go into two columns 4 rows high.
-void FitColumns(QListWidget* List)
+// The task and status lists show at most 4 rows; more scroll. (Two columns would cut the names
+// in a column this narrow.)
+void FitChecks(QListWidget* List)
 {
-    const bool two = List->count() > 4;
-    List->setFlow(two ? QListView::LeftToRight : QListView::TopToBottom);
-    List->setWrapping(two);
-    List->setResizeMode(QListView::Adjust);
-    const int rows = two ? 4 : std::max(1, List->count());
+    const int rows = std::clamp(List->count(), 1, 4);
     List->setFixedHeight(rows * RowHeight(List) + 2 * List->frameWidth() + ScaleDPI(8));
-    if (two)
-        List->setGridSize(QSize(std::max(1, List->viewport()->width() / 2 - 1), RowHeight(List)));
-    else
-        List->setGridSize(QSize());
 }
 
 void FitRows(QListWidget* List, int MaxRows)
@@ -452,8 +445,8 @@ void TReportFrame::Initialize(TZentavoProject* SelectedProject)
         AddCheckRow(clbStatus, s->Name(), s->StatusType() == ptsOpen, QVariant::fromValue(quintptr(s)));
     }
     UpdateSelectAll(clbStatus);
-    FitColumns(clbTasks);
-    FitColumns(clbStatus);
+    FitChecks(clbTasks);
+    FitChecks(clbStatus);
     pnlNavigationExResize();
 
     const QDate today = QDate::currentDate();
@@ -868,6 +861,7 @@ void TReportFrame::JvTransparentButton1Click()
     {
         fPrintPreview = new TPrintPreviewFrame(this);
         fPrintPreview->setObjectName(QStringLiteral("fPrintPreview"));
+        fPrintPreview->installEventFilter(this);  // its own "Close preview" hides it
         pnlReportArea->addWidget(fPrintPreview);
         pnlReportArea->setCurrentWidget(fPrintPreview);
         fPrintPreview->SetRendererType(rtReport);
@@ -983,9 +977,6 @@ void TReportFrame::pnlNavigationExResize()
     clbStatus->setVisible(l.StatusList);
     clbTasks->setVisible(l.TaskList);
     clbReportTypes->setVisible(true);
-    for (QListWidget* list : {clbTasks, clbStatus})
-        if (list->isWrapping())
-            list->setGridSize(QSize(std::max(1, list->viewport()->width() / 2 - 1), RowHeight(list)));
 }
 
 void TReportFrame::SetNavigationWidth(int Width)
@@ -997,6 +988,9 @@ bool TReportFrame::eventFilter(QObject* Watched, QEvent* Event)
 {
     if (Watched == pnlNavigation && Event->type() == QEvent::Resize)
         pnlNavigationExResize();
+    else if (Watched == fPrintPreview && Event->type() == QEvent::HideToParent &&
+             pnlReportArea->currentWidget() == fPrintPreview)
+        pnlReportArea->setCurrentWidget(ScrollBox1);
     return QFrame::eventFilter(Watched, Event);
 }
 

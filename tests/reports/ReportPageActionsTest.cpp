@@ -10,6 +10,7 @@
 #include "platform/Registry.h"
 #include "platform/ShellOpen.h"
 #include "reports/invoices/ZentavoCreateInvoice.h"
+#include "controls/TransparentButton.h"
 #include "reports/printing/PreviewControl.h"
 #include "reports/printing/ZentavoPrint.h"
 #include "platform/core/CountingTimer.h"
@@ -414,6 +415,10 @@ TEST_F(ReportPrintTest, PrintTogglesThePreviewAndWritesAPDF)
     frame.JvTransparentButton1->click();
     EXPECT_EQ(frame.PrintPreview(), preview);
     EXPECT_FALSE(preview->isHidden());
+    // The preview's own close button brings the report back.
+    preview->JvTransparentButton1->OnClick(preview->JvTransparentButton1);
+    EXPECT_TRUE(preview->isHidden());
+    EXPECT_FALSE(frame.ScrollBox1->isHidden());
 }
 
 class MakeInvoiceTest : public ReportSetupTest

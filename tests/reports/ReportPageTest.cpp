@@ -361,7 +361,9 @@ TEST_F(ReportPageTest, SmallColumnKeepsThreeProjectRows)
     frame.Initialize(web);
     frame.tmUpdate->Stop();
     ASSERT_FALSE(frame.Label11->isHidden());
-    EXPECT_TRUE(frame.clbStatus->isWrapping());  // more than 4 rows: two columns
+    // More than 4 status rows: 4 shown, the rest scroll.
+    EXPECT_LT(frame.clbStatus->height(), 5 * frame.clbStatus->sizeHintForRow(0));
+    EXPECT_GE(frame.clbStatus->height(), 4 * frame.clbStatus->sizeHintForRow(0));
     for (QWidget* w : std::initializer_list<QWidget*>{frame.cbUsers, frame.cbClient, frame.clbOptions,
                                                       frame.pnlPeriodFilterInner, frame.clbStatus, frame.clbTasks})
         EXPECT_FALSE(w->isHidden()) << w->objectName().toStdString();
