@@ -29,6 +29,7 @@
 #include "reports/printing/ZentavoPrint.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
@@ -117,7 +118,8 @@ public:
         initStyleOption(&opt, Index);
         const QString name = opt.text;
         opt.text.clear();
-        QStyledItemDelegate::paint(Painter, opt, Index);
+        QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, Painter, opt.widget);
         Painter->save();
         const bool selected = opt.state & QStyle::State_Selected;
         const QRect r = opt.rect.adjusted(ScaleDPI(4), 0, -ScaleDPI(4), 0);
@@ -893,6 +895,8 @@ void TZTAVInvoicesFrame::ShowPDFLink(const QString& FileName)
     lbPDFFileName->setVisible(show);
     if (!show)
         return;
+    // The link adds a line to the header: the panel is laid out again.
+    QMetaObject::invokeMethod(this, [this] { Panel1Resize(); }, Qt::QueuedConnection);
     const QFileInfo info(FileName);
     const QString text = Format("%s in %s", {info.fileName(), QDir::toNativeSeparators(info.absolutePath())});
     lbPDFFileName->setText(text);
@@ -1381,7 +1385,9 @@ void TZTAVInvoicesFrame::Panel1Resize()
     Panel1->setFixedWidth(width + 2 * margin);
     const int inner = width;
 
-    pnlInvoiceHeader->setGeometry(margin, margin, inner, pnlInvoiceHeader->sizeHint().height());
+    pnlInvoiceHeader->layout()->invalidate();
+    pnlInvoiceHeader->layout()->activate();
+    pnlInvoiceHeader->setGeometry(margin, margin, inner, pnlInvoiceHeader->layout()->sizeHint().height());
     int y = pnlInvoiceHeader->geometry().bottom() + ScaleDPI(12);
 
     // The Description column takes the width the others leave (each with a 1-pixel line).
