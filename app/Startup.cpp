@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 
 #include "app/mainwindow/MainForm.h"
+#include "app/datafile/DataFolderLock.h"
 #include "app/datafile/TextTable.h"
 #include "cloud/rest/RestClient.h"
 #include "cloud/rest/RestQueue.h"
@@ -20,7 +21,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QLockFile>
 #include <QMessageBox>
 
 void ChooseDisplayPlatform()
@@ -103,15 +103,10 @@ int RunZentavo(int argc, char** argv)
         return 1;
     }
     // A data folder shared between users or machines is used by one instance at a time.
-    QLockFile folderLock(QDir(dataFolder).filePath(QStringLiteral("ZentavoData.lock")));
-    folderLock.setStaleLockTime(0);
-    if (!folderLock.tryLock(0) && folderLock.error() == QLockFile::LockFailedError)
+    auto folderLock = std::make_unique<TDataFolderLock>();
+    if (!folderLock->Lock(dataFolder))
     {
-        qint64 pid = 0;
-        QString host, name;
-        folderLock.getLockInfo(&pid, &host, &name);
-        QMessageBox::critical(nullptr, QStringLiteral("Zentavo"),
-                              Format("The data folder \"%s\" is in use by Zentavo on %s.", {dataFolder, host}));
+        QMessageBox::critical(nullptr, QStringLiteral("Zentavo"), folderLock->Error());
         return 1;
     }
 
@@ -121,6 +116,7 @@ int RunZentavo(int argc, char** argv)
         TZentavoMainForm form(dataFolder);
         if (form.LoadFailTerminated())
             return 1;
+        form.SetFolderLock(std::move(folderLock));
         instance.OnHandOff = [&form](const QString& CommandLine) { form.HandOff(CommandLine); };
 
         // Signals, the session's end and suspend/resume are the main window's own.

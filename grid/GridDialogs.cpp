@@ -97,6 +97,15 @@ bool TGridDialogs::OpenFileName(QWidget* Parent, const QString& Title, const QSt
     return true;
 }
 
+bool TGridDialogs::SelectFolder(QWidget* Parent, const QString& Title, QString& Folder)
+{
+    const QString name = QFileDialog::getExistingDirectory(Parent, Title, Folder);
+    if (name.isEmpty())
+        return false;
+    Folder = name;
+    return true;
+}
+
 int TGridDialogs::Execute(QDialog& Dialog)
 {
     return Dialog.exec();

@@ -29,6 +29,8 @@ public:
     virtual bool OpenFileName(QWidget* Parent, const QString& Title, QString& FileName);
     // With Qt filter texts; the plain form calls this with none.
     virtual bool OpenFileName(QWidget* Parent, const QString& Title, const QStringList& Filters, QString& FileName);
+    // A folder; Folder holds the start on entry and the choice on return.
+    virtual bool SelectFolder(QWidget* Parent, const QString& Title, QString& Folder);
     // Runs a modal dialog and answers its result code.
     virtual int Execute(QDialog& Dialog);
 };

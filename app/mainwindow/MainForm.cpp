@@ -1101,7 +1101,12 @@ void TZentavoMainForm::SaveKey()
     setWindowTitle(caption);
 }
 
-void TZentavoMainForm::ReloadDataFile()
+void TZentavoMainForm::SetFolderLock(std::unique_ptr<TDataFolderLock> Lock)
+{
+    fFolderLock = std::move(Lock);
+}
+
+void TZentavoMainForm::ReloadDataFile(std::unique_ptr<TDataFolderLock> NewLock)
 {
     // The settings page has moved the data folder.
     try
@@ -1114,10 +1119,18 @@ void TZentavoMainForm::ReloadDataFile()
         ShowMessage(e.Message());
         return;
     }
+    // The projects are read anew: nothing may keep pointing at the old ones.
+    if (fHourTable)
+        fHourTable->SetSelectedProject(nullptr);
+    fReportProject = nullptr;
     // A failed read ends the program before the model is touched, so nothing half-read is saved.
     fDataFile->LoadProjectFile(fDataFile->StandardFileName(), false, false);
     if (fDataFile->LoadFailTerminated)
         return;
+    // The old folder is free for others once its file is no longer ours.
+    if (NewLock)
+        fFolderLock = std::move(NewLock);
+    ModelChanged();
     UpdateButtons(nullptr, false);
     SetPageType(pptProject);
 }

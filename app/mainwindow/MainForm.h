@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/datafile/DataFile.h"
+#include "app/datafile/DataFolderLock.h"
 #include "app/mainwindow/MainFormLogic.h"
 #include "platform/Colors.h"
 
@@ -30,6 +31,7 @@ enum TZTAVPageType : int { pptProject, pptReport, pptConfig, pptInvoices, pptCli
 class TCountingTimer;
 class TCloudMenuFrame;
 class TCloudRefreshDialog;
+class TDataFolderLock;
 class TIndicator;
 
 // One tick of the cloud timer: the count goes up; below MinimumSyncInterval x 6 ticks only the
@@ -122,7 +124,12 @@ public:
     // The close-save; at a session end no message may wait for the user.
     bool SaveForClose(bool EndSession);
     bool Backup() { return fDataFile->Backup(); }
-    void ReloadDataFile();
+    // Loads the data file of the (moved) data folder; the new folder's lock, when given, replaces
+    // the old one once the file is read.
+    void ReloadDataFile(std::unique_ptr<TDataFolderLock> NewLock = nullptr);
+    // The lock of the data folder the window works in (null when none was handed over).
+    TDataFolderLock* FolderLock() const { return fFolderLock.get(); }
+    void SetFolderLock(std::unique_ptr<TDataFolderLock> Lock);
     bool LoadFailTerminated() const { return fDataFile->LoadFailTerminated; }
     bool SavedForClose() const { return fDataFile->fSavedForClose; }
     TZentavoDataFile& DataFile() { return *fDataFile; }
@@ -347,6 +354,7 @@ private:
 
     TZTAVPageType fPageType = pptProject;
     std::unique_ptr<TZentavoDataFile> fDataFile;
+    std::unique_ptr<TDataFolderLock> fFolderLock;
     TDataFileUI* fExternalUI = nullptr;
     bool fTerminating = false;
     bool fHelpEnabled = false;

@@ -1,0 +1,57 @@
+#include "app/datafile/DataFolderLock.h"
+
+#include "platform/core/Format.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
+
+TDataFolderLock::TDataFolderLock() = default;
+
+TDataFolderLock::~TDataFolderLock()
+{
+    Release();
+}
+
+QString TDataFolderLock::LockFileName(const QString& Folder)
+{
+    return QDir(Folder).filePath(QStringLiteral("ZentavoData.lock"));
+}
+
+bool TDataFolderLock::IsLockFile(const QString& FileName)
+{
+    // QLockFile writes "<name>" through "<name>.rmlink" and temporary "<name>.XXXXXX" files.
+    return QFileInfo(FileName).fileName().startsWith(QLatin1String("ZentavoData.lock"));
+}
+
+bool TDataFolderLock::Lock(const QString& Folder)
+{
+    Release();
+    fError.clear();
+    auto lock = std::make_unique<QLockFile>(LockFileName(Folder));
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0)) {
+        if (lock->error() == QLockFile::LockFailedError) {
+            qint64 pid = 0;
+            QString host, name;
+            lock->getLockInfo(&pid, &host, &name);
+            fError = Format("The data folder \"%s\" is in use by Zentavo on %s.", {Folder, host});
+            return false;
+        }
+        // A folder that cannot hold the lock file (read-only medium) is used unlocked; writing
+        // there tells its own error.
+    }
+    fLocked = lock->isLocked();
+    fLock = std::move(lock);
+    fFolder = Folder;
+    return true;
+}
+
+void TDataFolderLock::Release()
+{
+    if (fLock && fLock->isLocked())
+        fLock->unlock();
+    fLock.reset();
+    fLocked = false;
+    fFolder.clear();
+}

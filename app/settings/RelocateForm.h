@@ -1,0 +1,51 @@
+#pragma once
+
+#include "app/settings/RelocateLogic.h"
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class TDataFolderLock;
+
+// "Relocate Zentavo data files...": keep the data folder, copy the data to another folder and
+// work from there, or just work from another folder. settings.xml records the choice.
+class TRelocateFrom : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TRelocateFrom(QWidget* Parent = nullptr);
+
+    // The current folder, put into both folder edits without selecting an option.
+    void SetCurrentLocation(const QString& Value);
+    const QString& CurrentLocation() const { return fCurrentLocation; }
+    // Modal; true for OK.
+    bool Execute();
+    TRelocateChoice Choice() const;
+    // The folder the program works from after the relocation.
+    QString TargetFolder() const;
+    // Carries the choice out under the new folder's lock, taken into NewLock first (a folder in
+    // use elsewhere is refused with its message). A copy that fails shows "Could not copy data to
+    // new location" and leaves settings.xml alone. On failure NewLock is released.
+    bool PerformRelocation(TDataFolderLock& NewLock);
+    // Re-evaluates "OK".
+    void UpdateOK();
+
+    QRadioButton* rbNoChange;
+    QRadioButton* rbCopyLocation;
+    QRadioButton* rbUseLocation;
+    QLineEdit* deCopyNewLocation;
+    QLineEdit* deUseNewLocation;
+    QPushButton* btnOK;
+    QPushButton* btnCancel;
+
+private:
+    // A folder edit with its browse and "Default" buttons, in a row.
+    QWidget* FolderRow(QLineEdit* Edit, QRadioButton* Option);
+    void FolderEdited(QRadioButton* Option);
+
+    QString fCurrentLocation;
+    bool fUpdating = false;
+};
