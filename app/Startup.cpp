@@ -118,6 +118,7 @@ int RunZentavo(int argc, char** argv)
             return 1;
         form.SetFolderLock(std::move(folderLock));
         instance.OnHandOff = [&form](const QString& CommandLine) { form.HandOff(CommandLine); };
+        form.EndLeavesEventLoop = true;
 
         // Signals, the session's end and suspend/resume are the main window's own.
         // Without a notification area nothing could bring the floating window back: it always shows.

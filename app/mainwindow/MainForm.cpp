@@ -1144,7 +1144,10 @@ void TZentavoMainForm::EndProgram(bool EndSession)
     fTerminating = true;
     if (TrayIcon1)
         TrayIcon1->hide();
-    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    // exit, not quit: quit first asks every window to close, and an open drop-down refuses (it
+    // closes by its own rules), so the program would run on after its close-save.
+    if (EndLeavesEventLoop)
+        QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 void TZentavoMainForm::UpdateComplete(bool NewVersionInstall)

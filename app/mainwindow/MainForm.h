@@ -137,6 +137,9 @@ public:
     // ---- ending -----------------------------------------------------------------------------
     // "Close Zentavo", the floating window's terminate event, a signal: close-save once, end.
     void EndProgram(bool EndSession);
+    // Set by the program before its event loop runs: the end leaves that loop (windows driven
+    // by tests have none to leave).
+    bool EndLeavesEventLoop = false;
     bool Terminating() const { return fTerminating; }
     // The update installer replaces the program: save first, then end.
     void UpdateComplete(bool NewVersionInstall);

@@ -52,33 +52,39 @@ TZentavoProject* FreshProject(int Activities)
     return p;
 }
 
-void BM_MergeIncremental(benchmark::State& state)
+// The whole answer as the service sends it: one project holding the activities.
+std::unique_ptr<TJSON> SyncAnswer()
 {
-    auto answer = Answer();
-    for (auto _ : state) {
-        state.PauseTiming();
-        TZentavoProject* p = FreshProject(Count);
-        state.ResumeTiming();
-        MergeActivities(p, answer.get(), 0);
-        benchmark::DoNotOptimize(p->Activities()->Count());
-    }
+    auto answer = TJSON::CreateAs(vkObject);
+    answer->WriteInteger(QStringLiteral("Response"), 0);
+    answer->WriteInteger(QStringLiteral("time"), 1800000000);
+    auto projects = TJSON::CreateAs(vkArray);
+    projects->SetName(QStringLiteral("projects"));
+    TJSON* project = projects->Add(TJSON::CreateAs(vkObject));
+    project->WriteInteger(QStringLiteral("id"), 7);
+    project->WriteString(QStringLiteral("name"), QStringLiteral("Bench"));
+    auto activities = Answer();
+    activities->SetName(QStringLiteral("activities"));
+    project->Add(std::move(activities));
+    answer->Add(std::move(projects));
+    return answer;
 }
-BENCHMARK(BM_MergeIncremental)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_MergeFull(benchmark::State& state)
+// Mode 0 (full) or 1 (changes), merged as the queued synchronisation does.
+void BM_MergeAnswer(benchmark::State& state)
 {
-    auto answer = Answer();
+    const auto mode = TZentavoSyncMode(state.range(0));
+    auto answer = SyncAnswer();
     for (auto _ : state) {
         state.PauseTiming();
         TZentavoProject* p = FreshProject(Count);
+        TZentavoActivityList sent;
         state.ResumeTiming();
-        p->Activities()->ClearUnmodified();
-        for (int i = 0; i < answer->Count(); ++i)
-            ActivityFromJSON(answer->GetItem(i), p->Activities()->Add(false));
+        MergeSyncAnswer(answer.get(), mode, true, {7}, &sent);
         benchmark::DoNotOptimize(p->Activities()->Count());
     }
 }
-BENCHMARK(BM_MergeFull)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MergeAnswer)->Arg(smFull)->Arg(smChanges)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_BuildRequest(benchmark::State& state)
 {

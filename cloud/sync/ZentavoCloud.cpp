@@ -452,9 +452,14 @@ QString CloudBuiltInURL()
 
 void LoadCloudSettings()
 {
+    LoadCloudSettings(QCoreApplication::applicationDirPath());
+}
+
+void LoadCloudSettings(const QString& ProgramFolder)
+{
     QString url = kBuiltInURL;
-    QString authU, authP, name;
-    QString fileName = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("site.xml"));
+    QString authU, authP, name, ca;
+    QString fileName = QDir(ProgramFolder).filePath(QStringLiteral("site.xml"));
     if (!QFileInfo::exists(fileName))
         fileName = GetSettingsFileName();
     if (QFileInfo::exists(fileName)) {
@@ -464,11 +469,11 @@ void LoadCloudSettings()
             authU = settings.ReadString(QStringLiteral("CloudAuthU"), QString());
             authP = settings.ReadString(QStringLiteral("CloudAuthP"), QString());
             name = settings.ReadString(QStringLiteral("CloudName"), QString());
-            const QString ca = settings.ReadString(QStringLiteral("CloudCAFile"), QString());
-            if (!ca.isEmpty())
-                SetRestCAFile(ca);
+            ca = settings.ReadString(QStringLiteral("CloudCAFile"), QString());
         }
     }
+    // Empty: the system's authorities.
+    SetRestCAFile(ca);
     SetCloudURL(url);
     SetCloudAuthOverride(authU, authP);
     State().Name = name;
@@ -698,6 +703,12 @@ int MergeActivities(TZentavoProject* Project, TJSON* Activities, int /*SyncHandl
     }
     Project->ActiveRemoteChanged();
     return 0;
+}
+
+int MergeSyncAnswer(TJSON* Answer, TZentavoSyncMode Mode, bool Queued, const std::vector<int>& ProjectIDs,
+                    TZentavoActivityList* SentActivities)
+{
+    return MergeAnswer(Answer, Mode, Queued, ProjectIDs, SentActivities, TZentavoCloud::GetNewSyncHandle());
 }
 
 void TaskToJSON(const TZentavoTask& Task, TJSON* Node)

@@ -100,6 +100,7 @@ private:
 
 // Reads the service address and its overrides: "site.xml" beside the program, else settings.xml.
 void LoadCloudSettings();
+void LoadCloudSettings(const QString& ProgramFolder);
 const QString& CloudURL();
 bool CloudURLOverridden();
 const QString& CloudServiceName();
@@ -146,6 +147,12 @@ QString SaveIconCache(const QString& ProjectName, const QString& Base64Text);
 bool ActivityToJSON(TZentavoActivity* Activity, TJSON* Node);
 void ActivityFromJSON(TJSON* Node, TZentavoActivity* Activity);
 int MergeActivities(TZentavoProject* Project, TJSON* Activities, int SyncHandle);
+// Merges an object answer of "Retrieve" into the root's projects: the blocking form (Queued false)
+// takes the answer's projects in the order of ProjectIDs, the queued form finds them by "id".
+// SentActivities are the sent entries still present. Raises "Unexpected response" when the
+// blocking form's answer does not fit; answers the number of records merged.
+int MergeSyncAnswer(TJSON* Answer, TZentavoSyncMode Mode, bool Queued, const std::vector<int>& ProjectIDs,
+                    TZentavoActivityList* SentActivities);
 void TaskToJSON(const TZentavoTask& Task, TJSON* Node);
 std::unique_ptr<TJSON> CreateTaskJSON(const TZentavoTask& Task);
 void SetPerformance(const QString& Performance, int Records);

@@ -5,10 +5,23 @@
 #include "RecordingUI.h"
 #include "ScratchFolders.h"
 #include "cloud/sync/ZentavoCloud.h"
+#include "cloud/ui/CloudMenu.h"
 #include "controls/VelqorTransparentButton.h"
+#include "cloud/rest/RestQueue.h"
+#include "model/Activities.h"
+#include "platform/core/CountingTimer.h"
 #include "model/ZentavoFolders.h"
+#include "tools/cloud-service/CloudService.h"
+#include "tools/cloud-service/TestCertificates.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -160,6 +173,113 @@ TEST_F(MainFormCloudTest, MessagesOfKindThreeRemoveTheProject)
     ASSERT_EQ(balloons.size(), 1u);
     EXPECT_EQ(balloons[0].Title, QStringLiteral("Zentavo Cloud message"));
     EXPECT_EQ(balloons[0].Tag, 3);
+}
+
+TEST_F(MainFormCloudTest, EndingWithTheCloudMenuOpenLeavesTheEventLoop)
+{
+    form->EndLeavesEventLoop = true;
+    form->show();
+    QPointer<TCloudMenuFrame> menu = form->ShowCloudMenu();
+    ASSERT_NE(menu, nullptr);
+    menu->edCloudPassword->setText(QStringLiteral("typed"));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(menu && menu->window()->isVisible());
+    // The drop-down refuses a close it did not ask for; the end of the program must not wait for it.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    guard.start(20000);
+    QTimer::singleShot(0, form.get(), [this] { form->EndProgram(true); });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_TRUE(form->SavedForClose());
+}
+
+TEST_F(MainFormCloudTest, MessagesOfKindOneFetchTheNewProject)
+{
+    SetCloudURL(QStringLiteral("https://127.0.0.1:1/api"));  // nothing listens there
+    const int before = root->Projects()->Count();
+    root->CloudMessages()->Add(1, 5150, 0, QStringLiteral("Project added"));
+    root->CloudMessages()->Add(10, 0, 0, QStringLiteral("Users changed"));
+    form->CheckCloudMessages();
+    // Added under its server id; its first sync fails here (no service) and is only logged.
+    ASSERT_EQ(root->Projects()->Count(), before + 1);
+    EXPECT_NE(root->Projects()->GetByID(5150), nullptr);
+    // A second notice of the same project adds nothing.
+    root->CloudMessages()->Add(1, 5150, 0, QStringLiteral("Project added"));
+    form->CheckCloudMessages();
+    EXPECT_EQ(root->Projects()->Count(), before + 1);
+    ASSERT_EQ(balloons.size(), 3u);
+    EXPECT_EQ(balloons[1].Text, QStringLiteral("Users changed"));
+    SetCloudURL(CloudBuiltInURL());
+}
+
+TEST_F(MainFormCloudTest, StartupSyncAskingForANewPasswordCompletes)
+{
+    root->SetCloudEmail(QStringLiteral("a@example.com"));
+    root->SetCloudPassword(QStringLiteral("old"));
+    root->SetCloudConnectionMode(cmConnected);
+    SetCloudAccount(QStringLiteral("A"), 1, 2, 7, 0);  // status bit 2: a new password is due
+    for (const bool changed : {false, true}) {
+        QStringList asked;
+        form->OnPasswordChangeRequired = [&](const QString& Email, QString& NewPassword) {
+            asked << Email;
+            NewPassword = QStringLiteral("new");
+            return changed;
+        };
+        root->SetCloudConnectionMode(cmConnected);
+        form->tmCheckCloudMessages->Stop();
+        form->StartupSyncDone(0);
+        EXPECT_EQ(asked, QStringList{QStringLiteral("a@example.com")}) << changed;
+        EXPECT_EQ(root->CloudPassword(), changed ? QStringLiteral("new") : QStringLiteral("old"));
+        EXPECT_EQ(root->CloudConnectionMode(), changed ? cmConnected : cmDisconnectedByError);
+        // Completed: the message check runs on.
+        EXPECT_EQ(form->tmCheckCloudMessages->Enabled(), changed);
+    }
+    ClearCloudAccount();
+}
+
+TEST_F(MainFormCloudTest, CloseSavePushesUnsentEntries)
+{
+    InitRestTransport();
+    // Every cloud call runs on the worker, as in the program.
+    CreateRestQueue();
+    TZTAVRestThread::StartWorker();
+    TCloudService service(true, QString(), TestCertificates::Generate());
+    service.Start(0);
+    const QString ca = Dir.filePath(QStringLiteral("ca.pem"));
+    QFile caFile(ca);
+    ASSERT_TRUE(caFile.open(QIODevice::WriteOnly));
+    caFile.write(service.CAPem());
+    caFile.close();
+    SetRestCAFile(ca);
+    SetCloudURL(service.URL());
+    SetCloudAuthOverride(QString(), QString());
+    service.AddUser(QStringLiteral("a@example.com"), QStringLiteral("secretA"), 1);
+    const int shared = service.AddProject(QStringLiteral("a@example.com"), QStringLiteral("Shared"));
+    root->SetCloudEmail(QStringLiteral("a@example.com"));
+    root->SetCloudPassword(QStringLiteral("secretA"));
+    root->SetCloudConnectionMode(cmConnected);
+    TZentavoProject* p = root->Projects()->Add();
+    p->SetName(QStringLiteral("Shared"));
+    p->SetdbID(shared);
+    TZentavoActivity* a = p->Activities()->Add(true);
+    a->SetStartTime(clock - 0.1);
+    a->SetEndTime(clock - 0.05);
+    a->SetDescription(QStringLiteral("last words"));
+    a->SetModified();
+
+    EXPECT_TRUE(form->SaveForClose(true));
+    QStringList held;
+    for (const auto v : service.State().value(QStringLiteral("projects")).toArray())
+        for (const auto e : v.toObject().value(QStringLiteral("activities")).toArray())
+            held << e.toObject().value(QStringLiteral("description")).toString();
+    EXPECT_EQ(held, QStringList{QStringLiteral("last words")});
+    EXPECT_FALSE(root->HasPendingCloudModifications());
+    TZTAVRestThread::SafeTerminate(true, true);
+    FreeRestQueue();
+    service.Stop();
+    SetRestCAFile(QString());
+    SetCloudURL(CloudBuiltInURL());
 }
 
 }  // namespace

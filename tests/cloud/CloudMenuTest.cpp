@@ -131,6 +131,24 @@ TEST_F(CloudMenuTest, SwitchingAccountsPushesUnsentWorkFirst)
     EXPECT_EQ(actions, (QList<int>{catRemoveCloudProjects, catRemoveCloudProjects, catSelectCloudProjects}));
 }
 
+TEST_F(CloudMenuTest, AnotherAddressOfTheSameServerAccountRemovesNothing)
+{
+    ConnectedAWithUnsentEntry();
+    // The service knows the new address as the same account (same server id).
+    service->SetCannedAnswer(QStringLiteral("getUserName"),
+                             QStringLiteral("{\"name\":\"A\",\"role\":1,\"status\":0,\"userID\":%1,\"statusEx\":0}")
+                                 .arg(idA)
+                                 .toUtf8());
+    dialogs.answers = {TGridDialogs::gaYes};
+    Connect(QStringLiteral("a.new@example.com"), QStringLiteral("secretA"));
+    EXPECT_EQ(dialogs.questions.size(), 1);
+    EXPECT_EQ(root->Projects()->Count(), 1);
+    EXPECT_TRUE(actions.isEmpty());
+    EXPECT_EQ(changes, (QList<bool>{false, false}));
+    EXPECT_EQ(root->CloudEmail(), QStringLiteral("a.new@example.com"));
+    EXPECT_EQ(root->CloudUserID(), idA);
+}
+
 TEST_F(CloudMenuTest, FailedPushAsksAndNoKeepsEverything)
 {
     ConnectedAWithUnsentEntry();

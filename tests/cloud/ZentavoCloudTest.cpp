@@ -3,10 +3,13 @@
 #include "cloud/sync/ZentavoCloud.h"
 #include "model/Activities.h"
 #include "model/Zentavo.h"
+#include "model/ZentavoFolders.h"
 #include "platform/core/AnsiCodePage.h"
 #include "platform/core/DateTime.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -104,6 +107,65 @@ TEST(CloudCodes, IconCacheNameStaysInTheDataFolder)
     EXPECT_EQ(IconCacheFileName(QStringLiteral("a-b_c")), QStringLiteral("/data/Cache_a-b_c.png"));
     SetCloudDataFolder(QString());
     EXPECT_THROW(IconCacheFileName(QStringLiteral("x")), Exception);
+}
+
+TEST(CloudSettings, ServiceAddressFromSiteXmlElseSettingsXml)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString program = dir.filePath(QStringLiteral("program"));
+    TFolderEnvironment env;
+    env.ProgramFileName = program + QStringLiteral("/Zentavo");  // portable: settings in program/Data
+    env.AppDataFolder = dir.filePath(QStringLiteral("config"));
+    env.DocumentsFolder = dir.filePath(QStringLiteral("documents"));
+    SetFolderEnvironment(env);
+    const QString site = program + QStringLiteral("/site.xml");
+    const QString settings = GetSettingsFileName();
+    ASSERT_EQ(settings, program + QStringLiteral("/Data/settings.xml"));
+    const auto write = [](const QString& FileName, const QString& Values) {
+        QFile f(FileName);
+        if (Values.isNull()) {
+            f.remove();
+            return;
+        }
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Settings>\n" + Values + "</Settings>\n").toUtf8());
+    };
+    const struct {
+        const char* name;
+        QString site, settings;  // null: no such file
+        QString url, serviceName, authU, caFile;
+        bool overridden;
+    } cases[] = {
+        {"no file", QString(), QString(), CloudBuiltInURL(), "", "", "", false},
+        {"settings.xml", QString(),
+         "<CloudURL>https://127.0.0.1:4431/api</CloudURL><CloudName>Local</CloudName>"
+         "<CloudAuthU>u</CloudAuthU><CloudAuthP>p</CloudAuthP><CloudCAFile>/ca/test.pem</CloudCAFile>",
+         "https://127.0.0.1:4431/api", "Local", "u", "/ca/test.pem", true},
+        {"site.xml wins", "<CloudURL>https://site.example/api</CloudURL>",
+         "<CloudURL>https://127.0.0.1:4431/api</CloudURL><CloudName>Local</CloudName>", "https://site.example/api", "",
+         "", "", true},
+        {"site.xml with only a name", "<CloudName>Office</CloudName>", "<CloudURL>https://127.0.0.1:4431/api</CloudURL>",
+         CloudBuiltInURL(), "Office", "", "", false},
+        {"unreadable site.xml", "<CloudURL>", "<CloudURL>https://127.0.0.1:4431/api</CloudURL>", CloudBuiltInURL(), "",
+         "", "", false},
+    };
+    SetCloudAuthOverride(QString(), QString());
+    const QString defaultAuthUser = TZentavoCloud::CreateRest(false)->CloudAuthU();
+    for (const auto& c : cases) {
+        write(site, c.site);
+        write(settings, c.settings);
+        LoadCloudSettings(program);
+        EXPECT_EQ(CloudURL(), c.url) << c.name;
+        EXPECT_EQ(CloudURLOverridden(), c.overridden) << c.name;
+        EXPECT_EQ(CloudServiceName(), c.serviceName) << c.name;
+        EXPECT_EQ(RestCAFile(), c.caFile) << c.name;
+        EXPECT_EQ(TZentavoCloud::CreateRest(false)->CloudAuthU(), c.authU.isEmpty() ? defaultAuthUser : c.authU) << c.name;
+    }
+    write(site, QString());
+    write(settings, QString());
+    LoadCloudSettings(program);
+    ResetFolderEnvironment();
 }
 
 // The service, the worker and a fresh root object signed in as A.
@@ -348,6 +410,77 @@ TEST_F(CloudSync, MergeKeepsLocalEditsAndSeesOtherUsersRunning)
     EXPECT_GE(p->ActiveRemoteActivities()->IndexOf(9001), 0);
     EXPECT_EQ(root->ActiveActivity(), nullptr);
     EXPECT_EQ(p->LastSyncTime(), 77);
+}
+
+TEST_F(CloudSync, MergeTakesIconsTasksMessagesAndStopsOwnEntryEndedElsewhere)
+{
+    TZentavoProject* p = CloudProject(shared);
+    TZentavoActivity* running = NewEntry(p, QStringLiteral("running here"));
+    running->SetdbID(501);
+    running->SetEndTime(0);
+    running->SetModifiedState(msUnchanged);
+    root->SetActiveActivity(running);
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    const auto merge = [&](const QString& Image) {
+        auto answer = TJSON::Create();
+        answer->SetUtf8(QStringLiteral(
+            "{\"Response\":0,\"time\":90,\"tasks\":[{\"id\":3,\"name\":\"Design\",\"price\":80}],"
+            "\"projects\":[{\"id\":%1,\"name\":\"Shared\",\"imagehash\":\"%2\",\"image\":\"%3\","
+            "\"tasks\":[{\"id\":4,\"name\":\"Build\",\"price\":12.5}],"
+            "\"activities\":[{\"id\":501,\"uid\":%4,\"starttime\":1700000000,\"endtime\":1700003600,"
+            "\"description\":\"stopped elsewhere\",\"status\":\"Done\",\"statustype\":1,\"username\":\"Anna\",\"active\":false}]}],"
+            "\"messages\":[{\"kind\":1,\"id\":77,\"time\":1700000000,\"text\":\"Project added\"}]}")
+                            .arg(shared)
+                            .arg(Image.left(8))
+                            .arg(Image)
+                            .arg(running->ID())
+                            .toUtf8());
+        TZentavoActivityList sent;
+        return MergeSyncAnswer(answer.get(), smChanges, true, {shared}, &sent);
+    };
+    EXPECT_GT(merge(QString::fromLatin1(png.toBase64())), 0);
+    // Our entry, ended on another device, is stopped here before its closed status is taken.
+    EXPECT_EQ(root->ActiveActivity(), nullptr);
+    EXPECT_EQ(running->Description(), QStringLiteral("stopped elsewhere"));
+    EXPECT_EQ(running->Status(), QStringLiteral("Done"));
+    EXPECT_EQ(running->EndTime(), UnixTimeToDateTime(1700003600));
+    ASSERT_EQ(root->Tasks()->Count(), 1);
+    EXPECT_EQ(root->Tasks()->Items(0)->Name(), QStringLiteral("Design"));
+    ASSERT_EQ(p->ProjectTasks()->Count(), 1);
+    EXPECT_DOUBLE_EQ(p->ProjectTasks()->Items(0)->Price(), 12.5);
+    ASSERT_EQ(root->CloudMessages()->Count(), 1);
+    EXPECT_EQ(root->CloudMessages()->Items(0)->ID, 77);
+    EXPECT_EQ(root->CloudMessages()->Items(0)->Text, QStringLiteral("Project added"));
+    const QString icon = IconCacheFileName(QStringLiteral("Shared"));
+    EXPECT_EQ(p->ImageName(), icon);
+    EXPECT_EQ(QImage(icon).size(), QSize(16, 16));
+    // A new hash with bytes that are no picture leaves the cached icon as it was.
+    merge(QStringLiteral("bm90IGEgcGljdHVyZQ=="));
+    EXPECT_EQ(p->ImageName(), icon);
+    EXPECT_EQ(p->ImageHash(), QString::fromLatin1(png.toBase64()).left(8));
+    EXPECT_EQ(QImage(icon).size(), QSize(16, 16));
+}
+
+TEST_F(CloudSync, QueuedSyncRepairsAnOlderHashOnce)
+{
+    service->AddUserWithOldHash(QStringLiteral("old@example.com"), QStringLiteral("pw"), 1);
+    root->SetCloudEmail(QStringLiteral("old@example.com"));
+    root->SetCloudPassword(QStringLiteral("pw"));
+    service->ClearRequests();
+    int done = 0, response = 99;
+    TZentavoCloudSynchronize::Create({}, smChanges, &form, [&](void* Sender) {
+        ++done;
+        response = static_cast<TZentavoCloudSynchronize*>(Sender)->Response();
+    });
+    ASSERT_TRUE(WaitUntil([&] { return done > 0; }));
+    EXPECT_EQ(response, 0);
+    EXPECT_EQ(Count(QStringLiteral("updateHash")), 1);
+    EXPECT_EQ(Count(QStringLiteral("Retrieve")), 2);
 }
 
 TEST_F(CloudSync, PostAnsweredZeroSettlesTheSentEntries)

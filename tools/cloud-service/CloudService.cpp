@@ -1133,9 +1133,11 @@ void TCloudService::StoreActivity(QJsonObject& Project, const QJsonObject& Activ
     const qint64 uid = Int(Activity, QStringLiteral("uid"));
     if (id <= 0 || !activities.count(id)) {
         id = 0;
-        // A resend after a lost answer carries the same uid: it updates the stored one.
+        // A resend after a lost answer carries the same uid: it updates the stored one. A uid is
+        // only unique among one user's entries.
+        const qint64 userId = Int(User, QStringLiteral("ID"));
         for (const auto& [aid, a] : activities)
-            if (uid != 0 && Int(a, QStringLiteral("uid")) == uid) {
+            if (uid != 0 && Int(a, QStringLiteral("uid")) == uid && Int(a, QStringLiteral("userID")) == userId) {
                 id = aid;
                 break;
             }

@@ -1,0 +1,248 @@
+// Two portable copies of the program against the local cloud service: an entry made by one
+// account reaches the other through a shared project, the start-up sync merges it, and the end by
+// SIGTERM saves it. Every wait polls what can be seen (the service's state and request log, the
+// process) against a deadline.
+
+#include "ProgramProcess.h"
+#include "RecordingUI.h"
+
+#include "app/datafile/DataFile.h"
+#include "model/Activities.h"
+#include "model/Projects.h"
+#include "model/Zentavo.h"
+#include "storage/TreeFiler.h"
+#include "tools/cloud-service/CloudService.h"
+#include "tools/cloud-service/TestCertificates.h"
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <functional>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kDeadlineMs = 180000;  // the sanitized program starts slowly on a busy machine
+
+// A copy of the program with its own folders; its data lives in Data beside it.
+struct TProgramCopy
+{
+    QString Folder;  // holds Zentavo, Zentavo.icl and Data/
+    QProcessEnvironment Env;
+
+    QString DataFolder() const { return Folder + "/Data"; }
+};
+
+// One entry of a data file: the project's server id and the entry's text.
+struct TEntry
+{
+    int ProjectID;
+    QString Description;
+};
+
+class CloudEndToEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TreeFilerUTF8Mode = true;
+        ASSERT_TRUE(dir.isValid());
+        service = std::make_unique<TCloudService>(true, QString(), TestCertificates::Generate());
+        service->Start(0);
+        caFile = dir.filePath("ca.pem");
+        ASSERT_TRUE(WriteText(caFile, service->CAPem()));
+        service->AddUser("anna@example.com", "Anna-pass1", 1, 0, "Anna");
+        service->AddUser("ben@example.com", "Ben-pass1", 1, 0, "Ben");
+    }
+
+    void TearDown() override
+    {
+        service->Stop();
+        FreeZentavo();
+    }
+
+    // Links (or copies) the built program into a folder of its own. SiteXml puts the service
+    // address beside the program, else into the copy's settings.xml.
+    TProgramCopy MakeCopy(const QString& Name, bool SiteXml)
+    {
+        TProgramCopy copy;
+        copy.Folder = dir.filePath(Name + "/program");
+        EXPECT_TRUE(QDir().mkpath(copy.Folder + "/Data"));
+        const QString built = QString(ZENTAVO_BUILD_DIR) + "/bin/";
+        for (const QString file : {"Zentavo", "Zentavo.icl"}) {
+            const QByteArray from = QFile::encodeName(built + file), to = QFile::encodeName(copy.Folder + "/" + file);
+            if (::link(from.constData(), to.constData()) != 0) {
+                EXPECT_TRUE(QFile::copy(built + file, copy.Folder + "/" + file)) << file.toStdString();
+            }
+        }
+        const QByteArray settings = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Settings>\n"
+                                    + service->SettingsLines(caFile).toUtf8() + "</Settings>\n";
+        EXPECT_TRUE(WriteText(SiteXml ? copy.Folder + "/site.xml" : copy.DataFolder() + "/settings.xml", settings));
+        copy.Env = ScratchHome(dir.filePath(Name));
+        return copy;
+    }
+
+    // A data file signed in to Email with the given cloud projects and new (unsent) entries.
+    void WriteDataFile(const TProgramCopy& Copy, const QString& Email, const QString& Password,
+                       const QMap<int, QString>& Projects, const QList<TEntry>& Entries)
+    {
+        FreeZentavo();
+        TZentavo* root = GetZentavo();
+        root->Projects()->Clear();
+        root->SetCloudEmail(Email);
+        root->SetCloudPassword(Password);
+        root->SetCloudConnectionMode(cmConnected);
+        for (auto it = Projects.begin(); it != Projects.end(); ++it) {
+            TZentavoProject* p = root->Projects()->Add();
+            p->SetName(it.value());
+            p->SetdbID(it.key());
+        }
+        double start = 46000.375;
+        for (const TEntry& e : Entries) {
+            TZentavoActivity* a = root->Projects()->GetByID(e.ProjectID)->Activities()->Add(true);
+            a->SetStartTime(start);
+            a->SetEndTime(start + 0.0625);
+            a->SetDescription(e.Description);
+            a->SetModified();
+            start += 1;
+        }
+        TRecordingUI ui;
+        TZentavoDataFile file(ui);
+        file.DataFolder = Copy.DataFolder();
+        file.ProgramVersion = ZENTAVO_VERSION;
+        file.WriteRoot = [](TTreeFilerNode& Root) { GetZentavo()->WriteToFiler(&Root); };
+        ASSERT_TRUE(file.Save(psmSilent)) << ui.LogLines.join('\n').toStdString();
+        FreeZentavo();
+    }
+
+    // The entries of the copy's data file by project server id; sent ones carry a server id.
+    QMap<int, QStringList> ReadDataFile(const TProgramCopy& Copy, bool& AllSent)
+    {
+        FreeZentavo();
+        TRecordingUI ui;
+        TZentavoDataFile file(ui);
+        file.DataFolder = Copy.DataFolder();
+        file.ProgramVersion = ZENTAVO_VERSION;
+        file.ReadRoot = [](TTreeFilerNode& Root) { GetZentavo()->ReadFromFiler(&Root); };
+        QMap<int, QStringList> entries;
+        AllSent = true;
+        EXPECT_TRUE(file.LoadProjectFile(file.StandardFileName(), false, false)) << ui.LogLines.join('\n').toStdString();
+        for (TZentavoProject* p : *GetZentavo()->Projects()) {
+            QStringList& texts = entries[p->dbID()];
+            for (TZentavoActivity* a : *p->Activities()) {
+                texts << a->Description();
+                AllSent = AllSent && a->dbID() > 0 && a->Modified() == msUnchanged;
+            }
+            texts.sort();
+        }
+        FreeZentavo();
+        return entries;
+    }
+
+    // The entries the service holds in a project.
+    QStringList ServiceEntries(int ProjectID)
+    {
+        QStringList texts;
+        for (const auto v : service->State().value("projects").toArray())
+            if (v.toObject().value("id").toInt() == ProjectID)
+                for (const auto a : v.toObject().value("activities").toArray())
+                    texts << a.toObject().value("description").toString();
+        texts.sort();
+        return texts;
+    }
+
+    // Whether Email has asked for a synchronisation of exactly this project.
+    bool RetrieveOf(const QString& Email, int ProjectID)
+    {
+        for (const auto& r : service->Requests()) {
+            if (r.Method != "Retrieve")
+                continue;
+            const QJsonObject body = QJsonDocument::fromJson(r.Body).object();
+            const QJsonArray projects = body.value("projects").toArray();
+            if (body.value("email").toString() == Email && projects.size() == 1
+                && projects[0].toObject().value("ID").toInt() == ProjectID)
+                return true;
+        }
+        return false;
+    }
+
+    // Starts the copy, waits until Done holds, ends it by SIGTERM and expects a clean exit.
+    void Run(const TProgramCopy& Copy, const std::function<bool()>& Done, const char* Waiting)
+    {
+        QProcess program;
+        program.setProcessEnvironment(Copy.Env);
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(Copy.Folder + "/Zentavo", {});
+        ASSERT_TRUE(program.waitForStarted(30000));
+        QDeadlineTimer deadline(kDeadlineMs);
+        bool done = false;
+        while (program.state() == QProcess::Running && !deadline.hasExpired()) {
+            if (CatchesSigterm(program.processId()) && (done = Done()))
+                break;
+            program.waitForReadyRead(50);
+        }
+        if (!done) {
+            program.kill();
+            program.waitForFinished(30000);
+            FAIL() << "still waiting for " << Waiting << "\n" << program.readAll().toStdString();
+        }
+        ::kill(pid_t(program.processId()), SIGTERM);
+        ASSERT_TRUE(program.waitForFinished(kDeadlineMs)) << "SIGTERM did not end the program";
+        const std::string output = program.readAll().toStdString();
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << output;
+        EXPECT_EQ(program.exitCode(), 0) << output;
+    }
+
+    QTemporaryDir dir;
+    QString caFile;
+    std::unique_ptr<TCloudService> service;
+};
+
+TEST_F(CloudEndToEnd, EntriesTravelBetweenTwoAccountsThroughASharedProject)
+{
+    const int plan = service->AddProject("anna@example.com", "Plan");
+    service->AddProjectMember(plan, "ben@example.com", 0);
+    const TProgramCopy anna = MakeCopy("anna", true);
+    const TProgramCopy ben = MakeCopy("ben", false);
+    bool allSent = false;
+
+    // Anna starts with a new entry; her start-up sync hands it to the service.
+    WriteDataFile(anna, "anna@example.com", "Anna-pass1", {{plan, "Plan"}}, {{plan, "Drawn by Anna"}});
+    Run(anna, [&] { return ServiceEntries(plan) == QStringList{"Drawn by Anna"}; }, "Anna's entry at the service");
+    EXPECT_EQ(ReadDataFile(anna, allSent).value(plan), QStringList{"Drawn by Anna"});
+    EXPECT_TRUE(allSent) << "the saved entry is settled with its server id";
+
+    // Ben starts with the plan and an entry of his own while a second shared project waits for
+    // him. Its "Retrieve" is sent after the start-up merge took the answer's messages.
+    const int garden = service->AddProject("anna@example.com", "Garden");
+    service->AddProjectMember(garden, "ben@example.com", 0);
+    WriteDataFile(ben, "ben@example.com", "Ben-pass1", {{plan, "Plan"}}, {{plan, "Checked by Ben"}});
+    Run(ben, [&] { return RetrieveOf("ben@example.com", garden); }, "Ben's sync of the second project");
+    const QMap<int, QStringList> benSaw = ReadDataFile(ben, allSent);
+    EXPECT_EQ(benSaw.value(plan), (QStringList{"Checked by Ben", "Drawn by Anna"}));
+    EXPECT_TRUE(benSaw.contains(garden));
+    EXPECT_TRUE(allSent);
+    EXPECT_EQ(ServiceEntries(plan), (QStringList{"Checked by Ben", "Drawn by Anna"}));
+
+    // Back the same way: Anna's next start merges Ben's entry.
+    const int shed = service->AddProject("ben@example.com", "Shed");
+    service->AddProjectMember(shed, "anna@example.com", 0);
+    Run(anna, [&] { return RetrieveOf("anna@example.com", shed); }, "Anna's sync of the third project");
+    const QMap<int, QStringList> annaSaw = ReadDataFile(anna, allSent);
+    EXPECT_EQ(annaSaw.value(plan), (QStringList{"Checked by Ben", "Drawn by Anna"}));
+    EXPECT_TRUE(annaSaw.contains(shed));
+    EXPECT_TRUE(allSent);
+}
+
+}  // namespace
