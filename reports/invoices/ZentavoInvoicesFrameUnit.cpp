@@ -1019,7 +1019,10 @@ void TZTAVInvoicesFrame::InvoiceChanged(QObject* Sender)
                 edNumber->setText(inv->Number());
             }
             inv->SetDescription(edDescription->text());
-            inv->SetClientNumber(ClientRowNumber(cbClient->currentIndex()));
+            // Only a choice in the client list changes the client: an invoice whose client is no
+            // longer listed shows no row, and a status change must not take that as "none".
+            if (Sender == cbClient)
+                inv->SetClientNumber(ClientRowNumber(cbClient->currentIndex()));
             inv->UpdatePersistentClient();
             // The picker shows days: an unchanged day keeps the invoice's time.
             if (Trunc(dtDate->DateTime()) != Trunc(inv->Date()))
@@ -1077,7 +1080,6 @@ void TZTAVInvoicesFrame::ApplyStatus(TZentavoInvoice* Invoice, TZentavoInvoiceSt
         Invoice->SetStatus(NewStatus);
         Invoice->SetFinalDate(Now());
         Invoice->ComputeInvoiceEntries(false);
-        fUpdating = false;
         InvoiceToGUI(Invoice, true);
         return;
     }

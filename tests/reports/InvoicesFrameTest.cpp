@@ -265,6 +265,27 @@ TEST_F(InvoicesFrameTest, StatusWorkflow)
     }
 }
 
+TEST_F(InvoicesFrameTest, RestoringKeepsAClientThatIsNoLongerListed)
+{
+    TFakeGridDialogs dialogs;
+    TZentavoInvoice* inv = WebInvoice(QStringLiteral("I-1"), isDraft);
+    inv->UpdatePersistentClient();
+    inv->SetStatus(isPaid);
+    const QString number = inv->ClientNumber();
+    ASSERT_FALSE(number.isEmpty());
+    // The client goes from the list; the paid invoice keeps its copy.
+    root->Clients()->Delete(root->Clients()->IndexOf(root->Clients()->GetClientByNumber(number)));
+    ASSERT_EQ(root->Clients()->GetClientByNumber(number), nullptr);
+    root->Invoices()->SetFilterSettings(QString());
+    frame->Initialize();
+    EXPECT_EQ(frame->cbClient->currentIndex(), -1);
+    EXPECT_TRUE(frame->cbClient->placeholderText().startsWith(number + QStringLiteral(" - ACME")));
+    dialogs.Answer = TGridDialogs::gaYes;
+    ChooseStatus(isDraft);
+    ASSERT_EQ(inv->Status(), isDraft);
+    EXPECT_EQ(inv->ClientNumber(), number);
+}
+
 TEST_F(InvoicesFrameTest, EntriesTasksAndOverrides)
 {
     TZentavoTask* consult = root->Tasks()->Add(QStringLiteral("Consult"));
