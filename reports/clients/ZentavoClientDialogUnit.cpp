@@ -43,7 +43,7 @@ TClientDialog::TClientDialog(QWidget* Parent) : QDialog(Parent)
     column->setSpacing(0);
     column->addWidget(fEditor, 1);
     column->addWidget(bar);
-    resize(ScaleDPI(560), ScaleDPI(560));
+    resize(ScaleDPI(660), ScaleDPI(560));
 }
 
 TZentavoClient* TClientDialog::Client()
