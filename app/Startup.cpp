@@ -3,6 +3,7 @@
 #include "app/mainwindow/MainForm.h"
 #include "app/datafile/DataFolderLock.h"
 #include "app/datafile/TextTable.h"
+#include "app/services/VelqorDownload.h"
 #include "cloud/rest/RestClient.h"
 #include "cloud/rest/RestQueue.h"
 #include "cloud/sync/ZentavoCloud.h"
@@ -86,6 +87,8 @@ int RunZentavo(int argc, char** argv)
     // The model's cloud calls reach the service from the first data file read on.
     LoadCloudSettings();
     InstallCloudLink();
+    // The download transport that worked last time is tried first.
+    TVelqorDownload::ReadTransport();
 
     // Another instance of this user runs: hand it the command line and end at once.
     TSingleInstance instance;
@@ -126,6 +129,7 @@ int RunZentavo(int argc, char** argv)
             form.ShowFloatingWindow();
         result = app.exec();
     }
+    TVelqorDownload::WriteTransport();
     TextTable::FinalizeTexts();
     FreeZentavo();
     return result;

@@ -1,0 +1,297 @@
+// The update check: version folding, file names, the check against index and PAD files on a local
+// HTTPS server, the result step and the check thread's end.
+
+#include "app/services/Update.h"
+#include "app/services/VelqorDownload.h"
+
+#include "../common/TestHttpsServer.h"
+#include "storage/TreeFiler.h"
+#include "tools/cloud-service/TestCertificates.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
+
+namespace {
+
+QByteArray Fixture(const QString& Name, const QString& Server)
+{
+    QFile f(QStringLiteral(ZENTAVO_TEST_DATA) + "/update/" + Name);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << Name.toStdString();
+    return f.readAll().replace("@SERVER@", Server.toUtf8());
+}
+
+int ThreadCount()
+{
+    return QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+}
+
+TEST(UpdateRules, VersionFolding)
+{
+    EXPECT_EQ(FoldVersion("1.2.3.4"), 1002003004u);
+    EXPECT_LT(FoldVersion("1.2"), FoldVersion("1.1.0"));  // 1002 < 1001000
+    EXPECT_EQ(FoldVersion("x.5"), 5u);
+    EXPECT_EQ(FoldVersion(""), 0u);
+    // Eight parts run past 64 bits: they wrap as unsigned numbers do, never undefined.
+    quint64 expected = 0;
+    for (int part = 1; part <= 8; ++part)
+        expected = expected * 1000 + quint64(part);
+    EXPECT_EQ(FoldVersion("1.2.3.4.5.6.7.8"), expected);
+    EXPECT_EQ(FoldVersion(FileVersionInfo().BuildNr), FoldVersion(ZENTAVO_VERSION));
+}
+
+TEST(UpdateRules, TextsAndNames)
+{
+    EXPECT_EQ(UpdateText(12005), "Current application version:");
+    EXPECT_EQ(UpdateText(12017), "%s updater");
+    const struct {
+        const char* url;
+        const char* name;
+    } names[] = {
+        {"https://h/download/zentavo_1.6.0_amd64.deb", "zentavo_1.6.0_amd64.deb"},
+        {"https://h/download/Zentavo-1.6.tar.gz?x=1", "Zentavo-1.6.tar.gz"},
+        {"https://h/download/", "setup"},
+        {"https://h/.hidden", "setup"},
+        {"https://h/a%20b.deb", "setup"},
+        {"https://h/caf%C3%A9.deb", "setup"},
+    };
+    for (const auto& n : names)
+        EXPECT_EQ(InstallerFileName(n.url), n.name) << n.url;
+
+    QTemporaryDir dir;
+    const QString setup = dir.filePath("setup.deb");
+    // Free, or deletable: the name itself (an old file is removed).
+    EXPECT_EQ(FreeUpdateFileName(setup), setup);
+    QFile old(setup);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.close();
+    EXPECT_EQ(FreeUpdateFileName(setup), setup);
+    EXPECT_FALSE(QFileInfo::exists(setup));
+    // Undeletable (a folder of that name): the first free "name (n).ext".
+    ASSERT_TRUE(QDir().mkpath(setup));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("setup (1).deb")));
+    EXPECT_EQ(FreeUpdateFileName(setup), dir.filePath("setup (2).deb"));
+}
+
+class UpdateCheck : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        oldCache = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.filePath("cache")));
+        certificates = TestCertificates::Generate();
+        server = std::make_unique<TTestHttpsServer>(certificates);
+        server->Start();
+        const QString ca = dir.filePath("ca.pem");
+        QFile f(ca);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(certificates->CAPem());
+        f.close();
+        TVelqorDownload::SetCAFile(ca);
+        TVelqorDownload::SetTransportCode(TVelqorDownload::tcURLMoniker, false);
+        const QString root = server->URL("");
+        server->AddFile("/software.xml", Fixture("software.xml", root));
+        server->AddFile("/pad/zentavo.xml", Fixture("zentavo.xml", root));
+        server->AddFile("/pad/zentavo-beta.xml", Fixture("zentavo-beta.xml", root));
+        update = std::make_unique<TUpdate>();
+        update->SoftwareURL = server->URL("/software.xml");
+        update->SoftwareKey = "ZTAV1";
+        update->ConfigFile = dir.filePath("Updater.xml");
+        update->SetEXEVersion("1.5.0.0");
+    }
+    void TearDown() override
+    {
+        update.reset();
+        server.reset();
+        TVelqorDownload::SetCAFile(QString());
+        TVelqorDownload::SetTransportCode(TVelqorDownload::tcNone, false);
+        qputenv("XDG_CACHE_HOME", oldCache);
+    }
+
+    bool Check(TUpdateOptions Options = {})
+    {
+        return TCheckUpdateThread::Check(*update, Options, [] { return false; });
+    }
+    bool Requested(const QString& Path) const { return server->Requests().contains(Path); }
+    void StoreConfig(const QString& Name, int Value)
+    {
+        auto config = TTreeFilerNode::Create();
+        config->LoadFromXML(update->ConfigFile);
+        config->WriteInteger(Name, Value);
+        ASSERT_TRUE(config->SaveToXML(update->ConfigFile, false));
+    }
+    int StoredConfig(const QString& Name)
+    {
+        auto config = TTreeFilerNode::Create();
+        config->LoadFromXML(update->ConfigFile);
+        return config->ReadInteger(Name, 0);
+    }
+
+    QTemporaryDir dir;
+    QByteArray oldCache;
+    std::shared_ptr<TestCertificates> certificates;
+    std::unique_ptr<TTestHttpsServer> server;
+    std::unique_ptr<TUpdate> update;
+};
+
+TEST_F(UpdateCheck, ChannelsPickTheNewestPad)
+{
+    const struct {
+        TUpdateUserType type;
+        const char* version;
+        bool betaAsked, alphaAsked;
+    } cases[] = {
+        {utFull, "1.6.0.0", false, false},
+        {utMinor, "1.7.0.0", true, false},
+        {utAlpha, "1.7.0.0", true, true},  // the alpha PAD is missing: skipped
+    };
+    for (const auto& c : cases) {
+        update->UserType = c.type;
+        ASSERT_TRUE(Check()) << c.type;
+        EXPECT_EQ(update->UpdateResult, urNewVersionAvailable) << c.type;
+        EXPECT_EQ(update->PADVersion(), c.version) << c.type;
+        EXPECT_EQ(Requested("/pad/zentavo-beta.xml"), c.betaAsked) << c.type;
+        EXPECT_EQ(Requested("/pad/zentavo-alpha.xml"), c.alphaAsked) << c.type;
+    }
+    EXPECT_EQ(update->MainPADURL, server->URL("/pad/zentavo.xml"));
+    // The beta PAD carries its own change text.
+    EXPECT_EQ(update->ChangeText(), "- Beta change one- Beta change two");
+    // The files of the check stay in the private update folder.
+    const QString folder = UpdateFolder();
+    EXPECT_TRUE(folder.startsWith(dir.filePath("cache")));
+    EXPECT_EQ(QFileInfo(folder).permissions() & 0x0077, 0);  // nothing for group and others
+    EXPECT_TRUE(QFileInfo::exists(folder + "/$$$1.xml"));
+}
+
+TEST_F(UpdateCheck, ResultsAndPhpAddresses)
+{
+    ASSERT_TRUE(Check());
+    EXPECT_EQ(update->ProgramName, "Zentavo");
+    // Equal and older server versions: no dialog unless asked for (the messages are seen already).
+    StoreConfig("LastMessageID", 3);
+    StoreConfig("LastExeMessageID", 7);
+    update->SetEXEVersion("1.6.0.0");
+    EXPECT_FALSE(Check());
+    EXPECT_EQ(update->UpdateResult, urNone);
+    update->SetEXEVersion("1.6.0.1");
+    EXPECT_FALSE(Check());
+    EXPECT_EQ(update->UpdateResult, urExeIsNewer);
+    EXPECT_TRUE(Check(TUpdateOptions{uoShowAlways}));
+    EXPECT_TRUE(update->MessageStr.isEmpty());
+    EXPECT_TRUE(update->MessageCaption.isEmpty());
+
+    // ".php" in place of the PAD's extension.
+    server->AddFile("/pad/zentavo.php", Fixture("zentavo.xml", server->URL("")));
+    update->UsePHPDownload = true;
+    update->SetEXEVersion("1.5.0.0");
+    ASSERT_TRUE(Check());
+    EXPECT_TRUE(Requested("/pad/zentavo.php"));
+}
+
+TEST_F(UpdateCheck, MissingIndexOrPadMeansNoInternet)
+{
+    update->SoftwareURL = server->URL("/nothing.xml");
+    EXPECT_FALSE(Check(TUpdateOptions{uoShowAlways}));
+    EXPECT_EQ(update->UpdateResult, urErrorNoInternet);
+    update->SoftwareURL = server->URL("/software.xml");
+    update->SoftwareKey = "OtherProgram";  // its PAD does not exist
+    EXPECT_FALSE(Check(TUpdateOptions{uoShowAlways}));
+    EXPECT_EQ(update->UpdateResult, urErrorNoInternet);
+}
+
+TEST_F(UpdateCheck, MessagesAreShownOnceTheirDialogOpened)
+{
+    int dialogs = 0;
+    update->OnShowDialog = [&](TUpdate&, TUpdateOptions) { return ++dialogs; };
+    update->SetEXEVersion("1.6.0.0");  // up to date: only messages open the dialog
+    // A message with an id above the stored one.
+    ASSERT_TRUE(Check());
+    EXPECT_EQ(update->MessageID, 3);
+    EXPECT_EQ(update->MessageStr, "Service down on Sunday.\\nBack on Monday.");
+    EXPECT_EQ(update->MessageCaption, "Maintenance");
+    EXPECT_EQ(update->MessageURL, "Read more");
+    EXPECT_EQ(update->SupportURL, "https://www.zentavo.com/news");
+    // Not yet shown: a second check finds it again.
+    ASSERT_TRUE(Check());
+    EXPECT_EQ(StoredConfig("LastMessageID"), 0);
+
+    // The announcement event is for new versions only: a message alone opens the dialog.
+    int announced = 0;
+    update->OnUpdateAvailable = [&](void*, const QString&, const QString&, bool&) { ++announced; };
+    update->UpdateResult = urNone;
+    update->SetEXEVersion("1.6.0.0");
+    ASSERT_TRUE(Check());
+    update->Execute({});
+    ASSERT_TRUE(update->WaitForCheck(60000));
+    QDeadlineTimer deadline(30000);
+    while (dialogs == 0 && !deadline.hasExpired())
+        CheckSynchronize(50);
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(announced, 0);
+    EXPECT_EQ(StoredConfig("LastMessageID"), 3);
+
+    // Then the message for this program version, once.
+    update->SetEXEVersion("1.5.0.0");
+    ASSERT_TRUE(Check());
+    EXPECT_EQ(update->MessageID, 7);
+    EXPECT_EQ(update->MessageStr, "Version 1.5 loses reminders: please update.");
+    EXPECT_EQ(update->MessageCaption, "Important message from support");
+    EXPECT_EQ(update->MessageURL, "Support");
+}
+
+TEST_F(UpdateCheck, NewVersionIsAnnouncedAndTheAnswerDecides)
+{
+    int dialogs = 0;
+    QString info, hint;
+    bool open = false;
+    update->OnShowDialog = [&](TUpdate&, TUpdateOptions) { return ++dialogs; };
+    update->OnUpdateAvailable = [&](void* Sender, const QString& Info, const QString& Hint, bool& Open) {
+        EXPECT_EQ(Sender, update.get());
+        info = Info;
+        hint = Hint;
+        Open = open;
+    };
+    StoreConfig("LastMessageID", 3);
+    StoreConfig("LastExeMessageID", 7);
+    for (const bool answer : {false, true}) {
+        open = answer;
+        update->Execute({});
+        ASSERT_TRUE(update->WaitForCheck(60000));
+        QDeadlineTimer deadline(30000);
+        while (info.isEmpty() && !deadline.hasExpired())
+            CheckSynchronize(50);
+        EXPECT_EQ(info, "An update to Zentavo version 1.6.0.0 is available.");
+        EXPECT_EQ(hint, "Time tracking for projects.- Reports.- Invoices.");
+        EXPECT_EQ(dialogs, answer ? 1 : 0);
+        info.clear();
+    }
+}
+
+TEST_F(UpdateCheck, ANewExecuteOrTheEndStopsASlowCheck)
+{
+    QByteArray slow(200000, 'x');
+    server->AddChunked("/slow.xml", slow, 1000, 100);  // 20 s in all
+    update->SoftwareURL = server->URL("/slow.xml");
+    const int threadsBefore = ThreadCount();
+    QElapsedTimer t;
+    t.start();
+    update->Execute({});
+    QDeadlineTimer started(10000);
+    while (!server->Requests().contains("/slow.xml") && !started.hasExpired())
+        QThread::msleep(10);
+    update->Execute({});  // ends the first check first
+    EXPECT_LT(t.elapsed(), 10000);
+    update.reset();  // ends the second
+    EXPECT_LT(t.elapsed(), 15000);
+    EXPECT_EQ(ThreadCount(), threadsBefore);
+}
+
+}  // namespace
