@@ -245,8 +245,26 @@ void TUpdate::ResultStep(TUpdateOptions Options)
 
 // ---- TCheckUpdateThread -------------------------------------------------------------------------
 
+namespace {
+std::atomic<int> gLiveCheckThreads{0};
+}
+
 TCheckUpdateThread::TCheckUpdateThread(TUpdate& Update, TUpdateOptions Options) : fUpdate(Update), fOptions(Options)
 {
+    ++gLiveCheckThreads;
+}
+
+TCheckUpdateThread::~TCheckUpdateThread()
+{
+    // The base class joins the thread; it must stop before fUpdate's owner goes.
+    Terminate();
+    WaitFor();
+    --gLiveCheckThreads;
+}
+
+int TCheckUpdateThread::LiveThreads()
+{
+    return gLiveCheckThreads.load();
 }
 
 void TCheckUpdateThread::Execute()

@@ -108,6 +108,9 @@ class TCheckUpdateThread : public TThread
 {
 public:
     TCheckUpdateThread(TUpdate& Update, TUpdateOptions Options);
+    ~TCheckUpdateThread() override;
+    // Check threads created and not yet freed (each is joined when freed).
+    static int LiveThreads();
 
     // The check itself, also run directly by tests; answers whether the result step is to run.
     // Stops early (without result step) when Stop gives true.

@@ -291,7 +291,8 @@ TEST_F(UpdateCheck, ANewExecuteOrTheEndStopsASlowCheck)
     EXPECT_LT(t.elapsed(), 10000);
     update.reset();  // ends the second
     EXPECT_LT(t.elapsed(), 15000);
-    EXPECT_EQ(ThreadCount(), threadsBefore);
+    EXPECT_EQ(TCheckUpdateThread::LiveThreads(), 0);
+    EXPECT_LE(ThreadCount(), threadsBefore);
 }
 
 }  // namespace
