@@ -5,6 +5,7 @@
 #include "platform/core/CountingTimer.h"
 #include "reports/report/ReportPageRules.h"
 #include "reports/report/ZentavoReportFrame.h"
+#include "storage/TreeFiler.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -12,7 +13,9 @@
 #include <QScrollBar>
 #include <QMouseEvent>
 #include <QWheelEvent>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QTemporaryDir>
 
@@ -459,6 +462,54 @@ TEST_F(ReportPageTest, ProjectRowsShowColourAndAttributes)
         for (int y = all.top(); y < all.bottom(); ++y)
             allRed += image.pixelColor(x, y).red() > 200 && image.pixelColor(x, y).green() < 60;
     EXPECT_EQ(allRed, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The page's CSV, HTML and XML exports of a small report, against files kept with the tests
+// (ZENTAVO_UPDATE_GOLDEN=1 rewrites them).
+TEST_F(ReportPageTest, ExportsMatchGoldenFiles)
+{
+    TreeFilerUTF8Mode = true;
+    Add(web, EncodeDateTime(2024, 12, 3, 14, 0, 0, 0), 0.75, QStringLiteral("Work"), 60)
+        ->SetDescription(QStringLiteral("<script>alert(\"x\")</script> & \"quotes\""));
+    TReportFrame frame;
+    frame.resize(1200, 800);
+    frame.Initialize(web);
+    frame.tmUpdate->Stop();
+    frame.cbPeriodType->setCurrentIndex(3);  // per month
+    frame.clbReportTypes->item(2)->setCheckState(Qt::Checked);
+    frame.BuildReports();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const auto& [filter, name] : {std::pair{int(rekCSV), "report.csv"}, std::pair{int(rekHTML), "report.html"},
+                                       std::pair{int(rekXML), "report.xml"}})
+    {
+        SCOPED_TRACE(name);
+        const QString written = dir.filePath(QString::fromLatin1(name));
+        frame.ExportReport(written, filter);
+        QFile out(written);
+        ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+        const QByteArray text = out.readAll();
+        if (filter == rekHTML)
+        {
+            EXPECT_FALSE(text.contains("<script>"));
+            EXPECT_TRUE(text.contains("&lt;script&gt;"));
+        }
+        const QString golden = QStringLiteral(ZENTAVO_TEST_DATA "/reports/report-page/") + QString::fromLatin1(name);
+        if (qEnvironmentVariableIsSet("ZENTAVO_UPDATE_GOLDEN"))
+        {
+            QDir().mkpath(QFileInfo(golden).path());
+            QFile update(golden);
+            ASSERT_TRUE(update.open(QIODevice::WriteOnly));
+            update.write(text);
+        }
+        QFile in(golden);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(text), QString::fromUtf8(in.readAll()));
+    }
 }
 
 }  // namespace
