@@ -1,6 +1,7 @@
 #include "ReportFixture.h"
 
 #include "controls/DTPEx.h"
+#include "controls/QuickHelpIntro.h"
 #include "model/Invoices.h"
 #include "platform/core/CountingTimer.h"
 #include "reports/report/ReportPageRules.h"
@@ -12,6 +13,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QWheelEvent>
 #include <QDir>
 #include <QFile>
@@ -340,7 +342,9 @@ TEST(ReportPageRules, NavigationLayoutHidesInOrder)
                 hidden += QLatin1Char(initial);
         EXPECT_EQ(hidden, c.Hidden);
         if (!hidden.contains(QLatin1Char('t')))
+        {
             EXPECT_GE(l.ProjectSpace, 60);
+        }
     }
 }
 
@@ -386,7 +390,9 @@ TEST_F(ReportPageTest, SmallColumnKeepsThreeProjectRows)
         for (int i = hidden; i < order.size(); ++i)
             EXPECT_FALSE(order[i]->isHidden()) << order[i]->objectName().toStdString();
         if (!frame.clbTasks->isHidden())
+        {
             EXPECT_GE(frame.clbProjects->height(), 3 * frame.clbProjects->sizeHintForRow(0));
+        }
         optionsGoneTasksKept |= hidden >= 3 && hidden < 6;
     }
     EXPECT_TRUE(optionsGoneTasksKept);
@@ -509,6 +515,48 @@ TEST_F(ReportPageTest, ExportsMatchGoldenFiles)
         QFile in(golden);
         ASSERT_TRUE(in.open(QIODevice::ReadOnly));
         EXPECT_EQ(QString::fromUtf8(text), QString::fromUtf8(in.readAll()));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReportPageTest, IntroductionHintsOfTheReportGroup)
+{
+    TQuickHelpIntro* intro = QuickHelpIntro();
+    const int before = intro->Count();
+    TReportFrame frame;
+    ASSERT_EQ(intro->Count(), before + 4);
+    struct Hint
+    {
+        const char* Title;
+        const char* Text;
+        QWidget* Control;
+        TJvBalloonPosition Stem;
+        int OffsetY;
+    };
+    const Hint hints[] = {
+        {"Report filters", "Here you can modifyt the filters that will be applied to the report directly. ",
+         frame.pnActiveProjects, bpRightDown, 0},
+        {"Export to HTML", "Exports the report to HTML, that can be copied into a Word document or Email.",
+         frame.btnHTML, bpRightUp, 4},
+        {"Print report", "Prints the report to a printer and can be used to create PDF files.",
+         frame.JvTransparentButton1, bpRightUp, 4},
+        {"Export", "Exports the report to a data file, like csv, tab or xml.", frame.btnExport, bpRightUp, 4},
+    };
+    for (int i = 0; i < 4; ++i)
+    {
+        SCOPED_TRACE(hints[i].Title);
+        auto* item = dynamic_cast<TQuickHelpIntroControlItem*>(intro->Items(before + i));
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->Group, QStringLiteral("Report"));
+        EXPECT_EQ(item->Title, QString::fromUtf8(hints[i].Title));
+        EXPECT_EQ(item->Text, QString::fromUtf8(hints[i].Text));
+        EXPECT_EQ(item->Control.data(), hints[i].Control);
+        EXPECT_EQ(item->StemLocation, hints[i].Stem);
+        EXPECT_EQ(item->OffsetX, 0);
+        EXPECT_EQ(item->OffsetY, hints[i].OffsetY);
     }
 }
 
