@@ -1,5 +1,7 @@
 #include "reports/invoices/ZentavoInvoiceReportFrame.h"
 
+#include "reports/invoices/FilterPanel.h"
+
 #include "controls/CheckComboBox.h"
 #include "controls/CheckListRows.h"
 #include "controls/DTPEx.h"
@@ -33,10 +35,7 @@
 
 namespace {
 
-constexpr TColor FilterActiveColor = 0x3686E2;
 constexpr TColor GradientColor = 0xA6A6B9;
-const QChar GlyphCollapsed(0xF054);
-const QChar GlyphExpanded(0xF078);
 const char* const TableNames[4] = {"fgInvoicesOpen", "fgInvoicesDraft", "fgInvoicesPaid", "fgInvoicesRejected"};
 
 QFrame* Bar(QWidget* Parent, TColor Color)
@@ -91,29 +90,12 @@ TInvoiceReportFrame::TInvoiceReportFrame(QWidget* Parent) : QFrame(Parent)
     connect(clbClients, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) { clbClientsClickCheck(item); });
     inner->addWidget(clbClients, 1);
 
-    pnlFilters = new QFrame(left);
-    pnlFilters->setObjectName(QStringLiteral("pnlFilters"));
-    auto* filtersLayout = new QVBoxLayout(pnlFilters);
-    filtersLayout->setContentsMargins(0, 0, 0, 0);
-    filtersLayout->setSpacing(ScaleDPI(4));
-    pnlFilterHeader = new QFrame(pnlFilters);
-    pnlFilterHeader->setObjectName(QStringLiteral("pnlFilterHeader"));
-    pnlFilterHeader->setAutoFillBackground(true);
-    auto* headerLayout = new QHBoxLayout(pnlFilterHeader);
-    headerLayout->setContentsMargins(ScaleDPI(2), ScaleDPI(2), ScaleDPI(2), ScaleDPI(2));
-    btnFilterToggle = new QToolButton(pnlFilterHeader);
-    btnFilterToggle->setObjectName(QStringLiteral("btnFilterToggle"));
-    btnFilterToggle->setFont(QFont(QStringLiteral("FontAwesome")));
-    btnFilterToggle->setAutoRaise(true);
-    connect(btnFilterToggle, &QToolButton::clicked, this, [this] { btnFilterToggleClick(); });
-    FilterLabel = new QLabel(QStringLiteral(" Filters"), pnlFilterHeader);
-    FilterLabel->setObjectName(QStringLiteral("FilterLabel"));
-    FilterLabel->installEventFilter(this);
-    headerLayout->addWidget(btnFilterToggle);
-    headerLayout->addWidget(FilterLabel, 1);
-    filtersLayout->addWidget(pnlFilterHeader);
-
-    pnlFilterBody = new QWidget(pnlFilters);
+    pnlFilters = new TFilterPanel(left);
+    pnlFilters->OnReset = [this] { FilterLabelClick(); };
+    pnlFilterHeader = pnlFilters->Header;
+    btnFilterToggle = pnlFilters->Toggle;
+    FilterLabel = pnlFilters->Label;
+    pnlFilterBody = pnlFilters->Body;
     auto* body = new QVBoxLayout(pnlFilterBody);
     body->setContentsMargins(0, 0, 0, 0);
     body->addWidget(new QLabel(QStringLiteral("Filter on status"), pnlFilterBody));
@@ -144,7 +126,6 @@ TInvoiceReportFrame::TInvoiceReportFrame(QWidget* Parent) : QFrame(Parent)
     cbFilterOlderYear->setObjectName(QStringLiteral("cbFilterOlderYear"));
     connect(cbFilterOlderYear, &QCheckBox::clicked, this, [this] { cbFilterChanged(); });
     body->addWidget(cbFilterOlderYear);
-    filtersLayout->addWidget(pnlFilterBody);
     inner->addWidget(pnlFilters);
     inner->addSpacing(ScaleDPI(8));
     leftLayout->addLayout(inner, 1);
@@ -234,7 +215,6 @@ TInvoiceReportFrame::TInvoiceReportFrame(QWidget* Parent) : QFrame(Parent)
 
     // Rebuilds 200 ms after the last change: 50 ms ticks, acting at the fourth.
     tmUpdate = new TCountingTimer(50, 4, [this] { tmUpdateTimer(); }, this);
-    SetFiltersExpanded(false);
     OnOpenFile = [](const QString& FileName) { return BrowseURL(FileName, false); };
 }
 
@@ -364,16 +344,12 @@ void TInvoiceReportFrame::ApplyFilterState(const TInvoiceReportFilter& Filter)
     TZentavoInvoiceList* invoices = GetZentavo()->Invoices();
     if (Filter.IsActive())
     {
-        SetBackground(pnlFilterHeader, ColorToQColor(FilterActiveColor));
-        FilterLabel->setText(QStringLiteral(" Filters (Click to reset)"));
-        FilterLabel->setCursor(Qt::PointingHandCursor);
+        pnlFilters->SetActive(true);
         invoices->SetReportFilterSettings(Filter.SettingsString());
     }
     else
     {
-        SetBackground(pnlFilterHeader, palette().color(QPalette::Button));
-        FilterLabel->setText(QStringLiteral(" Filters"));
-        FilterLabel->setCursor(Qt::ArrowCursor);
+        pnlFilters->SetActive(false);
         invoices->SetReportFilterSettings(QString());
     }
 }
@@ -404,16 +380,9 @@ void TInvoiceReportFrame::FilterLabelClick()
     LoadReportFilterSettings();
 }
 
-void TInvoiceReportFrame::SetFiltersExpanded(bool Expanded)
-{
-    fFiltersExpanded = Expanded;
-    pnlFilterBody->setVisible(Expanded);
-    btnFilterToggle->setText(QString(Expanded ? GlyphExpanded : GlyphCollapsed));
-}
-
 void TInvoiceReportFrame::btnFilterToggleClick()
 {
-    SetFiltersExpanded(!fFiltersExpanded);
+    pnlFilters->SetExpanded(!pnlFilters->Expanded());
 }
 
 QString TInvoiceReportFrame::ExportTo(QString FileName, int FilterIndex)
@@ -492,10 +461,3 @@ void TInvoiceReportFrame::GetCellFormat(QObject* Sender, int, int Row, QString& 
             FormatString = QStringLiteral("$");
 }
 
-bool TInvoiceReportFrame::eventFilter(QObject* Watched, QEvent* Event)
-{
-    if (Watched == FilterLabel && Event->type() == QEvent::MouseButtonRelease
-        && CurrentFilter().IsActive())
-        FilterLabelClick();
-    return QFrame::eventFilter(Watched, Event);
-}

@@ -18,6 +18,7 @@ class QToolButton;
 class TCheckComboBox;
 class TCountingTimer;
 class TDateTimePickerEx;
+class TFilterPanel;
 
 // Overview of the invoices, shown over the invoices page: open, draft, paid and rejected
 // invoices that pass the client, status, date and text filter, with totals and their age.
@@ -61,7 +62,7 @@ public:
     std::function<void()> OnClose;
 
     QListWidget* clbClients;
-    QFrame* pnlFilters;
+    TFilterPanel* pnlFilters;
     QFrame* pnlFilterHeader;
     QToolButton* btnFilterToggle;
     QLabel* FilterLabel;
@@ -84,15 +85,11 @@ private:
     void FillInvoiceTable(int Index);
     void ApplyFilterState(const TInvoiceReportFilter& Filter);
     void SetFilterControls(const TInvoiceReportFilter& Filter);
-    void SetFiltersExpanded(bool Expanded);
     void GetCellColor(QObject* Sender, int Col, int Row, TColor& CellColor);
     void GetCellFormat(QObject* Sender, int Col, int Row, QString& FormatString);
 
 protected:
-    bool eventFilter(QObject* Watched, QEvent* Event) override;
-
     TInvoiceOverview fOverview;
     TReportObjects fObjects;
     bool fUpdating = false;
-    bool fFiltersExpanded = false;
 };

@@ -20,6 +20,7 @@
 #include "platform/core/Format.h"
 #include "platform/core/MathUtil.h"
 #include "reports/clients/ZentavoClientDialogUnit.h"
+#include "reports/invoices/FilterPanel.h"
 #include "reports/invoices/ZentavoInvoiceAddActivities.h"
 #include "reports/invoices/ZentavoInvoiceMenuFrameUnit.h"
 #include "reports/invoices/ZentavoInvoiceReportFrame.h"
@@ -53,7 +54,6 @@
 
 namespace {
 
-constexpr TColor FilterActiveColor = 0x3686E2;
 constexpr TColor BottomBarColor = 0x3D3D4D;
 constexpr TColor ListBarColor = 0x55585C;
 constexpr TColor StatusNoteColor = 0x353535;
@@ -203,7 +203,6 @@ TZTAVInvoicesFrame::TZTAVInvoicesFrame(QWidget* aOwner) : QFrame(aOwner)
 
     tmFilter = new TCountingTimer(100, 3, [this] { FillInvoiceList(); }, this);
     OnNewClient = [](QWidget* Parent) { return TClientDialog::NewClient(Parent); };
-    SetFiltersExpanded(false);
     InvoiceToGUI(nullptr, false);
 }
 
@@ -236,29 +235,12 @@ void TZTAVInvoicesFrame::BuildLeft(QWidget* Parent)
     });
     inner->addWidget(lbInvoices, 1);
 
-    pnlFilters = new QFrame(Parent);
-    pnlFilters->setObjectName(QStringLiteral("pnlFilters"));
-    auto* filters = new QVBoxLayout(pnlFilters);
-    filters->setContentsMargins(0, 0, 0, 0);
-    filters->setSpacing(ScaleDPI(4));
-    pnlFilterHeader = new QFrame(pnlFilters);
-    pnlFilterHeader->setObjectName(QStringLiteral("pnlFilterHeader"));
-    pnlFilterHeader->setAutoFillBackground(true);
-    auto* header = new QHBoxLayout(pnlFilterHeader);
-    header->setContentsMargins(ScaleDPI(2), ScaleDPI(2), ScaleDPI(2), ScaleDPI(2));
-    btnFilterToggle = new QToolButton(pnlFilterHeader);
-    btnFilterToggle->setObjectName(QStringLiteral("btnFilterToggle"));
-    btnFilterToggle->setFont(QFont(QStringLiteral("FontAwesome")));
-    btnFilterToggle->setAutoRaise(true);
-    connect(btnFilterToggle, &QToolButton::clicked, this, [this] { btnFilterToggleClick(); });
-    FilterLabel = new QLabel(QStringLiteral(" Filters"), pnlFilterHeader);
-    FilterLabel->setObjectName(QStringLiteral("FilterLabel"));
-    FilterLabel->installEventFilter(this);
-    header->addWidget(btnFilterToggle);
-    header->addWidget(FilterLabel, 1);
-    filters->addWidget(pnlFilterHeader);
-
-    pnlFilterInternal = new QWidget(pnlFilters);
+    pnlFilters = new TFilterPanel(Parent);
+    pnlFilters->OnReset = [this] { FilterLabelClick(); };
+    pnlFilterHeader = pnlFilters->Header;
+    btnFilterToggle = pnlFilters->Toggle;
+    FilterLabel = pnlFilters->Label;
+    pnlFilterInternal = pnlFilters->Body;
     pnlFilterInternal->setObjectName(QStringLiteral("pnlFilterInternal"));
     auto* body = new QGridLayout(pnlFilterInternal);
     body->setContentsMargins(0, 0, 0, 0);
@@ -300,7 +282,6 @@ void TZTAVInvoicesFrame::BuildLeft(QWidget* Parent)
     cbFilterClients->setObjectName(QStringLiteral("cbFilterClients"));
     connect(cbFilterClients, &QCheckBox::clicked, this, [this] { clbFilterStatusChange(); });
     body->addWidget(cbFilterClients, 7, 0, 1, 2);
-    filters->addWidget(pnlFilterInternal);
     inner->addWidget(pnlFilters);
     column->addLayout(inner, 1);
 
@@ -604,16 +585,9 @@ void TZTAVInvoicesFrame::FilterLabelClick()
     tmFilter->Start();
 }
 
-void TZTAVInvoicesFrame::SetFiltersExpanded(bool Expanded)
-{
-    fFiltersExpanded = Expanded;
-    pnlFilterInternal->setVisible(Expanded);
-    btnFilterToggle->setText(Expanded ? GlyphExpanded : GlyphCollapsed);
-}
-
 void TZTAVInvoicesFrame::btnFilterToggleClick()
 {
-    SetFiltersExpanded(!fFiltersExpanded);
+    pnlFilters->SetExpanded(!pnlFilters->Expanded());
 }
 
 void TZTAVInvoicesFrame::pnlNavigationResize()
@@ -699,15 +673,7 @@ void TZTAVInvoicesFrame::FillInvoiceList()
     }
 
     const bool active = filter.IsActive();
-    pnlFilterHeader->setPalette(QPalette());
-    if (active)
-    {
-        QPalette pal = pnlFilterHeader->palette();
-        pal.setColor(QPalette::Window, ColorToQColor(FilterActiveColor));
-        pnlFilterHeader->setPalette(pal);
-    }
-    FilterLabel->setText(active ? QStringLiteral(" Filters (Click to reset)") : QStringLiteral(" Filters"));
-    FilterLabel->setCursor(active ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    pnlFilters->SetActive(active);
     list->SetFilterSettings(active ? filter.SettingsString() : QString());
 }
 
@@ -1497,9 +1463,7 @@ bool TZTAVInvoicesFrame::eventFilter(QObject* Watched, QEvent* Event)
     const QEvent::Type type = Event->type();
     if (type == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton)
     {
-        if (Watched == FilterLabel && FilterLabel->text() != QLatin1String(" Filters"))
-            FilterLabelClick();
-        else if (Watched == imPDFFileName || Watched == lbPDFFileName)
+        if (Watched == imPDFFileName || Watched == lbPDFFileName)
             imPDFFileNameClick();
         else if (Watched == Label4)
             Label4Click();

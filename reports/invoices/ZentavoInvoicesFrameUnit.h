@@ -19,6 +19,7 @@ class QWheelEvent;
 class TCheckComboBox;
 class TCountingTimer;
 class TDateTimePickerEx;
+class TFilterPanel;
 class TFloatGrid;
 class TInvoiceReportFrame;
 class TPrintPreviewFrame;
@@ -102,7 +103,7 @@ public:
     TTransparentButton* btnAddInvoice = nullptr;
     TTransparentButton* btnDeleteInvoice = nullptr;
     TTransparentButton* JvTransparentButton1 = nullptr;
-    QFrame* pnlFilters = nullptr;
+    TFilterPanel* pnlFilters = nullptr;
     QFrame* pnlFilterHeader = nullptr;
     QToolButton* btnFilterToggle = nullptr;
     QLabel* FilterLabel = nullptr;
@@ -169,7 +170,6 @@ private:
     void PreviewFieldChanged();
     void RefreshPreview(TZentavoInvoice* Invoice);
     void ShowPDFLink(const QString& FileName);
-    void SetFiltersExpanded(bool Expanded);
     void SetStatusIndex(int Index);
     void ChooseClientRow(const QString& Number);
     QString ClientRowNumber(int Row) const;
@@ -184,7 +184,6 @@ private:
     TPrintPreviewFrame* fPrintPreview = nullptr;
     TInvoiceReportFrame* fInvoiceReport = nullptr;
     QString fInitSelectInvoice;
-    bool fFiltersExpanded = false;
     QWidget* fInvoiceArea = nullptr;
     QWidget* fMainArea = nullptr;
     QWidget* fNavigation = nullptr;

@@ -18,7 +18,9 @@
 #include "tests/grid/FakeGridDialogs.h"
 #include "tests/reports/ReportFixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QMouseEvent>
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
@@ -144,10 +146,14 @@ TEST_F(InvoicesFrameTest, FilterSettingsDecideTheListAndTheHeader)
         // The last row is selected and shown.
         EXPECT_EQ(frame->Active() != nullptr, !c.Listed.isEmpty());
         if (frame->Active())
+        {
             EXPECT_EQ(frame->edNumber->text(), Listed().last());
+        }
     }
     // Clicking the active header resets the filter; the list follows after the debounce.
-    frame->FilterLabelClick();
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(frame->FilterLabel, &release);
     EXPECT_TRUE(root->Invoices()->FilterSettings().isEmpty());
     for (int i = 0; i < 3; ++i)
         frame->tmFilter->Tick();
