@@ -152,6 +152,17 @@ public:
     }
 };
 
+// A list row keeps its invoice and, apart from it, the number: the number stays safe to read
+// when the model was reloaded while the page was away.
+constexpr int NumberRole = Qt::UserRole + 1;
+
+void AddInvoiceRow(QListWidget* List, TZentavoInvoice* Invoice)
+{
+    auto* item = new QListWidgetItem(Invoice->PrettyText(), List);
+    item->setData(Qt::UserRole, QVariant::fromValue<void*>(Invoice));
+    item->setData(NumberRole, Invoice->Number());
+}
+
 }  // namespace
 
 TZTAVInvoicesFrame::TZTAVInvoicesFrame(QWidget* aOwner) : QFrame(aOwner)
@@ -654,8 +665,7 @@ void TZTAVInvoicesFrame::FillInvoiceList()
             TZentavoInvoice* inv = list->GetInvoice(i);
             if (!filter.Passes(*inv, now, reference))
                 continue;
-            auto* item = new QListWidgetItem(inv->PrettyText(), lbInvoices);
-            item->setData(Qt::UserRole, QVariant::fromValue<void*>(inv));
+            AddInvoiceRow(lbInvoices, inv);
             if (inv == wanted)
                 wantedRow = lbInvoices->count() - 1;
         }
@@ -680,26 +690,26 @@ void TZTAVInvoicesFrame::FillInvoiceList()
 void TZTAVInvoicesFrame::SelectInvoice(const QString& aInvoiceNumber)
 {
     fInitSelectInvoice = aInvoiceNumber;
-    for (int i = 0; i < lbInvoices->count(); ++i)
-    {
-        auto* inv = static_cast<TZentavoInvoice*>(lbInvoices->item(i)->data(Qt::UserRole).value<void*>());
-        if (inv && inv->Number() == aInvoiceNumber)
-        {
-            fInitSelectInvoice.clear();
-            SelectRow(i);
-            lbInvoicesClick();
-            return;
-        }
-    }
+    // Rows are matched with the model's invoice of that number: rows of a reloaded model are
+    // never read.
+    const TZentavoInvoiceList* list = GetZentavo()->Invoices();
+    const int row = RowOf(list ? list->GetByName(aInvoiceNumber) : nullptr);
+    if (row < 0)
+        return;
+    fInitSelectInvoice.clear();
+    SelectRow(row);
+    lbInvoicesClick();
 }
 
 void TZTAVInvoicesFrame::UpdateListRow(TZentavoInvoice* Invoice)
 {
     const int row = RowOf(Invoice);
-    if (row < 0 || lbInvoices->item(row)->text() == Invoice->PrettyText())
+    if (row < 0)
         return;
     const QSignalBlocker block(lbInvoices);
-    lbInvoices->item(row)->setText(Invoice->PrettyText());
+    lbInvoices->item(row)->setData(NumberRole, Invoice->Number());
+    if (lbInvoices->item(row)->text() != Invoice->PrettyText())
+        lbInvoices->item(row)->setText(Invoice->PrettyText());
 }
 
 void TZTAVInvoicesFrame::lbInvoicesClick()
@@ -738,6 +748,15 @@ void TZTAVInvoicesFrame::Initialize()
         g->SetDefaultRowHeight(std::max(ScaleDPI(18), QFontMetrics(gridFont).height() + 2));
     }
     LoadFilterSettings();
+    // The rows may point at invoices of a model reloaded meanwhile: the list is rebuilt from
+    // the numbers, keeping the selected one.
+    if (QListWidgetItem* current = lbInvoices->currentItem(); current && fInitSelectInvoice.isEmpty())
+        fInitSelectInvoice = current->data(NumberRole).toString();
+    {
+        QScopedValueRollback<bool> guard(fUpdating, true);
+        const QSignalBlocker block(lbInvoices);
+        lbInvoices->clear();
+    }
     if (TZentavoInvoiceList* list = GetZentavo()->Invoices())
         list->UpdateInvoiceItems(nullptr);
     FillInvoiceList();
@@ -1128,8 +1147,7 @@ void TZTAVInvoicesFrame::btnAddInvoiceClick()
     {
         QScopedValueRollback<bool> guard(fUpdating, true);
         const QSignalBlocker block(lbInvoices);
-        auto* item = new QListWidgetItem(inv->PrettyText(), lbInvoices);
-        item->setData(Qt::UserRole, QVariant::fromValue<void*>(inv));
+        AddInvoiceRow(lbInvoices, inv);
     }
     SelectRow(lbInvoices->count() - 1);
     lbInvoicesClick();

@@ -196,6 +196,29 @@ TEST_F(InvoicesFrameTest, SelectInvoiceWaitsForTheNextListFill)
     EXPECT_EQ(frame->Active()->Number(), QStringLiteral("A-1"));
 }
 
+TEST_F(InvoicesFrameTest, ShowingAgainAfterTheInvoicesWereReloaded)
+{
+    for (const char* n : {"A-1", "A-2", "A-3"})
+        AddInvoice(QString::fromLatin1(n), EncodeDate(2024, 12, 1));
+    root->Invoices()->SetFilterSettings(QString());
+    frame->Initialize();
+    frame->SelectInvoice(QStringLiteral("A-2"));
+    // Another page reloads the data: every invoice object is new.
+    root->Invoices()->Clear();
+    for (const char* n : {"A-1", "A-2", "A-3"})
+        AddInvoice(QString::fromLatin1(n), EncodeDate(2024, 12, 1));
+    // The report page hands over a number before the page shows again.
+    frame->SelectInvoice(QStringLiteral("A-3"));
+    frame->Initialize();
+    ASSERT_NE(frame->Active(), nullptr);
+    EXPECT_EQ(frame->Active(), root->Invoices()->GetByName(QStringLiteral("A-3")));
+    root->Invoices()->Clear();
+    AddInvoice(QStringLiteral("B-1"), EncodeDate(2024, 12, 1));
+    frame->Initialize();
+    EXPECT_EQ(Listed(), QStringList{"B-1"});
+    EXPECT_EQ(frame->edNumber->text(), QStringLiteral("B-1"));
+}
+
 TEST_F(InvoicesFrameTest, StatusWorkflow)
 {
     TFakeGridDialogs dialogs;
