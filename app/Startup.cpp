@@ -122,6 +122,7 @@ int RunZentavo(int argc, char** argv)
         form.SetFolderLock(std::move(folderLock));
         instance.OnHandOff = [&form](const QString& CommandLine) { form.HandOff(CommandLine); };
         form.EndLeavesEventLoop = true;
+        form.StartUpdateChecks();
 
         // Signals, the session's end and suspend/resume are the main window's own.
         // Without a notification area nothing could bring the floating window back: it always shows.

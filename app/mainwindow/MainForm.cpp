@@ -346,6 +346,9 @@ void TZentavoMainForm::CreateHeader()
     bar->addStretch();
     bar->addWidget(closeBar);
     connect(closeBar, &QPushButton::clicked, pnlUpdate, &QWidget::hide);
+    connect(install, &QPushButton::clicked, this, [this] { RunUpdateCheck(TUpdateOptions{uoDownload, uoInstallSilent}); });
+    connect(more, &QPushButton::clicked, this,
+            [this] { RunUpdateCheck(TUpdateOptions{uoShowAlways, uoShowDetails, uoInstallSilent}); });
     pnlUpdate->hide();
     column->addWidget(pnlUpdate);
 }
@@ -607,7 +610,8 @@ void TZentavoMainForm::CreateTrayIcon()
     connect(actDefaultLayout, &QAction::triggered, this, [this] { SetFloatingLayout(0); });
     connect(actCompactLayout, &QAction::triggered, this, [this] { SetFloatingLayout(1); });
     pmTrayIcon->addSeparator();
-    pmTrayIcon->addAction(QStringLiteral("Check updates"))->setEnabled(false);  // arrives with the update check
+    connect(pmTrayIcon->addAction(QStringLiteral("Check updates")), &QAction::triggered, this,
+            [this] { RunUpdateCheck(TUpdateOptions{uoShowAlways, uoShowDetails, uoInstallSilent}); });
     pmTrayIcon->addSeparator();
     connect(pmTrayIcon->addAction(QStringLiteral("Close Zentavo")), &QAction::triggered, this, [this] { EndProgram(false); });
 
@@ -818,6 +822,9 @@ void TZentavoMainForm::BalloonClicked()
     {
     case 0:
         ShowFloatingWindow();
+        break;
+    case 1:
+        RunUpdateCheck(TUpdateOptions{uoShowAlways, uoShowDetails, uoInstallSilent});
         break;
     case 4:
         // The cloud menu arrives with the cloud.
@@ -1152,10 +1159,9 @@ void TZentavoMainForm::EndProgram(bool EndSession)
 
 void TZentavoMainForm::UpdateComplete(bool NewVersionInstall)
 {
-    if (!NewVersionInstall)
-        return;
-    EndProgram(false);
-    close();
+    // The update is saved for the user's package tools; the program runs on until it is restarted.
+    if (NewVersionInstall)
+        pnlUpdate->hide();
 }
 
 void TZentavoMainForm::closeEvent(QCloseEvent* Event)

@@ -3,6 +3,7 @@
 #include "app/datafile/DataFile.h"
 #include "app/datafile/DataFolderLock.h"
 #include "app/mainwindow/MainFormLogic.h"
+#include "app/services/Update.h"
 #include "platform/Colors.h"
 
 #include <QIcon>
@@ -143,6 +144,13 @@ public:
     bool Terminating() const { return fTerminating; }
     // The update installer replaces the program: save first, then end.
     void UpdateComplete(bool NewVersionInstall);
+    // ---- update check (MainFormUpdate.cpp) ----
+    // The program's automatic checks: the first idle moment, then hourly. Off when settings.xml
+    // holds an empty "UpdateURL".
+    void StartUpdateChecks();
+    // Runs the checker, created on first use.
+    void RunUpdateCheck(TUpdateOptions Options);
+    TUpdate* Updater() const { return fUpdate.get(); }
 
     // ---- notification area ------------------------------------------------------------------
     void BalloonHint(const QString& Text, const QString& Title, int Flags, int TimeOut, int Tag);
@@ -356,6 +364,8 @@ private:
     bool CloseSaveOnce(bool EndSession);
 
     TZTAVPageType fPageType = pptProject;
+    std::unique_ptr<TUpdate> fUpdate;
+    bool fAutoUpdateCheck = false;
     std::unique_ptr<TZentavoDataFile> fDataFile;
     std::unique_ptr<TDataFolderLock> fFolderLock;
     TDataFileUI* fExternalUI = nullptr;

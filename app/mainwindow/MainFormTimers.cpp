@@ -66,9 +66,12 @@ void TZentavoMainForm::tmRefresherTimer()
             DebugLog(QStringLiteral("Autosave done after a failed attempt"));
     }
 
-    // 4. The hourly update check; the checker runs here (uoInstallSilent) once it exists.
-    if (Now() - LastUpdateCheckTime > OneHour)
+    // 4. The hourly update check.
+    if (Now() - LastUpdateCheckTime > OneHour) {
         LastUpdateCheckTime = Now();
+        if (fAutoUpdateCheck)
+            RunUpdateCheck(TUpdateOptions{uoInstallSilent});
+    }
 
     // 5-6. The reminder; while the floating window shows, its time passes without a balloon.
     const int interval = root->ReminderInterval();

@@ -1,6 +1,7 @@
 #include "app/services/Update.h"
 
 #include "app/datafile/TextTable.h"
+#include "app/services/UpdateForm.h"
 #include "app/services/VelqorDownload.h"
 #include "platform/core/Format.h"
 #include "storage/TreeFiler.h"
@@ -153,6 +154,7 @@ TUpdate::TUpdate()
       fPADInfo(TTreeFilerNode::Create()),
       fAlive(std::make_shared<std::atomic<bool>>(true))
 {
+    OnShowDialog = [](TUpdate& Update, TUpdateOptions Options) { return TUpdateForm::Execute(Update, Options); };
 }
 
 TUpdate::~TUpdate()

@@ -2,9 +2,12 @@
 // HTTPS server, the result step and the check thread's end.
 
 #include "app/services/Update.h"
+#include "app/services/UpdateForm.h"
 #include "app/services/VelqorDownload.h"
 
 #include "../common/TestHttpsServer.h"
+#include "grid/GridDialogs.h"
+#include "platform/ShellOpen.h"
 #include "storage/TreeFiler.h"
 #include "tools/cloud-service/TestCertificates.h"
 
@@ -25,6 +28,12 @@ QByteArray Fixture(const QString& Name, const QString& Server)
     QFile f(QStringLiteral(ZENTAVO_TEST_DATA) + "/update/" + Name);
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << Name.toStdString();
     return f.readAll().replace("@SERVER@", Server.toUtf8());
+}
+
+QByteArray ReadFile(const QString& Name)
+{
+    QFile f(Name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
 int ThreadCount()
@@ -293,6 +302,120 @@ TEST_F(UpdateCheck, ANewExecuteOrTheEndStopsASlowCheck)
     EXPECT_LT(t.elapsed(), 15000);
     EXPECT_EQ(TCheckUpdateThread::LiveThreads(), 0);
     EXPECT_LE(ThreadCount(), threadsBefore);
+}
+
+class RecordingDialogs : public TGridDialogs
+{
+public:
+    void ShowMessage(QWidget*, const QString& Text) override { messages << Text; }
+    QStringList messages;
+};
+
+class UpdateDialog : public UpdateCheck
+{
+protected:
+    void SetUp() override
+    {
+        UpdateCheck::SetUp();
+        previous = SetGridDialogs(&dialogs);
+        SetShellOpen([this](const QString& Target) {
+            opened << Target;
+            return true;
+        });
+        installer = QByteArray(300000, 'p');
+        server->AddFile("/download/zentavo_1.6.0_amd64.deb", installer);
+        update->OnComplete = [this](void* Sender) {
+            ++completed;
+            EXPECT_NE(Sender, nullptr);
+        };
+        ASSERT_TRUE(Check());
+    }
+    void TearDown() override
+    {
+        SetShellOpen(nullptr);
+        SetGridDialogs(previous);
+        UpdateCheck::TearDown();
+    }
+
+    RecordingDialogs dialogs;
+    TGridDialogs* previous = nullptr;
+    QStringList opened;
+    QByteArray installer;
+    int completed = 0;
+};
+
+TEST_F(UpdateDialog, LinesMemoAndMessage)
+{
+    {
+        TUpdateForm form(*update);
+        EXPECT_EQ(form.windowTitle(), "Zentavo updater");
+        EXPECT_EQ(form.LineText(0), "An update to Zentavo version 1.6.0.0 is available.");
+        EXPECT_EQ(form.LineText(1), "Current version is 1.5.0.0");
+        EXPECT_EQ(form.LineText(2), "It is recommended to install the new update");
+        EXPECT_EQ(form.MemoText(), "Current application version:1.5.0.0\nLatest version:1.6.0.0 - Minor Update\n\n"
+                                   "Faster reports\n\nTime tracking for projects.\n- Reports.\n- Invoices.");
+        EXPECT_TRUE(form.MessageVisible());
+        EXPECT_EQ(form.MessageText(), "Service down on Sunday.\nBack on Monday.");
+        EXPECT_EQ(form.SupportAddress(), "https://www.zentavo.com/news");
+        EXPECT_EQ(form.DownloadAddress(), server->URL("/download/zentavo_1.6.0_amd64.deb"));
+        EXPECT_FALSE(form.DetailsOpen());
+        form.SetDetailsOpen(true);
+        EXPECT_TRUE(form.DetailsOpen());
+    }
+    update->SetEXEVersion("1.6.0.0");
+    StoreConfig("LastMessageID", 3);
+    ASSERT_TRUE(Check(TUpdateOptions{uoShowAlways}));
+    TUpdateForm form(*update);
+    EXPECT_EQ(form.LineText(0), "Your version is already up to date...");
+    EXPECT_EQ(form.LineText(1), "Current version is 1.6.0.0, latest version on server is 1.6.0.0");
+    EXPECT_EQ(form.LineText(2), "It is recommended to leave the current installation intact");
+    EXPECT_FALSE(form.MessageVisible());
+    // Without a message the support address is the product's information page.
+    EXPECT_EQ(form.SupportAddress(), "https://www.zentavo.com/info");
+}
+
+TEST_F(UpdateDialog, InstallSavesTheFileAndStartsNothing)
+{
+    EXPECT_EQ(UpdateProgressCaption(505), "50% completed.");
+    TUpdateForm form(*update);
+    std::vector<int> seen;
+    update->OnProgress = [&](void*, int Progress) { seen.push_back(Progress); };
+    ASSERT_TRUE(form.Install(TUpdateOptions{uoInstallSilent}));
+    const QString saved = QDir(UpdateFolder()).filePath("zentavo_1.6.0_amd64.deb");
+    EXPECT_EQ(update->UpdateFileName, saved);
+    EXPECT_EQ(update->UpdateResult, urNewVersionInstall);
+    EXPECT_EQ(ReadFile(saved), installer);
+    EXPECT_EQ(QFileInfo(saved).permissions() & (QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther), 0);
+    EXPECT_EQ(dialogs.messages, QStringList{"The update was saved as " + saved
+                                            + ". Install it with your system's package tools, then restart Zentavo."});
+    EXPECT_EQ(opened, QStringList{UpdateFolder()});
+    EXPECT_EQ(completed, 1);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), 1000);
+    EXPECT_FALSE(form.ProgressVisible());
+}
+
+TEST_F(UpdateDialog, AbortAndFailureAreTold)
+{
+    TUpdateForm form(*update);
+    bool shown = false;
+    QString caption;
+    update->OnProgress = [&](void*, int) {
+        shown = form.ProgressVisible();
+        caption = form.ProgressText();
+        form.PressAbort();
+    };
+    EXPECT_FALSE(form.Install({}));
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(caption.endsWith("% completed.")) << caption.toStdString();
+    EXPECT_EQ(dialogs.messages, QStringList{"Download of update is aborted..."});
+    update->OnProgress = nullptr;
+    server->AddStatus("/download/zentavo_1.6.0_amd64.deb", 404);
+    EXPECT_FALSE(form.Install({}));
+    EXPECT_EQ(dialogs.messages.last(), "Update cannot be downloaded...");
+    EXPECT_EQ(completed, 0);
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(QDir(UpdateFolder()).entryList({"zentavo*"}, QDir::Files), QStringList());
 }
 
 }  // namespace
