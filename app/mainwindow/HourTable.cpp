@@ -84,6 +84,7 @@ THourTable::THourTable(TZentavo* Root, QWidget* Parent) : QWidget(Parent), fRoot
     buttons->addWidget(btnMakeInvoice);
     buttons->addWidget(lblProjectTime);
     layout->addLayout(buttons);
+    pnlActivityBar = buttons;
 
     CreateTotals();
     layout->addWidget(pnlTotals);

@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -38,6 +39,8 @@ public:
     QLabel* lblProjectTime = nullptr;
     QToolButton* btnTotalsCollapse = nullptr;
     QWidget* pnlTotals = nullptr;
+    // The activity bar under the table.
+    QHBoxLayout* pnlActivityBar = nullptr;
     TCountingTimer* tmUpdateTable = nullptr;
     TCountingTimer* tmSelectionChanged = nullptr;
 

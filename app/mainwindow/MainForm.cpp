@@ -3,6 +3,7 @@
 #include "app/floating/AddActivity.h"
 #include "app/floating/FloatingWindow.h"
 #include "reports/report/ZentavoReportFrame.h"
+#include "app/projects/ProjectPage.h"
 #include "app/projects/SelectTimeForm.h"
 #include "controls/QuickHelpIntro.h"
 #include "app/mainwindow/HourTable.h"
@@ -63,6 +64,11 @@
 #define ZENTAVO_VERSION "0.0.0.0"
 #endif
 
+QString ProductWebSite()
+{
+    return QStringLiteral("https://www.zentavo.com/");
+}
+
 namespace {
 
 TZentavoMainForm* gMainForm = nullptr;
@@ -70,7 +76,6 @@ TZentavoMainForm* gMainForm = nullptr;
 constexpr TColor HeaderColour = 0x003D3D4D;
 constexpr TColor SelectedCaptionColour = 0x0000FFFF;  // yellow
 constexpr int TrayAnimationMs = 500;
-const QString ProductWebSite = QStringLiteral("https://www.zentavo.com/");
 
 const QString FontAwesome = QStringLiteral("FontAwesome");
 
@@ -172,7 +177,7 @@ void TZentavoHeader::resizeEvent(QResizeEvent* Event)
 void TZentavoHeader::mousePressEvent(QMouseEvent* Event)
 {
     if (Event->button() == Qt::LeftButton && fForm->LogoRect().contains(Event->position().toPoint()))
-        BrowseURL(ProductWebSite, false);
+        BrowseURL(ProductWebSite(), false);
     QWidget::mousePressEvent(Event);
 }
 
@@ -243,6 +248,10 @@ TZentavoMainForm::TZentavoMainForm(const QString& DataFolder, TDataFileUI* UI, Q
     ConnectFloatingWindow();
     root->OnChange = [this](void*) { ModelChanged(); };
     ModelChanged();
+    // The version line, and the filter panel collapsed to its header with its lists filled.
+    fProjectPage->SetVersionText(VersionLabelText());
+    fProjectPage->Filters->SetCollapsed(true);
+    fProjectPage->FillFilterLists();
     // The project list selects the running project, else the first; the hour table follows.
     UpdateButtons(root->ActiveProject(), false);
     SetPageType(pptProject);
@@ -328,7 +337,7 @@ void TZentavoMainForm::CreateHeader()
         SetBalloonHelpSwitch(Down);
     });
     connect(btnBugReport, &TVqTransparentButton::clicked, this,
-            [] { BrowseURL(ProductWebSite + QStringLiteral("bugreport/"), true); });
+            [] { BrowseURL(ProductWebSite() + QStringLiteral("bugreport/"), true); });
 
     // The update bar, hidden until an update is announced.
     pnlUpdate = new QWidget(central);
@@ -390,8 +399,13 @@ void TZentavoMainForm::CreatePages()
     row->addWidget(pnlPages, 1);
 
     // The project page and the other pages: frames that the pages of later work fill.
-    pgProject = fHourTable = new THourTable(GetZentavo(), pnlPages);
+    // The project page: the project panel (added with the list) above the hour table.
+    pgProject = new QWidget(pnlPages);
     pgProject->setObjectName(QStringLiteral("Projects"));
+    auto* projectColumn = new QVBoxLayout(pgProject);
+    projectColumn->setContentsMargins(ScaleDPI(8), ScaleDPI(8), ScaleDPI(8), ScaleDPI(4));
+    fHourTable = new THourTable(GetZentavo(), pgProject);
+    projectColumn->addWidget(fHourTable, 1);
     fHourTable->RunningIcon = [this] { return fIcons.value(fTrayFrame); };
     // Edits change totals and the running state: the floating window and the list follow at once.
     fHourTable->OnRefreshFloating = [this](bool Full) {
@@ -595,7 +609,10 @@ bool TZentavoMainForm::TrayAvailable() const
 void TZentavoMainForm::CreateTrayIcon()
 {
     pmTrayIcon = new QMenu(this);
-    pmTrayIcon->addAction(QStringLiteral("Add project..."))->setEnabled(false);  // arrives with the project actions
+    connect(pmTrayIcon->addAction(QStringLiteral("Add project...")), &QAction::triggered, this, [this] {
+        if (fProjectPage)
+            fProjectPage->AddProject();
+    });
     connect(pmTrayIcon->addAction(QStringLiteral("Administer...")), &QAction::triggered, this,
             &TZentavoMainForm::ShowAndSelect);
     actResetPosition = pmTrayIcon->addAction(QStringLiteral("Reset position"));

@@ -64,6 +64,10 @@ class TSignalNotifier;
 class TZentavoListBox;
 class TZentavoMainForm;
 class TZentavoProject;
+class TProjectPage;
+
+// The product's web site (the header logo and the activity bar's link).
+QString ProductWebSite();
 
 // The header band: page buttons, the running mark and the product name.
 class TZentavoHeader : public QWidget
@@ -118,6 +122,10 @@ public:
     void UpdateButtons(TZentavoProject* TargetProject, bool ForceUpdate);
     // The deferred refill: one second after the last request.
     TCountingTimer* UpdateProjectsTimer() const { return tmUpdateProjects; }
+    // The project panel, filter panel, context menu and project actions.
+    TProjectPage* ProjectPage() const { return fProjectPage; }
+    // Nothing for null or a project no longer listed; true when it was removed.
+    bool DeleteProject(bool Ask, TZentavoProject* Project);
 
     // ---- data file --------------------------------------------------------------------------
     QString ProjectFileName() const { return fDataFile->StandardFileName(); }
@@ -250,6 +258,7 @@ public:
     // The close-save's blocking upload of unsent entries.
     void PushCloudChanges();
     int CloudTimerTag() const { return fCloudTimer.Tag; }
+    void ResetCloudTimerCount() { fCloudTimer.Tag = 0; }
     bool SyncIndicatorVisible() const;
     // The spinning sign shown while a synchronisation runs.
     TIndicator* SyncIndicator() const { return fSyncIndicator; }
@@ -429,6 +438,7 @@ private:
     TZentavoListBox* lbProjects = nullptr;
     TProjectSearchEdit* edFindProjects = nullptr;
     TCountingTimer* tmUpdateProjects = nullptr;
+    TProjectPage* fProjectPage = nullptr;
     bool fSaveFailed = false;
     TSignalNotifier* fSignalNotifier = nullptr;
     TPowerNotifier* fPowerNotifier = nullptr;

@@ -4,6 +4,7 @@
 #include "app/mainwindow/CloudRefreshDialog.h"
 #include "app/mainwindow/HourTable.h"
 #include "app/mainwindow/MainForm.h"
+#include "app/projects/ProjectPage.h"
 #include "cloud/sync/ZentavoCloud.h"
 #include "cloud/ui/CloudMenu.h"
 #include "controls/DropDownFrameUnit.h"
@@ -56,7 +57,8 @@ void TZentavoMainForm::CreateCloudTimers()
     tmCloud->start();
     Timer1->start();
     tmCheckCloudMessages = new TCountingTimer(150, 3, [this] { CheckCloudMessages(); }, this);
-    fSyncIndicator = new TIndicator(this);
+    // The busy sign turns beside the project's cloud status line.
+    fSyncIndicator = fProjectPage ? fProjectPage->Panel->fIndicator : new TIndicator(this);
     fSyncIndicator->setObjectName(QStringLiteral("SyncIndicator"));
     fSyncIndicator->hide();
     GetZentavo()->OnCloudError = [this](void*, int Code, const QString& Text) { DoCloudError(Code, Text); };
@@ -115,8 +117,7 @@ void TZentavoMainForm::CloudAction(int Action)
         RefreshProjects(true);
         RefreshTable(true);
     } else if (Action == catSelectCloudProjects) {
-        // The new account's projects arrive with its first full sync and its project messages.
-        DebugLog(QStringLiteral("Cloud projects of the new user are taken up by the next synchronisation."));
+        fProjectPage->SelectCloudProjects();
     }
 }
 
@@ -129,15 +130,12 @@ void TZentavoMainForm::ReleaseCloud()
 
 void TZentavoMainForm::SetSyncIndicator(bool On)
 {
+    if (fProjectPage) {
+        fProjectPage->SetSyncIndicator(On);
+        return;
+    }
     if (!fSyncIndicator)
         return;
-    if (On && btnCloud) {
-        // Beside the cloud button, over the header's plain colour.
-        const QPoint at = btnCloud->mapTo(this, QPoint(btnCloud->width() / 2 - 8, btnCloud->height() + 1));
-        fSyncIndicator->move(at);
-        fSyncIndicator->FillBackGround(TColor(0x003D3D4D));
-        fSyncIndicator->raise();
-    }
     fSyncIndicator->SetActive(On);
     fSyncIndicator->setVisible(On);
 }

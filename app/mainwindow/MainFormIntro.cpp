@@ -2,6 +2,7 @@
 #include "app/mainwindow/MainForm.h"
 
 #include "app/mainwindow/HourTable.h"
+#include "app/projects/ProjectPage.h"
 #include "controls/QuickHelpBalloon.h"
 #include "controls/QuickHelpIntro.h"
 #include "controls/VelqorTransparentButton.h"
@@ -46,7 +47,20 @@ void TZentavoMainForm::CreateIntro()
 {
     TQuickHelpIntro* intro = QuickHelpIntro();
     const QString project = QStringLiteral("Project");
-    // The project panel's add button, name box, image and colour picker come first once they exist.
+    TProjectPanel* panel = fProjectPage->Panel;
+    intro->Add<TQuickHelpIntroControlItem>(project, QStringLiteral("Add new project"),
+                                           QStringLiteral("Press here to start a new project"),
+                                           fProjectPage->btnAddProject);
+    intro->Add<TQuickHelpIntroControlItem>(project, QStringLiteral("Project name"),
+                                           QStringLiteral("You can change the project name directly in this box"),
+                                           panel->Edit1);
+    intro->Add<TQuickHelpIntroControlItem>(project, QStringLiteral("Project image"),
+                                           QStringLiteral("Click on the project image to browse for a new project image"),
+                                           panel->ImgProject);
+    intro->Add<TQuickHelpIntroControlItem>(
+        project, QStringLiteral("Project color"),
+        QStringLiteral("Select the project color here. Note: this will be the color of the timer tray icon also."),
+        panel->cpColor);
     intro->Add<TQuickHelpIntroControlItem>(project, QStringLiteral("Activity table"),
                                            QStringLiteral("In this table the project activities can be managed"),
                                            fHourTable->pgHourTable);

@@ -4,6 +4,7 @@
 #include "app/mainwindow/HourTable.h"
 #include "app/mainwindow/MainForm.h"
 #include "app/mainwindow/ProjectListBox.h"
+#include "app/projects/ProjectPage.h"
 #include "controls/paint/DPIScaling.h"
 #include "model/Projects.h"
 #include "model/Zentavo.h"
@@ -65,6 +66,18 @@ void TZentavoMainForm::CreateProjectList()
     lbProjects->OnStartStop = [this](QObject*, TZentavoProject* Project) { ProjectStartStop(Project); };
     lbProjects->OnOrderChanged = [this](QObject*) { ProjectOrderChanged(); };
 
+    lbProjects->OnProjectDelete = [this](QObject*, TZentavoProject* Project) { DeleteProject(true, Project); };
+    lbProjects->OnPopup = [this](QObject*, TZentavoProject* Project, int X, int Y) {
+        fProjectPage->ShowProjectPopup(Project, lbProjects->viewport()->mapToGlobal(QPoint(X, Y)));
+    };
+
+    fProjectPage = new TProjectPage(this, GetZentavo());
+    fProjectPage->Build(pnlNavigation, pgProject);
+    // Seams: the project menu's drop-down, the new-client dialog and the invoices page's
+    // selection plug in here as they arrive.
+    fProjectPage->OnInvoiceCreated = [this](const QString&) { SetPageType(pptInvoices); };
+    fHourTable->OnInvoiceCreated = fProjectPage->OnInvoiceCreated;
+
     connect(edFindProjects, &QLineEdit::textChanged, this, [this] { tmUpdateProjects->Start(); });
     edFindProjects->OnKey = [this](int Key, Qt::KeyboardModifiers Modifiers, bool& Handled) {
         if ((Modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == 0 &&
@@ -117,7 +130,8 @@ void TZentavoMainForm::FillProjects(TZentavoProject* SelectProject)
 {
     if (!lbProjects)
         return;
-    // The filter panel's lists and options join here once the panel exists.
+    if (fProjectPage)
+        lbProjects->Filter() = fProjectPage->ListFilter();
     lbProjects->SetGrouping(TZentavoListBoxGrouping(std::clamp(ProjectGrouping, int(lbgNone), int(lbgCategory))));
     lbProjects->SetSearchStringEx(edFindProjects->text());
     lbProjects->FillProjects(SelectProject);
@@ -130,8 +144,16 @@ void TZentavoMainForm::UpdateButtons(TZentavoProject* TargetProject, bool)
 
 void TZentavoMainForm::ProjectSelected()
 {
+    TZentavoProject* p = SelectedProject();
     if (fHourTable)
-        fHourTable->SetSelectedProject(SelectedProject());
+        fHourTable->SetSelectedProject(p);
+    if (fProjectPage)
+        fProjectPage->ProjectSelected(p);
+}
+
+bool TZentavoMainForm::DeleteProject(bool Ask, TZentavoProject* Project)
+{
+    return fProjectPage->DeleteProject(Ask, Project);
 }
 
 void TZentavoMainForm::ProjectStartStop(TZentavoProject* Project)

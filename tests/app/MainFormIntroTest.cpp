@@ -50,7 +50,16 @@ protected:
     {
         auto root = TTreeFilerNode::Create();
         ASSERT_TRUE(root->LoadFromXML(QStringLiteral(ZENTAVO_TEST_DATA) + "/app/ZentavoData.xml"));
-        root->Node("IntroHints")->Node("Handled")->WriteBool("Activity table", true);
+        TTreeFilerNode* handled = root->Node("IntroHints")->Node("Handled");
+        for (const char* seen : {"Add new project", "Project name", "Project image", "Project color", "Activity table"})
+            handled->WriteBool(seen, true);
+        ASSERT_TRUE(root->SaveToXML(DataFile(), false));
+    }
+    // The fixture with no tour step seen.
+    void WriteFreshFixture()
+    {
+        auto root = TTreeFilerNode::Create();
+        ASSERT_TRUE(root->LoadFromXML(QStringLiteral(ZENTAVO_TEST_DATA) + "/app/ZentavoData.xml"));
         ASSERT_TRUE(root->SaveToXML(DataFile(), false));
     }
     // The live step of this window titled Title.
@@ -166,4 +175,21 @@ TEST_F(MainFormIntroTest, HourTableClickAsksForTheColumnsAfter100ms)
     ASSERT_NE(intro->ItemToActivate(), nullptr);
     EXPECT_EQ(intro->ItemToActivate()->Group, "ProjectGrid");
     EXPECT_EQ(intro->ItemToActivate()->Title, "Duration");
+}
+
+TEST_F(MainFormIntroTest, ProjectPanelStepsComeFirst)
+{
+    WriteFreshFixture();
+    TZentavoMainForm form(Data, &UI);
+    ASSERT_FALSE(form.LoadFailTerminated());
+    QStringList titles;
+    TQuickHelpIntro* intro = QuickHelpIntro();
+    for (int i = 0; i < intro->Count(); ++i)
+        if (intro->Items(i)->Available() && intro->Items(i)->Group == "Project")
+            titles << intro->Items(i)->Title;
+    ASSERT_GE(titles.size(), 5);
+    EXPECT_EQ(titles.mid(0, 5), QStringList({"Add new project", "Project name", "Project image", "Project color",
+                                             "Activity table"}));
+    form.show();
+    EXPECT_EQ(intro->ItemToActivate(), Step("Add new project"));
 }

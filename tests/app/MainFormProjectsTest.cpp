@@ -2,6 +2,8 @@
 #include "app/mainwindow/MainForm.h"
 #include "app/mainwindow/ProjectListBox.h"
 #include "app/Startup.h"
+#include "app/projects/ProjectPage.h"
+#include "tests/grid/FakeGridDialogs.h"
 #include "model/Projects.h"
 #include "model/Zentavo.h"
 #include "model/ZentavoFolders.h"
@@ -16,6 +18,9 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QToolButton>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 
@@ -102,4 +107,137 @@ TEST_F(MainFormProjectsTest, ListSelectsStartsAndRefillsAfterChanges)
     EXPECT_FALSE(timer->Enabled());
     EXPECT_EQ(list->VisibleCount(), 1);
     EXPECT_EQ(list->Selected(), added);
+}
+
+namespace {
+
+void Key(QWidget* Target, int KeyCode)
+{
+    QKeyEvent press(QEvent::KeyPress, KeyCode, Qt::NoModifier);
+    QApplication::sendEvent(Target, &press);
+    QKeyEvent release(QEvent::KeyRelease, KeyCode, Qt::NoModifier);
+    QApplication::sendEvent(Target, &release);
+}
+
+}  // namespace
+
+TEST_F(MainFormProjectsTest, ProjectPanelRenamesOnEnterAndDropsEditsOnLeaving)
+{
+    TZentavoMainForm form(Dir.filePath("data"), &UI);
+    ASSERT_FALSE(form.LoadFailTerminated());
+    form.show();
+    TProjectPage* page = form.ProjectPage();
+    ASSERT_NE(page, nullptr);
+    TZentavoProject* p = form.SelectedProject();
+    ASSERT_NE(p, nullptr);
+    TProjectNameEdit* name = page->Panel->Edit1;
+    EXPECT_EQ(name->text(), p->Name());
+
+    name->setText("Renamed here");
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(name, &enter);
+    EXPECT_TRUE(enter.isAccepted()) << "Enter is swallowed";
+    EXPECT_EQ(p->Name(), "Renamed here");
+    EXPECT_EQ(form.SelectedProject(), p);
+
+    name->setText("Not kept");
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(name, &out);
+    EXPECT_EQ(p->Name(), "Renamed here");
+    EXPECT_EQ(name->text(), "Renamed here");
+}
+
+TEST_F(MainFormProjectsTest, ContextMenuFollowsTheProject)
+{
+    TZentavoMainForm form(Dir.filePath("data"), &UI);
+    ASSERT_FALSE(form.LoadFailTerminated());
+    form.show();
+    TProjectPage* page = form.ProjectPage();
+    TZentavoListBox* list = form.ProjectList();
+    TZentavoProject* p = form.SelectedProject();
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(list->OnPopup);
+    list->OnPopup(list, p, 5, 5);
+    EXPECT_EQ(page->fPopupProject, p);
+    EXPECT_TRUE(page->pmProjects->isVisible());
+    QStringList captions;
+    for (QAction* a : page->pmProjects->actions())
+        if (!a->isSeparator())
+            captions << a->text();
+    EXPECT_EQ(captions, QStringList({"Create Report", "Make Invoice", "Move to archive", "Toggle timer in past",
+                                     "Project Settings", "Change icon", "Delete project"}));
+    page->pmProjects->hide();
+
+    // "Move to archive" archives; the caption turns round, and back from the archive the
+    // project is selected again.
+    page->actArchive->trigger();
+    EXPECT_TRUE(p->Archived());
+    list->OnPopup(list, p, 5, 5);
+    EXPECT_EQ(page->actArchive->text(), "Move from archive");
+    page->pmProjects->hide();
+    page->actArchive->trigger();
+    EXPECT_FALSE(p->Archived());
+    EXPECT_EQ(form.SelectedProject(), p);
+
+    // The list's delete request asks first; No keeps the project.
+    TFakeGridDialogs dialogs;
+    dialogs.Answer = TGridDialogs::gaNo;
+    ASSERT_TRUE(list->OnProjectDelete);
+    list->OnProjectDelete(list, p);
+    ASSERT_EQ(dialogs.Asked.size(), 1u);
+    EXPECT_TRUE(dialogs.Asked[0].startsWith("Delete project"));
+    EXPECT_GE(GetZentavo()->Projects()->IndexOf(p), 0);
+}
+
+TEST_F(MainFormProjectsTest, TrayAddProjectAndFilterPanel)
+{
+    TZentavoMainForm form(Dir.filePath("data"), &UI);
+    ASSERT_FALSE(form.LoadFailTerminated());
+    form.show();
+    TProjectPage* page = form.ProjectPage();
+    TZentavo* root = GetZentavo();
+    QAction* add = nullptr;
+    for (QAction* a : form.TrayMenu()->actions())
+        if (a->text() == "Add project...")
+            add = a;
+    ASSERT_NE(add, nullptr);
+    EXPECT_TRUE(add->isEnabled());
+    bool cloudOffered = true;
+    page->AskNewProject = [&](QString& Name, int& ID, bool EnableCloud) {
+        EXPECT_TRUE(Name.isEmpty()) << "the name is an output only";
+        cloudOffered = EnableCloud;
+        Name = "From the tray";
+        ID = 0;
+        return true;
+    };
+    const int before = root->Projects()->Count();
+    add->trigger();
+    EXPECT_FALSE(cloudOffered);
+    ASSERT_EQ(root->Projects()->Count(), before + 1);
+    TZentavoProject* added = root->Projects()->GetByName("From the tray");
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(form.SelectedProject(), added);
+
+    // The filter panel starts collapsed; a checked option filters after the deferred refill, and
+    // the header resets it.
+    TFilterPanel* filters = page->Filters;
+    EXPECT_TRUE(filters->Collapsed());
+    EXPECT_EQ(filters->btnToggle->text(), QString(QChar(TFilterPanel::GlyphCollapsed)));
+    filters->btnToggle->click();
+    EXPECT_FALSE(filters->Collapsed());
+    EXPECT_EQ(filters->btnToggle->text(), QString(QChar(TFilterPanel::GlyphOpen)));
+    EXPECT_EQ(filters->clbOptions->count(), 8);
+    filters->clbOptions->item(0)->setCheckState(Qt::Checked);  // with open hours
+    TCountingTimer* timer = form.UpdateProjectsTimer();
+    EXPECT_TRUE(timer->Enabled());
+    for (int i = 0; i < 4; ++i)
+        timer->Tick();
+    EXPECT_EQ(filters->lblHeader->text(), " Filters (Click to reset)");
+    EXPECT_LT(form.ProjectList()->VisibleCount(), root->Projects()->Count());
+    filters->lblHeader->OnClick();
+    EXPECT_EQ(filters->clbOptions->item(0)->checkState(), Qt::Unchecked);
+    for (int i = 0; i < 4; ++i)
+        timer->Tick();
+    EXPECT_EQ(filters->lblHeader->text(), " Filters");
+    EXPECT_EQ(form.ProjectList()->VisibleCount(), root->Projects()->Count());
 }

@@ -837,7 +837,10 @@ QJsonValue TCloudService::Dispatch(const QString& Method, const QJsonObject& Req
         fMembers[id][myId] = QJsonObject{{QStringLiteral("options"), 0}, {QStringLiteral("cloudsettings"), QString()}};
         for (const auto v : Member(Req, QStringLiteral("users")).toArray()) {
             const QJsonObject e = v.toObject();
-            QJsonObject* u = FindUser(Str(e, QStringLiteral("email")));
+            // The program names members by their server id; an e-mail address works as well.
+            QJsonObject* u = Member(e, QStringLiteral("email")).isUndefined()
+                                 ? FindUserById(int(Int(e, QStringLiteral("ID"))))
+                                 : FindUser(Str(e, QStringLiteral("email")));
             if (!u || Int(*u, QStringLiteral("ID")) == myId)
                 continue;
             const int uid = int(Int(*u, QStringLiteral("ID")));
