@@ -73,8 +73,8 @@ void TZentavoMainForm::CreateProjectList()
 
     fProjectPage = new TProjectPage(this, GetZentavo());
     fProjectPage->Build(pnlNavigation, pgProject);
-    // Seams: the project menu's drop-down, the new-client dialog and the invoices page's
-    // selection plug in here as they arrive.
+    // Seams: the project menu's drop-down and the invoices page's selection plug in here as
+    // they arrive.
     fProjectPage->OnInvoiceCreated = [this](const QString&) { SetPageType(pptInvoices); };
     fHourTable->OnInvoiceCreated = fProjectPage->OnInvoiceCreated;
 

@@ -9,7 +9,9 @@
 #include "controls/VelqorTransparentButton.h"
 #include "controls/paint/DPIScaling.h"
 #include "grid/GridDialogs.h"
+#include "model/Clients.h"
 #include "model/Invoices.h"
+#include "reports/clients/ZentavoClientDialogUnit.h"
 #include "model/Zentavo.h"
 #include "platform/ShellOpen.h"
 #include "platform/core/Format.h"
@@ -68,6 +70,13 @@ TProjectPage::TProjectPage(TZentavoMainForm* Form, TZentavo* Root)
             fForm->FillProjects(nullptr);
             fRoot->UpdateGUI(true);
         });
+    };
+    OnAddClient = [this] {
+        TZentavoClient* client = TClientDialog::NewClient(fForm);
+        if (!client)
+            return QString();
+        FillFilterLists();
+        return client->Number();
     };
     Actions.OnInvoiceCreated = [this](const QString& Number) {
         if (OnInvoiceCreated)
