@@ -73,10 +73,9 @@ void TZentavoMainForm::CreateProjectList()
 
     fProjectPage = new TProjectPage(this, GetZentavo());
     fProjectPage->Build(pnlNavigation, pgProject);
-    // Seams: the project menu's drop-down and the invoices page's selection plug in here as
-    // they arrive.
-    fProjectPage->OnInvoiceCreated = [this](const QString&) { SetPageType(pptInvoices); };
-    fHourTable->OnInvoiceCreated = fProjectPage->OnInvoiceCreated;
+    // The context menu's invoices go to the invoices page like those of the hour table. The
+    // project menu's drop-down plugs into OnProjectSettings when it arrives.
+    fProjectPage->OnInvoiceCreated = fHourTable->OnInvoiceCreated;
 
     connect(edFindProjects, &QLineEdit::textChanged, this, [this] { tmUpdateProjects->Start(); });
     edFindProjects->OnKey = [this](int Key, Qt::KeyboardModifiers Modifiers, bool& Handled) {

@@ -13,7 +13,7 @@
 #include "model/Invoices.h"
 #include "reports/clients/ZentavoClientDialogUnit.h"
 #include "model/Zentavo.h"
-#include "platform/ShellOpen.h"
+#include "platform/BrowseURL.h"
 #include "platform/core/Format.h"
 
 #include <QAction>
@@ -151,7 +151,7 @@ void TProjectPage::Build(QWidget* Navigation, QWidget* ProjectPage)
         lblWebSite->setObjectName(QStringLiteral("lblWebSite"));
         lblWebSite->setText(QStringLiteral("<a href=\"%1\">www.zentavo.com</a>").arg(ProductWebSite()));
         lblWebSite->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-        connect(lblWebSite, &QLabel::linkActivated, this, [] { ShellOpen(ProductWebSite()); });
+        connect(lblWebSite, &QLabel::linkActivated, this, [] { BrowseURL(ProductWebSite(), false); });
         btnActions = new QToolButton(table);
         btnActions->setObjectName(QStringLiteral("btnActions"));
         btnActions->setText(QStringLiteral("Actions"));
