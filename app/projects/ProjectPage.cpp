@@ -113,7 +113,7 @@ void TProjectPage::Build(QWidget* Navigation, QWidget* ProjectPage)
 {
     // The filter panel sits under the search row, the buttons under the list.
     auto* nav = static_cast<QVBoxLayout*>(Navigation->layout());
-    Filters = new TFilterPanel(Navigation);
+    Filters = new TProjectFilterPanel(Navigation);
     Filters->setObjectName(QStringLiteral("pnlFilters"));
     nav->insertWidget(1, Filters);
     auto* buttons = new QHBoxLayout;

@@ -30,7 +30,7 @@ public:
     ~TProjectPage() override;
 
     TProjectPanel* Panel = nullptr;
-    TFilterPanel* Filters = nullptr;
+    TProjectFilterPanel* Filters = nullptr;
     TProjectActions Actions;
 
     // Navigation panel.

@@ -70,7 +70,7 @@ void TProjectNameEdit::focusOutEvent(QFocusEvent* Event)
 
 // ---------------------------------------------------------------------------------------------
 
-TFilterPanel::TFilterPanel(QWidget* Parent) : QWidget(Parent)
+TProjectFilterPanel::TProjectFilterPanel(QWidget* Parent) : QWidget(Parent)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(ScaleDPI(8), 0, ScaleDPI(8), ScaleDPI(4));
@@ -131,7 +131,7 @@ TFilterPanel::TFilterPanel(QWidget* Parent) : QWidget(Parent)
     SetCollapsed(false);
 }
 
-TFilterCheckItems TFilterPanel::Items(const QListWidget* List)
+TFilterCheckItems TProjectFilterPanel::Items(const QListWidget* List)
 {
     TFilterCheckItems items;
     for (int i = 0; i < List->count(); ++i)
@@ -142,7 +142,7 @@ TFilterCheckItems TFilterPanel::Items(const QListWidget* List)
     return items;
 }
 
-void TFilterPanel::Fill(QListWidget* List, const TFilterCheckItems& Items)
+void TProjectFilterPanel::Fill(QListWidget* List, const TFilterCheckItems& Items)
 {
     fFilling = true;
     List->clear();
@@ -156,7 +156,7 @@ void TFilterPanel::Fill(QListWidget* List, const TFilterCheckItems& Items)
     fFilling = false;
 }
 
-TFilterPanelState TFilterPanel::State() const
+TFilterPanelState TProjectFilterPanel::State() const
 {
     TFilterPanelState s;
     s.FilterText = edFilterText->text();
@@ -167,7 +167,7 @@ TFilterPanelState TFilterPanel::State() const
     return s;
 }
 
-void TFilterPanel::SetLists(const TFilterCheckItems& Categories, const TFilterCheckItems& Clients,
+void TProjectFilterPanel::SetLists(const TFilterCheckItems& Categories, const TFilterCheckItems& Clients,
                             const TFilterCheckItems& Attributes)
 {
     Fill(clbCategory, KeepCheckedStates(Items(clbCategory), Categories));
@@ -175,7 +175,7 @@ void TFilterPanel::SetLists(const TFilterCheckItems& Categories, const TFilterCh
     Fill(clbAttributes, KeepCheckedStates(Items(clbAttributes), Attributes));
 }
 
-void TFilterPanel::Reset()
+void TProjectFilterPanel::Reset()
 {
     fFilling = true;
     edFilterText->clear();
@@ -186,13 +186,13 @@ void TFilterPanel::Reset()
     Changed();
 }
 
-void TFilterPanel::Changed()
+void TProjectFilterPanel::Changed()
 {
     if (!fFilling && OnChange)
         OnChange();
 }
 
-void TFilterPanel::ShowHeader(const TFilterHeader& Header)
+void TProjectFilterPanel::ShowHeader(const TFilterHeader& Header)
 {
     lblHeader->setText(Header.Caption);
     QPalette p = palette();
@@ -205,7 +205,7 @@ void TFilterPanel::ShowHeader(const TFilterHeader& Header)
     lblHeader->setCursor(Header.Highlighted ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
-void TFilterPanel::SetCollapsed(bool Value)
+void TProjectFilterPanel::SetCollapsed(bool Value)
 {
     fCollapsed = Value;
     pnlBody->setVisible(!Value);

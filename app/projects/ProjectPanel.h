@@ -47,14 +47,14 @@ protected:
 
 // The filter panel of the navigation panel: header with reset, collapse toggle, filter text
 // and the four check lists.
-class TFilterPanel : public QWidget
+class TProjectFilterPanel : public QWidget
 {
     Q_OBJECT
 public:
     static constexpr int GlyphOpen = 61560;
     static constexpr int GlyphCollapsed = 61524;
 
-    explicit TFilterPanel(QWidget* Parent = nullptr);
+    explicit TProjectFilterPanel(QWidget* Parent = nullptr);
 
     TClickLabel* lblHeader = nullptr;
     QToolButton* btnToggle = nullptr;

@@ -220,12 +220,12 @@ TEST_F(MainFormProjectsTest, TrayAddProjectAndFilterPanel)
 
     // The filter panel starts collapsed; a checked option filters after the deferred refill, and
     // the header resets it.
-    TFilterPanel* filters = page->Filters;
+    TProjectFilterPanel* filters = page->Filters;
     EXPECT_TRUE(filters->Collapsed());
-    EXPECT_EQ(filters->btnToggle->text(), QString(QChar(TFilterPanel::GlyphCollapsed)));
+    EXPECT_EQ(filters->btnToggle->text(), QString(QChar(TProjectFilterPanel::GlyphCollapsed)));
     filters->btnToggle->click();
     EXPECT_FALSE(filters->Collapsed());
-    EXPECT_EQ(filters->btnToggle->text(), QString(QChar(TFilterPanel::GlyphOpen)));
+    EXPECT_EQ(filters->btnToggle->text(), QString(QChar(TProjectFilterPanel::GlyphOpen)));
     EXPECT_EQ(filters->clbOptions->count(), 8);
     filters->clbOptions->item(0)->setCheckState(Qt::Checked);  // with open hours
     TCountingTimer* timer = form.UpdateProjectsTimer();
