@@ -89,6 +89,12 @@ protected:
         const QByteArray settings = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Settings>\n"
                                     + service->SettingsLines(caFile).toUtf8() + "</Settings>\n";
         EXPECT_TRUE(WriteText(SiteXml ? copy.Folder + "/site.xml" : copy.DataFolder() + "/settings.xml", settings));
+        // No test reaches the internet: an empty "UpdateURL" turns the automatic update check off.
+        const QString settingsXml = copy.DataFolder() + "/settings.xml";
+        QByteArray own = SiteXml ? QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Settings>\n</Settings>\n")
+                                 : settings;
+        own.replace("</Settings>", "<UpdateURL></UpdateURL>\n</Settings>");
+        EXPECT_TRUE(WriteText(settingsXml, own));
         copy.Env = ScratchHome(dir.filePath(Name));
         return copy;
     }

@@ -87,6 +87,9 @@ TEST(Install, ScratchPrefixEntryIconsAndDataInTheUsersFolders)
 
     // Started through the link with the scratch home, the program keeps its data in the
     // documents folder and its settings in the configuration folder, nothing beside itself.
+    // No test reaches the internet: an empty "UpdateURL" turns the automatic update check off.
+    ASSERT_TRUE(WriteText(home + "/.config/Zentavo/settings.xml",
+                          "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<NODE>\n  <UpdateURL></UpdateURL>\n</NODE>\n"));
     QProcess program;
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(QProcess::MergedChannels);

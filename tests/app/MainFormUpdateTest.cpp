@@ -1,0 +1,82 @@
+// The main window's update checks follow settings.xml's "UpdateURL".
+
+#include "app/mainwindow/MainForm.h"
+
+#include "../model/RootFixture.h"
+#include "RecordingUI.h"
+#include "ScratchFolders.h"
+#include "app/Startup.h"
+#include "app/services/Update.h"
+#include "model/ZentavoFolders.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+class MainFormUpdateTest : public RootTest
+{
+protected:
+    void SetUp() override
+    {
+        RootTest::SetUp();
+        ZentavoStartupSettings();
+        Data = UseScratchFolders(Dir);
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ZENTAVO_TEST_DATA) + "/app/ZentavoData.xml",
+                                QDir(Data).filePath("ZentavoData.xml")));
+        QFile::setPermissions(QDir(Data).filePath("ZentavoData.xml"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    void TearDown() override
+    {
+        form.reset();
+        ResetFolderEnvironment();
+        RootTest::TearDown();
+    }
+    void WriteSettings(const QByteArray& UpdateURL)
+    {
+        QFile f(GetSettingsFileName());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<NODE>\n  <UpdateURL>" + UpdateURL + "</UpdateURL>\n</NODE>\n");
+    }
+    void Start()
+    {
+        form = std::make_unique<TZentavoMainForm>(Data, &UI);
+        ASSERT_FALSE(form->LoadFailTerminated());
+        form->StartUpdateChecks();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    QTemporaryDir Dir;
+    QString Data;
+    TRecordingUI UI;
+    std::unique_ptr<TZentavoMainForm> form;
+};
+
+TEST_F(MainFormUpdateTest, EmptyUpdateURLTurnsTheAutomaticCheckOff)
+{
+    WriteSettings("");
+    Start();
+    EXPECT_EQ(form->Updater(), nullptr);
+}
+
+TEST_F(MainFormUpdateTest, UpdateURLReplacesTheProductSite)
+{
+    // Nothing listens there: the check fails at once and shows nothing.
+    WriteSettings("https://127.0.0.1:1/software.xml");
+    Start();
+    ASSERT_NE(form->Updater(), nullptr);
+    EXPECT_EQ(form->Updater()->SoftwareURL, "https://127.0.0.1:1/software.xml");
+    EXPECT_EQ(form->Updater()->SoftwareKey, "ZTAV1");
+    EXPECT_TRUE(form->Updater()->UsePHPDownload);
+    EXPECT_TRUE(form->Updater()->ConfigFile.endsWith("/Updater.xml"));
+    ASSERT_TRUE(form->Updater()->WaitForCheck(60000));
+    for (int i = 0; i < 5; ++i)
+        CheckSynchronize(10);
+    EXPECT_EQ(form->Updater()->UpdateResult, urErrorNoInternet);
+    EXPECT_FALSE(form->UpdateBarVisible());
+}
+
+}  // namespace
