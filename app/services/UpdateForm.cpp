@@ -95,6 +95,7 @@ TUpdateForm::TUpdateForm(TUpdate& Update, QWidget* Parent)
     lblMessageCaption->setFont(bold);
     lblMessage = PlainLabel(pnlMessage);
     lblMessageLink = new QLabel(pnlMessage);
+    lblMessageLink->setObjectName(QStringLiteral("lblMessageLink"));
     lblMessageLink->setTextFormat(Qt::PlainText);
     lblMessageLink->setCursor(Qt::PointingHandCursor);
     lblMessageLink->setStyleSheet(QStringLiteral("color: #0066cc; text-decoration: underline;"));

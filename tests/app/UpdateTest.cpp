@@ -16,6 +16,8 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -284,6 +286,35 @@ TEST_F(UpdateCheck, NewVersionIsAnnouncedAndTheAnswerDecides)
     }
 }
 
+TEST_F(UpdateCheck, ChangeTextOrderAndNoCheckDuringTheResultStep)
+{
+    ASSERT_TRUE(Check());
+    TTreeFilerNode* pad = update->PADInfo();
+    EXPECT_EQ(update->ChangeText(), "Time tracking for projects.- Reports.- Invoices.");
+    pad->WriteString("KelvoChanges", "kelvo");
+    EXPECT_EQ(update->ChangeText(), "kelvo");
+    pad->WriteString("VelqorChanges", "velqor");
+    EXPECT_EQ(update->ChangeText(), "velqor");
+
+    // While the dialog shows this PAD, a new check would replace it: none starts.
+    int dialogs = 0;
+    bool checkingInside = true;
+    update->OnShowDialog = [&](TUpdate& Update, TUpdateOptions) {
+        ++dialogs;
+        Update.Execute(TUpdateOptions{uoShowAlways});
+        checkingInside = Update.Checking();
+        return 0;
+    };
+    update->Execute(TUpdateOptions{uoShowAlways});
+    ASSERT_TRUE(update->WaitForCheck(60000));
+    QDeadlineTimer deadline(30000);
+    while (dialogs == 0 && !deadline.hasExpired())
+        CheckSynchronize(50);
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_FALSE(checkingInside);
+    EXPECT_FALSE(update->ResultStepRunning());
+}
+
 TEST_F(UpdateCheck, ANewExecuteOrTheEndStopsASlowCheck)
 {
     QByteArray slow(200000, 'x');
@@ -372,6 +403,31 @@ TEST_F(UpdateDialog, LinesMemoAndMessage)
     EXPECT_FALSE(form.MessageVisible());
     // Without a message the support address is the product's information page.
     EXPECT_EQ(form.SupportAddress(), "https://www.zentavo.com/info");
+}
+
+TEST_F(UpdateDialog, ServerTextsArePlainAndOnlyWebLinksOpen)
+{
+    update->MessageStr = "<b>bold</b>";
+    update->MessageURL = "<a href='x'>link</a>";
+    const struct {
+        const char* address;
+        bool opens;
+    } cases[] = {{"https://www.zentavo.com/news", true}, {"http://www.zentavo.com/", true},
+                 {"file:///etc/passwd", false}, {"javascript:alert(1)", false}, {"/usr/bin/xterm", false}};
+    for (const auto& c : cases) {
+        update->SupportURL = c.address;
+        TUpdateForm form(*update);
+        EXPECT_EQ(form.MessageText(), "<b>bold</b>");
+        const auto* link = form.findChild<QLabel*>("lblMessageLink");
+        ASSERT_NE(link, nullptr);
+        EXPECT_EQ(link->textFormat(), Qt::PlainText);
+        opened.clear();
+        form.show();
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(const_cast<QLabel*>(link), &release);
+        EXPECT_EQ(opened, c.opens ? QStringList{c.address} : QStringList()) << c.address;
+    }
 }
 
 TEST_F(UpdateDialog, InstallSavesTheFileAndStartsNothing)

@@ -148,6 +148,7 @@ TEST_P(DownloadTransports, FailuresLeaveAnOldTargetAndNoPartialFile)
     server->AddRedirect("/to-file", "file:///etc/hostname");
     server->AddCut("/cut", RandomBody(200000));
     server->AddFile("/big", RandomBody(5000));
+    server->AddRedirect("/loop", "/loop");
     untrusted->AddFile("/ok", "fine");
     const struct {
         const char* name;
@@ -160,6 +161,7 @@ TEST_P(DownloadTransports, FailuresLeaveAnOldTargetAndNoPartialFile)
         {"redirect to file:", server->URL("/to-file"), TVelqorDownload::MaxFileSize},
         {"connection cut mid-body", server->URL("/cut"), TVelqorDownload::MaxFileSize},
         {"larger than allowed", server->URL("/big"), 4000},
+        {"endless redirects", server->URL("/loop"), TVelqorDownload::MaxFileSize},
         {"untrusted certificate", untrusted->URL("/ok"), TVelqorDownload::MaxFileSize},
         {"plain http", "http://127.0.0.1:" + QString::number(server->Port()) + "/ok", TVelqorDownload::MaxFileSize},
     };
