@@ -7,6 +7,9 @@
 #include "ScratchFolders.h"
 #include "app/Startup.h"
 #include "app/services/Update.h"
+#include "app/services/VelqorDownload.h"
+#include "../common/TestHttpsServer.h"
+#include "tools/cloud-service/TestCertificates.h"
 #include "model/ZentavoFolders.h"
 
 #include <QCoreApplication>
@@ -77,6 +80,37 @@ TEST_F(MainFormUpdateTest, UpdateURLReplacesTheProductSite)
         CheckSynchronize(10);
     EXPECT_EQ(form->Updater()->UpdateResult, urErrorNoInternet);
     EXPECT_FALSE(form->UpdateBarVisible());
+}
+
+TEST_F(MainFormUpdateTest, FirstIdleMomentAndThenHourly)
+{
+    std::shared_ptr<TestCertificates> certificates = TestCertificates::Generate();
+    TTestHttpsServer server(certificates);
+    server.Start();
+    const QString ca = Dir.filePath("ca.pem");
+    QFile f(ca);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(certificates->CAPem());
+    f.close();
+    TVelqorDownload::SetCAFile(ca);
+    // One transport: one request per check (the index is missing, so each check ends there).
+    TVelqorDownload::SetTransportCode(TVelqorDownload::tcURLMoniker, false);
+    WriteSettings(server.URL("/software.xml").toUtf8());
+    Start();
+    ASSERT_NE(form->Updater(), nullptr);
+    ASSERT_TRUE(form->Updater()->WaitForCheck(60000));
+    EXPECT_EQ(server.Requests(), QStringList{"/software.xml"});
+    // Within the hour the refresher asks nothing; after it, once more.
+    form->tmRefresherTimer();
+    ASSERT_TRUE(form->Updater()->WaitForCheck(60000));
+    EXPECT_EQ(server.Requests().size(), 1);
+    form->LastUpdateCheckTime = Now() - 1.0 / 24 - 1.0 / 86400;
+    form->tmRefresherTimer();
+    ASSERT_TRUE(form->Updater()->WaitForCheck(60000));
+    EXPECT_EQ(server.Requests(), (QStringList{"/software.xml", "/software.xml"}));
+    form.reset();
+    TVelqorDownload::SetCAFile(QString());
+    TVelqorDownload::SetTransportCode(TVelqorDownload::tcNone, false);
 }
 
 }  // namespace
