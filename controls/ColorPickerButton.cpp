@@ -19,6 +19,8 @@
 #include <QToolTip>
 #include <QWindow>
 
+using namespace ColorPicker;
+
 // --- the eyedropper picture and cursor ---------------------------------------------------
 
 const QPixmap& ColorPickPicture()

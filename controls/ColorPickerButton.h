@@ -69,7 +69,7 @@ public:
     int SelectedIndex() const { return fSelectedIndex; }
     int HoverIndex() const { return fHoverIndex; }
     int CustomIndex() const { return fCustomIndex; }
-    TSelectionMode SelectionMode() const { return fSelectionMode; }
+    ColorPicker::TSelectionMode SelectionMode() const { return fSelectionMode; }
     TColor CurrentColor() const { return fCurrentColor; }
 
     void SelectColor(TColor color);
@@ -108,7 +108,7 @@ private:
     int fSelectedIndex = kNoCell;
     int fHoverIndex = kNoCell;
     int fCustomIndex = 0;
-    TSelectionMode fSelectionMode = smNone;
+    ColorPicker::TSelectionMode fSelectionMode = ColorPicker::smNone;
     bool fChoosing = false;
     friend class TColorPickerButton;
 };

@@ -178,6 +178,11 @@ std::unique_ptr<TTreeFilerNode> TZentavoDataFile::ReadOnce(const QString& FileNa
     return nullptr;
 }
 
+bool TZentavoDataFile::ReadsAsDataFile(const QString& FileName)
+{
+    return ReadOnce(FileName) != nullptr;
+}
+
 std::unique_ptr<TTreeFilerNode> TZentavoDataFile::ReadWithRetries(const QString& FileName)
 {
     for (int attempt = 1; attempt <= ReadAttempts; ++attempt)

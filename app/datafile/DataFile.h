@@ -104,6 +104,8 @@ public:
     bool LoadProjectFile(QString FileName, bool FirstRun, bool Locate);
     bool Save(TZTAVSaveMode Mode);
     bool Backup();
+    // Whether the file reads as a data file (a tree with projects), in either form.
+    bool ReadsAsDataFile(const QString& FileName);
 
     // ---- names ------------------------------------------------------------------------------
     static QString ChangeFileExt(const QString& FileName, const QString& Extension);

@@ -7,6 +7,7 @@
 #include "app/projects/SelectTimeForm.h"
 #include "controls/QuickHelpIntro.h"
 #include "app/mainwindow/HourTable.h"
+#include "app/settings/SettingsFrame.h"
 #include "cloud/rest/RestClient.h"
 #include "cloud/ui/WaitDialog.h"
 #include "app/mainwindow/ProjectListBox.h"
@@ -416,7 +417,7 @@ void TZentavoMainForm::CreatePages()
     ReportFrame = fReport = new TReportFrame(pnlPages);
     fReport->OnInvoiceCreated = [this](const QString& Number) { ReportInvoiceCreated(Number); };
     qApp->installEventFilter(this);
-    fSettings = EmptyFrame(QStringLiteral("Settings"));
+    fSettings = CreateSettingsPage();
     fInvoices = fInvoicesFrame = new TZTAVInvoicesFrame(pnlPages);
     fInvoicesFrame->OnInvoiceChanged = [this] { fInvoiceChanged = true; };
     // Invoices made under the hour table are shown on the invoices page.
@@ -484,6 +485,9 @@ void TZentavoMainForm::SetPageType(TZTAVPageType Value)
         fInvoiceChanged = false;
         Save(psmSilent);
     }
+    // Task edits of the settings page go to the service when the page is left.
+    if (Value != fPageType && fPageType == pptConfig && fSettingsFrame)
+        fSettingsFrame->UpdateCloud();
     const TZTAVPageType previous = fPageType;
     fPageType = Value;
     if (Value == pptReport && fReport)
@@ -509,6 +513,8 @@ void TZentavoMainForm::SetPageType(TZTAVPageType Value)
     // The project page has the navigation panel; the others bring their own.
     pnlNavigation->setVisible(Value == pptProject);
     pnlPages->setCurrentWidget(PageFrame(Value));
+    if (Value == pptConfig && fSettingsFrame)
+        fSettingsFrame->ConfigToGUI();
     for (TZTAVPageType p : {pptProject, pptReport, pptConfig, pptInvoices, pptClients})
         SetCaptionColour(PageButton(p), p == Value ? SelectedCaptionColour : clWhite);
     pnlHeader->update();
@@ -908,6 +914,8 @@ bool TZentavoMainForm::eventFilter(QObject* Watched, QEvent* Event)
             fReport->HandleMouseWheel(static_cast<QWheelEvent*>(Event), handled);
         else if (fPageType == pptInvoices && fInvoicesFrame)
             fInvoicesFrame->HandleMouseWheel(static_cast<QWheelEvent*>(Event), handled);
+        else if (fPageType == pptConfig && fSettingsFrame)
+            fSettingsFrame->HandleMouseWheel(static_cast<QWheelEvent*>(Event), handled);
         if (handled)
             return true;
     }
@@ -1076,11 +1084,7 @@ void TZentavoMainForm::ApplyUIValues(const TDataFileUIValues& Values, bool Loade
     GridIncludeSeconds = Values.IncludeSeconds;
     fInvoicesFrame->fTemplateDLL = Values.InvoiceTemplateDLL;
     // Invoicing is the data file's choice: its pages and buttons follow it after each load.
-    fUseInvoices = GetZentavo()->Invoices() && GetZentavo()->Invoices()->Use();
-    if (fHourTable)
-        fHourTable->SetUseInvoices(fUseInvoices);
-    btnInvoices->setVisible(fUseInvoices);
-    btnClients->setVisible(fUseInvoices);
+    SetUseInvoices(GetZentavo()->Invoices() && GetZentavo()->Invoices()->Use());
 }
 
 bool TZentavoMainForm::Save(TZTAVSaveMode Mode)
@@ -1097,6 +1101,7 @@ bool TZentavoMainForm::SaveForClose(bool EndSession)
     if (fDataFile->LoadFailTerminated || fDataFile->fSavedForClose)
         return false;
     // Unsent entries of cloud projects go up first, so the file saved is the settled state.
+    FlushSettingsEdits();
     PushCloudChanges();
     const bool ok = Save(psmSilent);
     // A failed save at the user's close is told; a session end must not wait for anyone.

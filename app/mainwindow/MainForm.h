@@ -32,6 +32,7 @@ enum TZTAVPageType : int { pptProject, pptReport, pptConfig, pptInvoices, pptCli
 class TCountingTimer;
 class TCloudMenuFrame;
 class TCloudRefreshDialog;
+class TZTAVSettingsFrame;
 class TDataFolderLock;
 class TIndicator;
 
@@ -266,6 +267,13 @@ public:
     // (only while connected). The refresh's end refills the hour table and fires
     // OnCloudFullRefreshDone with the service's result.
     void CloudFullRefresh();
+    // The settings page (the pptConfig page).
+    TZTAVSettingsFrame* SettingsFrame() const { return fSettingsFrame; }
+    // Shows or hides every invoice control of the window ("Use Invoices").
+    void SetUseInvoices(bool Value);
+    bool UseInvoices() const { return fUseInvoices; }
+    // Task edits of the settings page go to the service before anything may replace the list.
+    void FlushSettingsEdits();
     TCloudRefreshDialog* CloudRefreshDialog() const { return fCloudRefreshDialog; }
     std::function<void(int Response)> OnCloudFullRefreshDone;
     // Asked after a sign-in whose account must change its password: the new password, or false.
@@ -345,6 +353,8 @@ private:
     void TrayActivated(int Reason);
     void BalloonClicked();
     QWidget* EmptyFrame(const QString& Title);
+    QWidget* CreateSettingsPage();
+    TZTAVSettingsFrame* fSettingsFrame = nullptr;  // the settings page (fSettings)
     // The project list and its search box in the navigation panel (MainFormProjects.cpp).
     void CreateProjectList();
     void ProjectSelected();

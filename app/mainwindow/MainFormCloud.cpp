@@ -3,6 +3,7 @@
 
 #include "app/mainwindow/CloudRefreshDialog.h"
 #include "app/mainwindow/HourTable.h"
+#include "app/settings/SettingsFrame.h"
 #include "app/mainwindow/MainForm.h"
 #include "app/projects/ProjectPage.h"
 #include "cloud/sync/ZentavoCloud.h"
@@ -95,7 +96,10 @@ void TZentavoMainForm::CloudConnectionChanged(bool UserChanged)
     fLastCloudErrorCode = 0;
     if (btnCloud)
         btnCloud->setToolTip(QStringLiteral("Connection to Zentavo Cloud"));
+    if (fSettingsFrame)
+        fSettingsFrame->SetCloudReady(root->CloudConnectionAllowed());
     if (root->CloudConnectionAllowed()) {
+        FlushSettingsEdits();
         SetSyncIndicator(true);
         if (btnCloud)
             btnCloud->Animate();
@@ -156,6 +160,7 @@ void TZentavoMainForm::CloudFullRefresh()
     if (GridDialogs().AskYesNo(this, QStringLiteral("Start updating all cloud projects? This may take a while..."))
         != TGridDialogs::gaYes)
         return;
+    FlushSettingsEdits();
     fCloudRefreshDialog = new TCloudRefreshDialog(this);
     fCloudRefreshDialog->Start(count);
     QApplication::setOverrideCursor(Qt::BusyCursor);
@@ -184,6 +189,8 @@ void TZentavoMainForm::CloudFullRefreshDone(int Response)
         RefreshProjects(true);
     }
     RefreshTable(true);
+    if (fSettingsFrame)
+        fSettingsFrame->ShowCloudPerformance();
     if (OnCloudFullRefreshDone)
         OnCloudFullRefreshDone(Response);
 }
@@ -214,6 +221,7 @@ void TZentavoMainForm::StartupCloud()
         fCloudCursor = true;
         if (btnCloud)
             btnCloud->Animate();
+        FlushSettingsEdits();
         TZentavoCloudSynchronize::Create({}, smChanges, this, [this](void* Sender) {
             StartupSyncDone(static_cast<TZentavoCloudSynchronize*>(Sender)->Response());
         });
@@ -258,6 +266,8 @@ void TZentavoMainForm::StartupSyncDone(int Response)
     }
     ShowCloudState();
     LayoutHeader();
+    if (fSettingsFrame)
+        fSettingsFrame->SetCloudReady(root->CloudConnectionAllowed());
     tmCheckCloudMessages->Start();
     RefreshProjects(true);
 }
@@ -299,6 +309,7 @@ void TZentavoMainForm::tmCloudTimer(bool Forced)
         break;
     case ctaSync:
         tmCloud->stop();
+        FlushSettingsEdits();
         SetSyncIndicator(true);
         if (btnCloud)
             btnCloud->Animate();

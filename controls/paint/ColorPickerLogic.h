@@ -10,7 +10,10 @@
 
 #include <vector>
 
+// In a namespace of its own: the model's sort modes also have an smNone.
+namespace ColorPicker {
 enum TSelectionMode : int { smNone, smColor, smBW, smRamp };
+}  // namespace ColorPicker
 
 struct TCombEntry {
     QPointF pos; // cell centre

@@ -1,0 +1,59 @@
+// The main window's side of the settings page: creating it, its events, and the choices it
+// changes that the window keeps.
+
+#include "app/mainwindow/HourTable.h"
+#include "app/mainwindow/MainForm.h"
+#include "app/settings/SettingsFrame.h"
+#include "grid/FloatGrid.h"
+#include "model/Invoices.h"
+#include "model/Zentavo.h"
+
+#include <QPushButton>
+#include <QStackedWidget>
+
+QWidget* TZentavoMainForm::CreateSettingsPage()
+{
+    // The hour table's size is the grids' default until the user picks one.
+    if (TZentavo::DefaultGridFontSize <= 0 && fHourTable && fHourTable->pgHourTable)
+        TZentavo::DefaultGridFontSize = fHourTable->pgHourTable->font().pointSize();
+    TSettingsHost host;
+    host.DataFileName = [this] { return ProjectFileName(); };
+    host.LastSaveTime = [this] { return fDataFile->fLastSaveTime; };
+    host.UpdateUser = [this] { return UpdateUser; };
+    host.SetUpdateUser = [this](int Value) { UpdateUser = Value; };
+    host.ProjectGrouping = [this] { return ProjectGrouping; };
+    host.SetProjectGrouping = [this](int Value) { ProjectGrouping = Value; };
+    host.DebugVisible = [this] { return DebugVisible(); };
+    host.SetDebugVisible = [this](bool Value) { SetDebugVisible(Value); };
+    host.SetUseInvoices = [this](bool Value) { SetUseInvoices(Value); };
+    host.ReadsAsDataFile = [this](const QString& FileName) { return fDataFile->ReadsAsDataFile(FileName); };
+    host.DefaultGridFontSize = [] { return TZentavo::DefaultGridFontSize; };
+    fSettingsFrame = new TZTAVSettingsFrame(host, pnlPages);
+    fSettingsFrame->OnTaskChanged = [this](QObject*) { RefreshProjects(true); };
+    fSettingsFrame->OnUpdateTaskList = [this](QObject*) {
+        if (fHourTable)
+            fHourTable->RefreshTable(false);
+    };
+    fSettingsFrame->OnSaveSettings = [this](QObject*, bool& Succeeded) { Succeeded = Save(pmsMessageOnError); };
+    fSettingsFrame->OnLoadSettings = [this](QObject*) { ReloadDataFile(fSettingsFrame->TakeFolderLock()); };
+    fSettingsFrame->OnCloudConnectionChange = [this](QObject*) { CloudConnectionChanged(false); };
+    fSettingsFrame->OnProjectListNeedsUpdate = [this](QObject*) { FillProjects(nullptr); };
+    fSettingsFrame->OnCloudRefresh = [this](QObject*) { CloudFullRefresh(); };
+    return fSettingsFrame;
+}
+
+void TZentavoMainForm::SetUseInvoices(bool Value)
+{
+    fUseInvoices = Value;
+    if (fHourTable)
+        fHourTable->SetUseInvoices(Value);
+    btnInvoices->setVisible(Value);
+    btnClients->setVisible(Value);
+    LayoutHeader();
+}
+
+void TZentavoMainForm::FlushSettingsEdits()
+{
+    if (fSettingsFrame)
+        fSettingsFrame->UpdateCloud();
+}

@@ -1,0 +1,211 @@
+#pragma once
+
+#include "platform/core/Types.h"
+
+#include <QFrame>
+#include <QList>
+
+#include <functional>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+class QTimer;
+class QWheelEvent;
+class TColorPickerButton;
+class TDataFolderLock;
+class TFloatGrid;
+class TKelvoRollUp;
+
+// What the settings page needs of the main window beyond the model.
+struct TSettingsHost
+{
+    std::function<QString()> DataFileName;
+    std::function<TDateTime()> LastSaveTime;
+    std::function<int()> UpdateUser;
+    std::function<void(int)> SetUpdateUser;
+    std::function<int()> ProjectGrouping;
+    std::function<void(int)> SetProjectGrouping;
+    std::function<bool()> DebugVisible;
+    std::function<void(bool)> SetDebugVisible;
+    // Shows or hides every invoice control of the main window.
+    std::function<void(bool)> SetUseInvoices;
+    std::function<bool(const QString& FileName)> ReadsAsDataFile;
+    // The hour table's font size at start-up.
+    std::function<int()> DefaultGridFontSize;
+};
+
+// One collapsible section: a roll-up header over a content panel that keeps its natural size.
+class TSettingsSection : public QWidget
+{
+    Q_OBJECT
+public:
+    TSettingsSection(const QString& Caption, QWidget* Parent);
+    TKelvoRollUp* Header() const { return fHeader; }
+    QWidget* Content() const { return fContent; }
+    QGridLayout* Grid() const { return fGrid; }
+    // The content changed its size: place it again and, when open, follow it.
+    void Relayout();
+
+protected:
+    void resizeEvent(QResizeEvent* Event) override;
+
+private:
+    TKelvoRollUp* fHeader;
+    QWidget* fContent;
+    QGridLayout* fGrid;
+};
+
+// The settings page: program settings, the global tasks and statuses, backups, the company block
+// of the invoices, the data folder's relocation and activity repricing. Every change goes to the
+// model at once; the file is written by the main window.
+class TZTAVSettingsFrame : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit TZTAVSettingsFrame(const TSettingsHost& Host, QWidget* Parent = nullptr);
+    ~TZTAVSettingsFrame() override;
+
+    // Fills every control from the model (each time the page is shown).
+    void ConfigToGUI();
+    // Sends the tasks edited here to the cloud service (on leaving the page and before every
+    // synchronisation, so none replaces the list over unsent edits).
+    void UpdateCloud();
+    void UpdateStatusList();
+    void UpdateTaskList();
+    // The wheel over the page scrolls it by ten steps; Handled when it was over the page.
+    void HandleMouseWheel(QWheelEvent* Event, bool& Handled);
+    // The root object's cloud performance text in the cloud section.
+    void ShowCloudPerformance();
+    // The new data folder's lock after a relocation, for the main window to hold.
+    std::unique_ptr<TDataFolderLock> TakeFolderLock();
+    // The tasks waiting to be sent (their UIDs).
+    const QList<qint64>& TasksToUpdate() const { return fTasksToUpdate; }
+
+    bool CloudReady = false;
+    void SetCloudReady(bool Value);
+
+    std::function<void(QObject* Sender, bool& Succeeded)> OnSaveSettings;
+    std::function<void(QObject* Sender)> OnLoadSettings;
+    std::function<void(QObject* Sender)> OnTaskChanged;
+    std::function<void(QObject* Sender)> OnUpdateTaskList;
+    std::function<void(QObject* Sender)> OnCloudConnectionChange;
+    std::function<void(QObject* Sender)> OnProjectListNeedsUpdate;
+    std::function<void(QObject* Sender)> OnCloudRefresh;
+
+    // ---- controls (tests drive them) --------------------------------------------------------
+    QScrollArea* sbScroll;
+    QWidget* pnlHost;
+    TSettingsSection* secGeneral;
+    TSettingsSection* secCloud;
+    TSettingsSection* secTasks;
+    TSettingsSection* secStatus;
+    TSettingsSection* secBackups;
+    TSettingsSection* secInvoices;
+    QLineEdit* edDataFile;
+    QPushButton* btnRelocate;
+    QPushButton* btnSave;
+    QLabel* lbSaveStatus;
+    QComboBox* cbReminder;
+    QComboBox* cbPopupPosition;
+    QComboBox* cbReportPeriod;
+    QComboBox* cbDefaultDuration;
+    QComboBox* cbMinimumDuration;
+    TColorPickerButton* cpInactiveColor;
+    QCheckBox* cbResetColor;
+    QComboBox* cbCurrency;
+    QCheckBox* cbShowIntro;
+    QPushButton* btnResetHints;
+    QComboBox* cbUpdateVersion;
+    QCheckBox* cbShowSeconds;
+    QCheckBox* cbShowTotals;
+    QCheckBox* cbShowProjectTotals;
+    QCheckBox* cbKeepDuration;
+    QComboBox* cbDecimals;
+    QComboBox* cbGrouping;
+    QComboBox* cbSortMode;
+    QComboBox* cbClientDisplay;
+    QComboBox* cbIdleTimeOut;
+    QComboBox* cbGridFontSize;
+    QLabel* lbDefaultFontSize;
+    QComboBox* cbGridFontName;
+    QPushButton* btnCloudRefresh;
+    QLabel* lbCloudPerformance;
+    QComboBox* cbSyncInterval;
+    QCheckBox* cbCloudDebug;
+    QPushButton* btnClearCloud;
+    TFloatGrid* fgTasks;
+    QPushButton* btnAddTask;
+    QPushButton* btnDeleteTask;
+    QPushButton* btnUpdatePrice;
+    QPushButton* btnUpdateAllPrices;
+    QCheckBox* cbStartDefaultTask;
+    TFloatGrid* fgStatus;
+    QPushButton* btnAddStatus;
+    QPushButton* btnDeleteStatus;
+    QComboBox* cbBackupInterval;
+    TFloatGrid* fgBackups;
+    QPushButton* btnRestore;
+    QPushButton* btnDeleteBackup;
+    QCheckBox* cbUseInvoices;
+    QLineEdit* edCompany;
+    QLineEdit* edRepresentative;
+    QLineEdit* edAddress1;
+    QLineEdit* edAddress2;
+    QLineEdit* edTaxID;
+    QLineEdit* edPhone;
+    QComboBox* cbDuePeriod;
+    QLineEdit* edLogoFile;
+    QPushButton* btnLogoFile;
+    QPlainTextEdit* mmPaymentInformation;
+    QLineEdit* edFileNameFormat;
+    QCheckBox* cbUnderscore;
+    QTimer* tmSave;
+
+    // ---- handlers (the buttons call them) ---------------------------------------------------
+    void SaveClick();
+    void RelocateClick();
+    void AddTaskClick();
+    void DeleteTaskClick();
+    void AddStatusClick();
+    void DeleteStatusClick();
+    void RestoreClick();
+    void DeleteBackupClick();
+    void ClearCloudClick();
+    void CloudRefreshClick();
+    void UpdateBackupList();
+
+protected:
+    void resizeEvent(QResizeEvent* Event) override;
+
+private:
+    void CreateGeneral();
+    void CreateCloud();
+    void CreateTasks();
+    void CreateStatus();
+    void CreateBackups();
+    void CreateInvoices();
+    QComboBox* AddCombo(TSettingsSection* Section, int Row, const QString& Caption, const QStringList& Items,
+                        bool Editable = false);
+    QCheckBox* AddCheck(TSettingsSection* Section, int Row, const QString& Caption, const QString& Note = QString());
+    QLineEdit* AddEdit(TSettingsSection* Section, int Row, const QString& Caption, const QString& Cue);
+    void Changed(const std::function<void()>& Store);
+    void TaskCellChanged();
+    void StatusCellChanged();
+    void TaskEdited(class TZentavoTask* Task);
+    class TZentavoTask* RowTask(int Row) const;
+    QString SelectedBackup() const;
+    void ApplyGridFont();
+    void FitGrid(TFloatGrid* Grid);
+
+    TSettingsHost fHost;
+    bool fUpdating = false;
+    QList<qint64> fTasksToUpdate;
+    std::unique_ptr<TDataFolderLock> fNewFolderLock;
+};
