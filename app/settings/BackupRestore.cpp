@@ -12,7 +12,7 @@ QStringList ListBackups(const QString& Folder)
     QStringList names;
     const QDir dir(Folder);
     for (const QFileInfo& f : dir.entryInfoList({QStringLiteral("*.bak")}, QDir::Files | QDir::Hidden | QDir::System,
-                                                QDir::Name))
+                                                QDir::Name | QDir::IgnoreCase))
         names << f.completeBaseName();
     return names;
 }

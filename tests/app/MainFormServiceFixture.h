@@ -6,6 +6,7 @@
 #include "app/Startup.h"
 #include "app/mainwindow/MainForm.h"
 #include "cloud/sync/ZentavoCloud.h"
+#include "model/CloudInterface.h"
 #include "model/Zentavo.h"
 #include "model/ZentavoFolders.h"
 #include "platform/core/CountingTimer.h"
@@ -34,6 +35,7 @@ protected:
         SetCloudURL(service->URL());
         SetCloudAuthOverride(QString(), QString());
         SetCloudVersion(QStringLiteral("2.0.0"));
+        InstallCloudLink();
         userA = service->AddUser(QStringLiteral("a@example.com"), QStringLiteral("secretA"), 1, 0, QStringLiteral("Anna"));
         form = std::make_unique<TZentavoMainForm>(Data, &UI);
         ASSERT_FALSE(form->LoadFailTerminated());
@@ -50,6 +52,7 @@ protected:
     void TearDown() override
     {
         form.reset();
+        SetCloudLinkFactory(nullptr);
         CloudServiceTest::TearDown();
         FreeZentavo();
         ClearCloudAccount();

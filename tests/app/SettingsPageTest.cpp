@@ -1,0 +1,325 @@
+#include "app/settings/BackupRestore.h"
+#include "app/settings/SettingsFrame.h"
+#include "app/settings/SettingsValues.h"
+
+#include "../grid/FakeGridDialogs.h"
+#include "MainFormServiceFixture.h"
+#include "controls/KelvoRollUp.h"
+#include "controls/VelqorTransparentButton.h"
+#include "grid/FloatGrid.h"
+#include "grid/GridDateTime.h"
+#include "model/Invoices.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+TEST(SettingsValues, StoredValuesMapToTheirEntriesAtTheEdges)
+{
+    const struct {
+        const char* name;
+        int (*index)(int);
+        const TSettingsChoice& (*choice)();
+        int value;
+        QString shown;
+    } cases[] = {
+        {"reminder 0", ReminderIntervalIndex, ReminderIntervalChoice, 0, "Disabled (default)"},
+        {"reminder negative", ReminderIntervalIndex, ReminderIntervalChoice, -3, "Disabled (default)"},
+        {"reminder 7", ReminderIntervalIndex, ReminderIntervalChoice, 7, "5 minutes"},
+        {"reminder 8", ReminderIntervalIndex, ReminderIntervalChoice, 8, "10 minutes "},
+        {"reminder 240", ReminderIntervalIndex, ReminderIntervalChoice, 240, "4 hours"},
+        {"duration negative", DefaultDurationIndex, DefaultDurationChoice, -1, "60 minutes (1 hour)"},
+        {"duration 45", DefaultDurationIndex, DefaultDurationChoice, 45, "30 minutes"},
+        {"duration 46", DefaultDurationIndex, DefaultDurationChoice, 46, "60 minutes (1 hour)"},
+        {"minimum 0", MinimumDurationIndex, MinimumDurationChoice, 0, "0 Seconds"},
+        {"minimum 600", MinimumDurationIndex, MinimumDurationChoice, 600, "10 minutes"},
+        {"minimum 7200", MinimumDurationIndex, MinimumDurationChoice, 7200, "60 minutes (1 hour)"},
+        {"minimum 7201", MinimumDurationIndex, MinimumDurationChoice, 7201, "5 Seconds"},
+        {"minimum negative", MinimumDurationIndex, MinimumDurationChoice, -5, "5 Seconds"},
+        {"idle 600", IdleReminderTimeOutIndex, IdleReminderTimeOutChoice, 600, "8 hours"},
+        {"idle 601", IdleReminderTimeOutIndex, IdleReminderTimeOutChoice, 601, "12 hours"},
+        {"idle 1000", IdleReminderTimeOutIndex, IdleReminderTimeOutChoice, 1000, "12 hours"},
+        {"idle 1001", IdleReminderTimeOutIndex, IdleReminderTimeOutChoice, 1001, "24 hours"},
+        {"idle negative", IdleReminderTimeOutIndex, IdleReminderTimeOutChoice, -1, "24 hours"},
+        {"sync 0", MinimumSyncIntervalIndex, MinimumSyncIntervalChoice, 0, "Manual sync"},
+        {"sync 7", MinimumSyncIntervalIndex, MinimumSyncIntervalChoice, 7, "5 minutes"},
+        {"sync 8", MinimumSyncIntervalIndex, MinimumSyncIntervalChoice, 8, "10 minutes"},
+        {"sync 21", MinimumSyncIntervalIndex, MinimumSyncIntervalChoice, 21, "1 minutes (default)"},
+        {"sync negative", MinimumSyncIntervalIndex, MinimumSyncIntervalChoice, -1, "1 minutes (default)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.choice().Texts.value(c.index(c.value)), c.shown) << c.name;
+    EXPECT_EQ(GridFontSizeFromText("(auto)"), 0);
+    EXPECT_EQ(GridFontSizeFromText("(AUTO)"), 0);
+    EXPECT_EQ(GridFontSizeFromText("14"), 14);
+    EXPECT_EQ(GridFontSizeFromText("big"), 0);
+    EXPECT_EQ(GridFontSizeText(0), "(Auto)");
+    EXPECT_EQ(GridFontNameFromText("(Standaard)"), "");
+    EXPECT_EQ(GridFontNameText(""), "(Standaard)");
+    EXPECT_EQ(DuePeriodFromText("21 days (three weeks)"), 21);
+    EXPECT_EQ(DuePeriodText(30), "30 Days");
+}
+
+void Write(const QString& FileName, const QByteArray& Bytes)
+{
+    QFile f(FileName);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(Bytes);
+}
+
+QByteArray Read(const QString& FileName)
+{
+    QFile f(FileName);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST(BackupRestore, TwoRestoresInARowLoseNoFileAndBadBackupsMoveNothing)
+{
+    QTemporaryDir dir;
+    const QString data = dir.filePath("ZentavoData.xml");
+    Write(data, "current");
+    Write(dir.filePath("ZentavoData-00.bak"), "first");
+    Write(dir.filePath("ZentavoData-01.bak"), "second");
+    Write(dir.filePath("broken.bak"), "junk");
+    auto reads = [](const QString& File) { return !Read(File).startsWith("junk"); };
+    EXPECT_EQ(ListBackups(dir.path()), (QStringList{"broken", "ZentavoData-00", "ZentavoData-01"}));
+
+    QString error;
+    EXPECT_FALSE(RestoreBackup(data, dir.filePath("broken.bak"), reads, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(Read(data), "current");
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("ZentavoData.bak")));
+
+    ASSERT_TRUE(RestoreBackup(data, dir.filePath("ZentavoData-00.bak"), reads, &error));
+    EXPECT_EQ(Read(data), "first");
+    EXPECT_EQ(Read(dir.filePath("ZentavoData.bak")), "current");
+    ASSERT_TRUE(RestoreBackup(data, dir.filePath("ZentavoData-01.bak"), reads, &error));
+    EXPECT_EQ(Read(data), "second");
+    EXPECT_EQ(Read(dir.filePath("ZentavoData.bak")), "current") << "the taken name is never replaced";
+    EXPECT_EQ(Read(dir.filePath("ZentavoData_1.bak")), "first");
+    EXPECT_EQ(Read(dir.filePath("ZentavoData-00.bak")), "first");
+}
+
+// The page of the running main window, answered by fake dialogs.
+class SettingsPageTest : public MainFormServiceTest
+{
+protected:
+    void SetUp() override
+    {
+        MainFormServiceTest::SetUp();
+        page = form->SettingsFrame();
+        ASSERT_NE(page, nullptr);
+        for (const char* name : {"Work", "Travel", "Support"})
+            root->Tasks()->Add(QString::fromLatin1(name))->SetPrice(50);
+    }
+
+    int Col(TFloatGrid* Grid, const char* Name) { return Grid->GetValueIndex(QString::fromLatin1(Name)); }
+    // A user's edit of a cell, as the grid reports it.
+    void Edit(TFloatGrid* Grid, const char* Name, int Row, const QString& Text)
+    {
+        Grid->SetValueAsString(QString::fromLatin1(Name), Row, Text);
+        Grid->SetEditingCell(Col(Grid, Name), Row);
+        Grid->DoChanged(csUser);
+    }
+    void EditBool(TFloatGrid* Grid, const char* Name, int Row, bool Value)
+    {
+        Grid->SetValueAsBool(QString::fromLatin1(Name), Row, Value);
+        Grid->SetEditingCell(Col(Grid, Name), Row);
+        Grid->DoChanged(csUser);
+    }
+
+    TFakeGridDialogs dialogs;
+    TZTAVSettingsFrame* page = nullptr;
+};
+
+TEST_F(SettingsPageTest, FillingShowsTheStoredValuesAndWritesNothing)
+{
+    root->SetMinimumDuration(7201);
+    root->SetReminderInterval(7);
+    root->SetIdleReminderTimeOut(-4);
+    root->SetGridFontSize(0);
+    root->SetGridFontName(QStringLiteral("Arial"));
+    root->Tasks()->GetTask(0)->SetVAT(0.21);
+    int changes = 0;
+    page->OnTaskChanged = [&](QObject*) { ++changes; };
+    form->SetPageType(pptConfig);
+    EXPECT_EQ(page->cbMinimumDuration->currentText(), "5 Seconds");
+    EXPECT_EQ(page->cbReminder->currentText(), "5 minutes");
+    EXPECT_EQ(page->cbIdleTimeOut->currentText(), "24 hours");
+    EXPECT_EQ(page->cbGridFontSize->currentText(), "(Auto)");
+    EXPECT_EQ(page->cbGridFontName->currentText(), "Arial");
+    EXPECT_DOUBLE_EQ(page->fgTasks->GetValueAsDouble("VAT", 1), 21);
+    EXPECT_EQ(root->MinimumDuration(), 7201);
+    EXPECT_EQ(root->ReminderInterval(), 7);
+    EXPECT_EQ(root->IdleReminderTimeOut(), -4);
+    EXPECT_EQ(changes, 0);
+    EXPECT_TRUE(page->TasksToUpdate().isEmpty());
+
+    // A user's choice is stored.
+    page->cbGridFontSize->setCurrentText("(auto)");
+    EXPECT_EQ(root->StoredGridFontSize(), 0);
+    page->cbGridFontSize->setCurrentText("14");
+    EXPECT_EQ(root->StoredGridFontSize(), 14);
+    page->cbMinimumDuration->setCurrentIndex(6);
+    EXPECT_EQ(root->MinimumDuration(), 600);
+    page->cbShowSeconds->setChecked(!GridIncludeSeconds);
+    EXPECT_EQ(GridIncludeSeconds, page->cbShowSeconds->isChecked());
+    GridIncludeSeconds = false;
+    page->cbUpdateVersion->setCurrentIndex(2);
+    EXPECT_EQ(form->UpdateUser, 2);
+}
+
+TEST_F(SettingsPageTest, TaskEditsRenamesDefaultsVatAndTheLastTask)
+{
+    form->SetPageType(pptConfig);
+    TZentavoTaskList* tasks = root->Tasks();
+    ASSERT_GE(tasks->Count(), 2);
+    const QString first = tasks->GetTask(0)->Name();
+    const QString second = tasks->GetTask(1)->Name();
+    // A name another task has is refused and put back.
+    Edit(page->fgTasks, "Name", 1, second);
+    EXPECT_EQ(tasks->GetTask(0)->Name(), first);
+    EXPECT_EQ(page->fgTasks->GetValueAsString("Name", 1), first);
+    Edit(page->fgTasks, "VAT", 1, "21");
+    EXPECT_DOUBLE_EQ(tasks->GetTask(0)->VAT(), 0.21);
+    EditBool(page->fgTasks, "Default", 1, true);
+    EditBool(page->fgTasks, "Default", 2, true);
+    EXPECT_FALSE(tasks->GetTask(0)->IsDefault());
+    EXPECT_TRUE(tasks->GetTask(1)->IsDefault());
+    EXPECT_FALSE(page->fgTasks->GetValueAsBool("Default", 1));
+    EditBool(page->fgTasks, "Default", 2, false);
+    for (int i = 0; i < tasks->Count(); ++i)
+        EXPECT_FALSE(tasks->GetTask(i)->IsDefault()) << "unchecking keeps no default";
+    EXPECT_EQ(page->TasksToUpdate().size(), 2);
+
+    // The price column follows the currency.
+    root->SetCurrency(QStringLiteral("$"));
+    page->UpdateTaskList();
+    EXPECT_EQ(page->fgTasks->GetFormat(Col(page->fgTasks, "Price"), 1), root->CurrencyGridFormat());
+
+    // Deleting down to one task: the last one stays.
+    dialogs.Answer = TGridDialogs::gaYes;
+    while (tasks->Count() > 1) {
+        page->fgTasks->SetRow(1);
+        page->DeleteTaskClick();
+    }
+    page->fgTasks->SetRow(1);
+    const size_t asked = dialogs.Asked.size();
+    page->DeleteTaskClick();
+    EXPECT_EQ(tasks->Count(), 1);
+    EXPECT_EQ(dialogs.Asked.size(), asked) << "nothing is even asked";
+}
+
+TEST_F(SettingsPageTest, StatusesKeepTheirDefaults)
+{
+    form->SetPageType(pptConfig);
+    TZentavoStatusList* list = root->Statuses();
+    int def = -1;
+    for (int i = 0; i < list->Count(); ++i)
+        if (list->GetStatus(i)->IsDefault())
+            def = i;
+    ASSERT_GE(def, 0);
+    page->fgStatus->SetRow(def + 1);
+    page->DeleteStatusClick();
+    EXPECT_EQ(dialogs.Asked, std::vector<QString>{"Cannot remove a default status"});
+    EditBool(page->fgStatus, "Default", def + 1, false);
+    EXPECT_TRUE(list->GetStatus(def)->IsDefault()) << "a default moves only by choosing another";
+    EXPECT_TRUE(page->fgStatus->GetValueAsBool("Default", def + 1));
+}
+
+TEST_F(SettingsPageTest, SaveShowsTheResultForTwoSeconds)
+{
+    form->SetPageType(pptConfig);
+    for (const bool ok : {true, false}) {
+        page->OnSaveSettings = [ok](QObject*, bool& Succeeded) { Succeeded = ok; };
+        page->SaveClick();
+        EXPECT_EQ(page->btnSave->text(), ok ? "Saved" : "Failed");
+        EXPECT_FALSE(page->btnSave->isEnabled());
+        EXPECT_EQ(page->tmSave->interval(), 2000);
+        ASSERT_TRUE(WaitUntil([&] { return page->btnSave->isEnabled(); }, 4000));
+        EXPECT_EQ(page->btnSave->text(), "Save");
+    }
+    EXPECT_TRUE(page->lbSaveStatus->text().startsWith("Duration: "));
+}
+
+TEST_F(SettingsPageTest, UseInvoicesShowsTheInvoiceControls)
+{
+    ASSERT_NE(root->Invoices(), nullptr);
+    form->SetPageType(pptConfig);
+    const bool was = page->cbUseInvoices->isChecked();
+    page->cbUseInvoices->setChecked(!was);
+    EXPECT_EQ(root->Invoices()->Use(), !was);
+    EXPECT_EQ(form->UseInvoices(), !was);
+    EXPECT_EQ(form->PageButton(pptInvoices)->isHidden(), was);
+    page->edCompany->setText(QStringLiteral("Velqor BV"));
+    EXPECT_EQ(root->Invoices()->Company(), "Velqor BV");
+}
+
+TEST_F(SettingsPageTest, UpdateCloudAddsOrUpdatesByServerId)
+{
+    form->SetPageType(pptConfig);
+    TZentavoTaskList* tasks = root->Tasks();
+    Edit(page->fgTasks, "Price", 1, "77");
+    Edit(page->fgTasks, "Price", 2, "88");
+    ASSERT_EQ(page->TasksToUpdate().size(), 2);
+    WaitUntil([] { return TZTAVRestThread::QueueCount() == 0; });
+    service->ClearRequests();
+    // Leaving the page sends them: the first is new to the service, the second then updated.
+    form->SetPageType(pptProject);
+    EXPECT_EQ(Count("addTask"), 2);
+    EXPECT_GT(tasks->GetTask(0)->dbID(), 0);
+    EXPECT_TRUE(page->TasksToUpdate().isEmpty());
+    form->SetPageType(pptConfig);
+    Edit(page->fgTasks, "Price", 1, "78");
+    service->ClearRequests();
+    page->UpdateCloud();
+    EXPECT_EQ(Count("updateTask"), 1);
+    EXPECT_EQ(Count("addTask"), 0);
+}
+
+TEST_F(SettingsPageTest, ASynchronisationReplacingTheTaskListAfterAnEditTouchesNoFreedTask)
+{
+    form->SetPageType(pptConfig);
+    Edit(page->fgTasks, "Price", 1, "77");
+    ASSERT_EQ(page->TasksToUpdate().size(), 1);
+    // What a synchronisation does to the account-wide list: freed, then read anew.
+    root->Tasks()->Clear();
+    root->Tasks()->Add(QStringLiteral("From the service"))->SetdbID(4711);
+    service->ClearRequests();
+    page->UpdateCloud();
+    EXPECT_EQ(Count("addTask") + Count("updateTask"), 0);
+    // An edit of a row whose task is gone refills the grid instead of touching anything.
+    Edit(page->fgTasks, "Price", 2, "5");
+    EXPECT_EQ(page->fgTasks->GetValueAsString("Name", 1), "From the service");
+}
+
+TEST_F(SettingsPageTest, ReachedFromTheHeaderButtonWithItsSections)
+{
+    QWidget* button = form->SettingsButton();
+    const QPointF at(button->width() / 2.0, button->height() / 2.0);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, at, button->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(button, &e);
+    }
+    EXPECT_EQ(form->PageType(), pptConfig);
+    EXPECT_EQ(form->PageFrame(pptConfig), page);
+    QStringList captions;
+    for (TSettingsSection* s : {page->secGeneral, page->secCloud, page->secTasks, page->secStatus, page->secBackups,
+                                page->secInvoices})
+        captions << s->Header()->Caption();
+    EXPECT_EQ(captions, (QStringList{"General", "Cloud", "Tasks", "Status", "Backups", "Invoices"}));
+    EXPECT_EQ(page->secCloud->Header()->Images(0), nullptr) << "the cloud section has no images";
+    // Clearing the credentials disconnects.
+    page->ClearCloudClick();
+    EXPECT_EQ(root->CloudConnectionMode(), cmNoCloud);
+    EXPECT_TRUE(root->CloudEmail().isEmpty());
+}
+
+}  // namespace
