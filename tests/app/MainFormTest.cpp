@@ -252,7 +252,8 @@ TEST_F(MainFormTest, HeaderIconFontButtonsAndFontsWhereSegoeIsMissing)
 
     // Showing the window swaps "Segoe UI Light" for the chosen family's light face.
     QLabel* caption = nullptr;  // the caption of a page that is still a stand-in
-    for (QLabel* l : form.PageFrame(pptConfig)->findChildren<QLabel*>())
+    form.SetPageType(pptUsers);
+    for (QLabel* l : form.PageFrame(pptUsers)->findChildren<QLabel*>())
         if (l->font().family() == QStringLiteral("Segoe UI Light"))
             caption = l;
     ASSERT_TRUE(caption);
