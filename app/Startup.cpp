@@ -3,6 +3,9 @@
 #include "app/mainwindow/MainForm.h"
 #include "app/datafile/DataFolderLock.h"
 #include "app/datafile/TextTable.h"
+#include "app/services/CrashReport.h"
+#include "app/services/ExceptionDialog.h"
+#include "app/services/ProductLinks.h"
 #include "app/services/VelqorDownload.h"
 #include "cloud/rest/RestClient.h"
 #include "cloud/rest/RestQueue.h"
@@ -43,6 +46,10 @@ void ZentavoStartupSettings()
     AeroPaintMode = 2;
     // The introduction tour exists before any window adds its steps.
     QuickHelpIntro();
+    TCrashReportSettings& report = CrashReportSettings();
+    report.LogFile = QDir(GetSettingsFolder()).filePath(QStringLiteral("Exception.log"));
+    report.Title = QStringLiteral("Zentavo Error Report");
+    report.ReportAddress = ProductBugReportPage() + QStringLiteral("?detail-report=%s");
 }
 
 namespace {
@@ -76,7 +83,7 @@ int RunZentavo(int argc, char** argv)
 {
     ChooseDisplayPlatform();
     InitRestTransport();
-    QApplication app(argc, argv);
+    TZentavoApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zentavo"));
     QApplication::setOrganizationName(QStringLiteral("Velqor"));
     // The desktop entry's name: desktops match the running program to its menu entry and icon.
@@ -84,6 +91,7 @@ int RunZentavo(int argc, char** argv)
     // The program lives in the notification area; a hidden main window keeps it running.
     QApplication::setQuitOnLastWindowClosed(false);
     ZentavoStartupSettings();
+    TExceptionDialog::Install();
     // The model's cloud calls reach the service from the first data file read on.
     LoadCloudSettings();
     InstallCloudLink();
@@ -133,5 +141,6 @@ int RunZentavo(int argc, char** argv)
     TVelqorDownload::WriteTransport();
     TextTable::FinalizeTexts();
     FreeZentavo();
+    TExceptionDialog::Uninstall();
     return result;
 }

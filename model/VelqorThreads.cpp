@@ -57,8 +57,10 @@ bool TVelqorThread::WaitForTimeout(quint32 TimeOut, bool Kill)
 void TVelqorThread::DoTerminate()
 {
     TThread::DoTerminate();
-    if (std::exception_ptr error = FatalException())
-        Synchronize([error] { HandleApplicationException(error); });
+    if (std::exception_ptr error = FatalException()) {
+        const QString thread = CurrentThreadDescription();
+        Synchronize([error, thread] { HandleThreadException(error, thread); });
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

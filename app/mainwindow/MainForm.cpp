@@ -15,6 +15,7 @@
 #include "controls/VelqorTransparentButton.h"
 #include "controls/QuickHelpBalloon.h"
 #include "controls/QuickHelpIntro.h"
+#include "app/services/ProductLinks.h"
 #include "platform/BrowseURL.h"
 #include "platform/core/CountingTimer.h"
 #include "controls/paint/DPIScaling.h"
@@ -64,11 +65,6 @@
 #ifndef ZENTAVO_VERSION
 #define ZENTAVO_VERSION "0.0.0.0"
 #endif
-
-QString ProductWebSite()
-{
-    return QStringLiteral("https://www.zentavo.com/");
-}
 
 namespace {
 
@@ -338,7 +334,7 @@ void TZentavoMainForm::CreateHeader()
         SetBalloonHelpSwitch(Down);
     });
     connect(btnBugReport, &TVqTransparentButton::clicked, this,
-            [] { BrowseURL(ProductWebSite() + QStringLiteral("bugreport/"), true); });
+            [] { BrowseURL(ProductBugReportPage(), true); });
 
     // The update bar, hidden until an update is announced.
     pnlUpdate = new QWidget(central);

@@ -3,6 +3,7 @@
 #include "app/datafile/DataFile.h"
 #include "app/datafile/DataFolderLock.h"
 #include "app/mainwindow/MainFormLogic.h"
+#include "app/services/ProductLinks.h"
 #include "app/services/Update.h"
 #include "platform/Colors.h"
 
@@ -66,9 +67,6 @@ class TZentavoListBox;
 class TZentavoMainForm;
 class TZentavoProject;
 class TProjectPage;
-
-// The product's web site (the header logo and the activity bar's link).
-QString ProductWebSite();
 
 // The header band: page buttons, the running mark and the product name.
 class TZentavoHeader : public QWidget

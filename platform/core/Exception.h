@@ -1,23 +1,35 @@
 #pragma once
 
+#include "platform/core/StackTrace.h"
+
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 #include <exception>
 
-// Base of every exception the program raises: a message text, shown to the user as it is.
+// Base of every exception the program raises: a message text, shown to the user as it is, and
+// the stack where it was made, for the crash report.
 class Exception : public std::exception
 {
 public:
-    explicit Exception(QString message) : fMessage(std::move(message)), fUtf8(fMessage.toUtf8()) {}
+    explicit Exception(QString message)
+        : fMessage(std::move(message)), fUtf8(fMessage.toUtf8()), fStack(CaptureStack()),
+          fStackTime(QDateTime::currentMSecsSinceEpoch())
+    {
+    }
     ~Exception() override = default;
 
     const QString& Message() const noexcept { return fMessage; }
     const char* what() const noexcept override { return fUtf8.constData(); }
+    const QList<quintptr>& StackList() const noexcept { return fStack; }
+    qint64 StackTime() const noexcept { return fStackTime; }
 
 private:
     QString fMessage;
     QByteArray fUtf8;
+    QList<quintptr> fStack;
+    qint64 fStackTime = 0;
 };
 
 // The platform's list-index error ("List index out of bounds (%d)").

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <deque>
 #include <memory>
+#include <pthread.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,6 +32,7 @@ std::deque<std::shared_ptr<TSyncCall>> gSyncQueue;
 
 std::mutex gHandlerMutex;
 TApplicationExceptionHandler gHandler;
+TThreadExceptionHandler gThreadHandler;
 
 thread_local TThread* tCurrentThread = nullptr;
 
@@ -189,6 +192,39 @@ void HandleApplicationException(std::exception_ptr error)
         error = std::current_exception();
     }
     qWarning().noquote() << "Unhandled exception:" << ExceptionMessage(error);
+}
+
+void SetThreadExceptionHandler(TThreadExceptionHandler handler)
+{
+    std::lock_guard<std::mutex> lock(gHandlerMutex);
+    gThreadHandler = std::move(handler);
+}
+
+void HandleThreadException(std::exception_ptr error, const QString& thread)
+{
+    if (!error)
+        return;
+    TThreadExceptionHandler handler;
+    {
+        std::lock_guard<std::mutex> lock(gHandlerMutex);
+        handler = gThreadHandler;
+    }
+    if (!handler) {
+        HandleApplicationException(error);
+        return;
+    }
+    try {
+        handler(error, thread);
+    } catch (...) {
+        qWarning().noquote() << "Unhandled exception:" << ExceptionMessage(std::current_exception());
+    }
+}
+
+QString CurrentThreadDescription()
+{
+    char name[64] = {};
+    pthread_getname_np(pthread_self(), name, sizeof(name));
+    return QStringLiteral("%1 (ID %2)").arg(QString::fromLocal8Bit(name)).arg(qint64(::gettid()));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -42,6 +42,13 @@ using TApplicationExceptionHandler = std::function<void(std::exception_ptr)>;
 void SetApplicationExceptionHandler(TApplicationExceptionHandler handler);
 // Hands Error to the handler, in the calling thread; never raises.
 void HandleApplicationException(std::exception_ptr error);
+// A worker thread's exception, handed over in the main thread with the thread's description;
+// without a thread handler it goes to the application's handler.
+using TThreadExceptionHandler = std::function<void(std::exception_ptr, const QString& Thread)>;
+void SetThreadExceptionHandler(TThreadExceptionHandler handler);
+void HandleThreadException(std::exception_ptr error, const QString& thread);
+// The calling thread's name and system id, as "name (ID 1234)".
+QString CurrentThreadDescription();
 // The message of an exception of ours or of the standard library; "" for anything else.
 QString ExceptionMessage(std::exception_ptr error);
 
