@@ -603,11 +603,18 @@ void TZentavoActivityListOwner::SyncFromFiler(TTreeFilerNode* Filer)
     for (const auto& [unused, node] : nodes) {
         auto imported = std::make_unique<TZentavoActivity>(fProject);
         imported->ReadFromFiler(node);
+        // A shared project sends what changed here; a server id of the file names a record of
+        // another origin, so a new entry gets none.
         if (TZentavoActivity* existing = index.value(imported->ID())) {
             existing->Assign(*imported);
+            if (fProject->Cloud())
+                existing->SetModified();
         } else {
+            imported->SetdbID(0);
             TZentavoActivity* a = AddActivity(std::move(imported));
             index.insert(a->ID(), a);
+            if (fProject->Cloud())
+                a->SetModified();
         }
     }
 }

@@ -233,7 +233,8 @@ public:
     // root's running (cloud) or held (local) activity.
     void ReadFromFiler(TTreeFilerNode* Filer);
     // Merge import of the "Activity[i]" children: known identifiers are updated in place, new
-    // ones appended. Imported entries never start running.
+    // ones appended without a server id; in a shared project both are marked modified.
+    // Imported entries never start running.
     void SyncFromFiler(TTreeFilerNode* Filer);
 
 private:

@@ -810,6 +810,17 @@ std::vector<int> THourTable::SelectedActivityRows() const
     return rows;
 }
 
+std::vector<TZentavoActivity*> THourTable::ActivitiesForExport() const
+{
+    const TGridRect s = pgHourTable->Selection();
+    if (s.Bottom <= s.Top)
+        return pgHourTableList;
+    std::vector<TZentavoActivity*> activities;
+    for (const int row : SelectedActivityRows())
+        activities.push_back(RowActivity(row));
+    return activities;
+}
+
 void THourTable::AddActivity()
 {
     if (!fProject)

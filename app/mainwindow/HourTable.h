@@ -83,6 +83,8 @@ public:
     void SetTotalsCollapsed(bool Value);
     const Totals::THourTotals& TableTotals() const { return fTotals; }
 
+    // The activities of the selected rows when the selection spans rows, else every shown one.
+    std::vector<TZentavoActivity*> ActivitiesForExport() const;
     // Activities in row order (row r shows item r - 1).
     const std::vector<TZentavoActivity*>& RowList() const { return pgHourTableList; }
     TZentavoActivity* RowActivity(int Row) const;

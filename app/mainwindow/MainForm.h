@@ -119,6 +119,10 @@ public:
     // Refills the list from the search box; SelectProject null keeps the selection.
     void FillProjects(TZentavoProject* SelectProject);
     void UpdateButtons(TZentavoProject* TargetProject, bool ForceUpdate);
+    // The actions menu's "Export" (the selected rows' activities, or every shown one) and
+    // "Import" (into a new project or merged into the selected one). True when done.
+    bool ExportActivities();
+    bool ImportActivities();
     // The deferred refill: one second after the last request.
     TCountingTimer* UpdateProjectsTimer() const { return tmUpdateProjects; }
     // The project panel, filter panel, context menu and project actions.

@@ -490,6 +490,23 @@ TEST_F(Activity, ExchangeImportUpdatesInPlace)
     EXPECT_EQ(p->Activities()->Items(1)->Description(), "New one");
     EXPECT_EQ(root->ActiveActivity(), nullptr);
     EXPECT_EQ(root->SleepActivity(), nullptr);
+
+    // Server ids of the file belong to another origin: a new entry gets none, a known one keeps
+    // its own. In a shared project both are marked for sending.
+    p->SetdbID(40);
+    a->SetdbID(7);
+    a->SetModifiedState(msUnchanged);
+    tree->Nodes("Activity", 0)->WriteInteger("dbID", 99);
+    TTreeFilerNode* other = tree->AddUnChecked("Activity", 4);
+    other->WriteString("ID", "$0000000500000002");
+    other->WriteInteger("dbID", 123);
+    p->Activities()->SyncFromFiler(tree.get());
+    ASSERT_EQ(p->Activities()->Count(), 3);
+    EXPECT_EQ(a->dbID(), 7);
+    EXPECT_EQ(a->Modified(), msModified);
+    EXPECT_EQ(p->Activities()->Items(2)->dbID(), 0);
+    EXPECT_EQ(p->Activities()->Items(2)->Modified(), msModified);
+    p->SetdbID(0);
 }
 
 }  // namespace

@@ -1,0 +1,72 @@
+// The actions menu's "Export" and "Import": activities carried in a ".ztav" exchange file.
+#include "app/mainwindow/HourTable.h"
+#include "app/mainwindow/MainForm.h"
+#include "app/projects/ExchangeFile.h"
+#include "grid/GridDialogs.h"
+#include "model/Projects.h"
+#include "model/Zentavo.h"
+#include "platform/core/Exception.h"
+
+#include <QFileInfo>
+
+namespace {
+const QStringList& ExchangeFilters()
+{
+    static const QStringList filters{ExchangeFile::Filter};
+    return filters;
+}
+}  // namespace
+
+bool TZentavoMainForm::ExportActivities()
+{
+    TZentavoProject* project = SelectedProject();
+    if (!project || !fHourTable)
+        return false;
+    QString fileName = ExchangeFile::SuggestedName(QFileInfo(ProjectFileName()).absolutePath(), project->Name(), Now());
+    int filter = 0;
+    if (!GridDialogs().SaveFileName(this, QString(), ExchangeFilters(), fileName, filter))
+        return false;
+    if (QFileInfo(fileName).suffix().isEmpty())
+        fileName += QLatin1Char('.') + ExchangeFile::Extension;
+    try {
+        ExchangeFile::Write(fileName, fHourTable->ActivitiesForExport());
+    } catch (const Exception& e) {
+        GridDialogs().ShowMessage(this, e.Message());
+        return false;
+    }
+    return true;
+}
+
+bool TZentavoMainForm::ImportActivities()
+{
+    TZentavoProject* project = SelectedProject();
+    if (!project || !fHourTable)
+        return false;
+    QString fileName;
+    if (!GridDialogs().OpenFileName(this, QStringLiteral("Import Zentavo project"), ExchangeFilters(), fileName))
+        return false;
+    std::unique_ptr<TTreeFilerNode> tree;
+    try {
+        tree = ExchangeFile::Read(fileName);
+    } catch (const Exception& e) {
+        // Nothing is changed by a file that does not read.
+        GridDialogs().ShowMessage(this, e.Message());
+        return false;
+    }
+    switch (GridDialogs().AskYesNoCancel(this, QStringLiteral("Import in new project?"))) {
+    case TGridDialogs::gaYes: {
+        TZentavo* root = GetZentavo();
+        TZentavoProject* imported = ExchangeFile::ImportAsNewProject(*root, project, tree.get());
+        root->ReSyncButtons();
+        FillProjects(imported);
+        fHourTable->FillHourTable(imported, nullptr);
+        return true;
+    }
+    case TGridDialogs::gaNo:
+        ExchangeFile::ImportMerge(project, tree.get());
+        fHourTable->FillHourTable(project, nullptr);
+        return true;
+    default:
+        return false;
+    }
+}

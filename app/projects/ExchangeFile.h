@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/core/DateTime.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class TTreeFilerNode;
+class TZentavo;
+class TZentavoActivity;
+class TZentavoProject;
+
+// The ".ztav" exchange file: activities of the hour table in the tree-storage XML form, carried
+// between data files. Nothing but the activities is stored.
+namespace ExchangeFile {
+
+inline const QString Filter = QStringLiteral("Zentavo file (*.ztav)");
+inline const QString Extension = QStringLiteral("ztav");
+
+// The data file's folder, the project's name, " dd-mm-yyyy hhnn" and ".ztav"; characters a file
+// name cannot hold become "_".
+QString SuggestedName(const QString& DataFolder, const QString& ProjectName, TDateTime Now);
+
+// Writes the activities as "Activity[0]", "Activity[1]", ...; raises the storage's error.
+void Write(const QString& FileName, const std::vector<TZentavoActivity*>& Activities);
+// Reads a file; raises EParserError with the reader's message when it is not tree-storage XML.
+std::unique_ptr<TTreeFilerNode> Read(const QString& FileName);
+
+// A new project named after Selected with " (imported)", made unique, with Selected's colour,
+// picture and archived flag, holding the file's activities in file order. Imported activities
+// never run and have no server identifier.
+TZentavoProject* ImportAsNewProject(TZentavo& Root, TZentavoProject* Selected, TTreeFilerNode* Tree);
+// Adds the activities Selected does not have and updates those it has.
+void ImportMerge(TZentavoProject* Selected, TTreeFilerNode* Tree);
+
+}  // namespace ExchangeFile

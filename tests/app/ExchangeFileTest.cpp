@@ -1,0 +1,221 @@
+#include "app/Startup.h"
+#include "app/mainwindow/HourTable.h"
+#include "app/mainwindow/MainForm.h"
+#include "app/projects/ExchangeFile.h"
+#include "grid/FloatGrid.h"
+#include "grid/GridDialogs.h"
+#include "model/Activities.h"
+#include "model/Projects.h"
+#include "model/Zentavo.h"
+#include "model/ZentavoFolders.h"
+#include "storage/TreeFiler.h"
+
+#include "RecordingUI.h"
+#include "ScratchFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+class FakeDialogs : public TGridDialogs
+{
+public:
+    TAnswer AskYesNoCancel(QWidget*, const QString& Text) override
+    {
+        questions << Text;
+        return answers.isEmpty() ? gaCancel : answers.takeFirst();
+    }
+    void ShowMessage(QWidget*, const QString& Text) override { messages << Text; }
+    bool SaveFileName(QWidget*, const QString&, const QStringList& Filters, QString& FileName, int&) override
+    {
+        proposed << FileName;
+        filters = Filters;
+        if (saveAs.isEmpty())
+            return false;
+        FileName = saveAs;
+        return true;
+    }
+    bool OpenFileName(QWidget*, const QString& Title, const QStringList& Filters, QString& FileName) override
+    {
+        titles << Title;
+        filters = Filters;
+        if (open.isEmpty())
+            return false;
+        FileName = open;
+        return true;
+    }
+
+    QList<TAnswer> answers;
+    QStringList questions, messages, proposed, titles, filters;
+    QString saveAs, open;
+};
+
+class ExchangeFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ZentavoStartupSettings();
+        FreeZentavo();
+        UseScratchFolders(Dir);
+        SetNowFunction([] { return EncodeDateTime(2026, 3, 5, 14, 7, 30, 0); });
+        fPrevious = SetGridDialogs(&Dialogs);
+        Form = std::make_unique<TZentavoMainForm>(Dir.filePath("data"), &UI);
+        ASSERT_FALSE(Form->LoadFailTerminated());
+        Root = GetZentavo();
+        Project = Root->Projects()->Add();
+        Project->SetName("Site/Redesign");
+        for (int i = 0; i < 10; ++i)
+            Project->Activities()->InsertActivity(QString("Entry %1").arg(i), EncodeDateTime(2026, 3, 1 + i % 4, 9, 0, 0, 0), 1.0 / 24);
+        Form->FillProjects(Project);
+        ASSERT_EQ(Form->SelectedProject(), Project);
+        Table = Form->HourTable();
+        Table->FillHourTable(Project, nullptr);
+        ASSERT_EQ(Table->RowList().size(), 10u);
+    }
+    void TearDown() override
+    {
+        Form.reset();
+        SetGridDialogs(fPrevious);
+        SetNowFunction(nullptr);
+        FreeZentavo();
+        ResetFolderEnvironment();
+    }
+    // The IDs of the file's top-level nodes, by node name.
+    QStringList FileNodes(const QString& Name)
+    {
+        auto tree = TTreeFilerNode::Create();
+        EXPECT_TRUE(tree->LoadFromXML(Name));
+        QStringList nodes;
+        for (int i = 0; i < tree->NodeCount(); ++i)
+            nodes << tree->NodeByIndex(i)->Name() + "=" + tree->NodeByIndex(i)->ReadString("Description", "");
+        return nodes;
+    }
+
+    QTemporaryDir Dir;
+    TRecordingUI UI;
+    FakeDialogs Dialogs;
+    TGridDialogs* fPrevious = nullptr;
+    std::unique_ptr<TZentavoMainForm> Form;
+    TZentavo* Root = nullptr;
+    TZentavoProject* Project = nullptr;
+    THourTable* Table = nullptr;
+};
+
+TEST_F(ExchangeFileTest, ExportWritesTheSelectedRowsOrEveryShownOne)
+{
+    const QString name = Dir.filePath("out.ztav");
+    Dialogs.saveAs = Dir.filePath("out");  // the extension is added
+    const QString first = Table->RowList()[2]->Description();
+    const QString second = Table->RowList()[3]->Description();
+    Table->pgHourTable->SetSelection({1, 3, 4, 4});
+    ASSERT_TRUE(Form->ExportActivities());
+    EXPECT_EQ(FileNodes(name), (QStringList{"Activity[0]=" + first, "Activity[1]=" + second}));
+    // The data file's folder, the project's name made a file name and the time.
+    EXPECT_EQ(Dialogs.proposed.value(0),
+              QDir(QFileInfo(Form->ProjectFileName()).absolutePath()).filePath("Site_Redesign 05-03-2026 1407.ztav"));
+    EXPECT_EQ(Dialogs.filters, QStringList{"Zentavo file (*.ztav)"});
+
+    Table->pgHourTable->SetSelection({1, 5, 4, 5});
+    ASSERT_TRUE(Form->ExportActivities());
+    EXPECT_EQ(FileNodes(name).size(), 10);
+
+    Dialogs.saveAs.clear();
+    EXPECT_FALSE(Form->ExportActivities());
+
+    const std::pair<const char*, const char*> names[] = {
+        {"a/b\\c", "a_b_c 05-03-2026 1407.ztav"},
+        {"tab\there\x7f", "tab_here_ 05-03-2026 1407.ztav"},
+    };
+    for (const auto& [project, file] : names)
+        EXPECT_EQ(ExchangeFile::SuggestedName("/d", project, Now()), QString("/d/") + file);
+}
+
+TEST_F(ExchangeFileTest, ImportMergesOrMakesNewProjects)
+{
+    const QString name = Dir.filePath("two.ztav");
+    Dialogs.saveAs = name;
+    Table->pgHourTable->SetSelection({1, 1, 4, 2});
+    ASSERT_TRUE(Form->ExportActivities());
+    const int projects = Root->Projects()->Count();
+
+    // No: merged by identifier, twice, nothing doubles.
+    Dialogs.open = name;
+    Dialogs.answers = {TGridDialogs::gaNo, TGridDialogs::gaNo};
+    EXPECT_TRUE(Form->ImportActivities());
+    EXPECT_TRUE(Form->ImportActivities());
+    EXPECT_EQ(Project->Activities()->Count(), 10);
+    EXPECT_EQ(Root->Projects()->Count(), projects);
+    EXPECT_EQ(Dialogs.questions.value(0), "Import in new project?");
+    EXPECT_EQ(Dialogs.titles.value(0), "Import Zentavo project");
+
+    // Yes twice from the same project: the second name gets the unique-name counter.
+    Dialogs.answers = {TGridDialogs::gaYes, TGridDialogs::gaYes};
+    EXPECT_TRUE(Form->ImportActivities());
+    Form->FillProjects(Project);
+    EXPECT_TRUE(Form->ImportActivities());
+    ASSERT_EQ(Root->Projects()->Count(), projects + 2);
+    TZentavoProject* a = Root->Projects()->GetProject(projects);
+    TZentavoProject* b = Root->Projects()->GetProject(projects + 1);
+    EXPECT_EQ(a->Name(), "Site/Redesign (imported)");
+    EXPECT_EQ(b->Name(), "Site/Redesign (imported) (1)");
+    EXPECT_EQ(b->Activities()->Count(), 2);
+    EXPECT_EQ(b->Color(), Project->Color());
+    EXPECT_EQ(Form->SelectedProject(), b);
+    EXPECT_EQ(Table->RowList().size(), 2u);
+
+    // Cancel changes nothing.
+    Dialogs.answers = {TGridDialogs::gaCancel};
+    EXPECT_FALSE(Form->ImportActivities());
+    EXPECT_EQ(Root->Projects()->Count(), projects + 2);
+}
+
+TEST_F(ExchangeFileTest, ImportIgnoresRunningAndForeignServerIdsAndRefusesBrokenFiles)
+{
+    const QString name = Dir.filePath("foreign.ztav");
+    {
+        auto tree = TTreeFilerNode::Create();
+        TTreeFilerNode* node = tree->AddUnChecked("Activity", 0);
+        node->WriteString("ID", "$0000000700000001");
+        node->WriteString("Description", "Was running elsewhere");
+        node->WriteInteger("dbID", 555);
+        node->WriteBool("Running", true);
+        ASSERT_TRUE(tree->SaveToXML(name, false));
+    }
+    Dialogs.open = name;
+    for (const TGridDialogs::TAnswer answer : {TGridDialogs::gaYes, TGridDialogs::gaNo}) {
+        Dialogs.answers = {answer};
+        ASSERT_TRUE(Form->ImportActivities());
+        TZentavoProject* target = answer == TGridDialogs::gaYes ? Form->SelectedProject() : Project;
+        TZentavoActivity* imported = target->Activities()->Last();
+        EXPECT_EQ(imported->Description(), "Was running elsewhere");
+        EXPECT_EQ(imported->dbID(), 0);
+        EXPECT_EQ(Root->ActiveActivity(), nullptr);
+        EXPECT_EQ(Root->SleepActivity(), nullptr);
+        Form->FillProjects(Project);
+    }
+
+    // Not a tree-storage file: the reader's error, no question, nothing changed.
+    const QString broken = Dir.filePath("broken.ztav");
+    QFile f(broken);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("PK\x03\x04 this is a zip, not XML");
+    f.close();
+    const int projects = Root->Projects()->Count();
+    const int count = Project->Activities()->Count();
+    Dialogs.open = broken;
+    Dialogs.questions.clear();
+    Dialogs.answers = {TGridDialogs::gaYes};
+    EXPECT_FALSE(Form->ImportActivities());
+    EXPECT_TRUE(Dialogs.questions.isEmpty());
+    ASSERT_EQ(Dialogs.messages.size(), 1);
+    EXPECT_FALSE(Dialogs.messages[0].isEmpty());
+    EXPECT_EQ(Root->Projects()->Count(), projects);
+    EXPECT_EQ(Project->Activities()->Count(), count);
+}
+
+}  // namespace

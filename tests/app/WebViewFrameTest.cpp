@@ -1,0 +1,96 @@
+#include "app/services/WebViewFrame.h"
+#include "platform/BrowseURL.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+namespace {
+
+TEST(WebViewFrame, LinkLinesOfTheNotes)
+{
+    struct Case {
+        const char* notes;
+        std::vector<std::pair<QString, QString>> links;
+    };
+    const Case cases[] = {
+        {"Plain notes\r\n[Docs=https://docs.example.com]\r\n[Tracker=https://t.example.com/a=b|ann:pw]\r\n",
+         {{"Docs", "https://docs.example.com"}, {"Tracker", "https://t.example.com/a=b|ann:pw"}}},
+        // No closing bracket is fine; no "=" or no leading "[" is no link.
+        {"[Wiki=https://w.example.com\n[just text]\n x [A=b]\n", {{"Wiki", "https://w.example.com"}}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.notes);
+        std::vector<std::pair<QString, QString>> got;
+        for (const TWebLink& l : ParseWebLinks(c.notes))
+            got.emplace_back(l.Caption, l.URL);
+        EXPECT_EQ(got, c.links);
+    }
+    QString url, login;
+    SplitWebLogin("https://x.example.com|ann:p|w", url, login);
+    EXPECT_EQ(url, "https://x.example.com");
+    EXPECT_EQ(login, "ann:p|w");
+}
+
+TEST(WebViewFrame, ButtonsRightToLeftKeptForTheSameTextAndOpenedInTheBrowser)
+{
+    QTemporaryDir dir;
+    const QByteArray savedData = qgetenv("XDG_DATA_HOME"), savedConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath("data")));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("config")));
+    QDir().mkpath(dir.filePath("data/applications"));
+    QDir().mkpath(dir.filePath("config"));
+    QFile desktop(dir.filePath("data/applications/chromium.desktop"));
+    ASSERT_TRUE(desktop.open(QIODevice::WriteOnly));
+    desktop.write("[Desktop Entry]\nExec=chromium %U\n");
+    desktop.close();
+    QFile list(dir.filePath("config/mimeapps.list"));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write("[Default Applications]\nx-scheme-handler/https=chromium.desktop\n");
+    list.close();
+    QList<QStringList> opened;
+    SetProgramLauncher([&](const QString&, const QStringList& Arguments) {
+        opened << Arguments;
+        return true;
+    });
+
+    TWebViewFrame frame;
+    frame.resize(600, 40);
+    frame.Interpret("[Docs=https://docs.example.com]\n[Tracker=https://t.example.com/|ann:p#w]");
+    ASSERT_EQ(frame.Buttons.size(), 2);
+    QPushButton* docs = frame.Buttons[0];
+    QPushButton* tracker = frame.Buttons[1];
+    EXPECT_EQ(docs->geometry().right() + 1, 600 - 5);
+    EXPECT_EQ(tracker->geometry().right() + 1, docs->geometry().left());
+    // The hint never shows the password.
+    EXPECT_EQ(tracker->toolTip(), "https://t.example.com/");
+
+    frame.Interpret("[Docs=https://docs.example.com]\n[Tracker=https://t.example.com/|ann:p#w]");
+    EXPECT_EQ(frame.Buttons[0], docs);
+
+    tracker->click();
+    docs->click();
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[0], QStringList{"https://ann:p%23w@t.example.com/"});
+    EXPECT_EQ(opened[1], QStringList{"https://docs.example.com"});
+    EXPECT_TRUE(docs->styleSheet().contains("yellow"));
+    EXPECT_FALSE(tracker->styleSheet().contains("yellow"));
+
+    bool closed = false;
+    frame.OnClose = [&] { closed = !frame.isVisible(); };
+    frame.show();
+    frame.CloseButton()->click();
+    EXPECT_TRUE(closed);
+
+    frame.Interpret("");
+    EXPECT_TRUE(frame.Buttons.isEmpty());
+    SetProgramLauncher(nullptr);
+    qputenv("XDG_DATA_HOME", savedData);
+    qputenv("XDG_CONFIG_HOME", savedConfig);
+}
+
+}  // namespace
