@@ -810,6 +810,28 @@ std::vector<int> THourTable::SelectedActivityRows() const
     return rows;
 }
 
+void THourTable::ReplaceActivityBar(QWidget* Frame)
+{
+    auto* column = static_cast<QBoxLayout*>(layout());
+    if (column->indexOf(Frame) < 0)
+        column->insertWidget(column->indexOf(pnlActivityBar) + 1, Frame);
+    if (fHiddenBar.isEmpty())
+        for (int i = 0; i < pnlActivityBar->count(); ++i)
+            if (QWidget* w = pnlActivityBar->itemAt(i)->widget(); w && !w->isHidden()) {
+                w->hide();
+                fHiddenBar << w;
+            }
+    Frame->show();
+}
+
+void THourTable::RestoreActivityBar()
+{
+    for (const QPointer<QWidget>& w : std::as_const(fHiddenBar))
+        if (w)
+            w->show();
+    fHiddenBar.clear();
+}
+
 std::vector<TZentavoActivity*> THourTable::ActivitiesForExport() const
 {
     const TGridRect s = pgHourTable->Selection();

@@ -7,6 +7,7 @@
 #include "platform/core/CountingTimer.h"
 
 #include <QIcon>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -83,6 +84,9 @@ public:
     void SetTotalsCollapsed(bool Value);
     const Totals::THourTotals& TableTotals() const { return fTotals; }
 
+    // The activity bar gives its place to Frame (the project's link bar) until RestoreActivityBar.
+    void ReplaceActivityBar(QWidget* Frame);
+    void RestoreActivityBar();
     // The activities of the selected rows when the selection spans rows, else every shown one.
     std::vector<TZentavoActivity*> ActivitiesForExport() const;
     // Activities in row order (row r shows item r - 1).
@@ -136,6 +140,7 @@ private:
     void StopRunning(TZentavoActivity* Activity);
     void UpdateMakeInvoice();
 
+    QList<QPointer<QWidget>> fHiddenBar;
     TZentavo* fRoot;
     TZentavoProject* fProject = nullptr;
     std::vector<TZentavoActivity*> pgHourTableList;

@@ -311,6 +311,7 @@ void TZentavoMainForm::CreateHeader()
     btnCloud->setToolTip(QStringLiteral("Connection to Zentavo Cloud"));
     btnHelp->setToolTip(QStringLiteral("Help hints"));
     btnBugReport->setToolTip(QStringLiteral("Report a problem"));
+    btnWebView->setToolTip(QStringLiteral("Project links"));
     // The help button stays down while help hints are on, its glyph then yellow.
     btnHelp->SetGroupIndex(1);
     btnHelp->SetAllowAllUp(true);
@@ -333,6 +334,7 @@ void TZentavoMainForm::CreateHeader()
         fHelpEnabled = Down;
         SetBalloonHelpSwitch(Down);
     });
+    connect(btnWebView, &TVqTransparentButton::clicked, this, [this] { btnWebViewClick(); });
     connect(btnBugReport, &TVqTransparentButton::clicked, this,
             [] { BrowseURL(ProductBugReportPage(), true); });
 

@@ -67,6 +67,7 @@ class TZentavoListBox;
 class TZentavoMainForm;
 class TZentavoProject;
 class TProjectPage;
+class TWebViewFrame;
 
 // The header band: page buttons, the running mark and the product name.
 class TZentavoHeader : public QWidget
@@ -123,6 +124,9 @@ public:
     // "Import" (into a new project or merged into the selected one). True when done.
     bool ExportActivities();
     bool ImportActivities();
+    // The header's web-view button: the selected project's link bar in the activity bar's place.
+    void btnWebViewClick();
+    TWebViewFrame* WebView() const { return fWebView; }
     // The deferred refill: one second after the last request.
     TCountingTimer* UpdateProjectsTimer() const { return tmUpdateProjects; }
     // The project panel, filter panel, context menu and project actions.
@@ -451,6 +455,7 @@ private:
     TProjectSearchEdit* edFindProjects = nullptr;
     TCountingTimer* tmUpdateProjects = nullptr;
     TProjectPage* fProjectPage = nullptr;
+    TWebViewFrame* fWebView = nullptr;
     bool fSaveFailed = false;
     TSignalNotifier* fSignalNotifier = nullptr;
     TPowerNotifier* fPowerNotifier = nullptr;

@@ -1,7 +1,9 @@
-// The actions menu's "Export" and "Import": activities carried in a ".ztav" exchange file.
+// The actions menu's "Export" and "Import" (activities carried in a ".ztav" exchange file) and the
+// project's link bar.
 #include "app/mainwindow/HourTable.h"
 #include "app/mainwindow/MainForm.h"
 #include "app/projects/ExchangeFile.h"
+#include "app/services/WebViewFrame.h"
 #include "grid/GridDialogs.h"
 #include "model/Projects.h"
 #include "model/Zentavo.h"
@@ -69,4 +71,18 @@ bool TZentavoMainForm::ImportActivities()
     default:
         return false;
     }
+}
+
+void TZentavoMainForm::btnWebViewClick()
+{
+    TZentavoProject* project = SelectedProject();
+    if (!project || !fHourTable)
+        return;
+    if (!fWebView) {
+        fWebView = new TWebViewFrame(fHourTable);
+        fWebView->OnClose = [this] { fHourTable->RestoreActivityBar(); };
+    }
+    fHourTable->ReplaceActivityBar(fWebView);
+    fWebView->fProjectName = project->Name();
+    fWebView->Interpret(project->Description());
 }

@@ -5,6 +5,7 @@
 #include "app/mainwindow/MainForm.h"
 #include "app/mainwindow/ProjectListBox.h"
 #include "app/projects/ProjectPage.h"
+#include "app/services/WebViewFrame.h"
 #include "controls/paint/DPIScaling.h"
 #include "model/Projects.h"
 #include "model/Zentavo.h"
@@ -144,6 +145,9 @@ void TZentavoMainForm::UpdateButtons(TZentavoProject* TargetProject, bool)
 void TZentavoMainForm::ProjectSelected()
 {
     TZentavoProject* p = SelectedProject();
+    // The link bar belongs to the project it was opened for.
+    if (fWebView && fWebView->isVisible() && (!p || p->Name() != fWebView->fProjectName))
+        fWebView->CloseButton()->click();
     if (fHourTable)
         fHourTable->SetSelectedProject(p);
     if (fProjectPage)

@@ -176,6 +176,8 @@ void TProjectPage::Build(QWidget* Navigation, QWidget* ProjectPage)
                 [this] { Actions.MoveActivities(fForm->SelectedProject(), TableActivities(), false); });
         connect(actMergeProjects, &QAction::triggered, this,
                 [this] { Actions.MergeProjects(fForm->SelectedProject()); });
+        connect(actExport, &QAction::triggered, this, [this] { fForm->ExportActivities(); });
+        connect(actImport, &QAction::triggered, this, [this] { fForm->ImportActivities(); });
     }
 
     CreateMenus();
@@ -262,9 +264,8 @@ void TProjectPage::UpdateActionItems(TZentavoProject* Project)
     actCopyActivities->setEnabled(rights.Exchange);
     actMoveActivities->setEnabled(rights.Exchange);
     actMergeProjects->setEnabled(rights.Exchange);
-    // The activity exchange file comes later.
-    actExport->setEnabled(false);
-    actImport->setEnabled(false);
+    actExport->setEnabled(Project != nullptr && rights.Export);
+    actImport->setEnabled(rights.Exchange);
     btnActions->setEnabled(Project != nullptr);
     if (THourTable* t = fForm->HourTable())
     {

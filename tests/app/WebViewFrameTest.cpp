@@ -94,3 +94,70 @@ TEST(WebViewFrame, ButtonsRightToLeftKeptForTheSameTextAndOpenedInTheBrowser)
 }
 
 }  // namespace
+
+#include "app/Startup.h"
+#include "app/mainwindow/HourTable.h"
+#include "app/mainwindow/MainForm.h"
+#include "model/Projects.h"
+#include "model/Zentavo.h"
+#include "model/ZentavoFolders.h"
+#include "platform/Registry.h"
+
+#include "RecordingUI.h"
+#include "ScratchFolders.h"
+
+namespace {
+
+// The header's web-view button shows the selected project's link bar in the activity bar's place
+// until "Close" or another project.
+TEST(WebViewFrame, TakesTheActivityBarsPlaceForTheSelectedProject)
+{
+    QTemporaryDir dir;
+    ZentavoStartupSettings();
+    FreeZentavo();
+    UseScratchFolders(dir);
+    const QString savedRegistry = TRegistry::FileName();
+    TRegistry::SetFileName(dir.filePath("Registry.ini"));
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("Software\\Velqor", true));
+    reg.WriteBool("ZentavoWebView", true);
+    {
+        TRecordingUI ui;
+        TZentavoMainForm form(dir.filePath("data"), &ui);
+        ASSERT_FALSE(form.LoadFailTerminated());
+        form.resize(1200, 800);
+        form.show();
+        TZentavo* root = GetZentavo();
+        TZentavoProject* a = root->Projects()->Add();
+        a->SetName("Alpha");
+        a->SetDescription("Notes\r\n[Board=https://board.example.com]");
+        TZentavoProject* b = root->Projects()->Add();
+        b->SetName("Beta");
+        form.FillProjects(a);
+        THourTable* table = form.HourTable();
+        ASSERT_TRUE(table->btnAdd->isVisible());
+
+        form.btnWebViewClick();
+        TWebViewFrame* view = form.WebView();
+        ASSERT_NE(view, nullptr);
+        EXPECT_TRUE(view->isVisible());
+        EXPECT_FALSE(table->btnAdd->isVisible());
+        ASSERT_EQ(view->Buttons.size(), 1);
+        EXPECT_EQ(view->Buttons[0]->text(), "Board");
+        EXPECT_EQ(view->fProjectName, "Alpha");
+
+        view->CloseButton()->click();
+        EXPECT_FALSE(view->isVisible());
+        EXPECT_TRUE(table->btnAdd->isVisible());
+
+        form.btnWebViewClick();
+        form.FillProjects(b);
+        EXPECT_FALSE(view->isVisible());
+        EXPECT_TRUE(table->btnAdd->isVisible());
+    }
+    FreeZentavo();
+    ResetFolderEnvironment();
+    TRegistry::SetFileName(savedRegistry);
+}
+
+}  // namespace
