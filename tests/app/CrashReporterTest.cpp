@@ -4,6 +4,7 @@
 #include "platform/BrowseURL.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Thread.h"
+#include "tests/common/RecordingBrowser.h"
 
 #include <gtest/gtest.h>
 
@@ -122,7 +123,7 @@ TEST(CrashReport, LogIsCreatedThenAppended)
     EXPECT_EQ(modules[2], "(no version info)");
 }
 
-// The reporter installed, a private browser handler recording what it is asked to open.
+// The reporter installed, a private browser recording what it is asked to open.
 class CrashReporterTest : public ::testing::Test
 {
 protected:
@@ -131,33 +132,12 @@ protected:
         fSavedSettings = CrashReportSettings();
         CrashReportSettings().LogFile = fDir.filePath("Exception.log");
         CrashReportSettings().ReportAddress = "https://www.zentavo.com/bugreport/?detail-report=%s";
-        fSavedXdg = qgetenv("XDG_DATA_HOME");
-        fSavedConfig = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_DATA_HOME", QFile::encodeName(fDir.filePath("data")));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(fDir.filePath("config")));
-        QDir().mkpath(fDir.filePath("data/applications"));
-        QDir().mkpath(fDir.filePath("config"));
-        QFile desktop(fDir.filePath("data/applications/rec.desktop"));
-        ASSERT_TRUE(desktop.open(QIODevice::WriteOnly));
-        desktop.write("[Desktop Entry]\nExec=recorder %u\n");
-        desktop.close();
-        QFile list(fDir.filePath("config/mimeapps.list"));
-        ASSERT_TRUE(list.open(QIODevice::WriteOnly));
-        list.write("[Default Applications]\nx-scheme-handler/https=rec.desktop\n");
-        list.close();
-        SetProgramLauncher([this](const QString&, const QStringList& Arguments) {
-            fOpened << Arguments;
-            return true;
-        });
         TExceptionDialog::Install();
     }
     void TearDown() override
     {
         TExceptionDialog::Uninstall();
-        SetProgramLauncher(nullptr);
         CrashReportSettings() = fSavedSettings;
-        qputenv("XDG_DATA_HOME", fSavedXdg);
-        qputenv("XDG_CONFIG_HOME", fSavedConfig);
     }
 
     // Runs Step on the dialog once its report is built, from inside its modal loop.
@@ -178,8 +158,7 @@ protected:
 
     QTemporaryDir fDir;
     TCrashReportSettings fSavedSettings;
-    QByteArray fSavedXdg, fSavedConfig;
-    QList<QStringList> fOpened;
+    TRecordingBrowser fBrowser;
 };
 
 TEST_F(CrashReporterTest, TimerSlotThrowOpensTheReportWhichClosesItselfAfter31Ticks)
@@ -245,9 +224,9 @@ TEST_F(CrashReporterTest, DetailsAndSendStopTheCountdown)
     ASSERT_TRUE(WaitFor([&] { return !shortDetails.isEmpty() && !TExceptionDialog::Current(); }));
     EXPECT_FALSE(runningAfterDetails);
     EXPECT_EQ(captions, (QStringList{"&Details", "<< &Details", "1", "&Details >>", "0"}));
-    ASSERT_EQ(fOpened.size(), 1);
-    ASSERT_EQ(fOpened[0].size(), 1);
-    const QString sent = QUrlQuery(QUrl(fOpened[0][0])).queryItemValue("detail-report", QUrl::FullyDecoded);
+    ASSERT_EQ(fBrowser.Opened.size(), 1);
+    ASSERT_EQ(fBrowser.Opened[0].size(), 1);
+    const QString sent = QUrlQuery(QUrl(fBrowser.Opened[0][0])).queryItemValue("detail-report", QUrl::FullyDecoded);
     EXPECT_EQ(sent, shortDetails.join("\r\n") + "\r\n");
     EXPECT_TRUE(sent.contains("Exception message: Cannot save"));
     EXPECT_TRUE(sent.contains("Stack list, generated"));

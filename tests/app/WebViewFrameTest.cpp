@@ -1,5 +1,5 @@
 #include "app/services/WebViewFrame.h"
-#include "platform/BrowseURL.h"
+#include "tests/common/RecordingBrowser.h"
 
 #include <gtest/gtest.h>
 
@@ -38,25 +38,8 @@ TEST(WebViewFrame, LinkLinesOfTheNotes)
 
 TEST(WebViewFrame, ButtonsRightToLeftKeptForTheSameTextAndOpenedInTheBrowser)
 {
-    QTemporaryDir dir;
-    const QByteArray savedData = qgetenv("XDG_DATA_HOME"), savedConfig = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath("data")));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("config")));
-    QDir().mkpath(dir.filePath("data/applications"));
-    QDir().mkpath(dir.filePath("config"));
-    QFile desktop(dir.filePath("data/applications/chromium.desktop"));
-    ASSERT_TRUE(desktop.open(QIODevice::WriteOnly));
-    desktop.write("[Desktop Entry]\nExec=chromium %U\n");
-    desktop.close();
-    QFile list(dir.filePath("config/mimeapps.list"));
-    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
-    list.write("[Default Applications]\nx-scheme-handler/https=chromium.desktop\n");
-    list.close();
-    QList<QStringList> opened;
-    SetProgramLauncher([&](const QString&, const QStringList& Arguments) {
-        opened << Arguments;
-        return true;
-    });
+    TRecordingBrowser browser("chromium %U");
+    QList<QStringList>& opened = browser.Opened;
 
     TWebViewFrame frame;
     frame.resize(600, 40);
@@ -88,9 +71,6 @@ TEST(WebViewFrame, ButtonsRightToLeftKeptForTheSameTextAndOpenedInTheBrowser)
 
     frame.Interpret("");
     EXPECT_TRUE(frame.Buttons.isEmpty());
-    SetProgramLauncher(nullptr);
-    qputenv("XDG_DATA_HOME", savedData);
-    qputenv("XDG_CONFIG_HOME", savedConfig);
 }
 
 }  // namespace
