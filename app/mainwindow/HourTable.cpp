@@ -941,6 +941,7 @@ void THourTable::LayoutColumns()
     const int endIdx = g->GetSafeValueIndex(kEndDate);
     in.HasInvoice = invIdx >= 0;
     in.InvoiceWidth = invIdx >= 0 ? g->ColWidths(invIdx) : 0;
+    in.InvoiceWanted = ColumnWidths.TryGetValue(kInvoice, ScaleDPI(100));
     in.EndDateWidth = endIdx >= 0 ? g->ColWidths(endIdx) : 0;
     in.MinFree = ScaleDPI(100);
     in.ShowEndDateFree = ScaleDPI(200);

@@ -215,6 +215,13 @@ TLayout LayoutColumns(const TLayoutInput& In)
         r.EndDateWidth = In.EndDateDefault;
         free -= In.EndDateDefault;
     }
+    // Narrowed while the table was small, the invoice column grows back once there is room; the
+    // end date, hidden after it, comes back first.
+    if (In.HasInvoice && r.EndDateWidth > 0 && free > In.MinFree && r.InvoiceWidth < In.InvoiceWanted) {
+        const int grow = std::min(free - In.MinFree, In.InvoiceWanted - r.InvoiceWidth);
+        r.InvoiceWidth += grow;
+        free -= grow;
+    }
     if (free < In.MinFree) {
         free = In.MinFree;
         r.BothScrollBars = true;

@@ -132,6 +132,8 @@ struct TLayoutInput
     int OtherColumns = 0;  // every column but "Description": its width + 1
     bool HasInvoice = false;
     int InvoiceWidth = 0;
+    // The width the invoice column has when there is room (the user's or the default).
+    int InvoiceWanted = 0;
     int EndDateWidth = 0;
     int MinFree = 100, ShowEndDateFree = 200, MinInvoice = 25, EndDateDefault = 75;
 };

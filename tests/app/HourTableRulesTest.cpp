@@ -357,6 +357,34 @@ TEST(HourTableRules, ColumnLayoutThresholds)
         EXPECT_EQ(r.EndDateWidth, c.expected.EndDateWidth);
         EXPECT_EQ(r.BothScrollBars, c.expected.BothScrollBars);
     }
+
+    // A narrowed invoice column grows back toward its wanted width as the table widens, after
+    // the end date has come back. Other columns: 345 besides the invoice and end date.
+    struct Wider
+    {
+        int table, invoice, endDate;
+        TLayout expected;
+    } wider[] = {
+        {560, 40, 75, {170, 25, 0, false}},   // narrowed, then the end date hidden
+        {580, 25, 0, {190, 25, 0, false}},    // room, but not for the end date: no growth
+        {800, 25, 0, {260, 100, 75, false}},  // end date back, the invoice column at its width
+        {600, 40, 75, {100, 60, 75, false}},  // grows by what is above the least free width
+    };
+    for (const Wider& c : wider) {
+        TLayoutInput in;
+        in.TableWidth = c.table;
+        in.ScrollBarWidth = 20;
+        in.OtherColumns = 345 + c.invoice + c.endDate;
+        in.HasInvoice = true;
+        in.InvoiceWidth = c.invoice;
+        in.InvoiceWanted = 100;
+        in.EndDateWidth = c.endDate;
+        const TLayout r = LayoutColumns(in);
+        SCOPED_TRACE(c.table);
+        EXPECT_EQ(r.DescriptionWidth, c.expected.DescriptionWidth);
+        EXPECT_EQ(r.InvoiceWidth, c.expected.InvoiceWidth);
+        EXPECT_EQ(r.EndDateWidth, c.expected.EndDateWidth);
+    }
 }
 
 }  // namespace
