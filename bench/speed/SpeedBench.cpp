@@ -1,0 +1,280 @@
+// The data file and the report side by side with the plain libraries on the same bytes, on one
+// generated file of 200 projects and 100,000 activities: pugixml's DOM parse beside the tree's
+// XML load, zlib's inflate beside the binary load, zlib's deflate and the tree's writers beside
+// the model's saves, and the report aggregation of every activity. Compare the figures of one run.
+
+#include "DataGenerator.h"
+
+#include "model/Projects.h"
+#include "model/ReportItems.h"
+#include "model/StoredPassword.h"
+#include "model/Zentavo.h"
+#include "storage/TreeFiler.h"
+
+#include <benchmark/benchmark.h>
+#include <pugixml.hpp>
+#include <zlib.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int ProjectCount = 200;
+constexpr int ActivityCount = 100000;
+
+struct TBenchData
+{
+    QTemporaryDir Dir;
+    QString XMLFile;
+    QString BinaryFile;
+    QByteArray XMLBytes;
+    QByteArray BinaryBytes;
+    size_t InflatedSize = 0;
+    std::unique_ptr<TTreeFilerNode> Tree;
+};
+
+QByteArray ReadAll(const QString& FileName)
+{
+    QFile f(FileName);
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(FileName));
+    return f.readAll();
+}
+
+size_t Inflate(const QByteArray& In, std::vector<unsigned char>& Out)
+{
+    z_stream z{};
+    if (inflateInit2(&z, 15) != Z_OK)
+        return 0;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(In.constData()));
+    z.avail_in = uInt(In.size());
+    z.next_out = Out.data();
+    z.avail_out = uInt(Out.size());
+    const int rc = inflate(&z, Z_FINISH);
+    const size_t n = z.total_out;
+    inflateEnd(&z);
+    return rc == Z_STREAM_END ? n : 0;
+}
+
+TBenchData& Data()
+{
+    static TBenchData* data = [] {
+        auto* d = new TBenchData;
+        TreeFilerUTF8Mode = true;
+        SetStoredPasswordCipher(TStoredPasswordCipher::Defaults());
+        TZentavo* root = GetZentavo();
+        root->SetUserHash(0x12345678);
+        GenerateZentavoData(root, ProjectCount, ActivityCount);
+        d->XMLFile = d->Dir.filePath(QStringLiteral("ZentavoData.xml"));
+        d->BinaryFile = d->Dir.filePath(QStringLiteral("ZentavoData.bin"));
+        d->Tree = TTreeFilerNode::Create();
+        root->WriteToFiler(d->Tree.get());
+        if (!d->Tree->SaveToXML(d->XMLFile, false) || !d->Tree->SaveToBinary(d->BinaryFile))
+            qFatal("cannot write the generated data file");
+        d->XMLBytes = ReadAll(d->XMLFile);
+        d->BinaryBytes = ReadAll(d->BinaryFile);
+        // The uncompressed size, found once by inflating into a generous buffer.
+        std::vector<unsigned char> out(size_t(d->XMLBytes.size()) * 2 + (1 << 20));
+        d->InflatedSize = Inflate(d->BinaryBytes, out);
+        if (d->InflatedSize == 0)
+            qFatal("cannot inflate the binary data file");
+        return d;
+    }();
+    return *data;
+}
+
+void SetBytes(benchmark::State& state, qint64 Bytes)
+{
+    state.SetBytesProcessed(state.iterations() * Bytes);
+}
+
+// ---- XML load ----------------------------------------------------------------------------------
+
+void PugiXMLParse(benchmark::State& state)
+{
+    TBenchData& d = Data();
+    for (auto _ : state) {
+        pugi::xml_document doc;
+        if (!doc.load_file(d.XMLFile.toLocal8Bit().constData()))
+            state.SkipWithError("pugixml could not parse the file");
+        benchmark::DoNotOptimize(doc.first_child());
+    }
+    SetBytes(state, d.XMLBytes.size());
+}
+
+void TreeXMLLoad(benchmark::State& state)
+{
+    TBenchData& d = Data();
+    for (auto _ : state) {
+        auto tree = TTreeFilerNode::Create();
+        if (!tree->LoadFromXML(d.XMLFile))
+            state.SkipWithError("the tree could not load the XML file");
+    }
+    SetBytes(state, d.XMLBytes.size());
+}
+
+void ModelXMLLoad(benchmark::State& state)
+{
+    TBenchData& d = Data();
+    for (auto _ : state) {
+        auto tree = TTreeFilerNode::Create();
+        tree->LoadFromXML(d.XMLFile);
+        GetZentavo()->ReadFromFiler(tree.get());
+    }
+    if (GetZentavo()->Projects()->Count() != ProjectCount)
+        state.SkipWithError("model not read back");
+    SetBytes(state, d.XMLBytes.size());
+}
+
+// ---- binary load -------------------------------------------------------------------------------
+
+void ZlibInflate(benchmark::State& state)
+{
+    TBenchData& d = Data();
+    for (auto _ : state) {
+        std::vector<unsigned char> out(d.InflatedSize);
+        if (Inflate(ReadAll(d.BinaryFile), out) != d.InflatedSize)
+            state.SkipWithError("inflate failed");
+        benchmark::DoNotOptimize(out.data());
+    }
+    SetBytes(state, d.BinaryBytes.size());
+}
+
+void TreeBinaryLoad(benchmark::State& state)
+{
+    TBenchData& d = Data();
+    for (auto _ : state) {
+        auto tree = TTreeFilerNode::Create();
+        if (!tree->LoadFromBinary(d.BinaryFile))
+            state.SkipWithError("the tree could not load the binary file");
+    }
+    SetBytes(state, d.BinaryBytes.size());
+}
+
+void ModelBinaryLoad(benchmark::State& state)
+{
+    TBenchData& d = Data();
+    for (auto _ : state) {
+        auto tree = TTreeFilerNode::Create();
+        tree->LoadFromBinary(d.BinaryFile);
+        GetZentavo()->ReadFromFiler(tree.get());
+    }
+    if (GetZentavo()->Projects()->Count() != ProjectCount)
+        state.SkipWithError("model not read back");
+    SetBytes(state, d.BinaryBytes.size());
+}
+
+// ---- saves -------------------------------------------------------------------------------------
+
+void TreeXMLSave(benchmark::State& state)
+{
+    TBenchData& d = Data();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(d.Tree->SaveToXML(d.XMLFile, false));
+}
+
+void ModelXMLSave(benchmark::State& state)
+{
+    TBenchData& d = Data();
+    for (auto _ : state) {
+        auto tree = TTreeFilerNode::Create();
+        GetZentavo()->WriteToFiler(tree.get());
+        benchmark::DoNotOptimize(tree->SaveToXML(d.XMLFile, false));
+    }
+}
+
+// Compressing the uncompressed records alone, as the binary writer does.
+void ZlibDeflate(benchmark::State& state)
+{
+    TBenchData& d = Data();
+    std::vector<unsigned char> plain(d.InflatedSize);
+    Inflate(d.BinaryBytes, plain);
+    std::vector<unsigned char> out(compressBound(uLong(plain.size())));
+    for (auto _ : state) {
+        z_stream z{};
+        deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY);
+        z.next_in = plain.data();
+        z.avail_in = uInt(plain.size());
+        z.next_out = out.data();
+        z.avail_out = uInt(out.size());
+        if (deflate(&z, Z_FINISH) != Z_STREAM_END)
+            state.SkipWithError("deflate failed");
+        deflateEnd(&z);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+
+void TreeBinarySave(benchmark::State& state)
+{
+    TBenchData& d = Data();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(d.Tree->SaveToBinary(d.BinaryFile));
+}
+
+void ModelBinarySave(benchmark::State& state)
+{
+    TBenchData& d = Data();
+    for (auto _ : state) {
+        auto tree = TTreeFilerNode::Create();
+        GetZentavo()->WriteToFiler(tree.get());
+        benchmark::DoNotOptimize(tree->SaveToBinary(d.BinaryFile));
+    }
+}
+
+// ---- report ------------------------------------------------------------------------------------
+
+// Every activity through the default filter into rows by week, project, task, status and price.
+void ReportAggregation(benchmark::State& state)
+{
+    Data();
+    TZentavo* root = GetZentavo();
+    int rowCount = 0;
+    for (auto _ : state) {
+        TZentavoFilter filter;
+        TZentavoReportItemList rows(ptWeek, MakeKeyOptions(state.range(0) != 0, false));
+        for (TZentavoProject* project : *root->Projects())
+            for (const TZentavoActivity* a : *project->Activities())
+                if (!a->Deleted() && filter.Match(*a))
+                    rows.AddActivity(*a);
+        rowCount = rows.Count();
+        benchmark::DoNotOptimize(rowCount);
+    }
+    state.counters["rows"] = rowCount;
+    state.SetItemsProcessed(state.iterations() * ActivityCount);
+}
+
+}  // namespace
+
+BENCHMARK(PugiXMLParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(TreeXMLLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(ModelXMLLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(ZlibInflate)->Unit(benchmark::kMillisecond);
+BENCHMARK(TreeBinaryLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(ModelBinaryLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(TreeXMLSave)->Unit(benchmark::kMillisecond);
+BENCHMARK(ModelXMLSave)->Unit(benchmark::kMillisecond);
+BENCHMARK(ZlibDeflate)->Unit(benchmark::kMillisecond);
+BENCHMARK(TreeBinarySave)->Unit(benchmark::kMillisecond);
+BENCHMARK(ModelBinarySave)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReportAggregation)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    {
+        TBenchData& d = Data();
+        std::printf("data file: %d projects, %d activities; XML %.1f MB, binary %.1f MB (%.1f MB inflated)\n",
+                    ProjectCount, ActivityCount, d.XMLBytes.size() / 1e6, d.BinaryBytes.size() / 1e6,
+                    d.InflatedSize / 1e6);
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    FreeZentavo();
+    return 0;
+}
