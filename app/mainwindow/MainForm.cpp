@@ -9,6 +9,7 @@
 #include "app/mainwindow/HourTable.h"
 #include "app/settings/SettingsFrame.h"
 #include "cloud/rest/RestClient.h"
+#include "cloud/sync/ZentavoCloud.h"
 #include "cloud/ui/WaitDialog.h"
 #include "app/mainwindow/ProjectListBox.h"
 #include "controls/FontReplace.h"
@@ -1157,6 +1158,11 @@ void TZentavoMainForm::ReloadDataFile(std::unique_ptr<TDataFolderLock> NewLock)
     // The old folder is free for others once its file is no longer ours.
     if (NewLock)
         fFolderLock = std::move(NewLock);
+    fDataFolder = fDataFile->DataFolder;
+    SetCloudDataFolder(fDataFolder);
+    // The floating window's buttons follow the projects read.
+    GetZentavo()->ReSyncButtons();
+    GetZentavo()->UpdateGUI(true);
     ModelChanged();
     UpdateButtons(nullptr, false);
     SetPageType(pptProject);

@@ -1,4 +1,5 @@
 #include "app/settings/BackupRestore.h"
+#include "app/settings/RelocateForm.h"
 #include "app/settings/SettingsFrame.h"
 #include "app/settings/SettingsValues.h"
 
@@ -14,6 +15,7 @@
 #include <QComboBox>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
@@ -320,6 +322,55 @@ TEST_F(SettingsPageTest, ReachedFromTheHeaderButtonWithItsSections)
     page->ClearCloudClick();
     EXPECT_EQ(root->CloudConnectionMode(), cmNoCloud);
     EXPECT_TRUE(root->CloudEmail().isEmpty());
+}
+
+TEST_F(SettingsPageTest, RelocateCopiesSavesReloadsAndMovesTheLock)
+{
+    ASSERT_TRUE(WriteDataFolderSetting(GetSettingsFileName(), Data));
+    ResetFolderCache();
+    ASSERT_EQ(GetDataFolder(), Data);
+    auto lock = std::make_unique<TDataFolderLock>();
+    ASSERT_TRUE(lock->Lock(Data));
+    form->SetFolderLock(std::move(lock));
+    const QString target = Dir.filePath("moved");
+    dialogs.OnExecute = [&](QDialog& d) {
+        auto& relocate = dynamic_cast<TRelocateFrom&>(d);
+        EXPECT_EQ(relocate.CurrentLocation(), Data);
+        relocate.deCopyNewLocation->setText(target);
+        EXPECT_TRUE(relocate.btnOK->isEnabled());
+        return int(QDialog::Accepted);
+    };
+    form->SetPageType(pptConfig);
+    page->RelocateClick();
+    EXPECT_TRUE(QFileInfo::exists(QDir(target).filePath("ZentavoData.xml")));
+    EXPECT_EQ(form->FolderLock()->Folder(), CanonicalFolder(target));
+    EXPECT_EQ(QFileInfo(form->ProjectFileName()).path(), CanonicalFolder(target));
+    EXPECT_TRUE(page->edDataFile->text().contains("moved"));
+    EXPECT_EQ(CloudDataFolder(), CanonicalFolder(target)) << "icon caches go to the new folder";
+    TDataFolderLock other;
+    EXPECT_TRUE(other.Lock(Data)) << "the old folder is free once the new one is loaded";
+    EXPECT_FALSE(TDataFolderLock().Lock(target));
+}
+
+TEST_F(SettingsPageTest, RestoreThroughThePageReloadsOnlyListedBackups)
+{
+    form->SetPageType(pptConfig);
+    const QString file = form->ProjectFileName();
+    ASSERT_TRUE(QFile::copy(file, QDir(Data).filePath("ZentavoData-00.bak")));
+    page->UpdateBackupList();
+    ASSERT_EQ(page->fgBackups->GetValueAsString("Filename", 1), "ZentavoData-00");
+    int reloads = 0;
+    page->OnLoadSettings = [&](QObject*) { ++reloads; };
+    page->fgBackups->SetRow(1);
+    // Gone meanwhile: nothing is asked or touched.
+    QFile::rename(QDir(Data).filePath("ZentavoData-00.bak"), QDir(Data).filePath("elsewhere.tmp"));
+    page->RestoreClick();
+    EXPECT_TRUE(dialogs.Asked.empty());
+    QFile::rename(QDir(Data).filePath("elsewhere.tmp"), QDir(Data).filePath("ZentavoData-00.bak"));
+    page->RestoreClick();
+    ASSERT_EQ(dialogs.Asked, std::vector<QString>{"Would you like to restore \"ZentavoData-00\"?"});
+    EXPECT_EQ(reloads, 1);
+    EXPECT_TRUE(QFileInfo::exists(QDir(Data).filePath("ZentavoData.bak")));
 }
 
 }  // namespace
