@@ -1,6 +1,9 @@
 #include "grid/GridDialogs.h"
 
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLineEdit>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -68,6 +71,32 @@ bool TGridDialogs::InputQuery(QWidget* Parent, const QString& Caption, const QSt
     if (ok)
         Value = answer;
     return ok;
+}
+
+bool TGridDialogs::InputQueryFields(QWidget* Parent, const QString& Caption, const QStringList& Prompts,
+                                    QStringList& Values)
+{
+    QDialog dialog(Parent);
+    dialog.setWindowTitle(Caption);
+    auto* form = new QFormLayout(&dialog);
+    QList<QLineEdit*> edits;
+    for (int i = 0; i < Prompts.size(); ++i)
+    {
+        auto* edit = new QLineEdit(Values.value(i), &dialog);
+        edit->setMinimumWidth(260);
+        form->addRow(Prompts[i], edit);
+        edits << edit;
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    form->addRow(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    Values.clear();
+    for (QLineEdit* e : edits)
+        Values << e->text();
+    return true;
 }
 
 bool TGridDialogs::SaveFileName(QWidget* Parent, const QString& Title, const QStringList& Filters,

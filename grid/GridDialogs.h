@@ -23,6 +23,10 @@ public:
     virtual bool InputQuery(QWidget* Parent, const QString& Caption, const QString& Prompt, QString& Value);
     // The same with the typed text hidden (passwords).
     virtual bool InputMasked(QWidget* Parent, const QString& Caption, const QString& Prompt, QString& Value);
+    // One dialog with a labelled edit per prompt; Values holds the proposals on entry and the
+    // answers on return (as many as there are prompts).
+    virtual bool InputQueryFields(QWidget* Parent, const QString& Caption, const QStringList& Prompts,
+                                  QStringList& Values);
     // Filters are Qt filter texts; FilterIndex is 0-based and tells the chosen filter on return.
     virtual bool SaveFileName(QWidget* Parent, const QString& Title, const QStringList& Filters, QString& FileName,
                               int& FilterIndex);

@@ -10,6 +10,7 @@
 #include "app/settings/SettingsFrame.h"
 #include "cloud/rest/RestClient.h"
 #include "cloud/sync/ZentavoCloud.h"
+#include "cloud/ui/UsersFrame.h"
 #include "cloud/ui/WaitDialog.h"
 #include "app/mainwindow/ProjectListBox.h"
 #include "controls/FontReplace.h"
@@ -504,10 +505,16 @@ void TZentavoMainForm::SetPageType(TZTAVPageType Value)
         fInvoicesFrame->SetNavigationWidth(NavigationWidth());
         fInvoicesFrame->Initialize();
     }
-    if (Value == pptUsers && !fUsers)
+    if (Value == pptUsers)
     {
-        fUsers = EmptyFrame(QStringLiteral("Users"));
-        pnlPages->addWidget(fUsers);
+        if (!fUsers)
+        {
+            fUsers = new TZTAVUsersFrame(pnlPages);
+            pnlPages->addWidget(fUsers);
+        }
+        // Every show reloads, so messages 10 and 11 refresh a shown page.
+        pnlPages->setCurrentWidget(fUsers);
+        fUsers->Initialize();
     }
     // The project page has the navigation panel; the others bring their own.
     pnlNavigation->setVisible(Value == pptProject);

@@ -36,6 +36,7 @@ class TCloudRefreshDialog;
 class TZTAVSettingsFrame;
 class TDataFolderLock;
 class TIndicator;
+class TZTAVUsersFrame;
 
 // One tick of the cloud timer: the count goes up; below MinimumSyncInterval x 6 ticks only the
 // reminders run; then a sync when the user is active, not editing and connected.
@@ -109,6 +110,7 @@ public:
     // A page frame of its own (later pages plug in here); null until then.
     QWidget* PageFrame(TZTAVPageType Page) const;
     bool UsersPageExists() const { return fUsers != nullptr; }
+    TZTAVUsersFrame* UsersPage() const { return fUsers; }
     // The project page's hour table and totals.
     THourTable* HourTable() const { return fHourTable; }
 
@@ -423,7 +425,7 @@ private:
     TZentavoProject* fReportProject = nullptr;
     // The invoice "Make invoice" on the report page made; the invoices page selects it.
     void ReportInvoiceCreated(const QString& Number);
-    QWidget* fUsers = nullptr;
+    TZTAVUsersFrame* fUsers = nullptr;
     QPushButton* btnProjects = nullptr;
     QPushButton* btnReports = nullptr;
     QPushButton* btnInvoices = nullptr;

@@ -117,6 +117,26 @@ TEST_F(CloudServiceRules, UsersAndGroups)
     EXPECT_EQ(messages->GetItem(0)->ReadInteger(QStringLiteral("kind")), 10);
 }
 
+TEST_F(CloudServiceRules, RolesAboveTheCallersStayAsTheyAre)
+{
+    const int g = service->AddGroup(QStringLiteral("Team"));
+    service->AddUser(QStringLiteral("power@example.org"), QStringLiteral("pw"), 20, g);
+    service->AddUser(QStringLiteral("admin@example.org"), QStringLiteral("pw"), 15, g);
+    service->AddUser(QStringLiteral("normal@example.org"), QStringLiteral("pw"), 10, g);
+    auto admin = Client(QStringLiteral("admin@example.org"), QStringLiteral("pw"));
+    const auto update = [&](const char* email, int role) {
+        auto users = Tree(QStringLiteral("[{\"email\":\"") + QString::fromLatin1(email) +
+                          QStringLiteral("\",\"name\":\"N\",\"newemail\":\"\",\"hash\":\"\",\"status\":1,"
+                                         "\"groupID\":0,\"role\":") +
+                          QString::number(role) + QStringLiteral("}]"));
+        return admin->updateUsers(users.get());
+    };
+    EXPECT_EQ(update("normal@example.org", 20), -105);
+    EXPECT_EQ(update("power@example.org", 15), -105);
+    EXPECT_EQ(update("power@example.org", 20), 0) << "an unchanged role passes";
+    EXPECT_EQ(update("normal@example.org", 15), 0);
+}
+
 TEST_F(CloudServiceRules, ProjectsMembersAndMessages)
 {
     service->AddUser(QStringLiteral("ann@example.org"), QStringLiteral("pw"), 10);

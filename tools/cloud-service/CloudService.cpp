@@ -1076,7 +1076,10 @@ QJsonValue TCloudService::UpdateUsers(const QJsonObject& Req, QJsonObject& User)
         const QString newEmail = Str(e, QStringLiteral("newemail")).trimmed();
         if (!newEmail.isEmpty() && FindUser(newEmail) && FindUser(newEmail) != u)
             return rcUserExists;
-        if (Int(e, QStringLiteral("role")) > role)
+        // A role above the caller's is neither given nor taken; an unchanged one passes, so an
+        // Admin may rename a PowerAdmin of the group.
+        const qint64 oldRole = Int(*u, QStringLiteral("role")), newRole = Int(e, QStringLiteral("role"));
+        if (newRole != oldRole && (newRole > role || oldRole > role))
             return rcAccessDenied;
     }
     QSet<int> groups;
