@@ -54,6 +54,9 @@ void SetupGrid(TFloatGrid* Grid, const QStringList& Names, const QStringList& He
     Grid->SetValueNames(Names);
     Grid->SetFormats(Formats);
     Grid->SetOptions(Grid->Options() + TGridOptions{goColSizing, goFixedColClick});
+    // Without a fixed column the first column is scrollable: start the view there.
+    Grid->SetLeftCol(0);
+    Grid->FocusCell(0, 1);
 }
 
 QPushButton* Button(QWidget* Parent, const QString& Name, const QString& Caption)
@@ -334,9 +337,7 @@ void TZTAVUsersFrame::LoadUsers()
     pnlUsersAndGroups->setVisible(fRules.HasUsers);
     if (fRules.PowerAdmin) {
         fgGroups->BeginUpdate();
-        fgGroups->SetRowCount(1 + std::max(1, fRules.GroupList.Count()));
-        if (fRules.GroupList.Count() == 0)
-            fgGroups->SetValueID(QStringLiteral("Name"), 1, -1);
+        fgGroups->SetRowCount(1 + fRules.GroupList.Count());
         for (int i = 0; i < fRules.GroupList.Count(); ++i) {
             fgGroups->SetValueAsBool(QStringLiteral("Filter"), i + 1, false);
             fgGroups->SetBoolList(5, i + 1, false);
@@ -392,16 +393,8 @@ void TZTAVUsersFrame::FillUsers()
     const std::vector<TUserRowView> rows =
         fRules.Filter(CheckedGroups(), edSearch->text(), cbHideInactive->isChecked());
     fgUsers->BeginUpdate();
-    fgUsers->SetRowCount(1 + std::max<int>(1, int(rows.size())));
-    if (rows.empty()) {
-        for (int c = 0; c < fgUsers->ColCount(); ++c) {
-            fgUsers->SetCells(c, 1, QString());
-            fgUsers->SetCellID(c, 1, -1);
-        }
-        fgUsers->SetRowHeights(1, -1);
-    } else {
-        fgUsers->SetRowHeights(1, fgUsers->DefaultRowHeight());
-    }
+    // No rows leaves the grid's hidden placeholder row.
+    fgUsers->SetRowCount(1 + int(rows.size()));
     const bool groupColumn = fgUsers->ColCount() > fgUsers->GetValueIndex(QStringLiteral("Group"));
     for (size_t i = 0; i < rows.size(); ++i) {
         const int r = int(i) + 1;
@@ -638,16 +631,7 @@ void TZTAVUsersFrame::cbHideInactiveGroupsClick()
     const QSet<int> checked = CheckedGroups();
     const std::vector<TGroup*> shown = fRules.GroupsShown(cbHideInactiveGroups->isChecked());
     fgGroups->BeginUpdate();
-    fgGroups->SetRowCount(1 + std::max<int>(1, int(shown.size())));
-    if (shown.empty()) {
-        for (int c = 0; c < fgGroups->ColCount(); ++c) {
-            fgGroups->SetCells(c, 1, QString());
-            fgGroups->SetCellID(c, 1, -1);
-        }
-        fgGroups->SetRowHeights(1, -1);
-    } else {
-        fgGroups->SetRowHeights(1, fgGroups->DefaultRowHeight());
-    }
+    fgGroups->SetRowCount(1 + int(shown.size()));
     for (size_t i = 0; i < shown.size(); ++i) {
         const int r = int(i) + 1;
         // The filter marks stay with their groups.

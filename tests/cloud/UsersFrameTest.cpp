@@ -401,6 +401,11 @@ TEST_F(UsersFrameTest, FillingFromTheAnswer)
     EXPECT_EQ(g->GetCellDisplay(g->GetValueIndex(QStringLiteral("datatransfer")), 1), QStringLiteral("3.0 kb"));
     EXPECT_NEAR(g->GetValueAsDateTime(QStringLiteral("LastLogin"), 1), 46357 + 10.0 / 24, 1e-6);
     EXPECT_EQ(g->GetValueID(QStringLiteral("Status"), 3), 1) << "the revoked mark";
+    frame->edSearch->setText(QStringLiteral("nobody"));
+    frame->FillUsers();
+    EXPECT_EQ(g->RowCount(), 1) << "no user: no row";
+    frame->edSearch->clear();
+    frame->FillUsers();
 
     // Checking a group filters at once; hiding inactive groups keeps the check.
     frame->fgGroups->SetValueAsBool(QStringLiteral("Filter"), GroupRow(6), true);
