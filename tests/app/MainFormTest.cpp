@@ -251,12 +251,9 @@ TEST_F(MainFormTest, HeaderIconFontButtonsAndFontsWhereSegoeIsMissing)
     EXPECT_FALSE(form.CloudButton()->Animating());
 
     // Showing the window swaps "Segoe UI Light" for the chosen family's light face.
-    QLabel* caption = nullptr;  // the caption of a page that is still a stand-in
-    form.SetPageType(pptUsers);
-    for (QLabel* l : form.PageFrame(pptUsers)->findChildren<QLabel*>())
-        if (l->font().family() == QStringLiteral("Segoe UI Light"))
-            caption = l;
-    ASSERT_TRUE(caption);
+    // Every page is built now: a label of the project page stands for such a caption.
+    auto* caption = new QLabel(QStringLiteral("Caption"), form.PageFrame(pptProject));
+    caption->setFont(QFont(QStringLiteral("Segoe UI Light")));
     form.show();
     const TZtavFontType type = GetZentavo()->FontType();
     if (type == ftSegoe)
