@@ -262,7 +262,7 @@ TZentavoReportItem* TZentavoReportItemList::GetItem(int idx) const
     if (idx < 0 || idx >= Count())
         throw EListError(Format("List index out of bounds (%d)", {idx}));
     EnsureSorted();
-    return fItems[size_t(idx)].Item.get();
+    return fItems[size_t(idx)].Item;
 }
 
 const QString& TZentavoReportItemList::Keys(int idx) const
@@ -286,6 +286,7 @@ void TZentavoReportItemList::EnsureSorted() const
 void TZentavoReportItemList::Clear()
 {
     fItems.clear();
+    fRowBlocks.clear();
     fPositions.clear();
     fSorted = true;
 }
@@ -302,17 +303,29 @@ TZentavoReportItem* TZentavoReportItemList::AddItem(const QString& Key, std::uni
     if (fPositions.contains(folded))
         throw EListError(QStringLiteral("String list does not allow duplicates"));
     Item->fReport = this;
-    return Append(Key, std::move(folded), std::move(Item));
+    TZentavoReportItem* row = Item.get();
+    return Append(Key, std::move(folded), row, std::move(Item));
 }
 
-TZentavoReportItem* TZentavoReportItemList::Append(const QString& Key, QString Folded, std::unique_ptr<TZentavoReportItem> Item)
+TZentavoReportItem* TZentavoReportItemList::Append(const QString& Key, QString Folded, TZentavoReportItem* Item,
+                                                   std::unique_ptr<TZentavoReportItem> Owned)
 {
-    TZentavoReportItem* p = Item.get();
     if (!fItems.empty() && !(fItems.back().Folded < Folded))
         fSorted = false;
     fPositions.insert(Folded, Count());
-    fItems.push_back(Entry{Key, std::move(Folded), std::move(Item)});
-    return p;
+    fItems.push_back(Entry{Key, std::move(Folded), Item, std::move(Owned)});
+    return Item;
+}
+
+TZentavoReportItem* TZentavoReportItemList::NewRow()
+{
+    // Blocks never grow past their reserve, so rows keep their addresses.
+    if (fRowBlocks.empty() || fRowBlocks.back().size() == fRowBlocks.back().capacity()) {
+        const size_t size = fRowBlocks.empty() ? 16 : std::min<size_t>(fRowBlocks.back().capacity() * 2, 4096);
+        fRowBlocks.emplace_back();
+        fRowBlocks.back().reserve(size);
+    }
+    return &fRowBlocks.back().emplace_back(this);
 }
 
 TZentavoReportItem* TZentavoReportItemList::Lookup(const QString& Key, bool& Created)
@@ -321,11 +334,11 @@ TZentavoReportItem* TZentavoReportItemList::Lookup(const QString& Key, bool& Cre
     const auto it = fPositions.constFind(Key);
     Created = it == fPositions.constEnd();
     if (!Created)
-        return fItems[size_t(*it)].Item.get();
+        return fItems[size_t(*it)].Item;
     // A stored key holds no spare capacity (large reports keep tens of thousands of them) and
     // never shares the caller's buffer.
     const QString stored(Key.constData(), Key.size());
-    return Append(stored, stored, std::make_unique<TZentavoReportItem>(this));
+    return Append(stored, stored, NewRow(), nullptr);
 }
 
 namespace {

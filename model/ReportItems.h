@@ -181,16 +181,24 @@ private:
     {
         QString Key;     // as given
         QString Folded;  // compared
-        std::unique_ptr<TZentavoReportItem> Item;
+        TZentavoReportItem* Item;
+        std::unique_ptr<TZentavoReportItem> Owned;  // rows given to AddItem
     };
     // Rows are appended while adding and put in key order on the first read by position.
     void EnsureSorted() const;
     // The row under Key, created (and filled by the caller) when new.
     TZentavoReportItem* Lookup(const QString& Key, bool& Created);
-    TZentavoReportItem* Append(const QString& Key, QString Folded, std::unique_ptr<TZentavoReportItem> Item);
+    TZentavoReportItem* Append(const QString& Key, QString Folded, TZentavoReportItem* Item,
+                               std::unique_ptr<TZentavoReportItem> Owned);
+    // A new row from the blocks.
+    TZentavoReportItem* NewRow();
 
     TZentavoPeriodType fPeriodType;
     TZentavoKeyOptions fKeyOptions;
+    // Rows of activities live in blocks of growing size: a large report makes tens of
+    // thousands of them, and one allocation each dominated the aggregation. Declared before
+    // fItems, which points into them.
+    std::vector<std::vector<TZentavoReportItem>> fRowBlocks;
     mutable std::vector<Entry> fItems;
     mutable QHash<QString, int> fPositions;  // folded key -> position in fItems
     mutable bool fSorted = true;

@@ -3,7 +3,9 @@
 #include "model/CloudInterface.h"
 #include "model/ReportItems.h"
 
+#include <cmath>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -263,6 +265,36 @@ TEST_F(ReportTest, TotalPerTaskType)
         EXPECT_AMOUNT(list[0]->Total(), c.expected) << c.type << " " << c.hours;
         project->Activities()->Clear();
     }
+}
+
+// Hundreds of rows, given rows among them: rows handed out early keep their place and sums while
+// later ones are added, and a cleared list starts over.
+TEST_F(ReportTest, ManyRowsKeepTheirAddressesAndSums)
+{
+    TZentavoReportItemList list(ptDay, {});
+    const TDateTime first = EncodeDateTime(2024, 1, 1, 9, 0, 0, 0);
+    std::vector<const TZentavoActivity*> entries;
+    for (int day = 0; day < 300; ++day)
+        entries.push_back(AddEntry(project, first + day, 1));
+    list.AddActivity(*entries[0]);
+    const TZentavoReportItem* firstRow = list[0];
+    TZentavoReportItem* given = list.AddItem("given", std::make_unique<TZentavoReportItem>(&list));
+    for (int round = 0; round < 2; ++round)
+        for (size_t i = round == 0 ? 1 : 0; i < entries.size(); ++i)
+            list.AddActivity(*entries[i]);
+    ASSERT_EQ(list.Count(), 301);
+    EXPECT_EQ(list[list.IndexOf("given")], given);
+    EXPECT_EQ(firstRow->Period(), int(std::trunc(first)));
+    EXPECT_AMOUNT(firstRow->Duration() * 24, 2);
+    EXPECT_EQ(firstRow->ProjectName(), "Alpha");
+    for (int i = 0; i < list.Count(); ++i)
+        if (list[i] != given)
+            EXPECT_AMOUNT(list[i]->Duration() * 24, 2) << i;
+    list.Clear();
+    EXPECT_EQ(list.Count(), 0);
+    list.AddActivity(*entries[299]);
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_AMOUNT(list[0]->Duration() * 24, 1);
 }
 
 }  // namespace
