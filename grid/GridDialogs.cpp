@@ -50,6 +50,13 @@ TGridDialogs::TAnswer TGridDialogs::AskYesNo(QWidget* Parent, const QString& Tex
     return b == QMessageBox::Yes ? gaYes : gaNo;
 }
 
+TGridDialogs::TAnswer TGridDialogs::AskOkCancel(QWidget* Parent, const QString& Text)
+{
+    const auto b = QMessageBox::question(Parent, QString(), Lines(Text), QMessageBox::Ok | QMessageBox::Cancel,
+                                         QMessageBox::Ok);
+    return b == QMessageBox::Ok ? gaYes : gaCancel;
+}
+
 bool TGridDialogs::InputMasked(QWidget* Parent, const QString& Caption, const QString& Prompt, QString& Value)
 {
     bool ok = false;

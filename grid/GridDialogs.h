@@ -18,6 +18,8 @@ public:
     virtual TAnswer AskYesNoCancel(QWidget* Parent, const QString& Text);
     // A confirmation with Yes and No: gaYes or gaNo; Default is the button Enter presses.
     virtual TAnswer AskYesNo(QWidget* Parent, const QString& Text, TAnswer Default = gaYes);
+    // A confirmation with OK and Cancel: gaYes for OK, else gaCancel.
+    virtual TAnswer AskOkCancel(QWidget* Parent, const QString& Text);
     virtual void ShowMessage(QWidget* Parent, const QString& Text);
     // False when the user cancels; Value holds the proposal on entry and the answer on return.
     virtual bool InputQuery(QWidget* Parent, const QString& Caption, const QString& Prompt, QString& Value);

@@ -360,6 +360,12 @@ void THourTable::InitializeHourTable(TZentavoProject* Project)
     LayoutColumns();
 }
 
+void THourTable::ForgetProjectTaskList()
+{
+    fProjectTaskList.Clear();
+    fProjectTaskListName.clear();
+}
+
 void THourTable::UpdateTaskList()
 {
     if (!fProject) {

@@ -60,6 +60,8 @@ public:
     // request.
     void RefreshTable(bool NowRefill);
     void RecountTotals(int Row);
+    // The project's task names are read again at the next fill (its own list may have changed).
+    void ForgetProjectTaskList();
     // The running row's icon cell, for the next animation frame; skipped while editing.
     void RepaintRunningCell();
     void RefreshActivityRow(TZentavoActivity* Activity);

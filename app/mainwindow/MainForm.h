@@ -37,6 +37,7 @@ class TZTAVSettingsFrame;
 class TDataFolderLock;
 class TIndicator;
 class TZTAVUsersFrame;
+class TProjectMenuFrame;
 
 // One tick of the cloud timer: the count goes up; below MinimumSyncInterval x 6 ticks only the
 // reminders run; then a sync when the user is active, not editing and connected.
@@ -135,6 +136,17 @@ public:
     TProjectPage* ProjectPage() const { return fProjectPage; }
     // Nothing for null or a project no longer listed; true when it was removed.
     bool DeleteProject(bool Ask, TZentavoProject* Project);
+
+    // ---- project menu (MainFormProjectMenu.cpp) ----------------------------------------------
+    // The project panel's "Edit project settings".
+    QPushButton* ProjectSettingsButton() const;
+    // "Project Settings" / "Edit project settings": with a project and no drop-down open, selects
+    // it and opens its menu under the button; null when nothing opened.
+    TProjectMenuFrame* ProjectSettings(TZentavoProject* Project);
+    TProjectMenuFrame* ProjectMenu() const;
+    // The menu's update requests: 0 show the project again, 1 refill the views, 2 the lists,
+    // 4 the picture choice.
+    void ProjectMenuUpdate(TZentavoProject* Project, int Kind);
 
     // ---- data file --------------------------------------------------------------------------
     QString ProjectFileName() const { return fDataFile->StandardFileName(); }
@@ -383,6 +395,7 @@ private:
     TIndicator* fSyncIndicator = nullptr;
     TCloudRefreshDialog* fCloudRefreshDialog = nullptr;
     QPointer<TCloudMenuFrame> fCloudMenu;
+    QPointer<TProjectMenuFrame> fProjectMenu;
     bool fCloudCursor = false;
     QString fDataFolder;
     void ConnectSessionEnd();

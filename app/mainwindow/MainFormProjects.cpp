@@ -74,9 +74,9 @@ void TZentavoMainForm::CreateProjectList()
 
     fProjectPage = new TProjectPage(this, GetZentavo());
     fProjectPage->Build(pnlNavigation, pgProject);
-    // The context menu's invoices go to the invoices page like those of the hour table. The
-    // project menu's drop-down plugs into OnProjectSettings when it arrives.
+    // The context menu's invoices go to the invoices page like those of the hour table.
     fProjectPage->OnInvoiceCreated = fHourTable->OnInvoiceCreated;
+    fProjectPage->OnProjectSettings = [this](TZentavoProject* Project) { ProjectSettings(Project); };
 
     connect(edFindProjects, &QLineEdit::textChanged, this, [this] { tmUpdateProjects->Start(); });
     edFindProjects->OnKey = [this](int Key, Qt::KeyboardModifiers Modifiers, bool& Handled) {

@@ -31,6 +31,12 @@ constexpr int rcOldClient = -107;
 constexpr int rcMaintenance = -108;
 constexpr int rcOldHash = -109;
 constexpr int rcProjectGone = -201;
+// A member's right on a project; the owner's.
+constexpr int coOwner = 1;
+// Answers of the address check before a member is added.
+constexpr int vcNoAccount = -2;
+constexpr int vcOwner = -3;
+constexpr int vcMember = 1;
 
 constexpr int roleAdmin = 15;
 constexpr int rolePowerAdmin = 20;
@@ -552,7 +558,7 @@ int TCloudService::AddProject(const QString& OwnerEmail, const QString& Name, in
                                 {QStringLiteral("lastactivity"), 0},
                                 {QStringLiteral("ownerID"), Int(*owner, QStringLiteral("ID"))}};
     fMembers[id][int(Int(*owner, QStringLiteral("ID")))] =
-        QJsonObject{{QStringLiteral("options"), 0}, {QStringLiteral("cloudsettings"), QString()}};
+        QJsonObject{{QStringLiteral("options"), coOwner}, {QStringLiteral("cloudsettings"), QString()}};
     Save();
     return id;
 }
@@ -834,7 +840,7 @@ QJsonValue TCloudService::Dispatch(const QString& Method, const QJsonObject& Req
                                     {QStringLiteral("imagehash"), QString()},
                                     {QStringLiteral("lastactivity"), 0},
                                     {QStringLiteral("ownerID"), myId}};
-        fMembers[id][myId] = QJsonObject{{QStringLiteral("options"), 0}, {QStringLiteral("cloudsettings"), QString()}};
+        fMembers[id][myId] = QJsonObject{{QStringLiteral("options"), coOwner}, {QStringLiteral("cloudsettings"), QString()}};
         for (const auto v : Member(Req, QStringLiteral("users")).toArray()) {
             const QJsonObject e = v.toObject();
             // The program names members by their server id; an e-mail address works as well.
@@ -859,11 +865,14 @@ QJsonValue TCloudService::Dispatch(const QString& Method, const QJsonObject& Req
     if (is("validateProjectUserEmail")) {
         if (!reachable(projectId))
             return FindProject(projectId) ? rcAccessDenied : rcProjectGone;
+        // 0: may be added; -2: no such account; -3: the owner; 1: already a member.
         QJsonObject* u = FindUser(Str(Req, QStringLiteral("useremail")));
         if (!u)
-            return rcUserNotFound;
-        QJsonObject* m = MemberOf(projectId, int(Int(*u, QStringLiteral("ID"))));
-        return m ? int(Int(*m, QStringLiteral("options"))) : rcAccessDenied;
+            return vcNoAccount;
+        const int uid = int(Int(*u, QStringLiteral("ID")));
+        if (Int(*FindProject(projectId), QStringLiteral("ownerID")) == uid)
+            return vcOwner;
+        return MemberOf(projectId, uid) ? vcMember : 0;
     }
     if (is("listProjectUsers")) {
         if (!reachable(projectId))

@@ -1,0 +1,447 @@
+#include "../cloud/CloudTestService.h"
+
+#include "app/projects/ProjectMenu.h"
+#include "cloud/sync/ZentavoCloud.h"
+#include "controls/paint/IconsUnit.h"
+#include "grid/GridDialogs.h"
+#include "model/CloudSettings.h"
+#include "model/Projects.h"
+#include "model/Zentavo.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDialog>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+
+#include <functional>
+
+namespace {
+
+const QString kOwner = QStringLiteral("owner@example.com");
+const QString kModerator = QStringLiteral("mod@example.com");
+const QString kReader = QStringLiteral("reader@example.com");
+const QString kOutsider = QStringLiteral("out@example.com");
+const QString kPassword = QStringLiteral("secret-pass");
+
+class MenuDialogs : public TGridDialogs
+{
+public:
+    TAnswer AskYesNo(QWidget*, const QString& Text, TAnswer) override
+    {
+        questions << Text;
+        return answers.isEmpty() ? gaNo : answers.takeFirst();
+    }
+    TAnswer AskOkCancel(QWidget*, const QString& Text) override
+    {
+        questions << Text;
+        return answers.isEmpty() ? gaCancel : answers.takeFirst();
+    }
+    void ShowMessage(QWidget*, const QString& Text) override { messages << Text; }
+    bool InputQuery(QWidget*, const QString& Caption, const QString&, QString& Value) override
+    {
+        captions << Caption;
+        if (inputs.isEmpty())
+            return false;
+        Value = inputs.takeFirst();
+        return true;
+    }
+    int Execute(QDialog& Dialog) override
+    {
+        if (steps.isEmpty())
+            return QDialog::Rejected;
+        return steps.takeFirst()(Dialog);
+    }
+
+    QList<TAnswer> answers;
+    QStringList inputs;
+    QList<std::function<int(QDialog&)>> steps;
+    QStringList questions;
+    QStringList messages;
+    QStringList captions;
+};
+
+class ProjectMenuTest : public CloudServiceTest
+{
+protected:
+    void SetUp() override
+    {
+        CloudServiceTest::SetUp();
+        SetCloudURL(service->URL());
+        SetCloudAuthOverride(QString(), QString());
+        SetCloudVersion(QStringLiteral("2.0.0"));
+        SetCloudDataFolder(dir.path());
+        InstallCloudLink();
+        // The program's icon library, built beside the tests.
+        SetIconListLibraryFileName(QCoreApplication::applicationDirPath() + QStringLiteral("/Zentavo.icl"));
+        FreeZentavo();
+        root = GetZentavo();
+        root->Projects()->Clear();
+        service->AddUser(kOwner, kPassword, 1, 0, QStringLiteral("Olga"));
+        service->AddUser(kModerator, kPassword, 1, 0, QStringLiteral("Mo"));
+        service->AddUser(kReader, kPassword, 1, 0, QStringLiteral("Rita"));
+        service->AddUser(kOutsider, kPassword, 1, 0, QStringLiteral("Otto"));
+        shared = service->AddProject(kOwner, QStringLiteral("Shared"));
+        service->AddProjectMember(shared, kModerator, 10);
+        service->AddProjectMember(shared, kReader, 3);
+        SignIn(kOwner);
+        {
+            TZentavoCloud cloud;
+            ASSERT_EQ(cloud.EditProjectUser(shared, kModerator, 10, QStringLiteral("Invoicer=1"), false), 0);
+        }
+        project = root->Projects()->Add();
+        project->SetName(QStringLiteral("Shared"));
+        project->SetdbID(shared);
+        previous = SetGridDialogs(&dialogs);
+    }
+    void TearDown() override
+    {
+        menu.reset();
+        SetGridDialogs(previous);
+        CloudServiceTest::TearDown();
+        FreeZentavo();
+        ClearCloudAccount();
+        SetCloudDataFolder(QString());
+        FreeIconListLibrary();
+        SetIconListLibraryFileName(QString());
+    }
+
+    void SignIn(const QString& Email)
+    {
+        root->SetCloudEmail(Email);
+        root->SetCloudPassword(kPassword);
+        root->SetCloudConnectionMode(cmConnected);
+        ASSERT_EQ(TZentavoCloud::Validate(Email, kPassword), 0);
+    }
+
+    TProjectMenuFrame* Open(TZentavoProject* Project)
+    {
+        menu = std::make_unique<TProjectMenuFrame>();
+        menu->fProject = Project;
+        menu->fOnRequireUpdate = [this](QObject*, int Kind) { kinds << Kind; };
+        menu->Fill();
+        return menu.get();
+    }
+
+    QStringList Entries() const
+    {
+        QStringList list;
+        for (int i = 0; i < menu->JvImageListBox1->count(); ++i)
+            list << menu->JvImageListBox1->item(i)->text();
+        return list;
+    }
+
+    void Select(const QString& Email)
+    {
+        for (int i = 0; i < menu->JvImageListBox1->count(); ++i)
+            if (menu->JvImageListBox1->item(i)->text().contains(Email))
+                menu->JvImageListBox1->setCurrentRow(i);
+    }
+
+    QStringList ServiceMembers()
+    {
+        TZentavoProjectUserList users;
+        TZentavoCloud cloud;
+        EXPECT_EQ(cloud.ListProjectUser(shared, users), 0);
+        QStringList list;
+        for (const TZentavoProjectUser* u : users)
+            list << u->Email() + QLatin1Char('/') + QString::number(u->Options());
+        list.sort();
+        return list;
+    }
+
+    int Count(const QString& Method)
+    {
+        int n = 0;
+        for (const auto& r : service->Requests())
+            n += r.Method == Method;
+        return n;
+    }
+
+    TZentavo* root = nullptr;
+    TZentavoProject* project = nullptr;
+    int shared = 0;
+    MenuDialogs dialogs;
+    TGridDialogs* previous = nullptr;
+    std::unique_ptr<TProjectMenuFrame> menu;
+    QList<int> kinds;
+};
+
+}  // namespace
+
+TEST_F(ProjectMenuTest, FillFollowsTheSignedInRight)
+{
+    struct Case
+    {
+        QString Email;
+        int Option;
+        bool Manage, DeleteProject, AddTag, MayEditReader;
+    };
+    const Case cases[] = {
+        {kOwner, 1, true, true, true, true},
+        {kModerator, 10, true, false, true, true},
+        {kReader, 3, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Email.toStdString());
+        SignIn(c.Email);
+        Open(project);
+        EXPECT_EQ(menu->fProjectOption, c.Option);
+        EXPECT_FALSE(menu->pnCloudOptions->isHidden());
+        EXPECT_TRUE(menu->btnMakeCloudProject->isHidden());
+        EXPECT_TRUE(menu->lbError->isHidden());
+        EXPECT_EQ(Entries(), (QStringList{"Olga (owner@example.com) - (Owner)",
+                                          "Mo (mod@example.com) - (Moderator) - Invoicer",
+                                          "Rita (reader@example.com) - (Read only)"}));
+        EXPECT_FALSE(menu->JvImageListBox1->item(0)->icon().isNull());
+        EXPECT_EQ(menu->btnAddUser->isEnabled(), c.Manage);
+        EXPECT_EQ(menu->cbPriceOption->isEnabled(), c.Manage);
+        EXPECT_EQ(menu->btnEditTasks->isEnabled(), c.Manage);
+        EXPECT_EQ(menu->btnEditIcon->isEnabled(), c.Manage);
+        EXPECT_EQ(menu->btnDeleteProject->isEnabled(), c.DeleteProject);
+        EXPECT_EQ(menu->Addnewtag1->isEnabled(), c.AddTag);
+        EXPECT_FALSE(menu->btnEditUser->isEnabled());
+        // The owner's entry stays locked; others only for an owner or a moderator.
+        Select(kOwner);
+        EXPECT_FALSE(menu->btnEditUser->isEnabled());
+        EXPECT_FALSE(menu->btnDeleteUser->isEnabled());
+        Select(kReader);
+        EXPECT_EQ(menu->btnEditUser->isEnabled(), c.MayEditReader);
+        EXPECT_EQ(menu->btnDeleteUser->isEnabled(), c.MayEditReader);
+    }
+}
+
+TEST_F(ProjectMenuTest, RefusedListingShowsTheErrorAndKeepsMembersLocked)
+{
+    SignIn(kOutsider);
+    Open(project);
+    EXPECT_FALSE(menu->lbError->isHidden());
+    EXPECT_EQ(menu->lbError->text(), "Access Denied");
+    EXPECT_EQ(menu->JvImageListBox1->count(), 0);
+    for (QPushButton* b : {menu->btnAddUser, menu->btnEditUser, menu->btnDeleteUser, menu->btnDeleteProject})
+        EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
+    EXPECT_FALSE(menu->cbPriceOption->isEnabled());
+}
+
+TEST_F(ProjectMenuTest, AddingStopsAtTheFirstFailure)
+{
+    Open(project);
+    QString settingsSeen;
+    menu->OnAddUserDialog = [&](const QString& Name, int ID, QString& Email, QString& Settings, int& Level) {
+        EXPECT_EQ(Name, "Shared");
+        EXPECT_EQ(ID, shared);
+        Email = QStringLiteral("nobody@example.com;") + kOutsider;
+        Settings = QStringLiteral("PriceOption=1;PriceUsage=0;Invoicer=0");
+        Level = 2;
+        return true;
+    };
+    menu->btnAddUserClick();
+    EXPECT_EQ(dialogs.messages, QStringList{TZentavoCloud::CodeStr(-103)});
+    EXPECT_EQ(Count("addProjectUser"), 1);
+    EXPECT_FALSE(ServiceMembers().join(' ').contains(kOutsider));
+
+    dialogs.messages.clear();
+    menu->OnAddUserDialog = [&](const QString&, int, QString& Email, QString& Settings, int& Level) {
+        Email = kOutsider + QStringLiteral(";");
+        Settings = QStringLiteral("PriceOption=1;PriceUsage=0;Invoicer=0");
+        Level = 2;
+        return true;
+    };
+    menu->btnAddUserClick();
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    EXPECT_TRUE(ServiceMembers().contains(kOutsider + "/2"));
+    EXPECT_TRUE(Entries().contains("Otto (out@example.com) - (Read and write)"));  // filled again
+}
+
+TEST_F(ProjectMenuTest, EditAndDeleteMembers)
+{
+    Open(project);
+    menu->btnEditUserClick();
+    EXPECT_EQ(dialogs.messages, QStringList{"Please select a user first."});
+
+    Select(kReader);
+    menu->OnEditUserDialog = [&](const QString&, int, const QString& Email, QString& Settings, int& Level) {
+        EXPECT_EQ(Email, kReader);
+        EXPECT_EQ(Level, 3);
+        Level = 2;
+        Settings = QStringLiteral("PriceOption=0;PriceUsage=0;Invoicer=1");
+        return true;
+    };
+    menu->btnEditUserClick();
+    EXPECT_TRUE(Entries().contains("Rita (reader@example.com) - (Read and write) - Invoicer"));
+
+    Select(kReader);
+    dialogs.answers << TGridDialogs::gaCancel;
+    menu->btnDeleteUserClick();
+    EXPECT_EQ(dialogs.questions.last(),
+              "Are you sure to remove user \"Rita\" (reader@example.com) from this project?");
+    EXPECT_TRUE(ServiceMembers().contains(kReader + "/2"));
+    Select(kReader);
+    dialogs.answers << TGridDialogs::gaYes;
+    menu->btnDeleteUserClick();
+    EXPECT_FALSE(ServiceMembers().join(' ').contains(kReader));
+    EXPECT_EQ(Entries().size(), 2);
+}
+
+TEST_F(ProjectMenuTest, MakeCloudAsksForAFreeName)
+{
+    TZentavoProject* local = root->Projects()->Add();
+    local->SetName(QStringLiteral("shared"));  // the cloud's "Shared" in other case
+    TZentavoProject* taken = root->Projects()->Add();
+    taken->SetName(QStringLiteral("Taken"));
+    Open(local);
+    EXPECT_TRUE(menu->pnCloudOptions->isHidden());
+    EXPECT_FALSE(menu->btnMakeCloudProject->isHidden());
+
+    // Cancel of the name question ends it.
+    dialogs.answers << TGridDialogs::gaYes;
+    menu->btnMakeCloudProjectClick();
+    EXPECT_EQ(dialogs.questions.last(), "Are you sure to add project \"shared\" to the cloud?");
+    EXPECT_EQ(dialogs.captions, QStringList{"Cloud project with name \"shared\" already exists"});
+    EXPECT_EQ(local->dbID(), 0);
+    EXPECT_EQ(local->Name(), "shared");
+
+    // "taken" is another local project's name: asked again. The service refuses the project:
+    // reported; the project keeps the name the user typed.
+    dialogs.captions.clear();
+    dialogs.answers << TGridDialogs::gaYes;
+    dialogs.inputs << "taken" << "Fresh";
+    service->SetCannedAnswer(QStringLiteral("addProject"), QByteArray("-105"));
+    menu->btnMakeCloudProjectClick();
+    EXPECT_EQ(dialogs.captions, (QStringList{"Cloud project with name \"shared\" already exists",
+                                             "Cloud project with name \"taken\" already exists"}));
+    EXPECT_EQ(dialogs.messages.last(), "Error adding project to cloud");
+    EXPECT_EQ(local->dbID(), 0);
+    EXPECT_EQ(local->Name(), "Fresh");
+    EXPECT_TRUE(kinds.isEmpty());
+    service->ClearCannedAnswers();
+
+    // Accepted: the server's id, a full synchronisation, update kind 1.
+    dialogs.captions.clear();
+    dialogs.answers << TGridDialogs::gaYes;
+    menu->btnMakeCloudProjectClick();
+    EXPECT_TRUE(dialogs.captions.isEmpty());
+    EXPECT_GT(local->dbID(), 0);
+    EXPECT_NE(local->dbID(), shared);
+    EXPECT_EQ(kinds, QList<int>{1});
+    EXPECT_EQ(dialogs.messages.last(), "Project \"Fresh\" added sucessfully to the cloud ");
+    EXPECT_GE(Count("Retrieve"), 1);
+    QStringList names;
+    QList<int> ids;
+    TZentavoCloud cloud;
+    ASSERT_EQ(cloud.ListProjectNames(names, ids), 0);
+    EXPECT_TRUE(names.contains("Fresh"));
+}
+
+TEST_F(ProjectMenuTest, MakeOfflineDeleteAndRefresh)
+{
+    Open(project);
+    menu->btnResetClick();
+    EXPECT_FALSE(menu->btnReset->isEnabled());
+    EXPECT_EQ(kinds, QList<int>{0});
+    EXPECT_GE(Count("Retrieve"), 1);
+
+    // A moderator may not delete the project.
+    SignIn(kModerator);
+    Open(project);
+    kinds.clear();
+    dialogs.answers << TGridDialogs::gaYes;
+    menu->btnDeleteProjectClick();
+    EXPECT_EQ(dialogs.messages.last(), "Could not remove project \"Shared\" from the cloud...");
+    EXPECT_TRUE(kinds.isEmpty());
+    EXPECT_EQ(project->dbID(), shared);
+
+    SignIn(kOwner);
+    Open(project);
+    dialogs.answers << TGridDialogs::gaNo;
+    menu->btnDeleteProjectClick();
+    EXPECT_EQ(dialogs.questions.last(),
+              "Are you sure to delete project \"Shared\" from the cloud and all its data (cannot be undone)?");
+    EXPECT_EQ(project->dbID(), shared);
+    dialogs.answers << TGridDialogs::gaYes;
+    menu->btnDeleteProjectClick();
+    EXPECT_EQ(dialogs.messages.last(),
+              "Project \"Shared\" removed sucessfully from the cloud and the local copy project is kept");
+    EXPECT_EQ(kinds, QList<int>{1});
+    EXPECT_TRUE(menu->pnCloudOptions->isHidden());
+    EXPECT_EQ(project->dbID(), 0);
+    EXPECT_TRUE(service->State().value(QStringLiteral("projects")).toArray().isEmpty());
+
+    // Make offline: a copy of another cloud project stays here.
+    const int second = service->AddProject(kOwner, QStringLiteral("Second"));
+    TZentavoProject* p = root->Projects()->Add();
+    p->SetName(QStringLiteral("Second"));
+    p->SetdbID(second);
+    Open(p);
+    kinds.clear();
+    menu->btnMakeOfflineClick();
+    EXPECT_EQ(kinds, QList<int>{1});
+    EXPECT_EQ(p->dbID(), 0);
+    EXPECT_EQ(p->Name(), "Second (offline copy)");
+    EXPECT_TRUE(menu->pnCloudOptions->isHidden());
+}
+
+TEST_F(ProjectMenuTest, TagMenuRebuildsAndWritesInMenuOrder)
+{
+    TZentavoProject* local = root->Projects()->Add();
+    local->SetName(QStringLiteral("Local"));
+    local->SetAttributes(QStringLiteral("urgent"));
+    project->SetAttributes(QStringLiteral("done;billable"));
+    Open(local);
+    menu->Fill();  // opened twice: each attribute once
+    QStringList captions;
+    for (QAction* a : menu->pmTags->actions())
+        captions << a->text();
+    EXPECT_EQ(captions, (QStringList{"Add new tag...", "", "billable", "done", "urgent"}));
+
+    menu->TagItemClick(0);  // billable on
+    EXPECT_EQ(local->Attributes(), "billable;urgent");
+    menu->TagItemClick(2);  // urgent off
+    EXPECT_EQ(local->Attributes(), "billable");
+
+    auto answer = [](const QString& Text) {
+        return [Text](QDialog& d) {
+            EXPECT_EQ(d.windowTitle(), "Add attribute");
+            d.findChild<QLineEdit*>()->setText(Text);
+            return int(QDialog::Accepted);
+        };
+    };
+    dialogs.steps << answer("done");
+    menu->Addnewtag1Click();  // an existing caption adds nothing
+    EXPECT_EQ(menu->pmTags->actions().size(), 5);
+    EXPECT_EQ(local->Attributes(), "billable");
+    dialogs.steps << answer("review");
+    menu->Addnewtag1Click();
+    EXPECT_EQ(menu->pmTags->actions().size(), 6);
+    EXPECT_EQ(local->Attributes(), "billable;review");
+
+    // A reader sees the tags but may change only the account-wide ones (none here).
+    SignIn(kReader);
+    Open(project);
+    EXPECT_FALSE(menu->Addnewtag1->isEnabled());
+    for (QAction* a : menu->pmTags->actions().mid(2))
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    menu->TagItemClick(0);
+    EXPECT_EQ(project->Attributes(), "done;billable");
+}
+
+TEST_F(ProjectMenuTest, PriceAndCategoryChangesAskForUpdates)
+{
+    TZentavoProject* other = root->Projects()->Add();
+    other->SetCategory(QStringLiteral("Work"));
+    Open(project);
+    EXPECT_EQ(menu->cbCategory->count(), 1);
+    menu->cbPriceOption->setCurrentIndex(1);
+    EXPECT_EQ(project->CloudSettings()->PriceOption(), poNone);
+    EXPECT_EQ(Count("setProjectCloudSettings"), 1);
+    menu->cbCategory->setEditText(QStringLiteral("Home"));
+    menu->cbCategoryChange();
+    EXPECT_EQ(project->Category(), "Home");
+    EXPECT_EQ(kinds, (QList<int>{0, 2}));
+    menu->cbCategoryChange();  // unchanged: nothing asked
+    EXPECT_EQ(kinds.size(), 2);
+}
