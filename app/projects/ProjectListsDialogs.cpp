@@ -16,6 +16,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString kName = QStringLiteral("Name");
@@ -39,9 +41,27 @@ TFloatGrid* CreateListGrid(QWidget* Parent)
     grid->SetFixedRows(1);
     grid->SetMayAddDelRows(true);
     grid->SetAutoSizeHeight(true);
+    grid->SetAutoSizeWidth(true);
     grid->SetScrollBars(ssNone);
     grid->setMaximumHeight(ScaleDPI(500));
     return grid;
+}
+
+// The grid takes the size of its cells (at most 500 high) and the layout keeps it.
+void FitGrid(TFloatGrid* Grid)
+{
+    Grid->setMinimumSize(0, 0);
+    Grid->setMaximumSize(QWIDGETSIZE_MAX, ScaleDPI(500));
+    Grid->UpdateSize();
+    Grid->setFixedSize(Grid->size());
+}
+
+// The dialog's height follows the grid: its bottom plus the button panel.
+void FitDialog(QDialog* Dialog, int MinimumWidth)
+{
+    if (auto* l = Dialog->layout())
+        l->activate();
+    Dialog->resize(std::max(MinimumWidth, Dialog->sizeHint().width()), Dialog->sizeHint().height());
 }
 
 }  // namespace
@@ -130,7 +150,8 @@ TProjectTaskEditDialog::TProjectTaskEditDialog(QWidget* Parent) : QDialog(Parent
     side->addStretch(1);
     gridRow->addLayout(side);
     gridRow->addStretch(1);
-    outer->addLayout(gridRow, 1);
+    outer->addLayout(gridRow);
+    outer->addStretch(1);
 
     auto* bottom = new QHBoxLayout();
     bottom->addStretch(1);
@@ -209,10 +230,8 @@ void TProjectTaskEditDialog::FillFromTasks(const TZentavoTaskList& Tasks)
 
 void TProjectTaskEditDialog::AdjustHeight()
 {
-    pgTasks->UpdateSize();
-    if (auto* l = layout())
-        l->activate();
-    resize(width(), std::max(height(), sizeHint().height()));
+    FitGrid(pgTasks);
+    FitDialog(this, ScaleDPI(493));
 }
 
 std::vector<ProjectLists::TTaskRow> TProjectTaskEditDialog::Rows()
@@ -400,7 +419,8 @@ void TProjectAttrEditDialog::Fill(const QString& Attributes)
     }
     fgAttr->EndUpdate();
     fFilling = false;
-    fgAttr->UpdateSize();
+    FitGrid(fgAttr);
+    FitDialog(this, ScaleDPI(330));
     UpdateDelete();
 }
 
@@ -442,7 +462,8 @@ void TProjectAttrEditDialog::btnAddClick()
     fgAttr->SetValueAsString(kName, last, QString());
     fgAttr->SetValueAsString(kValue, last, QString());
     fFilling = false;
-    fgAttr->UpdateSize();
+    FitGrid(fgAttr);
+    FitDialog(this, ScaleDPI(330));
     fgAttr->SetRow(last);
     UpdateDelete();
     btnOK->setEnabled(true);
@@ -453,6 +474,8 @@ void TProjectAttrEditDialog::btnDeleteClick()
     if (DataRows(fgAttr) == 0)
         return;
     fgAttr->RemoveSelectedRows();
+    FitGrid(fgAttr);
+    FitDialog(this, ScaleDPI(330));
     UpdateDelete();
     btnOK->setEnabled(true);
 }

@@ -41,6 +41,7 @@ QLabel* Header(QWidget* Parent, const QString& Text)
     f.setPointSizeF(f.pointSizeF() * 1.2);
     header->setFont(f);
     header->setMinimumHeight(header->fontMetrics().height() + 8);
+    header->setIndent(ScaleDPI(6));
     return header;
 }
 
@@ -409,6 +410,8 @@ void TProjectMenuFrame::cbPriceOptionChange()
         return;
     settings->SetPriceOption(TZentavoPriceOption(index));
     if (fProject->Cloud() && Connected()) {
+        // A failure is reported through the root's cloud-error event: the menu stays open.
+        TUpdateScope scope(this);
         TZentavoCloud cloud;
         const int result = cloud.SetProjectCloudSettings(*fProject);
         if (result != 0)
@@ -427,6 +430,8 @@ void TProjectMenuFrame::cbPriceUsageChange()
         return;
     settings->SetPriceUsage(TZentavoPriceUsage(index));
     if (fProject->Cloud() && Connected()) {
+        // A failure is reported through the root's cloud-error event: the menu stays open.
+        TUpdateScope scope(this);
         TZentavoCloud cloud;
         const int result = cloud.SetProjectCloudSettings(*fProject);
         if (result != 0)
