@@ -59,6 +59,8 @@ TAddUserForm::TAddUserForm(QWidget* Parent, const QString& AddressBook) : QDialo
     SpeedButton1->setEnabled(false);
     top->addWidget(SpeedButton1, 1, 2);
     Label4 = new QLabel(QStringLiteral("Please press validate..."), this);
+    // Group results are longer than the dialog is wide.
+    Label4->setWordWrap(true);
     top->addWidget(Label4, 2, 1, 1, 2);
     top->setColumnStretch(1, 1);
     outer->addLayout(top);
@@ -104,6 +106,7 @@ TAddUserForm::TAddUserForm(QWidget* Parent, const QString& AddressBook) : QDialo
     buttons->addWidget(btnCancel);
     outer->addLayout(buttons);
     ShowStatus(Label4->text(), clRed);
+    edUserEmail->setFocus();
 
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
