@@ -205,12 +205,13 @@ void TUpdate::Execute(TUpdateOptions Options)
         return;
     StopCheck();
     fThread = new TCheckUpdateThread(*this, Options);
+    fThread->fGeneration = ++fGeneration;
     fThread->Start();
 }
 
-void TUpdate::CheckEnded(TCheckUpdateThread* Thread, bool RunForm, TUpdateOptions Options)
+void TUpdate::CheckEnded(int Generation, bool RunForm, TUpdateOptions Options)
 {
-    if (Thread != fThread)
+    if (Generation != fGeneration)
         return;
     if (RunForm)
         ResultStep(Options);
@@ -286,9 +287,9 @@ void TCheckUpdateThread::Execute()
     const auto alive = fUpdate.fAlive;
     const bool runForm = fRunForm;
     const TUpdateOptions options = fOptions;
-    Queue([update, alive, runForm, options, self = this] {
+    Queue([update, alive, runForm, options, generation = fGeneration] {
         if (alive->load())
-            update->CheckEnded(self, runForm, options);
+            update->CheckEnded(generation, runForm, options);
     });
 }
 

@@ -89,7 +89,7 @@ public:
 
 private:
     friend class TCheckUpdateThread;
-    void CheckEnded(TCheckUpdateThread* Thread, bool RunForm, TUpdateOptions Options);
+    void CheckEnded(int Generation, bool RunForm, TUpdateOptions Options);
     void ResultStep(TUpdateOptions Options);
     void StopCheck();
 
@@ -99,6 +99,7 @@ private:
     // "LastExeMessageID"); stored when its dialog opens.
     QString fPendingConfigName;
     TCheckUpdateThread* fThread = nullptr;
+    int fGeneration = 0;  // of the running check: a late end of an older one is ignored
     bool fInResultStep = false;
     std::shared_ptr<std::atomic<bool>> fAlive;
 };
@@ -122,6 +123,7 @@ protected:
 private:
     TUpdate& fUpdate;
     TUpdateOptions fOptions;
+    int fGeneration = 0;
     bool fRunForm = false;
     friend class TUpdate;
 };

@@ -15,6 +15,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <thread>
 #include <vector>
 
 namespace {
@@ -176,6 +177,20 @@ TEST_P(DownloadTransports, FailuresLeaveAnOldTargetAndNoPartialFile)
     }
     // A failure of a transport found in this run keeps it.
     EXPECT_EQ(TVelqorDownload::TransportCode(), GetParam());
+}
+
+TEST_P(DownloadTransports, RunsOnTheCheckThread)
+{
+    // The update check downloads from a thread of its own, without an event loop of its own.
+    const QByteArray body = RandomBody(100000);
+    server->AddFile("/threaded.bin", body);
+    bool ok = false;
+    std::thread worker([&] {
+        ok = TVelqorDownload::DownloadToFile(server->URL("/threaded.bin"), Target(), nullptr, nullptr);
+    });
+    worker.join();
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(ReadFile(Target()), body);
 }
 
 TEST_P(DownloadTransports, AbortEndsTheDownload)
