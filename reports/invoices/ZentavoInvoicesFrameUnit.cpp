@@ -38,6 +38,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QLocale>
 #include <QMouseEvent>
@@ -240,6 +241,7 @@ void TZTAVInvoicesFrame::BuildLeft(QWidget* Parent)
     lbInvoices = new QListWidget(Parent);
     lbInvoices->setObjectName(QStringLiteral("lbInvoices"));
     lbInvoices->setSelectionMode(QAbstractItemView::SingleSelection);
+    lbInvoices->installEventFilter(this);
     connect(lbInvoices, &QListWidget::currentRowChanged, this, [this] {
         if (!fUpdating)
             lbInvoicesClick();
@@ -1479,6 +1481,19 @@ void TZTAVInvoicesFrame::HandleMouseWheel(QWheelEvent* Msg, bool& Handled)
 bool TZTAVInvoicesFrame::eventFilter(QObject* Watched, QEvent* Event)
 {
     const QEvent::Type type = Event->type();
+    // Insert and Delete in the list add and delete invoices, with the same questions.
+    if (type == QEvent::KeyPress && Watched == lbInvoices)
+    {
+        const int key = static_cast<QKeyEvent*>(Event)->key();
+        if (key == Qt::Key_Insert || key == Qt::Key_Delete)
+        {
+            if (key == Qt::Key_Insert)
+                btnAddInvoiceClick();
+            else
+                btnDeleteInvoiceClick();
+            return true;
+        }
+    }
     if (type == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton)
     {
         if (Watched == imPDFFileName || Watched == lbPDFFileName)

@@ -23,6 +23,7 @@
 #include <QMouseEvent>
 #include <QComboBox>
 #include <QFile>
+#include <QKeyEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -464,9 +465,13 @@ TEST_F(InvoicesFrameTest, DeletingInvoices)
     EXPECT_EQ(dialogs.Asked.back(), QStringLiteral("Start a new invoice?"));
     EXPECT_EQ(Listed(), (QStringList{"A-1", "A-3", "A-4"}));
     EXPECT_EQ(frame->edNumber->text(), QStringLiteral("A-4"));
-    // The last one gone: nothing is shown and the commands are off.
+    // The last ones go by the Delete key in the list: nothing is shown and the commands are off.
     for (int i = 0; i < 3; ++i)
-        frame->btnDeleteInvoiceClick();
+    {
+        QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        QApplication::sendEvent(frame->lbInvoices, &del);
+    }
+    EXPECT_EQ(root->Invoices()->Count(), 0);
     EXPECT_EQ(frame->Active(), nullptr);
     EXPECT_FALSE(frame->btnDeleteInvoice->isEnabled());
     EXPECT_FALSE(frame->btnPreview->isEnabled());
