@@ -17,6 +17,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QFont GlyphFont(int PointSize)
@@ -73,7 +75,7 @@ void TProjectNameEdit::focusOutEvent(QFocusEvent* Event)
 TProjectFilterPanel::TProjectFilterPanel(QWidget* Parent) : QWidget(Parent)
 {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(ScaleDPI(8), 0, ScaleDPI(8), ScaleDPI(4));
+    column->setContentsMargins(ScaleDPI(4), 0, ScaleDPI(4), ScaleDPI(4));
     column->setSpacing(ScaleDPI(2));
 
     auto* head = new QHBoxLayout;
@@ -99,27 +101,36 @@ TProjectFilterPanel::TProjectFilterPanel(QWidget* Parent) : QWidget(Parent)
     edFilterText->setPlaceholderText(QStringLiteral("Filter on text"));
     edFilterText->setClearButtonEnabled(true);
     body->addWidget(edFilterText);
-    auto addList = [&](const QString& Caption, const QString& Name, int Rows) {
+    auto addList = [&](const QString& Caption, const QString& Name) {
         auto* label = new QLabel(Caption, pnlBody);
         body->addWidget(label);
         auto* list = new QListWidget(pnlBody);
         list->setObjectName(Name);
-        const int row = list->fontMetrics().height() + 2;
-        list->setFixedHeight(row * Rows + 2 * list->frameWidth() + 2);
+        // Smaller, so that the longest option fits the navigation panel's width.
+        QFont small = list->font();
+        small.setPointSizeF(small.pointSizeF() - 1.5);
+        list->setFont(small);
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        list->setTextElideMode(Qt::ElideRight);
         body->addWidget(list);
         connect(list, &QListWidget::itemChanged, this, [this] { Changed(); });
         return list;
     };
-    clbOptions = addList(QStringLiteral("Filter options"), QStringLiteral("clbOptions"), 8);
-    clbCategory = addList(QStringLiteral("Filter category"), QStringLiteral("clbCategory"), 4);
-    clbClient = addList(QStringLiteral("Filter client"), QStringLiteral("clbClient"), 4);
-    clbAttributes = addList(QStringLiteral("Filter Attributes"), QStringLiteral("clbAttributes"), 4);
+    clbOptions = addList(QStringLiteral("Filter options"), QStringLiteral("clbOptions"));
+    clbCategory = addList(QStringLiteral("Filter category"), QStringLiteral("clbCategory"));
+    clbClient = addList(QStringLiteral("Filter client"), QStringLiteral("clbClient"));
+    clbAttributes = addList(QStringLiteral("Filter Attributes"), QStringLiteral("clbAttributes"));
     column->addWidget(pnlBody);
 
     TFilterCheckItems options;
     for (const QString& t : FilterOptionTexts())
         options.push_back({t, false, {}});
     Fill(clbOptions, options);
+    // Rows are as high as their check boxes: the lists are sized by a real row.
+    const int row = std::max(clbOptions->sizeHintForRow(0), clbOptions->fontMetrics().height() + 2);
+    const std::pair<QListWidget*, int> rows[] = {{clbOptions, 8}, {clbCategory, 4}, {clbClient, 4}, {clbAttributes, 4}};
+    for (const auto& [list, count] : rows)
+        list->setFixedHeight(row * count + 2 * list->frameWidth() + 2);
 
     connect(edFilterText, &QLineEdit::textChanged, this, [this] { Changed(); });
     lblHeader->OnClick = [this] { Reset(); };
@@ -152,6 +163,7 @@ void TProjectFilterPanel::Fill(QListWidget* List, const TFilterCheckItems& Items
         it->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         it->setCheckState(i.Checked ? Qt::Checked : Qt::Unchecked);
         it->setData(Qt::UserRole, i.ClientNumber);
+        it->setToolTip(i.Text);
     }
     fFilling = false;
 }
