@@ -409,15 +409,7 @@ void TProjectMenuFrame::cbPriceOptionChange()
     if (index < 0 || index == int(settings->PriceOption()))
         return;
     settings->SetPriceOption(TZentavoPriceOption(index));
-    if (fProject->Cloud() && Connected()) {
-        // A failure is reported through the root's cloud-error event: the menu stays open.
-        TUpdateScope scope(this);
-        TZentavoCloud cloud;
-        const int result = cloud.SetProjectCloudSettings(*fProject);
-        if (result != 0)
-            CheckCloudResult(this, result);
-    }
-    RequireUpdate(ProjectMenu::ukValues);
+    PriceSettingsChanged();
 }
 
 void TProjectMenuFrame::cbPriceUsageChange()
@@ -429,6 +421,11 @@ void TProjectMenuFrame::cbPriceUsageChange()
     if (index < 0 || index == int(settings->PriceUsage()))
         return;
     settings->SetPriceUsage(TZentavoPriceUsage(index));
+    PriceSettingsChanged();
+}
+
+void TProjectMenuFrame::PriceSettingsChanged()
+{
     if (fProject->Cloud() && Connected()) {
         // A failure is reported through the root's cloud-error event: the menu stays open.
         TUpdateScope scope(this);

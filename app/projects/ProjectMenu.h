@@ -95,6 +95,8 @@ public:
     QPushButton* btnEditUser = nullptr;
 
 private:
+    // A changed price option or usage goes to the service for a shared project.
+    void PriceSettingsChanged();
     void RequireUpdate(int Kind);
     void RebuildTags(bool AddTagEnabled);
     void WriteAttributes();

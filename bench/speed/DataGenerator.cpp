@@ -43,13 +43,13 @@ const char* const Clients[] = {"Acme Ltd", "Nordlicht GmbH", "Bakker & Zonen", "
                                "Blue River Inc", "Studio Ostrava", "Hansen ApS", "Lumen SA"};
 const char* const Kinds[] = {"Website", "App", "Consulting", "Support", "Redesign", "Migration", "Audit"};
 
-struct TTaskSpec
+struct TTaskSeed
 {
     const char* Name;
     double Price;
     TZentavoTaskType Type;
 };
-const TTaskSpec Tasks[] = {{"Work", 59, ttStandard},     {"Travel", 39, ttStandard},
+const TTaskSeed Tasks[] = {{"Work", 59, ttStandard},     {"Travel", 39, ttStandard},
                            {"Design", 79, ttStandard},   {"Meeting", 65, ttStandard},
                            {"Setup fee", 250, ttFixPrice}, {"Budget", 0, ttBudget}};
 
@@ -60,10 +60,10 @@ void GenerateZentavoData(TZentavo* Root, int ProjectCount, int ActivityCount, qu
     TRandom random(Seed);
     Root->Projects()->Clear();
     Root->Tasks()->Clear();
-    for (const TTaskSpec& spec : Tasks) {
-        TZentavoTask* task = Root->Tasks()->Add(QString::fromUtf8(spec.Name));
-        task->SetPrice(spec.Price);
-        task->SetTaskType(spec.Type);
+    for (const TTaskSeed& seed : Tasks) {
+        TZentavoTask* task = Root->Tasks()->Add(QString::fromUtf8(seed.Name));
+        task->SetPrice(seed.Price);
+        task->SetTaskType(seed.Type);
     }
     // A couple of closed statuses beside the defaults, as billing offices use them.
     for (const char* name : {"Billed", "Paid"})
@@ -95,7 +95,7 @@ void GenerateZentavoData(TZentavo* Root, int ProjectCount, int ActivityCount, qu
             activity->SetEndTime(from + length / 1440.0);
             // Mostly plain work, now and then something else.
             const int roll = random.Below(100);
-            const TTaskSpec& task = roll < 60 ? Tasks[0] : roll < 75 ? Tasks[1] : roll < 88 ? Tasks[2]
+            const TTaskSeed& task = roll < 60 ? Tasks[0] : roll < 75 ? Tasks[1] : roll < 88 ? Tasks[2]
                                   : roll < 97 ? Tasks[3] : roll < 99 ? Tasks[4] : Tasks[5];
             activity->SetTaskName(QString::fromUtf8(task.Name));
             activity->SetPrice(task.Price + (random.Below(4) == 0 ? 5 * random.Below(3) : 0));
