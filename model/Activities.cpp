@@ -1,6 +1,7 @@
 #include "model/Activities.h"
 
 #include "model/CloudInterface.h"
+#include "model/FilerHelpers.h"
 #include "model/Projects.h"
 #include "model/Zentavo.h"
 #include "platform/core/DateTime.h"
@@ -322,23 +323,24 @@ bool TZentavoActivity::ReadRunning(TTreeFilerNode* Filer)
 void TZentavoActivity::WriteToFiler(TTreeFilerNode* Filer)
 {
     TruncateText(FDescription, MaxActivityDescription);
-    Filer->WriteString(QStringLiteral("ID"), QStringLiteral("$") + IntToHex(quint64(fID), 8));
-    Filer->WriteInteger(QStringLiteral("dbID"), fdbID);
-    Filer->WriteInteger(QStringLiteral("Modified"), int(fModified));
-    Filer->WriteDouble(QStringLiteral("StartTime"), fStartTime);
-    Filer->WriteDouble(QStringLiteral("EndTime"), EndTime());
-    Filer->WriteString(QStringLiteral("Description"), FDescription);
-    Filer->WriteString(QStringLiteral("TaskName"), fTaskName);
-    Filer->WriteDouble(QStringLiteral("Price"), fPrice);
-    Filer->WriteInteger(QStringLiteral("TaskType"), int(fTaskType));
-    Filer->WriteString(QStringLiteral("Key"), fKey);
-    Filer->WriteInteger(QStringLiteral("StatusType"), int(fStatusType));
-    Filer->WriteString(QStringLiteral("Status"), fStatus);
-    Filer->WriteBool(QStringLiteral("Deleted"), fDeleted);
-    Filer->WriteString(QStringLiteral("UserName"), fUserName);
-    Filer->WriteString(QStringLiteral("InvoiceNumber"), fInvoiceNumber);
+    TFilerWriter w(Filer);
+    w.String(QStringLiteral("ID"), IdentifierText(fID));
+    w.Integer(QStringLiteral("dbID"), fdbID);
+    w.Integer(QStringLiteral("Modified"), int(fModified));
+    w.Double(QStringLiteral("StartTime"), fStartTime);
+    w.Double(QStringLiteral("EndTime"), EndTime());
+    w.String(QStringLiteral("Description"), FDescription);
+    w.String(QStringLiteral("TaskName"), fTaskName);
+    w.Double(QStringLiteral("Price"), fPrice);
+    w.Integer(QStringLiteral("TaskType"), int(fTaskType));
+    w.String(QStringLiteral("Key"), fKey);
+    w.Integer(QStringLiteral("StatusType"), int(fStatusType));
+    w.String(QStringLiteral("Status"), fStatus);
+    w.Bool(QStringLiteral("Deleted"), fDeleted);
+    w.String(QStringLiteral("UserName"), fUserName);
+    w.String(QStringLiteral("InvoiceNumber"), fInvoiceNumber);
     if (ActiveState() == asActive)
-        Filer->WriteBool(QStringLiteral("Running"), true);
+        w.Bool(QStringLiteral("Running"), true);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -4,6 +4,8 @@
 #include "platform/core/NumberText.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -56,5 +58,85 @@ bool ReadIdentifier(const TTreeFilerNode* Filer, const QString& Ident, qint64& V
 
 QString IdentifierText(qint64 Value)
 {
-    return QStringLiteral("$") + IntToHex(quint64(Value), 8);
+    // One string per identifier: the data file writes one for every entry.
+    quint64 v = quint64(Value);
+    int digits = 1;
+    while (digits < 16 && (v >> (4 * digits)) != 0)
+        ++digits;
+    if (digits < 8)
+        digits = 8;
+    QString out(digits + 1, Qt::Uninitialized);
+    char16_t* p = reinterpret_cast<char16_t*>(out.data());
+    p[0] = u'$';
+    for (int i = digits; i >= 1; --i, v >>= 4)
+        p[i] = u"0123456789ABCDEF"[v & 15];
+    return out;
+}
+
+namespace {
+
+constexpr int kLowestCachedInteger = -16;
+constexpr int kHighestCachedInteger = 255;
+
+// Integral values print as their digits below this bound; from it on in exponent form.
+constexpr double kPlainIntegralBound = 1e15;
+
+}  // namespace
+
+QString IntegerText(qint64 Value)
+{
+    // Shared read-only texts: copies only count references, from any thread.
+    static const std::vector<QString> texts = [] {
+        std::vector<QString> t;
+        t.reserve(kHighestCachedInteger - kLowestCachedInteger + 1);
+        for (int i = kLowestCachedInteger; i <= kHighestCachedInteger; ++i)
+            t.push_back(QString::number(i));
+        return t;
+    }();
+    if (Value >= kLowestCachedInteger && Value <= kHighestCachedInteger)
+        return texts[size_t(Value - kLowestCachedInteger)];
+    return QString::number(Value);
+}
+
+QString FloatText(double Value)
+{
+    // Whole values (prices, amounts, zero) print as the integer would.
+    if (Value > -kPlainIntegralBound && Value < kPlainIntegralBound && Value == std::trunc(Value))
+        return IntegerText(qint64(Value));
+    // Prices and rates repeat from entry to entry; a few recent texts are kept per thread.
+    struct TEntry
+    {
+        double Value;
+        QString Text;
+    };
+    thread_local TEntry recent[64] = {};
+    quint64 bits;
+    std::memcpy(&bits, &Value, sizeof bits);
+    TEntry& e = recent[(bits ^ (bits >> 29) ^ (bits >> 47)) & 63];
+    if (e.Text.isNull() || std::memcmp(&e.Value, &Value, sizeof Value) != 0) {
+        e.Value = Value;
+        e.Text = FloatToStoredText(Value);
+    }
+    return e.Text;
+}
+
+void TFilerWriter::Bool(const QString& Ident, bool Value)
+{
+    Child(Ident)->SetAsString(Value ? QStringLiteral("True") : QStringLiteral("False"));
+}
+
+TTreeFilerNode* TFilerWriter::Node(const QString& Ident)
+{
+    if (!fAppend)
+        return fNode->Node(Ident);
+    Q_ASSERT(!fNode->FindNode(Ident));
+    return fNode->AddUnChecked(Ident);
+}
+
+TTreeFilerNode* TFilerWriter::Child(const QString& Ident)
+{
+    TTreeFilerNode* n = Node(Ident);
+    if (!fAppend)
+        n->SetComment(QString());
+    return n;
 }

@@ -27,3 +27,31 @@ bool ReadIdentifier(const TTreeFilerNode* Filer, const QString& Ident, qint64& V
 
 // "$" and at least eight upper-case hexadecimal digits of the 64-bit pattern.
 QString IdentifierText(qint64 Value);
+
+// The texts WriteInteger and WriteDouble store, without a new string for the small integers
+// and the whole or repeated numbers a data file holds by the hundred thousand.
+QString IntegerText(qint64 Value);
+QString FloatText(double Value);
+
+// Writes the named values of one node as WriteString and its kin do. A node that had no
+// children when the writer was made (a list entry just added) gets every value as a new child
+// without a lookup by name; each name is then written at most once.
+class TFilerWriter
+{
+public:
+    explicit TFilerWriter(TTreeFilerNode* Node) : fNode(Node), fAppend(Node->NodeCount() == 0) {}
+
+    void String(const QString& Ident, const QString& Value) { Child(Ident)->SetAsString(Value); }
+    void Integer(const QString& Ident, qint64 Value) { Child(Ident)->SetAsString(IntegerText(Value)); }
+    void Double(const QString& Ident, double Value) { Child(Ident)->SetAsString(FloatText(Value)); }
+    void Bool(const QString& Ident, bool Value);
+    // The child Ident for a subtree, created when missing (as Node(Ident)).
+    TTreeFilerNode* Node(const QString& Ident);
+
+private:
+    // The child that receives the value of Ident, its comment cleared.
+    TTreeFilerNode* Child(const QString& Ident);
+
+    TTreeFilerNode* fNode;
+    bool fAppend;
+};

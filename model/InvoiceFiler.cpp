@@ -10,11 +10,6 @@
 
 namespace {
 
-QString S(const char* Text)
-{
-    return QString::fromLatin1(Text);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -22,60 +17,63 @@ QString S(const char* Text)
 
 void TZentavoInvoiceCustomItem::WriteToFiler(TTreeFilerNode* Filer) const
 {
-    Filer->WriteString(S("Description"), fDescription);
-    Filer->WriteString(S("Task"), fTask);
-    Filer->WriteInteger(S("TaskType"), int(fTaskType));
-    Filer->WriteDouble(S("Amount"), fAmount);
-    Filer->WriteDouble(S("Price"), fPrice);
-    Filer->WriteDouble(S("FAT"), fVAT);
-    Filer->WriteDouble(S("OriginalPrice"), fOriginalPrice);
-    Filer->WriteDouble(S("OriginalVAT"), fOriginalVAT);
-    Filer->WriteString(S("ProjectName"), ProjectName());
+    TFilerWriter w(Filer);
+    w.String(QStringLiteral("Description"), fDescription);
+    w.String(QStringLiteral("Task"), fTask);
+    w.Integer(QStringLiteral("TaskType"), int(fTaskType));
+    w.Double(QStringLiteral("Amount"), fAmount);
+    w.Double(QStringLiteral("Price"), fPrice);
+    w.Double(QStringLiteral("FAT"), fVAT);
+    w.Double(QStringLiteral("OriginalPrice"), fOriginalPrice);
+    w.Double(QStringLiteral("OriginalVAT"), fOriginalVAT);
+    w.String(QStringLiteral("ProjectName"), ProjectName());
 }
 
 void TZentavoInvoiceCustomItem::ReadFromFiler(TTreeFilerNode* Filer)
 {
-    fDescription = Filer->ReadString(S("Description"), fDescription);
-    fTask = Filer->ReadString(S("Task"), fTask);
-    fTaskType = ReadEnum(Filer, S("TaskType"), 3, fTaskType);
-    fAmount = Filer->ReadDouble(S("Amount"), fAmount);
-    fPrice = Filer->ReadDouble(S("Price"), fPrice);
-    fVAT = Filer->ReadDouble(S("FAT"), fVAT);
-    fOriginalPrice = Filer->ReadDouble(S("OriginalPrice"), fPrice);
-    fOriginalVAT = Filer->ReadDouble(S("OriginalVAT"), fVAT);
-    fProjectName = Filer->ReadString(S("ProjectName"), fProjectName);
+    fDescription = Filer->ReadString(QStringLiteral("Description"), fDescription);
+    fTask = Filer->ReadString(QStringLiteral("Task"), fTask);
+    fTaskType = ReadEnum(Filer, QStringLiteral("TaskType"), 3, fTaskType);
+    fAmount = Filer->ReadDouble(QStringLiteral("Amount"), fAmount);
+    fPrice = Filer->ReadDouble(QStringLiteral("Price"), fPrice);
+    fVAT = Filer->ReadDouble(QStringLiteral("FAT"), fVAT);
+    fOriginalPrice = Filer->ReadDouble(QStringLiteral("OriginalPrice"), fPrice);
+    fOriginalVAT = Filer->ReadDouble(QStringLiteral("OriginalVAT"), fVAT);
+    fProjectName = Filer->ReadString(QStringLiteral("ProjectName"), fProjectName);
     TZentavo* root = fInvoice ? fInvoice->Zentavo() : nullptr;
     fProject = root ? root->Projects()->GetByName(fProjectName) : nullptr;
 }
 
 void TZentavoInvoiceItem::WriteToFiler(TTreeFilerNode* Filer) const
 {
+    TFilerWriter w(Filer);
     TZentavoInvoiceCustomItem::WriteToFiler(Filer);
-    Filer->WriteInteger(S("ItemType"), int(fItemType));
-    Filer->WriteString(S("ItemUnit"), fItemUnit);
-    Filer->WriteBool(S("Visible"), fVisible);
+    w.Integer(QStringLiteral("ItemType"), int(fItemType));
+    w.String(QStringLiteral("ItemUnit"), fItemUnit);
+    w.Bool(QStringLiteral("Visible"), fVisible);
 }
 
 void TZentavoInvoiceItem::ReadFromFiler(TTreeFilerNode* Filer)
 {
     TZentavoInvoiceCustomItem::ReadFromFiler(Filer);
-    if (!Filer->FindNode(S("TaskType")) && fTask == QLatin1String("Budget"))
+    if (!Filer->FindNode(QStringLiteral("TaskType")) && fTask == QLatin1String("Budget"))
         fTaskType = ttBudget;
-    fItemType = ReadEnum(Filer, S("ItemType"), 2, fItemType);
-    fItemUnit = Filer->ReadString(S("ItemUnit"), fItemUnit);
-    fVisible = Filer->ReadBool(S("Visible"), true);
+    fItemType = ReadEnum(Filer, QStringLiteral("ItemType"), 2, fItemType);
+    fItemUnit = Filer->ReadString(QStringLiteral("ItemUnit"), fItemUnit);
+    fVisible = Filer->ReadBool(QStringLiteral("Visible"), true);
 }
 
 void TZentavoInvoiceActivity::WriteToFiler(TTreeFilerNode* Filer) const
 {
+    TFilerWriter w(Filer);
     TZentavoInvoiceCustomItem::WriteToFiler(Filer);
-    Filer->WriteDouble(S("StartTime"), fStartTime);
+    w.Double(QStringLiteral("StartTime"), fStartTime);
 }
 
 void TZentavoInvoiceActivity::ReadFromFiler(TTreeFilerNode* Filer)
 {
     TZentavoInvoiceCustomItem::ReadFromFiler(Filer);
-    fStartTime = Filer->ReadDouble(S("StartTime"), fStartTime);
+    fStartTime = Filer->ReadDouble(QStringLiteral("StartTime"), fStartTime);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -83,65 +81,66 @@ void TZentavoInvoiceActivity::ReadFromFiler(TTreeFilerNode* Filer)
 
 void TZentavoInvoice::WriteToFiler(TTreeFilerNode* Filer) const
 {
+    TFilerWriter w(Filer);
     WriteUIDToFiler(Filer);
-    Filer->WriteString(S("Number"), fNumber);
-    Filer->WriteString(S("Description"), fDescription);
-    Filer->WriteString(S("ClientNumber"), fClientNumber);
-    Filer->WriteDouble(S("Date"), fDate);
-    Filer->WriteDouble(S("FinalDate"), fFinalDate);
-    Filer->WriteInteger(S("Status"), int(fStatus));
-    Filer->WriteString(S("PreviewFields"), fPreviewFields);
-    Filer->WriteInteger(S("InvoiceKind"), int(fInvoiceKind));
-    Filer->WriteInteger(S("DuePeriod"), fDuePeriod);
-    Filer->WriteString(S("PurchaseOrder"), fPurchaseOrder);
-    Filer->WriteString(S("Memo"), fMemo);
-    Filer->WriteString(S("LastPDFFileName"), fLastPDFFileName);
-    Filer->WriteInteger(S("Grouping"), int(fGrouping));
-    TTreeFilerNode* items = Filer->Node(S("Items"));
+    w.String(QStringLiteral("Number"), fNumber);
+    w.String(QStringLiteral("Description"), fDescription);
+    w.String(QStringLiteral("ClientNumber"), fClientNumber);
+    w.Double(QStringLiteral("Date"), fDate);
+    w.Double(QStringLiteral("FinalDate"), fFinalDate);
+    w.Integer(QStringLiteral("Status"), int(fStatus));
+    w.String(QStringLiteral("PreviewFields"), fPreviewFields);
+    w.Integer(QStringLiteral("InvoiceKind"), int(fInvoiceKind));
+    w.Integer(QStringLiteral("DuePeriod"), fDuePeriod);
+    w.String(QStringLiteral("PurchaseOrder"), fPurchaseOrder);
+    w.String(QStringLiteral("Memo"), fMemo);
+    w.String(QStringLiteral("LastPDFFileName"), fLastPDFFileName);
+    w.Integer(QStringLiteral("Grouping"), int(fGrouping));
+    TTreeFilerNode* items = w.Node(QStringLiteral("Items"));
     items->RemoveChilds();
     for (int i = 0; i < fItems->Count(); ++i)
-        fItems->Items(i)->WriteToFiler(items->AddUnChecked(S("Item"), i));
-    TTreeFilerNode* activities = Filer->Node(S("Activities"));
+        fItems->Items(i)->WriteToFiler(items->AddUnChecked(QStringLiteral("Item"), i));
+    TTreeFilerNode* activities = w.Node(QStringLiteral("Activities"));
     activities->RemoveChilds();
     for (int i = 0; i < fActivities->Count(); ++i)
-        fActivities->Items(i)->WriteToFiler(activities->AddUnChecked(S("Item"), i));
-    fPersistentClient->WriteToFiler(Filer->Node(S("Client")));
+        fActivities->Items(i)->WriteToFiler(activities->AddUnChecked(QStringLiteral("Item"), i));
+    fPersistentClient->WriteToFiler(w.Node(QStringLiteral("Client")));
 }
 
 void TZentavoInvoice::ReadFromFiler(TTreeFilerNode* Filer)
 {
     TZentavo* root = Zentavo();
     ReadUIDFromFiler(Filer, root);
-    SetNumber(Filer->ReadString(S("Number"), QString()));
-    fDescription = Filer->ReadString(S("Description"), QString());
-    fClientNumber = Filer->ReadString(S("ClientNumber"), QString());
-    fDate = Filer->ReadDouble(S("Date"), Now());
-    fFinalDate = Filer->ReadDouble(S("FinalDate"), 0);
-    fStatus = ReadEnum(Filer, S("Status"), int(isRejected) + 1, isDraft);
+    SetNumber(Filer->ReadString(QStringLiteral("Number"), QString()));
+    fDescription = Filer->ReadString(QStringLiteral("Description"), QString());
+    fClientNumber = Filer->ReadString(QStringLiteral("ClientNumber"), QString());
+    fDate = Filer->ReadDouble(QStringLiteral("Date"), Now());
+    fFinalDate = Filer->ReadDouble(QStringLiteral("FinalDate"), 0);
+    fStatus = ReadEnum(Filer, QStringLiteral("Status"), int(isRejected) + 1, isDraft);
     if (fFinalDate == 0 && !IsDraft())
         fFinalDate = fDate;
-    fPreviewFields = Filer->ReadString(S("PreviewFields"), fPreviewFields);
-    if (Filer->FindNode(S("InvoiceKind")))
-        fInvoiceKind = ReadEnum(Filer, S("InvoiceKind"), int(ptikNoActivities) + 1, ptikActivities);
+    fPreviewFields = Filer->ReadString(QStringLiteral("PreviewFields"), fPreviewFields);
+    if (Filer->FindNode(QStringLiteral("InvoiceKind")))
+        fInvoiceKind = ReadEnum(Filer, QStringLiteral("InvoiceKind"), int(ptikNoActivities) + 1, ptikActivities);
     else
-        fInvoiceKind = Filer->ReadBool(S("IncludeActivityPrices"), true) ? ptikActivities : ptikNoActivities;
-    fDuePeriod = Filer->ReadInteger(S("DuePeriod"), -1);
-    fPurchaseOrder = Filer->ReadString(S("PurchaseOrder"), QString());
-    fMemo = Filer->ReadString(S("Memo"), fMemo);
-    fLastPDFFileName = Filer->ReadString(S("LastPDFFileName"), fLastPDFFileName);
-    fGrouping = ReadEnum(Filer, S("Grouping"), int(iaPriceOnly) + 1, iaTask);
+        fInvoiceKind = Filer->ReadBool(QStringLiteral("IncludeActivityPrices"), true) ? ptikActivities : ptikNoActivities;
+    fDuePeriod = Filer->ReadInteger(QStringLiteral("DuePeriod"), -1);
+    fPurchaseOrder = Filer->ReadString(QStringLiteral("PurchaseOrder"), QString());
+    fMemo = Filer->ReadString(QStringLiteral("Memo"), fMemo);
+    fLastPDFFileName = Filer->ReadString(QStringLiteral("LastPDFFileName"), fLastPDFFileName);
+    fGrouping = ReadEnum(Filer, QStringLiteral("Grouping"), int(iaPriceOnly) + 1, iaTask);
 
     fItems->Clear();
-    if (TTreeFilerNode* items = Filer->FindNode(S("Items")))
+    if (TTreeFilerNode* items = Filer->FindNode(QStringLiteral("Items")))
         for (int i = 0; i < items->NodeCount(); ++i)
             fItems->Add()->ReadFromFiler(items->NodeByIndex(i));
     fActivities->Clear();
-    if (TTreeFilerNode* activities = Filer->FindNode(S("Activities")))
+    if (TTreeFilerNode* activities = Filer->FindNode(QStringLiteral("Activities")))
         for (int i = 0; i < activities->NodeCount(); ++i)
             fActivities->Add()->ReadFromFiler(activities->NodeByIndex(i));
 
     // Older files name the client instead of numbering it.
-    const QString clientName = Filer->ReadString(S("ClientName"), QString());
+    const QString clientName = Filer->ReadString(QStringLiteral("ClientName"), QString());
     if (!clientName.isEmpty() && root) {
         TZentavoClient* found = nullptr;
         for (TZentavoClient* client : *root->Clients())
@@ -152,12 +151,12 @@ void TZentavoInvoice::ReadFromFiler(TTreeFilerNode* Filer)
         if (!found) {
             found = root->Clients()->AddNew();
             found->SetName(clientName);
-            found->SetAddress(Filer->ReadString(S("ClientAddress"), QString()));
-            found->SetCity(Filer->ReadString(S("ClientAddress2"), QString()));
+            found->SetAddress(Filer->ReadString(QStringLiteral("ClientAddress"), QString()));
+            found->SetCity(Filer->ReadString(QStringLiteral("ClientAddress2"), QString()));
         }
         fClientNumber = found->Number();
     }
-    TTreeFilerNode* client = Filer->FindNode(S("Client"));
+    TTreeFilerNode* client = Filer->FindNode(QStringLiteral("Client"));
     if (!client)
         UpdatePersistentClient();
     else
@@ -166,44 +165,45 @@ void TZentavoInvoice::ReadFromFiler(TTreeFilerNode* Filer)
 
 void TZentavoInvoiceList::WriteToFiler(TTreeFilerNode* Filer) const
 {
-    Filer->WriteBool(S("UseInvoices"), fUse);
-    Filer->WriteString(S("Company"), fCompany);
-    Filer->WriteString(S("Representative"), fRepresentative);
-    Filer->WriteString(S("Address1"), fAddress1);
-    Filer->WriteString(S("Address2"), fAddress2);
-    Filer->WriteString(S("TaxID"), fTaxID);
-    Filer->WriteString(S("Phone"), fPhone);
-    Filer->WriteString(S("LogoFileName"), fLogoFileName);
-    Filer->WriteString(S("PaymentInformation"), fPaymentInformation);
-    Filer->WriteString(S("FileNameFormat"), fFileNameFormat);
-    Filer->WriteBool(S("FileNameUseUnderscore"), fFileNameUseUnderscore);
-    Filer->WriteInteger(S("DefaultDuePeriod"), fDefaultDuePeriod);
-    Filer->WriteString(S("ReportFilterSettings"), fReportFilterSettings);
-    Filer->WriteString(S("FilterSettings"), fFilterSettings);
-    Filer->WriteBool(S("OpenPDF"), fOpenPDF);
+    TFilerWriter w(Filer);
+    w.Bool(QStringLiteral("UseInvoices"), fUse);
+    w.String(QStringLiteral("Company"), fCompany);
+    w.String(QStringLiteral("Representative"), fRepresentative);
+    w.String(QStringLiteral("Address1"), fAddress1);
+    w.String(QStringLiteral("Address2"), fAddress2);
+    w.String(QStringLiteral("TaxID"), fTaxID);
+    w.String(QStringLiteral("Phone"), fPhone);
+    w.String(QStringLiteral("LogoFileName"), fLogoFileName);
+    w.String(QStringLiteral("PaymentInformation"), fPaymentInformation);
+    w.String(QStringLiteral("FileNameFormat"), fFileNameFormat);
+    w.Bool(QStringLiteral("FileNameUseUnderscore"), fFileNameUseUnderscore);
+    w.Integer(QStringLiteral("DefaultDuePeriod"), fDefaultDuePeriod);
+    w.String(QStringLiteral("ReportFilterSettings"), fReportFilterSettings);
+    w.String(QStringLiteral("FilterSettings"), fFilterSettings);
+    w.Bool(QStringLiteral("OpenPDF"), fOpenPDF);
     for (int i = 0; i < Count(); ++i)
-        Items(i)->WriteToFiler(Filer->AddUnChecked(S("Invoice"), i));
+        Items(i)->WriteToFiler(Filer->AddUnChecked(QStringLiteral("Invoice"), i));
 }
 
 void TZentavoInvoiceList::ReadFromFiler(TTreeFilerNode* Filer)
 {
     Clear();
-    fUse = Filer->ReadBool(S("UseInvoices"), fUse);
-    fCompany = Filer->ReadString(S("Company"), fCompany);
-    fRepresentative = Filer->ReadString(S("Representative"), fRepresentative);
-    fAddress1 = Filer->ReadString(S("Address1"), fAddress1);
-    fAddress2 = Filer->ReadString(S("Address2"), fAddress2);
-    fTaxID = Filer->ReadString(S("TaxID"), fTaxID);
-    fPhone = Filer->ReadString(S("Phone"), fPhone);
-    fLogoFileName = Filer->ReadString(S("LogoFileName"), fLogoFileName);
-    fPaymentInformation = Filer->ReadString(S("PaymentInformation"), fPaymentInformation);
-    fFileNameFormat = Filer->ReadString(S("FileNameFormat"), fFileNameFormat);
-    fFileNameUseUnderscore = Filer->ReadBool(S("FileNameUseUnderscore"), fFileNameUseUnderscore);
-    fDefaultDuePeriod = Filer->ReadInteger(S("DefaultDuePeriod"), fDefaultDuePeriod);
-    fReportFilterSettings = Filer->ReadString(S("ReportFilterSettings"), fReportFilterSettings);
-    fFilterSettings = Filer->ReadString(S("FilterSettings"), fFilterSettings);
-    fOpenPDF = Filer->ReadBool(S("OpenPDF"), fOpenPDF);
-    for (TTreeFilerNode* node : IndexedNodes(Filer, S("Invoice")))
+    fUse = Filer->ReadBool(QStringLiteral("UseInvoices"), fUse);
+    fCompany = Filer->ReadString(QStringLiteral("Company"), fCompany);
+    fRepresentative = Filer->ReadString(QStringLiteral("Representative"), fRepresentative);
+    fAddress1 = Filer->ReadString(QStringLiteral("Address1"), fAddress1);
+    fAddress2 = Filer->ReadString(QStringLiteral("Address2"), fAddress2);
+    fTaxID = Filer->ReadString(QStringLiteral("TaxID"), fTaxID);
+    fPhone = Filer->ReadString(QStringLiteral("Phone"), fPhone);
+    fLogoFileName = Filer->ReadString(QStringLiteral("LogoFileName"), fLogoFileName);
+    fPaymentInformation = Filer->ReadString(QStringLiteral("PaymentInformation"), fPaymentInformation);
+    fFileNameFormat = Filer->ReadString(QStringLiteral("FileNameFormat"), fFileNameFormat);
+    fFileNameUseUnderscore = Filer->ReadBool(QStringLiteral("FileNameUseUnderscore"), fFileNameUseUnderscore);
+    fDefaultDuePeriod = Filer->ReadInteger(QStringLiteral("DefaultDuePeriod"), fDefaultDuePeriod);
+    fReportFilterSettings = Filer->ReadString(QStringLiteral("ReportFilterSettings"), fReportFilterSettings);
+    fFilterSettings = Filer->ReadString(QStringLiteral("FilterSettings"), fFilterSettings);
+    fOpenPDF = Filer->ReadBool(QStringLiteral("OpenPDF"), fOpenPDF);
+    for (TTreeFilerNode* node : IndexedNodes(Filer, QStringLiteral("Invoice")))
         Add()->ReadFromFiler(node);
 }
 

@@ -11,15 +11,10 @@
 
 namespace {
 
-QString S(const char* Text)
-{
-    return QString::fromLatin1(Text);
-}
-
 // A subtree for writing a list: created when missing, emptied when it held an older list.
-TTreeFilerNode* ListNode(TTreeFilerNode* Filer, const QString& Name)
+TTreeFilerNode* ListNode(TFilerWriter& Writer, const QString& Name)
 {
-    TTreeFilerNode* node = Filer->Node(Name);
+    TTreeFilerNode* node = Writer.Node(Name);
     node->RemoveChilds();
     return node;
 }
@@ -52,8 +47,9 @@ TTreeFilerNode* MutableSubNode(TTreeFilerNode* Filer, const QString& Name, std::
 
 void TZentavoListItem::WriteUIDToFiler(TTreeFilerNode* Filer) const
 {
+    TFilerWriter w(Filer);
     if (HasUID())
-        Filer->WriteString(S("UID"), IdentifierText(fUID));
+        w.String(QStringLiteral("UID"), IdentifierText(fUID));
 }
 
 void TZentavoListItem::ReadUIDFromFiler(const TTreeFilerNode* Filer, TZentavo* Root)
@@ -61,7 +57,7 @@ void TZentavoListItem::ReadUIDFromFiler(const TTreeFilerNode* Filer, TZentavo* R
     if (!HasUID())
         return;
     qint64 uid = 0;
-    if (ReadIdentifier(Filer, S("UID"), uid))
+    if (ReadIdentifier(Filer, QStringLiteral("UID"), uid))
         SetUID(uid);
     else
         SetUID(Root->GenerateID());
@@ -72,65 +68,67 @@ void TZentavoListItem::ReadUIDFromFiler(const TTreeFilerNode* Filer, TZentavo* R
 
 void TZentavoTask::WriteToFiler(TTreeFilerNode* Filer) const
 {
-    Filer->WriteString(S("Name"), fName);
-    Filer->WriteDouble(S("Price"), fPrice);
-    Filer->WriteInteger(S("TaskType"), int(fTaskType));
-    Filer->WriteBool(S("IsDefault"), fIsDefault);
-    Filer->WriteDouble(S("FAT"), fVAT);
-    Filer->WriteInteger(S("dbID"), fdbID);
+    TFilerWriter w(Filer);
+    w.String(QStringLiteral("Name"), fName);
+    w.Double(QStringLiteral("Price"), fPrice);
+    w.Integer(QStringLiteral("TaskType"), int(fTaskType));
+    w.Bool(QStringLiteral("IsDefault"), fIsDefault);
+    w.Double(QStringLiteral("FAT"), fVAT);
+    w.Integer(QStringLiteral("dbID"), fdbID);
 }
 
 void TZentavoTask::ReadFromFiler(TTreeFilerNode* Filer)
 {
-    SetName(Filer->ReadString(S("Name"), fName));
-    fPrice = Filer->ReadDouble(S("Price"), fPrice);
-    if (Filer->FindNode(S("TaskType")))
-        fTaskType = ReadEnum(Filer, S("TaskType"), 3, fTaskType);
-    else if (Filer->ReadBool(S("FixPrice"), false))
+    SetName(Filer->ReadString(QStringLiteral("Name"), fName));
+    fPrice = Filer->ReadDouble(QStringLiteral("Price"), fPrice);
+    if (Filer->FindNode(QStringLiteral("TaskType")))
+        fTaskType = ReadEnum(Filer, QStringLiteral("TaskType"), 3, fTaskType);
+    else if (Filer->ReadBool(QStringLiteral("FixPrice"), false))
         fTaskType = ttFixPrice;
-    fIsDefault = Filer->ReadBool(S("IsDefault"), fIsDefault);
-    fVAT = Filer->ReadDouble(S("FAT"), fVAT);
-    fdbID = Filer->ReadInteger(S("dbID"), fdbID);
+    fIsDefault = Filer->ReadBool(QStringLiteral("IsDefault"), fIsDefault);
+    fVAT = Filer->ReadDouble(QStringLiteral("FAT"), fVAT);
+    fdbID = Filer->ReadInteger(QStringLiteral("dbID"), fdbID);
 }
 
 void TZentavoTaskList::WriteToFiler(TTreeFilerNode* Filer) const
 {
     for (int i = 0; i < Count(); ++i)
-        Items(i)->WriteToFiler(Filer->AddUnChecked(S("Task"), i));
+        Items(i)->WriteToFiler(Filer->AddUnChecked(QStringLiteral("Task"), i));
 }
 
 void TZentavoTaskList::ReadFromFiler(TTreeFilerNode* Filer)
 {
     Clear();
-    for (TTreeFilerNode* node : IndexedNodes(Filer, S("Task")))
-        Add(node->ReadString(S("Name"), QString()))->ReadFromFiler(node);
+    for (TTreeFilerNode* node : IndexedNodes(Filer, QStringLiteral("Task")))
+        Add(node->ReadString(QStringLiteral("Name"), QString()))->ReadFromFiler(node);
 }
 
 void TZentavoStatus::WriteToFiler(TTreeFilerNode* Filer) const
 {
-    Filer->WriteString(S("Name"), fName);
-    Filer->WriteBool(S("IsDefault"), fIsDefault);
-    Filer->WriteInteger(S("StatusType"), int(fStatusType));
+    TFilerWriter w(Filer);
+    w.String(QStringLiteral("Name"), fName);
+    w.Bool(QStringLiteral("IsDefault"), fIsDefault);
+    w.Integer(QStringLiteral("StatusType"), int(fStatusType));
 }
 
 void TZentavoStatus::ReadFromFiler(TTreeFilerNode* Filer)
 {
-    fName = Filer->ReadString(S("Name"), fName);
-    fIsDefault = Filer->ReadBool(S("IsDefault"), fIsDefault);
-    fStatusType = ReadEnum(Filer, S("StatusType"), 2, fStatusType);
+    fName = Filer->ReadString(QStringLiteral("Name"), fName);
+    fIsDefault = Filer->ReadBool(QStringLiteral("IsDefault"), fIsDefault);
+    fStatusType = ReadEnum(Filer, QStringLiteral("StatusType"), 2, fStatusType);
 }
 
 void TZentavoStatusList::WriteToFiler(TTreeFilerNode* Filer) const
 {
     for (int i = 0; i < Count(); ++i)
-        Items(i)->WriteToFiler(Filer->AddUnChecked(S("Status"), i));
+        Items(i)->WriteToFiler(Filer->AddUnChecked(QStringLiteral("Status"), i));
 }
 
 void TZentavoStatusList::ReadFromFiler(TTreeFilerNode* Filer)
 {
     Clear();
-    for (TTreeFilerNode* node : IndexedNodes(Filer, S("Status")))
-        Add(node->ReadString(S("Name"), QString()))->ReadFromFiler(node);
+    for (TTreeFilerNode* node : IndexedNodes(Filer, QStringLiteral("Status")))
+        Add(node->ReadString(QStringLiteral("Name"), QString()))->ReadFromFiler(node);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -138,51 +136,53 @@ void TZentavoStatusList::ReadFromFiler(TTreeFilerNode* Filer)
 
 void TZentavoClient::WriteToFiler(TTreeFilerNode* Node) const
 {
-    Node->WriteString(S("Number"), fNumber);
-    Node->WriteString(S("Name"), fName);
-    Node->WriteString(S("Contact"), fContact);
-    Node->WriteString(S("Address"), fAddress);
-    Node->WriteString(S("Postal"), fPostal);
-    Node->WriteString(S("City"), fCity);
-    Node->WriteString(S("State"), fState);
-    Node->WriteString(S("Email"), fEmail);
-    Node->WriteString(S("Telephone1"), fTelephone1);
-    Node->WriteString(S("Telephone2"), fTelephone2);
-    Node->WriteString(S("Information"), fInformation);
-    Node->WriteString(S("TaxNumber"), fTaxNumber);
+    TFilerWriter w(Node);
+    w.String(QStringLiteral("Number"), fNumber);
+    w.String(QStringLiteral("Name"), fName);
+    w.String(QStringLiteral("Contact"), fContact);
+    w.String(QStringLiteral("Address"), fAddress);
+    w.String(QStringLiteral("Postal"), fPostal);
+    w.String(QStringLiteral("City"), fCity);
+    w.String(QStringLiteral("State"), fState);
+    w.String(QStringLiteral("Email"), fEmail);
+    w.String(QStringLiteral("Telephone1"), fTelephone1);
+    w.String(QStringLiteral("Telephone2"), fTelephone2);
+    w.String(QStringLiteral("Information"), fInformation);
+    w.String(QStringLiteral("TaxNumber"), fTaxNumber);
 }
 
 void TZentavoClient::ReadFromFiler(TTreeFilerNode* Node)
 {
-    SetNumber(Node->ReadString(S("Number"), fNumber));
-    fName = Node->ReadString(S("Name"), fName);
-    fContact = Node->ReadString(S("Contact"), fContact);
-    fAddress = Node->ReadString(S("Address"), fAddress);
-    fPostal = Node->ReadString(S("Postal"), fPostal);
-    fCity = Node->ReadString(S("City"), fCity);
-    fState = Node->ReadString(S("State"), fState);
-    fEmail = Node->ReadString(S("Email"), fEmail);
-    fTelephone1 = Node->ReadString(S("Telephone1"), fTelephone1);
-    fTelephone2 = Node->ReadString(S("Telephone2"), fTelephone2);
+    SetNumber(Node->ReadString(QStringLiteral("Number"), fNumber));
+    fName = Node->ReadString(QStringLiteral("Name"), fName);
+    fContact = Node->ReadString(QStringLiteral("Contact"), fContact);
+    fAddress = Node->ReadString(QStringLiteral("Address"), fAddress);
+    fPostal = Node->ReadString(QStringLiteral("Postal"), fPostal);
+    fCity = Node->ReadString(QStringLiteral("City"), fCity);
+    fState = Node->ReadString(QStringLiteral("State"), fState);
+    fEmail = Node->ReadString(QStringLiteral("Email"), fEmail);
+    fTelephone1 = Node->ReadString(QStringLiteral("Telephone1"), fTelephone1);
+    fTelephone2 = Node->ReadString(QStringLiteral("Telephone2"), fTelephone2);
     // Kept compressed: whoever shows it decompresses it, with a size cap.
-    fInformation = Node->ReadString(S("Information"), fInformation);
-    fTaxNumber = Node->ReadString(S("TaxNumber"), fTaxNumber);
+    fInformation = Node->ReadString(QStringLiteral("Information"), fInformation);
+    fTaxNumber = Node->ReadString(QStringLiteral("TaxNumber"), fTaxNumber);
 }
 
 void TZentavoClientList::WriteToFiler(TTreeFilerNode* Filer) const
 {
+    TFilerWriter w(Filer);
     for (int i = 0; i < Count(); ++i)
-        Items(i)->WriteToFiler(Filer->AddUnChecked(S("Client"), i));
-    Filer->WriteInteger(S("DisplayMode"), int(fDisplayMode));
+        Items(i)->WriteToFiler(Filer->AddUnChecked(QStringLiteral("Client"), i));
+    w.Integer(QStringLiteral("DisplayMode"), int(fDisplayMode));
 }
 
 void TZentavoClientList::ReadFromFiler(TTreeFilerNode* Filer)
 {
     Clear();
-    for (TTreeFilerNode* node : IndexedNodes(Filer, S("Client")))
+    for (TTreeFilerNode* node : IndexedNodes(Filer, QStringLiteral("Client")))
         Add()->ReadFromFiler(node);
     NumberUnnumberedClients();
-    fDisplayMode = ReadEnum(Filer, S("DisplayMode"), 4, cdmNumberName);
+    fDisplayMode = ReadEnum(Filer, QStringLiteral("DisplayMode"), 4, cdmNumberName);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -190,14 +190,15 @@ void TZentavoClientList::ReadFromFiler(TTreeFilerNode* Filer)
 
 void TZentavoReportConfig::WriteToFiler(TTreeFilerNode* Filer) const
 {
-    Filer->WriteString(S("Name"), fName);
-    fData->CopyTo(Filer->Node(S("Data")));
+    TFilerWriter w(Filer);
+    w.String(QStringLiteral("Name"), fName);
+    fData->CopyTo(w.Node(QStringLiteral("Data")));
 }
 
 void TZentavoReportConfig::ReadFromFiler(TTreeFilerNode* Filer)
 {
-    SetName(Filer->ReadString(S("Name"), fName));
-    if (const TTreeFilerNode* data = Filer->FindNode(S("Data")))
+    SetName(Filer->ReadString(QStringLiteral("Name"), fName));
+    if (const TTreeFilerNode* data = Filer->FindNode(QStringLiteral("Data")))
         data->CopyTo(fData.get());
     else
         fData->RemoveChilds();
@@ -206,13 +207,13 @@ void TZentavoReportConfig::ReadFromFiler(TTreeFilerNode* Filer)
 void TZentavoReportConfigList::WriteToFiler(TTreeFilerNode* Filer) const
 {
     for (int i = 0; i < Count(); ++i)
-        Items(i)->WriteToFiler(Filer->AddUnChecked(S("Config"), i));
+        Items(i)->WriteToFiler(Filer->AddUnChecked(QStringLiteral("Config"), i));
 }
 
 void TZentavoReportConfigList::ReadFromFiler(TTreeFilerNode* Filer)
 {
     Clear();
-    for (TTreeFilerNode* node : IndexedNodes(Filer, S("Config")))
+    for (TTreeFilerNode* node : IndexedNodes(Filer, QStringLiteral("Config")))
         Add()->ReadFromFiler(node);
 }
 
@@ -221,50 +222,51 @@ void TZentavoReportConfigList::ReadFromFiler(TTreeFilerNode* Filer)
 
 void TZentavoProject::WriteToFiler(TTreeFilerNode* Filer)
 {
-    Filer->WriteString(S("Name"), fName);
-    Filer->WriteString(S("ImageName"), fImageName);
-    Filer->WriteInteger(S("Color"), int(fColor));
-    Filer->WriteInteger(S("dbID"), fdbID);
-    Filer->WriteBool(S("Archived"), fArchived);
-    Filer->WriteInteger(S("LastSyncTime"), fLastSyncTime);
-    Filer->WriteInteger(S("CloudOption"), fCloudOptions);
-    Filer->WriteString(S("Attributes"), fAttributes);
-    Filer->WriteInteger(S("SyncCode"), fSyncCode);
-    Filer->WriteString(S("ImageHash"), fImageHash);
-    Filer->WriteString(S("CloudSettings"), fCloudSettings->CloudSettings());
-    Filer->WriteString(S("ClientNumber"), fClientNumber);
-    Filer->WriteString(S("Description"), fDescription);
-    Filer->WriteString(S("Category"), fCategory);
-    fActivities->WriteToFiler(ListNode(Filer, S("Activities")));
-    fProjectTasks->WriteToFiler(ListNode(Filer, S("ProjectTasks")));
+    TFilerWriter w(Filer);
+    w.String(QStringLiteral("Name"), fName);
+    w.String(QStringLiteral("ImageName"), fImageName);
+    w.Integer(QStringLiteral("Color"), int(fColor));
+    w.Integer(QStringLiteral("dbID"), fdbID);
+    w.Bool(QStringLiteral("Archived"), fArchived);
+    w.Integer(QStringLiteral("LastSyncTime"), fLastSyncTime);
+    w.Integer(QStringLiteral("CloudOption"), fCloudOptions);
+    w.String(QStringLiteral("Attributes"), fAttributes);
+    w.Integer(QStringLiteral("SyncCode"), fSyncCode);
+    w.String(QStringLiteral("ImageHash"), fImageHash);
+    w.String(QStringLiteral("CloudSettings"), fCloudSettings->CloudSettings());
+    w.String(QStringLiteral("ClientNumber"), fClientNumber);
+    w.String(QStringLiteral("Description"), fDescription);
+    w.String(QStringLiteral("Category"), fCategory);
+    fActivities->WriteToFiler(ListNode(w, QStringLiteral("Activities")));
+    fProjectTasks->WriteToFiler(ListNode(w, QStringLiteral("ProjectTasks")));
 }
 
 void TZentavoProject::ReadFromFiler(TTreeFilerNode* Filer)
 {
-    fName = Filer->ReadString(S("Name"), fName);
-    fImageName = Filer->ReadString(S("ImageName"), fImageName);
-    fColor = TColor(quint32(Filer->ReadInteger(S("Color"), int(clNone))));
-    fdbID = Filer->ReadInteger(S("dbID"), 0);
-    fArchived = Filer->ReadBool(S("Archived"), false);
-    fLastSyncTime = Filer->ReadInteger(S("LastSyncTime"), 0);
-    fCloudOptions = Filer->ReadInteger(S("CloudOption"), 0);
-    fAttributes = Filer->ReadString(S("Attributes"), QString());
-    fSyncCode = Filer->ReadInteger(S("SyncCode"), 0);
-    fImageHash = Filer->ReadString(S("ImageHash"), QString());
-    fCloudSettings->SetCloudSettings(Filer->ReadString(S("CloudSettings"), fCloudSettings->CloudSettings()));
-    fClientNumber = Filer->ReadString(S("ClientNumber"), QString());
+    fName = Filer->ReadString(QStringLiteral("Name"), fName);
+    fImageName = Filer->ReadString(QStringLiteral("ImageName"), fImageName);
+    fColor = TColor(quint32(Filer->ReadInteger(QStringLiteral("Color"), int(clNone))));
+    fdbID = Filer->ReadInteger(QStringLiteral("dbID"), 0);
+    fArchived = Filer->ReadBool(QStringLiteral("Archived"), false);
+    fLastSyncTime = Filer->ReadInteger(QStringLiteral("LastSyncTime"), 0);
+    fCloudOptions = Filer->ReadInteger(QStringLiteral("CloudOption"), 0);
+    fAttributes = Filer->ReadString(QStringLiteral("Attributes"), QString());
+    fSyncCode = Filer->ReadInteger(QStringLiteral("SyncCode"), 0);
+    fImageHash = Filer->ReadString(QStringLiteral("ImageHash"), QString());
+    fCloudSettings->SetCloudSettings(Filer->ReadString(QStringLiteral("CloudSettings"), fCloudSettings->CloudSettings()));
+    fClientNumber = Filer->ReadString(QStringLiteral("ClientNumber"), QString());
     ClearClientCache();
-    fDescription = Filer->ReadString(S("Description"), QString());
-    fCategory = Filer->ReadString(S("Category"), QString());
+    fDescription = Filer->ReadString(QStringLiteral("Description"), QString());
+    fCategory = Filer->ReadString(QStringLiteral("Category"), QString());
     fFlags.reset();
 
     // The own tasks first: the activities take prices and task names from them.
     std::unique_ptr<TTreeFilerNode> missing;
-    fProjectTasks->ReadFromFiler(MutableSubNode(Filer, S("ProjectTasks"), missing));
-    fActivities->ReadFromFiler(MutableSubNode(Filer, S("Activities"), missing));
+    fProjectTasks->ReadFromFiler(MutableSubNode(Filer, QStringLiteral("ProjectTasks"), missing));
+    fActivities->ReadFromFiler(MutableSubNode(Filer, QStringLiteral("Activities"), missing));
 
-    const double budgetHours = Filer->ReadDouble(S("BudgetHours"), 0);
-    const double budgetPrice = Filer->ReadDouble(S("BudgetPrice"), 0);
+    const double budgetHours = Filer->ReadDouble(QStringLiteral("BudgetHours"), 0);
+    const double budgetPrice = Filer->ReadDouble(QStringLiteral("BudgetPrice"), 0);
     if (budgetHours > 0 || budgetPrice > 0) {
         int year = 0, month = 0, day = 0;
         DecodeDate(Now(), year, month, day);
@@ -273,8 +275,8 @@ void TZentavoProject::ReadFromFiler(TTreeFilerNode* Filer)
         budget->SetStartTime(start);
         budget->SetEndTime(start + budgetHours / 24);
         budget->SetPrice(budgetHours > 0 ? budgetPrice / budgetHours : budgetPrice);
-        budget->SetDescription(S("Project budget (auto created)"));
-        budget->SetTaskName(S("Budget"));
+        budget->SetDescription(QStringLiteral("Project budget (auto created)"));
+        budget->SetTaskName(QStringLiteral("Budget"));
         budget->SetTaskType(ttBudget);
         budget->SetModified();
     }
@@ -285,13 +287,13 @@ void TZentavoProject::ReadFromFiler(TTreeFilerNode* Filer)
 void TZentavoProjectList::WriteToFiler(TTreeFilerNode* Filer) const
 {
     for (int i = 0; i < Count(); ++i)
-        fItems[size_t(i)]->WriteToFiler(Filer->AddUnChecked(S("Project"), i));
+        fItems[size_t(i)]->WriteToFiler(Filer->AddUnChecked(QStringLiteral("Project"), i));
 }
 
 void TZentavoProjectList::ReadFromFiler(TTreeFilerNode* Filer)
 {
     Clear();
-    for (TTreeFilerNode* node : IndexedNodes(Filer, S("Project")))
+    for (TTreeFilerNode* node : IndexedNodes(Filer, QStringLiteral("Project")))
         Add()->ReadFromFiler(node);
 }
 
@@ -300,34 +302,35 @@ void TZentavoProjectList::ReadFromFiler(TTreeFilerNode* Filer)
 
 void TZentavo::WriteToFiler(TTreeFilerNode* Filer)
 {
-    Filer->WriteString(S("User"), UserText());
-    Filer->WriteString(S("Last"), LastText());
-    fTasks->WriteToFiler(ListNode(Filer, S("Tasks")));
-    fStatuses->WriteToFiler(ListNode(Filer, S("Status")));
-    fProjects->WriteToFiler(ListNode(Filer, S("Projects")));
-    WriteInvoicesToFiler(Filer->Node(S("Invoices")));
-    fClients->WriteToFiler(ListNode(Filer, S("Clients")));
-    fReportConfigs->WriteToFiler(ListNode(Filer, S("Report")));
-    Filer->WriteBool(S("ShowPrices"), fShowPrices);
-    Filer->WriteBool(S("ShowProjectPrices"), fShowProjectPrices);
-    Filer->WriteInteger(S("PopupPosition"), int(fPopupPosition));
-    Filer->WriteInteger(S("DefaultDuration"), fDefaultDuration);
-    Filer->WriteInteger(S("MinimumDuration"), fMinimumDuration);
-    Filer->WriteInteger(S("MinimumSyncInterval"), fMinimumSyncInterval);
-    Filer->WriteInteger(S("ReminderInterval"), fReminderInterval);
-    Filer->WriteInteger(S("IdleReminderTimeOut"), fIdleReminderTimeOut);
-    Filer->WriteInteger(S("InactiveTimerColor"), int(fInactiveTimerColor));
-    Filer->WriteBool(S("ResetInactiveTimerColor"), fResetInactiveTimerColor);
-    Filer->WriteString(S("Currency"), fCurrency);
-    Filer->WriteBool(S("KeepDuration"), fKeepDuration);
-    Filer->WriteInteger(S("ReportPeriod"), int(fReportPeriod));
-    Filer->WriteInteger(S("DecimalResolution"), fDecimalResolution);
-    Filer->WriteBool(S("InformProjectUsers"), fInformProjectUsers);
-    Filer->WriteBool(S("StartDefaultTask"), fStartDefaultTask);
-    Filer->WriteInteger(S("GridFontSize"), fGridFontSize);
-    Filer->WriteString(S("GridFontName"), fGridFontName);
-    Filer->WriteInteger(S("SortMode"), int(fSortMode));
-    TTreeFilerNode* popup = ListNode(Filer, S("Popup"));
+    TFilerWriter w(Filer);
+    w.String(QStringLiteral("User"), UserText());
+    w.String(QStringLiteral("Last"), LastText());
+    fTasks->WriteToFiler(ListNode(w, QStringLiteral("Tasks")));
+    fStatuses->WriteToFiler(ListNode(w, QStringLiteral("Status")));
+    fProjects->WriteToFiler(ListNode(w, QStringLiteral("Projects")));
+    WriteInvoicesToFiler(w.Node(QStringLiteral("Invoices")));
+    fClients->WriteToFiler(ListNode(w, QStringLiteral("Clients")));
+    fReportConfigs->WriteToFiler(ListNode(w, QStringLiteral("Report")));
+    w.Bool(QStringLiteral("ShowPrices"), fShowPrices);
+    w.Bool(QStringLiteral("ShowProjectPrices"), fShowProjectPrices);
+    w.Integer(QStringLiteral("PopupPosition"), int(fPopupPosition));
+    w.Integer(QStringLiteral("DefaultDuration"), fDefaultDuration);
+    w.Integer(QStringLiteral("MinimumDuration"), fMinimumDuration);
+    w.Integer(QStringLiteral("MinimumSyncInterval"), fMinimumSyncInterval);
+    w.Integer(QStringLiteral("ReminderInterval"), fReminderInterval);
+    w.Integer(QStringLiteral("IdleReminderTimeOut"), fIdleReminderTimeOut);
+    w.Integer(QStringLiteral("InactiveTimerColor"), int(fInactiveTimerColor));
+    w.Bool(QStringLiteral("ResetInactiveTimerColor"), fResetInactiveTimerColor);
+    w.String(QStringLiteral("Currency"), fCurrency);
+    w.Bool(QStringLiteral("KeepDuration"), fKeepDuration);
+    w.Integer(QStringLiteral("ReportPeriod"), int(fReportPeriod));
+    w.Integer(QStringLiteral("DecimalResolution"), fDecimalResolution);
+    w.Bool(QStringLiteral("InformProjectUsers"), fInformProjectUsers);
+    w.Bool(QStringLiteral("StartDefaultTask"), fStartDefaultTask);
+    w.Integer(QStringLiteral("GridFontSize"), fGridFontSize);
+    w.String(QStringLiteral("GridFontName"), fGridFontName);
+    w.Integer(QStringLiteral("SortMode"), int(fSortMode));
+    TFilerWriter popup(ListNode(w, QStringLiteral("Popup")));
     // The window knows where the user left it; where positions cannot be read the stored one stays.
     if (fDA) {
         int left = 0, top = 0;
@@ -337,82 +340,82 @@ void TZentavo::WriteToFiler(TTreeFilerNode* Filer)
             SetTimePopupBounds(left, top);
     }
     if (fPopupPosition == dapCustom) {
-        popup->WriteInteger(S("Left"), fPopupLeft);
-        popup->WriteInteger(S("Top"), fPopupTop);
+        popup.Integer(QStringLiteral("Left"), fPopupLeft);
+        popup.Integer(QStringLiteral("Top"), fPopupTop);
     }
-    TTreeFilerNode* timePopup = ListNode(Filer, S("TimePopup"));
-    timePopup->WriteInteger(S("Left"), fTimePopupLeft);
-    timePopup->WriteInteger(S("Top"), fTimePopupTop);
-    Filer->WriteInteger(S("BackupInterval"), int(fBackupInterval));
-    Filer->WriteString(S("CloudEmail"), fCloudEmail);
+    TFilerWriter timePopup(ListNode(w, QStringLiteral("TimePopup")));
+    timePopup.Integer(QStringLiteral("Left"), fTimePopupLeft);
+    timePopup.Integer(QStringLiteral("Top"), fTimePopupTop);
+    w.Integer(QStringLiteral("BackupInterval"), int(fBackupInterval));
+    w.String(QStringLiteral("CloudEmail"), fCloudEmail);
     // Only the encrypted form reaches the file.
-    Filer->WriteString(S("CloudHash"), EncryptString(fCloudPassword));
-    Filer->WriteInteger(S("CloudUserID"), fCloudUserID);
-    Filer->WriteInteger(S("CloudConnectionMode"), int(fCloudConnectionMode));
+    w.String(QStringLiteral("CloudHash"), EncryptString(fCloudPassword));
+    w.Integer(QStringLiteral("CloudUserID"), fCloudUserID);
+    w.Integer(QStringLiteral("CloudConnectionMode"), int(fCloudConnectionMode));
 }
 
 void TZentavo::ReadFromFiler(TTreeFilerNode* Filer)
 {
-    SetUserText(Filer->ReadString(S("User"), QString()));
-    SetLastText(Filer->ReadString(S("Last"), LastText()));
-    fCurrency = Filer->ReadString(S("Currency"), fCurrency);
+    SetUserText(Filer->ReadString(QStringLiteral("User"), QString()));
+    SetLastText(Filer->ReadString(QStringLiteral("Last"), LastText()));
+    fCurrency = Filer->ReadString(QStringLiteral("Currency"), fCurrency);
 
     std::unique_ptr<TTreeFilerNode> missing;
-    fTasks->ReadFromFiler(MutableSubNode(Filer, S("Tasks"), missing));
-    fStatuses->ReadFromFiler(MutableSubNode(Filer, S("Status"), missing));
+    fTasks->ReadFromFiler(MutableSubNode(Filer, QStringLiteral("Tasks"), missing));
+    fStatuses->ReadFromFiler(MutableSubNode(Filer, QStringLiteral("Status"), missing));
     fStatuses->Fix();
     fStatuses->Reindex();
     // The projects still hold the old clients until they are read again.
     for (TZentavoProject* project : *fProjects)
         project->ClearClientCache();
-    fClients->ReadFromFiler(MutableSubNode(Filer, S("Clients"), missing));
-    fProjects->ReadFromFiler(MutableSubNode(Filer, S("Projects"), missing));
-    ReadInvoicesFromFiler(MutableSubNode(Filer, S("Invoices"), missing));
-    fReportConfigs->ReadFromFiler(MutableSubNode(Filer, S("Report"), missing));
+    fClients->ReadFromFiler(MutableSubNode(Filer, QStringLiteral("Clients"), missing));
+    fProjects->ReadFromFiler(MutableSubNode(Filer, QStringLiteral("Projects"), missing));
+    ReadInvoicesFromFiler(MutableSubNode(Filer, QStringLiteral("Invoices"), missing));
+    fReportConfigs->ReadFromFiler(MutableSubNode(Filer, QStringLiteral("Report"), missing));
 
-    fShowPrices = Filer->ReadBool(S("ShowPrices"), false);
-    fShowProjectPrices = Filer->ReadBool(S("ShowProjectPrices"), false);
+    fShowPrices = Filer->ReadBool(QStringLiteral("ShowPrices"), false);
+    fShowProjectPrices = Filer->ReadBool(QStringLiteral("ShowProjectPrices"), false);
     const TJvDesktopAlertPosition position =
-        ReadEnum(Filer, S("PopupPosition"), int(dapActiveFormBottomRight) + 1, dapBottomRight);
-    fDefaultDuration = Filer->ReadInteger(S("DefaultDuration"), 60);
-    fMinimumDuration = Filer->ReadInteger(S("MinimumDuration"), 1);
-    fMinimumSyncInterval = Filer->ReadInteger(S("MinimumSyncInterval"), 1);
-    fReminderInterval = Filer->ReadInteger(S("ReminderInterval"), 0);
-    fIdleReminderTimeOut = Filer->ReadInteger(S("IdleReminderTimeOut"), 5);
-    fInactiveTimerColor = TColor(quint32(Filer->ReadInteger(S("InactiveTimerColor"), 0xF5F5F5)));
-    fResetInactiveTimerColor = Filer->ReadBool(S("ResetInactiveTimerColor"), true);
-    if (Filer->FindNode(S("KeepDuration")))
-        fKeepDuration = Filer->ReadBool(S("KeepDuration"), false);
+        ReadEnum(Filer, QStringLiteral("PopupPosition"), int(dapActiveFormBottomRight) + 1, dapBottomRight);
+    fDefaultDuration = Filer->ReadInteger(QStringLiteral("DefaultDuration"), 60);
+    fMinimumDuration = Filer->ReadInteger(QStringLiteral("MinimumDuration"), 1);
+    fMinimumSyncInterval = Filer->ReadInteger(QStringLiteral("MinimumSyncInterval"), 1);
+    fReminderInterval = Filer->ReadInteger(QStringLiteral("ReminderInterval"), 0);
+    fIdleReminderTimeOut = Filer->ReadInteger(QStringLiteral("IdleReminderTimeOut"), 5);
+    fInactiveTimerColor = TColor(quint32(Filer->ReadInteger(QStringLiteral("InactiveTimerColor"), 0xF5F5F5)));
+    fResetInactiveTimerColor = Filer->ReadBool(QStringLiteral("ResetInactiveTimerColor"), true);
+    if (Filer->FindNode(QStringLiteral("KeepDuration")))
+        fKeepDuration = Filer->ReadBool(QStringLiteral("KeepDuration"), false);
     else
-        fKeepDuration = !Filer->ReadBool(S("KeepOutTime"), true);
-    fReportPeriod = ReadEnum(Filer, S("ReportPeriod"), int(ptYear) + 1, ptpNone);
-    fDecimalResolution = Filer->ReadInteger(S("DecimalResolution"), 2);
-    fInformProjectUsers = Filer->ReadBool(S("InformProjectUsers"), true);
-    fStartDefaultTask = Filer->ReadBool(S("StartDefaultTask"), false);
-    fGridFontSize = Filer->ReadInteger(S("GridFontSize"), 0);
-    fGridFontName = Filer->ReadString(S("GridFontName"), QString());
-    fSortMode = ReadEnum(Filer, S("SortMode"), int(smTime) + 1, smNone);
+        fKeepDuration = !Filer->ReadBool(QStringLiteral("KeepOutTime"), true);
+    fReportPeriod = ReadEnum(Filer, QStringLiteral("ReportPeriod"), int(ptYear) + 1, ptpNone);
+    fDecimalResolution = Filer->ReadInteger(QStringLiteral("DecimalResolution"), 2);
+    fInformProjectUsers = Filer->ReadBool(QStringLiteral("InformProjectUsers"), true);
+    fStartDefaultTask = Filer->ReadBool(QStringLiteral("StartDefaultTask"), false);
+    fGridFontSize = Filer->ReadInteger(QStringLiteral("GridFontSize"), 0);
+    fGridFontName = Filer->ReadString(QStringLiteral("GridFontName"), QString());
+    fSortMode = ReadEnum(Filer, QStringLiteral("SortMode"), int(smTime) + 1, smNone);
 
-    const TTreeFilerNode* popup = SubNode(Filer, S("Popup"));
-    if (position == dapCustom && popup->FindNode(S("Left")))
-        SetPopupBounds(popup->ReadInteger(S("Left"), 0), popup->ReadInteger(S("Top"), 0));
+    const TTreeFilerNode* popup = SubNode(Filer, QStringLiteral("Popup"));
+    if (position == dapCustom && popup->FindNode(QStringLiteral("Left")))
+        SetPopupBounds(popup->ReadInteger(QStringLiteral("Left"), 0), popup->ReadInteger(QStringLiteral("Top"), 0));
     fPopupPosition = position;
     if (fDA)
         fDA->SetPosition(position, fPopupLeft, fPopupTop, position == dapCustom);
-    const TTreeFilerNode* timePopup = SubNode(Filer, S("TimePopup"));
-    if (timePopup->FindNode(S("Left")))
-        SetTimePopupBounds(timePopup->ReadInteger(S("Left"), -1), timePopup->ReadInteger(S("Top"), -1));
-    if (fDA && timePopup->FindNode(S("Left")))
+    const TTreeFilerNode* timePopup = SubNode(Filer, QStringLiteral("TimePopup"));
+    if (timePopup->FindNode(QStringLiteral("Left")))
+        SetTimePopupBounds(timePopup->ReadInteger(QStringLiteral("Left"), -1), timePopup->ReadInteger(QStringLiteral("Top"), -1));
+    if (fDA && timePopup->FindNode(QStringLiteral("Left")))
         fDA->SetTimeWindowPosition(fTimePopupLeft, fTimePopupTop);
-    fBackupInterval = ReadEnum(Filer, S("BackupInterval"), int(pbiNone) + 1, pbiDay);
+    fBackupInterval = ReadEnum(Filer, QStringLiteral("BackupInterval"), int(pbiNone) + 1, pbiDay);
 
-    fCloudEmail = Filer->ReadString(S("CloudEmail"), QString());
-    const QString hash = Filer->ReadString(S("CloudHash"), QString());
-    fCloudPassword = !hash.isEmpty() ? DecryptString(hash) : Filer->ReadString(S("CloudPassword"), fCloudPassword);
-    fCloudUserID = Filer->ReadInteger(S("CloudUserID"), 0);
+    fCloudEmail = Filer->ReadString(QStringLiteral("CloudEmail"), QString());
+    const QString hash = Filer->ReadString(QStringLiteral("CloudHash"), QString());
+    fCloudPassword = !hash.isEmpty() ? DecryptString(hash) : Filer->ReadString(QStringLiteral("CloudPassword"), fCloudPassword);
+    fCloudUserID = Filer->ReadInteger(QStringLiteral("CloudUserID"), 0);
     if (!fCloudEmail.isEmpty() && !fCloudPassword.isEmpty())
-        fCloudConnectionMode = Filer->ReadBool(S("CloudConnectionAllowed"), true) ? cmConnected : cmDisconnectedByError;
+        fCloudConnectionMode = Filer->ReadBool(QStringLiteral("CloudConnectionAllowed"), true) ? cmConnected : cmDisconnectedByError;
     else
         fCloudConnectionMode = cmNoCloud;
-    fCloudConnectionMode = ReadEnum(Filer, S("CloudConnectionMode"), int(cmDisconnectedByError) + 1, fCloudConnectionMode);
+    fCloudConnectionMode = ReadEnum(Filer, QStringLiteral("CloudConnectionMode"), int(cmDisconnectedByError) + 1, fCloudConnectionMode);
 }

@@ -5,6 +5,7 @@
 #include "model/StoredPassword.h"
 #include "model/ZentavoFolders.h"
 #include "platform/core/Exception.h"
+#include "platform/core/NumberText.h"
 #include "storage/TreeFiler.h"
 
 #include <QBuffer>
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <limits>
 #include <memory>
 
 namespace {
@@ -208,6 +210,91 @@ TEST_F(DataFile, SavedFileIsAFixedPoint)
     const QByteArray expected = FileBytes("DataFileSaved.xml");
     Load(expected);
     EXPECT_EQ(XMLOf(*Saved()).toStdString(), expected.toStdString());
+}
+
+TEST_F(DataFile, SavingOverAnEarlierTreeGivesTheSameFile)
+{
+    Load(FileBytes("DataFile.xml"));
+    const std::unique_ptr<TTreeFilerNode> saved = Saved();
+    const QByteArray once = XMLOf(*saved);
+    // The program's save starts from a root that already holds values; a second save over the
+    // first replaces every value in place instead of adding to it.
+    root->WriteToFiler(saved.get());
+    EXPECT_EQ(XMLOf(*saved).toStdString(), once.toStdString());
+
+    auto started = TTreeFilerNode::Create();
+    started->WriteString("ZTAVVersion", "1.0");
+    started->WriteString("Currency", "old", "a comment");
+    root->WriteToFiler(started.get());
+    EXPECT_EQ(started->NodeByIndex(0)->Name(), "ZTAVVersion");
+    EXPECT_EQ(started->NodeByIndex(1)->Name(), "Currency");
+    EXPECT_EQ(started->ReadComment("Currency"), "");
+    started->DeleteNode(0);
+    EXPECT_EQ(started->ReadString("Currency", QString()), root->Currency());
+    // Apart from the place of the value given beforehand, the same tree.
+    started->FindNode("Currency")->Extract();
+    saved->FindNode("Currency")->Extract();
+    EXPECT_EQ(XMLOf(*started).toStdString(), XMLOf(*saved).toStdString());
+}
+
+// ---- writing helpers ---------------------------------------------------------------------------
+
+TEST(FilerWriter, NumberTextsAreTheStoredForms)
+{
+    const double doubles[] = {0.0, -0.0, 1.0, -1.0, 59.0, 65.5, 0.1, 1.0 / 3, -2.75, 44286.5576388889,
+                              44286.557638888888, 999999999999999.0, 1e15, -1e15, 123456789012345.6, 1e-5,
+                              0.001, 5e-324, 1.7976931348623157e308, std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()};
+    // Twice, and among many other values, so that remembered texts are checked as well.
+    for (int round = 0; round < 2; ++round) {
+        for (double d : doubles)
+            EXPECT_EQ(FloatText(d).toStdString(), FloatToStoredText(d).toStdString()) << d;
+        for (int i = 0; i < 2000; ++i) {
+            const double d = (i * 7919 % 100000) / 1440.0 + 40000;
+            ASSERT_EQ(FloatText(d).toStdString(), FloatToStoredText(d).toStdString()) << d;
+        }
+    }
+    const qint64 integers[] = {0, 1, -1, -16, -17, 255, 256, 1000000, std::numeric_limits<qint64>::min(),
+                               std::numeric_limits<qint64>::max()};
+    for (qint64 v : integers)
+        EXPECT_EQ(IntegerText(v).toStdString(), QString::number(v).toStdString()) << v;
+
+    const qint64 identifiers[] = {0, 0x1A, 0x12345678, 0x123456789, -1, std::numeric_limits<qint64>::min()};
+    for (qint64 v : identifiers)
+        EXPECT_EQ(IdentifierText(v).toStdString(), ("$" + IntToHex(quint64(v), 8)).toStdString()) << v;
+}
+
+TEST(FilerWriter, WritesAsWriteStringDoes)
+{
+    // A node with values: each value replaced where it is, its comment cleared.
+    auto expected = TTreeFilerNode::Create();
+    auto written = TTreeFilerNode::Create();
+    for (TTreeFilerNode* n : {expected.get(), written.get()}) {
+        n->WriteString("A", "old", "comment");
+        n->WriteString("Keep", "kept");
+        n->WriteInteger("B", 7);
+    }
+    expected->WriteDouble("B", 2.5);
+    expected->WriteString("A", "new\r\nline");
+    expected->WriteBool("C", true);
+    expected->Node("Sub")->WriteInteger("X", 300);
+    TFilerWriter w(written.get());
+    w.Double("B", 2.5);
+    w.String("A", "new\r\nline");
+    w.Bool("C", true);
+    TFilerWriter(w.Node("Sub")).Integer("X", 300);
+    EXPECT_EQ(XMLOf(*written).toStdString(), XMLOf(*expected).toStdString());
+
+    // A new node: the values in the order written.
+    auto fresh = TTreeFilerNode::Create();
+    TFilerWriter f(fresh.get());
+    f.String("Name", "x");
+    f.Integer("Count", -3);
+    f.Bool("Done", false);
+    ASSERT_EQ(fresh->NodeCount(), 3);
+    EXPECT_EQ(fresh->NodeByIndex(1)->Name(), "Count");
+    EXPECT_EQ(fresh->ReadInteger("Count", 0), -3);
+    EXPECT_EQ(fresh->ReadString("Done", QString()), "False");
 }
 
 // ---- legacy values and defaults --------------------------------------------------------------
