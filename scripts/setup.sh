@@ -5,7 +5,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
-  libcurl4-openssl-dev libssl-dev zlib1g-dev libjpeg62-turbo-dev libxss-dev
+  libcurl4-openssl-dev libssl-dev zlib1g-dev libdeflate-dev libjpeg62-turbo-dev libxss-dev
   libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev libcpp-httplib-dev desktop-file-utils
   fonts-font-awesome fonts-crosextra-carlito fonts-liberation2
   # The fuzz targets: clang with libFuzzer's runtime, and llvm-symbolizer for readable reports.

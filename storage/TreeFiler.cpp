@@ -13,6 +13,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -280,34 +281,156 @@ struct TTreeFilerNode::TExtra
     std::unique_ptr<TChildIndex> Index;
 };
 
+// ---- arena ------------------------------------------------------------------------------------
+
+// Nodes and child lists of one tree come from large blocks: a tree of a million nodes costs a
+// few hundred allocations, and freeing it ends in one release of the blocks. Freed nodes and
+// lists go to free lists, so a tree that lives long and changes often does not grow.
+struct TTreeFilerNode::TArena
+{
+    static constexpr int kClasses = 10;  // child lists of 4 << 0 .. 4 << 9 slots
+    static constexpr int kMaxPooledCapacity = 4 << (kClasses - 1);
+
+    TArena() = default;
+    TArena(const TArena&) = delete;
+    TArena& operator=(const TArena&) = delete;
+    ~TArena()
+    {
+        for (void* b : Blocks)
+            std::free(b);
+    }
+
+    void AddRef() { Refs.fetch_add(1, std::memory_order_relaxed); }
+    void Release()
+    {
+        if (Refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete this;
+    }
+
+    void* Allocate(size_t Bytes)
+    {
+        Bytes = (Bytes + 15) & ~size_t(15);
+        if (size_t(End - Pos) < Bytes) {
+            const size_t size = std::max(NextBlock, Bytes);
+            Blocks.reserve(Blocks.size() + 1);
+            char* block = static_cast<char*>(std::malloc(size));
+            if (!block)
+                throw std::bad_alloc();
+            Blocks.push_back(block);
+            Pos = block;
+            End = block + size;
+            NextBlock = std::min<size_t>(NextBlock * 4, size_t(8) << 20);
+        }
+        void* p = Pos;
+        Pos += Bytes;
+        return p;
+    }
+
+    void* AllocateNode()
+    {
+        if (FreeNodes) {
+            void* p = FreeNodes;
+            FreeNodes = *static_cast<void**>(p);
+            return p;
+        }
+        return Allocate(sizeof(TTreeFilerNode));
+    }
+    void FreeNode(void* p)
+    {
+        if (Dying)
+            return;
+        *static_cast<void**>(p) = FreeNodes;
+        FreeNodes = p;
+    }
+
+    static int ClassOf(int Capacity)
+    {
+        int c = 0;
+        while ((4 << c) < Capacity)
+            ++c;
+        return c;
+    }
+    // A block of bytes for a child list of Capacity slots (a pooled capacity, or a larger one
+    // from the heap).
+    void* AllocateList(int Capacity, size_t Bytes)
+    {
+        if (Capacity > kMaxPooledCapacity) {
+            void* p = std::malloc(Bytes);
+            if (!p)
+                throw std::bad_alloc();
+            return p;
+        }
+        void*& head = FreeLists[ClassOf(Capacity)];
+        if (head) {
+            void* p = head;
+            head = *static_cast<void**>(p);
+            return p;
+        }
+        return Allocate(Bytes);
+    }
+    void FreeList(void* p, int Capacity)
+    {
+        if (Capacity > kMaxPooledCapacity) {
+            std::free(p);
+            return;
+        }
+        if (Dying)
+            return;
+        void*& head = FreeLists[ClassOf(Capacity)];
+        *static_cast<void**>(p) = head;
+        head = p;
+    }
+
+    std::atomic<int> Refs{1};
+    // Set while the last owner frees the tree: memory then goes back with the blocks.
+    bool Dying = false;
+    std::vector<void*> Blocks;
+    char* Pos = nullptr;
+    char* End = nullptr;
+    size_t NextBlock = 16 * 1024;
+    void* FreeNodes = nullptr;
+    void* FreeLists[kClasses] = {};
+};
+
 // ---- child list ---------------------------------------------------------------------------------
 
-void TTreeFilerNode::TChildList::Reserve(int Capacity)
+namespace {
+
+// Pooled lists hold 4, 8, 16 ... slots; larger ones grow by half.
+int ListCapacityFor(int Wanted)
 {
-    if (Capacity <= (fBlock ? fBlock->Capacity : 0))
+    int c = 4;
+    while (c < Wanted && c < (4 << 9))
+        c *= 2;
+    return c >= Wanted ? c : Wanted + Wanted / 2;
+}
+
+}  // namespace
+
+void TTreeFilerNode::TChildList::Reserve(TArena& Arena, int Capacity)
+{
+    const int old = fBlock ? fBlock->Capacity : 0;
+    if (Capacity <= old)
         return;
+    Capacity = ListCapacityFor(Capacity);
     const size_t bytes = sizeof(TBlock) + size_t(Capacity) * sizeof(TTreeFilerNode*);
-    // malloc and copy rather than realloc: realloc bypasses the allocator's per-thread cache,
-    // and trees grow hundreds of thousands of small child lists.
-    auto* block = static_cast<TBlock*>(std::malloc(bytes));
-    if (!block)
-        throw std::bad_alloc();
+    auto* block = static_cast<TBlock*>(Arena.AllocateList(Capacity, bytes));
     block->Count = 0;
     if (fBlock) {
         block->Count = fBlock->Count;
         std::memcpy(block + 1, fBlock + 1, size_t(fBlock->Count) * sizeof(TTreeFilerNode*));
-        std::free(fBlock);
+        Arena.FreeList(fBlock, old);
     }
     block->Capacity = Capacity;
     fBlock = block;
 }
 
-void TTreeFilerNode::TChildList::Append(TTreeFilerNode* Node)
+void TTreeFilerNode::TChildList::Append(TArena& Arena, TTreeFilerNode* Node)
 {
     std::unique_ptr<TTreeFilerNode> owned(Node);
     const int n = Count();
     if (!fBlock || n == fBlock->Capacity)
-        Reserve(n < 4 ? 4 : n * 2);
+        Reserve(Arena, n + 1);
     Items()[n] = owned.release();
     fBlock->Count = n + 1;
 }
@@ -328,7 +451,7 @@ TTreeFilerNode* TTreeFilerNode::TChildList::Exchange(int Index, TTreeFilerNode* 
     return old;
 }
 
-void TTreeFilerNode::TChildList::Clear()
+void TTreeFilerNode::TChildList::Clear(TArena* Arena)
 {
     TBlock* block = fBlock;
     if (!block)
@@ -337,7 +460,8 @@ void TTreeFilerNode::TChildList::Clear()
     TTreeFilerNode** items = reinterpret_cast<TTreeFilerNode**>(block + 1);
     for (int i = 0; i < block->Count; ++i)
         delete items[i];
-    std::free(block);
+    // A list exists only once its node had an arena.
+    Arena->FreeList(block, block->Capacity);
 }
 
 template <typename Reject>
@@ -359,11 +483,58 @@ void TTreeFilerNode::TChildList::RemoveIf(Reject&& reject)
 
 TTreeFilerNode::TTreeFilerNode() = default;
 
-TTreeFilerNode::~TTreeFilerNode() = default;
+TTreeFilerNode::~TTreeFilerNode()
+{
+    TArena* arena = fArena;
+    // The last owner of the arena lets the blocks take the whole tree's memory back at once.
+    if (fHoldsArena && arena->Refs.load(std::memory_order_acquire) == 1)
+        arena->Dying = true;
+    fNodes.Clear(arena);
+    fExtra.reset();
+    if (fHoldsArena)
+        arena->Release();
+}
+
+void TTreeFilerNode::operator delete(TTreeFilerNode* Node, std::destroying_delete_t)
+{
+    if (!Node->fInArena) {
+        Node->~TTreeFilerNode();
+        ::operator delete(Node);
+        return;
+    }
+    TArena* arena = Node->fArena;
+    if (!Node->fHoldsArena) {
+        // The tree's owner keeps the arena alive meanwhile.
+        Node->~TTreeFilerNode();
+        arena->FreeNode(Node);
+        return;
+    }
+    arena->AddRef();  // the node's own reference may be the last one
+    Node->~TTreeFilerNode();
+    arena->FreeNode(Node);
+    arena->Release();
+}
 
 std::unique_ptr<TTreeFilerNode> TTreeFilerNode::Create()
 {
     return std::make_unique<TTreeFilerNode>();
+}
+
+TTreeFilerNode::TArena& TTreeFilerNode::ChildArena()
+{
+    if (!fArena) {
+        fArena = new TArena;
+        fHoldsArena = true;
+    }
+    return *fArena;
+}
+
+TTreeFilerNode* TTreeFilerNode::NewNode(TArena& Arena)
+{
+    auto* n = new (Arena.AllocateNode()) TTreeFilerNode;
+    n->fArena = &Arena;
+    n->fInArena = true;
+    return n;
 }
 
 TTreeFilerNode::TExtra& TTreeFilerNode::Extra()
@@ -397,11 +568,12 @@ void TTreeFilerNode::DropChildIndex() const
 
 // ---- structure ----------------------------------------------------------------------------
 
+// Child must come from this node's arena.
 void TTreeFilerNode::AppendChild(std::unique_ptr<TTreeFilerNode> Child)
 {
     Child->fParent = this;
     TTreeFilerNode* c = Child.get();
-    fNodes.Append(Child.release());
+    fNodes.Append(ChildArena(), Child.release());
     if (fExtra && fExtra->Index)
         fExtra->Index->Add(c);
 }
@@ -409,7 +581,8 @@ void TTreeFilerNode::AppendChild(std::unique_ptr<TTreeFilerNode> Child)
 TTreeFilerNode* TTreeFilerNode::AddNode(const QString& Name)
 {
     CheckName(Name);
-    auto child = std::make_unique<TTreeFilerNode>();
+    TArena& arena = ChildArena();
+    std::unique_ptr<TTreeFilerNode> child(NewNode(arena));
     child->fName = Name;
     TTreeFilerNode* c = child.get();
     AppendChild(std::move(child));
@@ -518,7 +691,7 @@ bool TTreeFilerNode::DeleteNode(int Index)
 void TTreeFilerNode::RemoveChilds()
 {
     DropChildIndex();
-    fNodes.Clear();
+    fNodes.Clear(fArena);
 }
 
 void TTreeFilerNode::RemoveEmptyChilds()
@@ -538,7 +711,11 @@ std::unique_ptr<TTreeFilerNode> TTreeFilerNode::Extract()
 {
     if (!fParent)
         return nullptr;
-    return fParent->TakeChild(fParent->IndexOfChild(this));
+    std::unique_ptr<TTreeFilerNode> self = fParent->TakeChild(fParent->IndexOfChild(this));
+    // The node's memory stays in its tree's arena, which now lives as long as either does.
+    fArena->AddRef();
+    fHoldsArena = true;
+    return self;
 }
 
 void TTreeFilerNode::Remove()
@@ -547,9 +724,9 @@ void TTreeFilerNode::Remove()
         fParent->TakeChild(fParent->IndexOfChild(this));  // frees this node
 }
 
-std::unique_ptr<TTreeFilerNode> TTreeFilerNode::DeepCopy() const
+TTreeFilerNode* TTreeFilerNode::DeepCopy(TArena& Arena) const
 {
-    auto copy = std::make_unique<TTreeFilerNode>();
+    std::unique_ptr<TTreeFilerNode> copy(NewNode(Arena));
     copy->fName = fName;
     copy->fValue = fValue;
     if (fExtra && (!fExtra->Comment.isEmpty() || !fExtra->Attributes.isEmpty() || fExtra->ValueList)) {
@@ -559,13 +736,15 @@ std::unique_ptr<TTreeFilerNode> TTreeFilerNode::DeepCopy() const
         e.Values = fExtra->Values;
         e.ValueList = fExtra->ValueList;
     }
-    copy->fNodes.Reserve(fNodes.Count());
-    for (TTreeFilerNode* c : fNodes) {
-        auto cc = c->DeepCopy();
-        cc->fParent = copy.get();
-        copy->fNodes.Append(cc.release());
+    if (fNodes.Count() > 0) {
+        copy->fNodes.Reserve(Arena, fNodes.Count());
+        for (TTreeFilerNode* c : fNodes) {
+            TTreeFilerNode* cc = c->DeepCopy(Arena);
+            cc->fParent = copy.get();
+            copy->fNodes.Append(Arena, cc);
+        }
     }
-    return copy;
+    return copy.release();
 }
 
 // This node's children, values, attributes, name and comment are replaced by Source's, which
@@ -573,9 +752,23 @@ std::unique_ptr<TTreeFilerNode> TTreeFilerNode::DeepCopy() const
 void TTreeFilerNode::TakeOver(TTreeFilerNode& Source)
 {
     RemoveChilds();
-    fNodes.Swap(Source.fNodes);
-    for (TTreeFilerNode* c : fNodes)
-        c->fParent = this;
+    if (Source.fNodes.Count() > 0) {
+        TArena& arena = ChildArena();
+        if (Source.fArena == &arena) {
+            fNodes.Swap(Source.fNodes);
+            for (TTreeFilerNode* c : fNodes)
+                c->fParent = this;
+        } else {
+            // Another tree's nodes live in that tree's arena: take copies.
+            fNodes.Reserve(arena, Source.fNodes.Count());
+            for (TTreeFilerNode* c : Source.fNodes) {
+                TTreeFilerNode* cc = c->DeepCopy(arena);
+                cc->fParent = this;
+                fNodes.Append(arena, cc);
+            }
+            Source.RemoveChilds();
+        }
+    }
     fValue = std::move(Source.fValue);
     Source.fValue = QString();
     fExtra = std::move(Source.fExtra);
@@ -601,7 +794,7 @@ void TTreeFilerNode::Replace(TTreeFilerNode*& Node)
     TTreeFilerNode* sourceParent = source->fParent;
     if (!sourceParent) {
         // Not ours to free: take a copy.
-        auto copy = source->DeepCopy();
+        std::unique_ptr<TTreeFilerNode> copy(source->DeepCopy(ChildArena()));
         TakeOver(*copy);
         return;
     }
@@ -617,10 +810,14 @@ void TTreeFilerNode::Replace(TTreeFilerNode*& Node)
     }
     // This node lives inside the source: copy the source, then let this node take the
     // source's place, so that freeing the source does not free this node.
-    auto copy = source->DeepCopy();
+    std::unique_ptr<TTreeFilerNode> copy(source->DeepCopy(ChildArena()));
     TakeOver(*copy);
+    copy.reset();
     std::unique_ptr<TTreeFilerNode> self = Extract();
     self->fParent = sourceParent;
+    // Back in the same tree: its owner keeps the arena again.
+    self->fHoldsArena = false;
+    self->fArena->Release();
     std::unique_ptr<TTreeFilerNode> old(sourceParent->fNodes.Exchange(sourceParent->IndexOfChild(source), self.release()));
     sourceParent->DropChildIndex();
     old.reset();
@@ -631,12 +828,14 @@ void TTreeFilerNode::CopyTo(TTreeFilerNode* Dest) const
     if (!Dest)
         return;
     // Copy first: Dest may hold this node, or this node may hold Dest.
+    TArena& arena = Dest->ChildArena();
     std::vector<std::unique_ptr<TTreeFilerNode>> copies;
     copies.reserve(size_t(fNodes.Count()));
     for (TTreeFilerNode* c : fNodes)
-        copies.push_back(c->DeepCopy());
+        copies.emplace_back(c->DeepCopy(arena));
     Dest->RemoveChilds();
-    Dest->fNodes.Reserve(int(copies.size()));
+    if (!copies.empty())
+        Dest->fNodes.Reserve(arena, int(copies.size()));
     for (auto& c : copies)
         Dest->AppendChild(std::move(c));
 }
@@ -645,7 +844,7 @@ void TTreeFilerNode::AssignTo(TTreeFilerNode* Dest) const
 {
     if (!Dest || Dest == this)
         return;
-    auto copy = DeepCopy();
+    std::unique_ptr<TTreeFilerNode> copy(DeepCopy(Dest->ChildArena()));
     Dest->TakeOver(*copy);
 }
 

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <new>
 #include <utility>
 
 class QIODevice;
@@ -45,6 +46,8 @@ public:
     ~TTreeFilerNode();
     TTreeFilerNode(const TTreeFilerNode&) = delete;
     TTreeFilerNode& operator=(const TTreeFilerNode&) = delete;
+    // Children live in block storage owned by their tree; deleting one hands its memory back.
+    static void operator delete(TTreeFilerNode* Node, std::destroying_delete_t);
 
     // An empty root node.
     static std::unique_ptr<TTreeFilerNode> Create();
@@ -228,12 +231,15 @@ private:
     friend class TTreeFilerBinaryReader;
     friend class TTreeFilerBinaryWriter;
 
-    // The owning list of children in one pointer: count and capacity live in its block.
+    // Block storage shared by a tree: nodes and child lists, with free lists for reuse.
+    struct TArena;
+
+    // The owning list of children in one pointer: count and capacity live in its block, which
+    // comes from the tree's arena.
     class TChildList
     {
     public:
         TChildList() = default;
-        ~TChildList() { Clear(); }
         TChildList(const TChildList&) = delete;
         TChildList& operator=(const TChildList&) = delete;
 
@@ -241,11 +247,12 @@ private:
         TTreeFilerNode* At(int Index) const { return Items()[Index]; }
         TTreeFilerNode* const* begin() const { return Items(); }
         TTreeFilerNode* const* end() const { return Items() + Count(); }
-        void Append(TTreeFilerNode* Node);  // takes ownership
-        TTreeFilerNode* Take(int Index);      // gives ownership up
+        void Append(TArena& Arena, TTreeFilerNode* Node);  // takes ownership
+        TTreeFilerNode* Take(int Index);                     // gives ownership up
         TTreeFilerNode* Exchange(int Index, TTreeFilerNode* Node);
-        void Reserve(int Capacity);
-        void Clear();
+        void Reserve(TArena& Arena, int Capacity);
+        // Frees the children and the block.
+        void Clear(TArena* Arena);
         void Swap(TChildList& Other) { std::swap(fBlock, Other.fBlock); }
         // Frees the children Keep rejects, keeping the order of the others.
         template <typename Keep>
@@ -261,6 +268,10 @@ private:
         TBlock* fBlock = nullptr;
     };
 
+    // The arena this node's children come from, made on first use by a root.
+    TArena& ChildArena();
+    // A new node in Arena (not yet in any list).
+    static TTreeFilerNode* NewNode(TArena& Arena);
     TTreeFilerNode* AddNode(const QString& Name);
     void AppendChild(std::unique_ptr<TTreeFilerNode> Child);
     std::unique_ptr<TTreeFilerNode> TakeChild(int Index);
@@ -268,7 +279,8 @@ private:
     TExtra& Extra();
     const TChildIndex* ChildIndex() const;
     void DropChildIndex() const;
-    std::unique_ptr<TTreeFilerNode> DeepCopy() const;
+    // A full copy made in Arena.
+    TTreeFilerNode* DeepCopy(TArena& Arena) const;
     void TakeOver(TTreeFilerNode& Source);
     const TTreeFilerNode* FindKeyed(const QString& Ident) const;
     // Value slots: the stored text of slot Index, null when it holds no value or is missing.
@@ -279,12 +291,17 @@ private:
 
     TChildList fNodes;
     TTreeFilerNode* fParent = nullptr;
+    // Where this node's children are made; this node's own memory too when fInArena.
+    TArena* fArena = nullptr;
     // Comment, attributes, a value list other than one value, and the child lookup index:
     // absent on most nodes.
     mutable std::unique_ptr<TExtra> fExtra;
     QString fName;
     // The only value slot when the node has exactly one and it holds a value.
     QString fValue;
+    bool fInArena = false;
+    // A root, or a node taken out of its tree, keeps the arena alive.
+    bool fHoldsArena = false;
 };
 
 // True when the file starts with "<?xml" (optionally as UTF-16 after a byte-order mark).

@@ -1,6 +1,9 @@
 // The binary form: one zlib stream of node records (marker "<>", name, attribute text, value
 // count, values, child count, children); integers are little-endian Int32, strings an Int32
 // count of UTF-16 code units followed by the code units.
+//
+// Both directions work on whole buffers with libdeflate, which reads and writes the same zlib
+// format as zlib itself, several times faster.
 
 #include "storage/TreeFiler.h"
 #include "storage/TreeFilerInternal.h"
@@ -8,99 +11,159 @@
 #include <QIODevice>
 #include <QtEndian>
 
-#include <zlib.h>
+#include <libdeflate.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 using namespace TreeFilerInternal;
 
 namespace {
-
-constexpr qsizetype kChunk = 256 * 1024;
 
 [[noreturn]] void Fail(const QString& message)
 {
     throw ETreeFilerNodeError(message);
 }
 
-// Collects the record stream and deflates it chunk by chunk.
-class TDeflater
+// A malloc'd byte buffer: large ones are mapped lazily, so a generous capacity costs only
+// the pages really written, and growing by realloc moves no bytes.
+class TByteBuffer
 {
 public:
-    TDeflater()
-    {
-        std::memset(&fZ, 0, sizeof(fZ));
-        if (deflateInit2(&fZ, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-            Fail(QStringLiteral("Cannot start compression"));
-        fIn.resize(kChunk);
-    }
-    ~TDeflater() { deflateEnd(&fZ); }
-    TDeflater(const TDeflater&) = delete;
-    TDeflater& operator=(const TDeflater&) = delete;
+    TByteBuffer() = default;
+    ~TByteBuffer() { std::free(fData); }
+    TByteBuffer(const TByteBuffer&) = delete;
+    TByteBuffer& operator=(const TByteBuffer&) = delete;
 
-    void Put(const void* data, qsizetype n)
+    char* Data() const { return fData; }
+    size_t Size() const { return fSize; }
+    size_t Capacity() const { return fCapacity; }
+    void SetSize(size_t n) { fSize = n; }
+    void Reallocate(size_t Capacity)
     {
-        const char* p = static_cast<const char*>(data);
-        while (n > 0) {
-            if (fInLen == kChunk)
-                Deflate(Z_NO_FLUSH);
-            const qsizetype k = std::min(n, kChunk - fInLen);
-            std::memcpy(fIn.data() + fInLen, p, size_t(k));
-            fInLen += k;
-            p += k;
-            n -= k;
-        }
+        void* p = std::realloc(fData, Capacity ? Capacity : 1);
+        if (!p)
+            throw std::bad_alloc();
+        fData = static_cast<char*>(p);
+        fCapacity = Capacity;
     }
-    void PutInt(qint32 v)
+    // Room for n more bytes.
+    char* Grow(size_t n)
     {
-        const qint32 le = qToLittleEndian(v);
-        Put(&le, 4);
-    }
-    void PutString(QStringView s)
-    {
-        PutInt(qint32(s.size()));
-        if (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
-            Put(s.utf16(), s.size() * 2);
-        } else {
-            for (QChar c : s) {
-                const char16_t le = qToLittleEndian(c.unicode());
-                Put(&le, 2);
-            }
-        }
-    }
-    QByteArray Finish()
-    {
-        Deflate(Z_FINISH);
-        fOut.resize(fOutLen);
-        return std::move(fOut);
+        if (fCapacity - fSize < n)
+            Reallocate(std::max(fCapacity * 2, fSize + n + (size_t(1) << 16)));
+        char* p = fData + fSize;
+        fSize += n;
+        return p;
     }
 
 private:
-    void Deflate(int flush)
-    {
-        fZ.next_in = reinterpret_cast<Bytef*>(fIn.data());
-        fZ.avail_in = uInt(fInLen);
-        for (;;) {
-            if (fOut.size() - fOutLen < kChunk)
-                fOut.resize(std::max<qsizetype>(fOut.size() * 2, fOutLen + kChunk));
-            fZ.next_out = reinterpret_cast<Bytef*>(fOut.data() + fOutLen);
-            fZ.avail_out = uInt(fOut.size() - fOutLen);
-            const int rc = deflate(&fZ, flush);
-            fOutLen = fOut.size() - fZ.avail_out;
-            if (rc == Z_STREAM_ERROR)
-                Fail(QStringLiteral("Compression failed"));
-            if (flush == Z_FINISH ? rc == Z_STREAM_END : (fZ.avail_in == 0 && fZ.avail_out != 0))
-                break;
-        }
-        fInLen = 0;
-    }
-
-    z_stream fZ;
-    QByteArray fIn;
-    qsizetype fInLen = 0;
-    QByteArray fOut;
-    qsizetype fOutLen = 0;
+    char* fData = nullptr;
+    size_t fSize = 0;
+    size_t fCapacity = 0;
 };
+
+struct TCompressorDeleter
+{
+    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
+struct TDecompressorDeleter
+{
+    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+
+// The level zlib uses by default; the stream then carries the same header bytes.
+constexpr int kCompressionLevel = 6;
+
+// Writes the record stream into one buffer.
+class TRecordWriter
+{
+public:
+    void PutInt(qint32 v)
+    {
+        const qint32 le = qToLittleEndian(v);
+        std::memcpy(fOut.Grow(4), &le, 4);
+    }
+    void PutString(QStringView s)
+    {
+        const qsizetype n = s.size();
+        if (n == 0) {
+            PutInt(0);
+            return;
+        }
+        char* p = fOut.Grow(4 + size_t(n) * 2);
+        const qint32 le = qToLittleEndian(qint32(n));
+        std::memcpy(p, &le, 4);
+        p += 4;
+        if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+            std::memcpy(p, s.utf16(), size_t(n) * 2);
+        } else {
+            for (QChar c : s) {
+                const char16_t u = qToLittleEndian(c.unicode());
+                std::memcpy(p, &u, 2);
+                p += 2;
+            }
+        }
+    }
+    // A stored value written as read back: U+00FF becomes CR LF.
+    void PutReadForm(QStringView stored)
+    {
+        static constexpr char16_t kStoredLineBreak = 0x00FF;
+        if (!stored.contains(QChar(kStoredLineBreak))) {
+            PutString(stored);
+            return;
+        }
+        QString s = stored.toString();
+        s.replace(QChar(kStoredLineBreak), QLatin1String("\r\n"));
+        PutString(s);
+    }
+    const TByteBuffer& Buffer() const { return fOut; }
+
+private:
+    TByteBuffer fOut;
+};
+
+QByteArray Compress(const TByteBuffer& Records)
+{
+    std::unique_ptr<libdeflate_compressor, TCompressorDeleter> c(libdeflate_alloc_compressor(kCompressionLevel));
+    if (!c)
+        Fail(QStringLiteral("Cannot start compression"));
+    const size_t bound = libdeflate_zlib_compress_bound(c.get(), Records.Size());
+    if (bound > size_t(MaxInputSize) * 2)
+        Fail(QStringLiteral("The data is larger than 1 GiB"));
+    QByteArray out(qsizetype(bound), Qt::Uninitialized);
+    const size_t n = libdeflate_zlib_compress(c.get(), Records.Data(), Records.Size(), out.data(), bound);
+    if (n == 0)
+        Fail(QStringLiteral("Compression failed"));
+    out.truncate(qsizetype(n));
+    return out;
+}
+
+// Inflates the whole stream; every count read later is checked against what it really holds.
+void Decompress(const QByteArray& In, TByteBuffer& Out)
+{
+    std::unique_ptr<libdeflate_decompressor, TDecompressorDeleter> d(libdeflate_alloc_decompressor());
+    if (!d)
+        Fail(QStringLiteral("Cannot start decompression"));
+    // Data files shrink about twenty times; the untouched part of the guess is never mapped in.
+    size_t capacity = std::clamp<size_t>(size_t(In.size()) * 64, size_t(1) << 20, size_t(MaxInputSize));
+    for (;;) {
+        Out.Reallocate(capacity);
+        size_t inUsed = 0;
+        size_t outUsed = 0;
+        const libdeflate_result rc = libdeflate_zlib_decompress_ex(d.get(), In.constData(), size_t(In.size()), Out.Data(), capacity, &inUsed, &outUsed);
+        if (rc == LIBDEFLATE_SUCCESS) {
+            Out.SetSize(outUsed);
+            return;
+        }
+        if (rc != LIBDEFLATE_INSUFFICIENT_SPACE)
+            Fail(QStringLiteral("The compressed data is damaged or cut short"));
+        if (capacity >= size_t(MaxInputSize))
+            Fail(QStringLiteral("The data is larger than 1 GiB"));
+        capacity = std::min(capacity * 4, size_t(MaxInputSize));
+    }
+}
 
 // Short strings read from the records, shared while they repeat: a small direct-mapped cache
 // that stays in the processor cache. A miss takes the slot over, so recurring names and values
@@ -110,7 +173,8 @@ class TRecentStrings
 public:
     explicit TRecentStrings(size_t Slots) : fSlots(Slots) {}  // a power of two
 
-    // Bytes: UTF-16LE code units; Decode makes the string on a miss.
+    // Bytes: UTF-16LE code units; Decode makes the string on a miss. A slot matches when its
+    // text has the same code units, which holds only where Decode keeps them as they are.
     template <typename Decode>
     QString Get(QByteArrayView Bytes, Decode&& decode)
     {
@@ -120,10 +184,11 @@ public:
             return decode(Bytes);
         const size_t hash = HashBytes(Bytes);
         TSlot& s = fSlots[hash & (fSlots.size() - 1)];
-        if (s.Hash == hash && s.Text.size() * 2 == Bytes.size() && std::memcmp(s.Text.constData(), Bytes.data(), size_t(Bytes.size())) == 0)
+        if (s.Used && s.Hash == hash && s.Text.size() * 2 == Bytes.size() && std::memcmp(s.Text.constData(), Bytes.data(), size_t(Bytes.size())) == 0)
             return s.Text;
-        s.Hash = hash;
         s.Text = decode(Bytes);
+        s.Hash = hash;
+        s.Used = true;
         return s.Text;
     }
 
@@ -132,6 +197,7 @@ private:
     {
         size_t Hash = 0;
         QString Text;
+        bool Used = false;
     };
     std::vector<TSlot> fSlots;
 };
@@ -141,16 +207,15 @@ private:
 class TTreeFilerBinaryWriter
 {
 public:
-    static void WriteNode(TDeflater& out, const TTreeFilerNode& n, int depth);
+    static void WriteNode(TRecordWriter& out, const TTreeFilerNode& n, int depth);
 };
 
-void TTreeFilerBinaryWriter::WriteNode(TDeflater& out, const TTreeFilerNode& n, int depth)
+void TTreeFilerBinaryWriter::WriteNode(TRecordWriter& out, const TTreeFilerNode& n, int depth)
 {
     if (depth >= MaxDepth)
         Fail(QStringLiteral("The tree is nested too deep to be saved"));
-    static const QString kMarker = QStringLiteral("<>");
-    out.PutString(kMarker);
-    out.PutString(n.Name());
+    out.PutString(u"<>");
+    out.PutString(n.fName);
     const QStringList& attrs = n.Attributes();
     if (attrs.isEmpty()) {
         out.PutInt(0);
@@ -160,11 +225,18 @@ void TTreeFilerBinaryWriter::WriteNode(TDeflater& out, const TTreeFilerNode& n, 
             text += line + QLatin1String("\r\n");
         out.PutString(text);
     }
-    const int values = n.ValueCount();
-    out.PutInt(values);
-    for (int i = 0; i < values; ++i) {
-        const QString* slot = n.Slot(i);
-        out.PutString(slot ? ReadForm(*slot) : QString());  // a slot without value goes as the empty text
+    if (!n.HasValueList()) {
+        if (n.fValue.isNull()) {
+            out.PutInt(0);
+        } else {
+            out.PutInt(1);
+            out.PutReadForm(n.fValue);
+        }
+    } else {
+        const QStringList values = n.AsStrings();
+        out.PutInt(qint32(values.size()));
+        for (const QString& v : values)
+            out.PutReadForm(v);  // a slot without value goes as the empty text
     }
     out.PutInt(n.NodeCount());
     for (TTreeFilerNode* c : n.fNodes)
@@ -173,140 +245,81 @@ void TTreeFilerBinaryWriter::WriteNode(TDeflater& out, const TTreeFilerNode& n, 
 
 namespace {
 
-QByteArray Compress(const TTreeFilerNode& root)
+QByteArray Save(const TTreeFilerNode& root)
 {
-    TDeflater out;
+    TRecordWriter out;
     TTreeFilerBinaryWriter::WriteNode(out, root, 0);
-    return out.Finish();
+    if (out.Buffer().Size() > size_t(MaxInputSize))
+        Fail(QStringLiteral("The data is larger than 1 GiB"));
+    return Compress(out.Buffer());
 }
 
 }  // namespace
 
-// Inflates on demand and reads records into nodes; every count is taken only as far as the
-// data really holds it.
+// Reads the records of the inflated stream into nodes.
 class TTreeFilerBinaryReader
 {
 public:
-    explicit TTreeFilerBinaryReader(const QByteArray& Compressed) : fIn(Compressed)
+    explicit TTreeFilerBinaryReader(const QByteArray& Compressed)
     {
-        std::memset(&fZ, 0, sizeof(fZ));
-        if (inflateInit2(&fZ, 15) != Z_OK)
-            Fail(QStringLiteral("Cannot start decompression"));
-        fZ.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(fIn.constData()));
-        fZ.avail_in = uInt(fIn.size());
-        fBuf.resize(kChunk);
+        Decompress(Compressed, fData);
+        fPos = fData.Data();
+        fEnd = fPos + fData.Size();
     }
-    ~TTreeFilerBinaryReader() { inflateEnd(&fZ); }
-    TTreeFilerBinaryReader(const TTreeFilerBinaryReader&) = delete;
-    TTreeFilerBinaryReader& operator=(const TTreeFilerBinaryReader&) = delete;
 
-    void ReadRoot(TTreeFilerNode& node)
-    {
-        ReadNode(node, 0);
-        // The rest of the stream must be there and intact (the checksum is checked at its end).
-        while (!fEnded) {
-            fPos = fLen;
-            Refill();
-        }
-    }
+    void ReadRoot(TTreeFilerNode& node) { ReadNode(node, 0); }
 
 private:
-    void Refill()
-    {
-        if (fEnded)
-            Fail(QStringLiteral("The data ends before the tree is complete"));
-        fZ.next_out = reinterpret_cast<Bytef*>(fBuf.data());
-        fZ.avail_out = uInt(fBuf.size());
-        const int rc = inflate(&fZ, Z_NO_FLUSH);
-        if (rc == Z_STREAM_END)
-            fEnded = true;
-        else if (rc == Z_BUF_ERROR && fZ.avail_in == 0)
-            Fail(QStringLiteral("The compressed data is cut short"));
-        else if (rc != Z_OK)
-            Fail(QStringLiteral("The compressed data is damaged"));
-        fPos = 0;
-        fLen = fBuf.size() - fZ.avail_out;
-        fTotal += fLen;
-        if (fTotal > MaxInputSize)
-            Fail(QStringLiteral("The data is larger than 1 GiB"));
-    }
-
-    void Read(void* dest, qsizetype n)
-    {
-        char* d = static_cast<char*>(dest);
-        while (n > 0) {
-            if (fPos == fLen)
-                Refill();
-            const qsizetype k = std::min(n, fLen - fPos);
-            std::memcpy(d, fBuf.constData() + fPos, size_t(k));
-            fPos += k;
-            d += k;
-            n -= k;
-        }
-    }
+    [[noreturn]] static void Truncated() { Fail(QStringLiteral("The data ends before the tree is complete")); }
 
     qint32 ReadInt()
     {
+        if (fEnd - fPos < 4)
+            Truncated();
         qint32 v;
-        if (fLen - fPos >= 4) {
-            std::memcpy(&v, fBuf.constData() + fPos, 4);
-            fPos += 4;
-        } else {
-            Read(&v, 4);
-        }
+        std::memcpy(&v, fPos, 4);
+        fPos += 4;
         return qFromLittleEndian(v);
     }
 
-    // The code units of a string; grows with the data, so a false length cannot make it
-    // allocate more than the data holds.
-    QString ReadString(TRecentStrings& Table)
+    // The code units of a string that the data holds whole.
+    QByteArrayView ReadBytes()
     {
         const qint32 len = ReadInt();
         if (len <= 0)
-            return QString(QLatin1String(""));
-        if (len <= 32 && fLen - fPos >= qsizetype(len) * 2) {
-            const QByteArrayView bytes(fBuf.constData() + fPos, qsizetype(len) * 2);
-            fPos += bytes.size();
-            return Table.Get(bytes, Utf16);
-        }
-        QString s;
-        qsizetype done = 0;
-        while (done < len) {
-            const qsizetype k = std::min<qsizetype>(len - done, 1 << 16);
-            s.resize(done + k);
-            Read(s.data() + done, k * 2);
-            done += k;
-        }
-        if (QSysInfo::ByteOrder != QSysInfo::LittleEndian)
-            for (QChar& c : s)
-                c = QChar(qFromLittleEndian(c.unicode()));
-        return s;
-    }
-
-    // The record marker "<>" compared as bytes, without building a string for every node.
-    bool ReadMarker()
-    {
-        if (ReadInt() != 2)
-            return false;
-        static constexpr char kMarker[4] = {'<', 0, '>', 0};
-        char bytes[4];
-        if (fLen - fPos >= 4) {
-            std::memcpy(bytes, fBuf.constData() + fPos, 4);
-            fPos += 4;
-        } else {
-            Read(bytes, 4);
-        }
-        return std::memcmp(bytes, kMarker, 4) == 0;
+            return QByteArrayView(fPos, 0);
+        if ((fEnd - fPos) / 2 < len)
+            Truncated();
+        const QByteArrayView bytes(fPos, qsizetype(len) * 2);
+        fPos += bytes.size();
+        return bytes;
     }
 
     static QString Utf16(QByteArrayView b)
     {
+        if (b.isEmpty())
+            return QString(QLatin1String(""));
         QString s(b.size() / 2, Qt::Uninitialized);
         std::memcpy(s.data(), b.data(), size_t(b.size()));
-        if (QSysInfo::ByteOrder != QSysInfo::LittleEndian)
+        if constexpr (QSysInfo::ByteOrder != QSysInfo::LittleEndian)
             for (QChar& c : s)
                 c = QChar(qFromLittleEndian(c.unicode()));
         return s;
+    }
+
+    // The stored form of a value straight from its code units.
+    static QString StoredValue(QByteArrayView b)
+    {
+        if (b.isEmpty())
+            return QString(QLatin1String(""));
+        QString s = Utf16(b);
+        // Most values hold no line break or NUL: one cheap pass tells.
+        const char16_t* p = reinterpret_cast<const char16_t*>(s.constData());
+        const qsizetype n = s.size();
+        bool plain = true;
+        for (qsizetype i = 0; i < n; ++i)
+            plain &= !(p[i] == u'\r' || p[i] == u'\n' || p[i] == 0);
+        return plain ? s : StoredForm(s);
     }
 
     static QStringList SplitLines(const QString& text)
@@ -328,41 +341,79 @@ private:
         return lines;
     }
 
-    void ReadNode(TTreeFilerNode& node, int depth)
+    // Names are checked once per distinct name.
+    QString ReadName()
+    {
+        return fNames.Get(ReadBytes(), [](QByteArrayView b) {
+            QString name = Utf16(b);
+            CheckName(name);
+            return name;
+        });
+    }
+
+    QString ReadValue()
+    {
+        const QByteArrayView bytes = ReadBytes();
+        if (bytes.size() <= 64)
+            return fValues.Get(bytes, StoredValue);
+        return StoredValue(bytes);
+    }
+
+    // The record's marker and name.
+    QString ReadHeader(int depth)
     {
         if (depth >= MaxDepth)
             Fail(QStringLiteral("The tree is nested too deep"));
-        if (!ReadMarker())
+        static constexpr char kMarker[8] = {2, 0, 0, 0, '<', 0, '>', 0};
+        if (fEnd - fPos < 8 || std::memcmp(fPos, kMarker, 8) != 0)
             Fail(QStringLiteral("Error no header"));
-        node.SetName(ReadString(fNames));
-        const QString attrs = ReadString(fNames);
-        node.SetAttributes(attrs.isEmpty() ? QStringList() : SplitLines(attrs));
+        fPos += 8;
+        return ReadName();
+    }
+
+    void ReadNode(TTreeFilerNode& node, int depth)
+    {
+        node.SetName(ReadHeader(depth));
+        ReadBody(node, depth);
+    }
+
+    // Attributes, values and children of a record.
+    void ReadBody(TTreeFilerNode& node, int depth)
+    {
+        const QByteArrayView attrs = ReadBytes();
+        if (!attrs.isEmpty() || node.fExtra)
+            node.SetAttributes(attrs.isEmpty() ? QStringList() : SplitLines(Utf16(attrs)));
         const qint32 values = ReadInt();
         if (values == 1) {
             node.ClearValues();
-            node.fValue = StoredForm(ReadString(fValues));
+            node.fValue = ReadValue();
         } else {
             QStringList stored;
+            // Each value takes at least four bytes.
+            stored.reserve(std::min<qsizetype>(std::max(values, 0), (fEnd - fPos) / 4));
             for (qint32 i = 0; i < values; ++i)
-                stored.append(StoredForm(ReadString(fValues)));
+                stored.append(ReadValue());
             node.SetSlots(std::move(stored));
         }
         const qint32 children = ReadInt();
-        // One child record takes at least 24 bytes, so a false count cannot reserve much more
-        // than the data holds.
-        if (children > 1)
-            node.fNodes.Reserve(int(std::min<qint64>(children, std::max<qint64>(fLen - fPos, kChunk) / 24)));
-        for (qint32 i = 0; i < children; ++i)
-            ReadNode(*node.AddNode(QString()), depth + 1);
+        if (children <= 0)
+            return;
+        // A child record takes at least 24 bytes, so a false count cannot reserve more than
+        // the data holds.
+        TTreeFilerNode::TArena& arena = node.ChildArena();
+        node.fNodes.Reserve(arena, int(std::min<qint64>(children, (fEnd - fPos) / 24 + 1)));
+        for (qint32 i = 0; i < children; ++i) {
+            std::unique_ptr<TTreeFilerNode> child(TTreeFilerNode::NewNode(arena));
+            child->fName = ReadHeader(depth + 1);
+            TTreeFilerNode* c = child.get();
+            node.AppendChild(std::move(child));
+            ReadBody(*c, depth + 1);
+        }
     }
 
-    const QByteArray fIn;
-    z_stream fZ;
-    QByteArray fBuf;
-    qsizetype fPos = 0;
-    qsizetype fLen = 0;
-    qint64 fTotal = 0;
-    bool fEnded = false;
+    TByteBuffer fData;
+    const char* fPos = nullptr;
+    const char* fEnd = nullptr;
     // Names repeat across the whole file and stay few; values are mostly unique and would
     // crowd them out of one table.
     TRecentStrings fNames{4096};
@@ -371,13 +422,13 @@ private:
 
 bool TTreeFilerNode::SaveToBinary(QIODevice& Stream) const
 {
-    return Guarded([&] { WriteToStream(Stream, Compress(*this)); });
+    return Guarded([&] { WriteToStream(Stream, Save(*this)); });
 }
 
 bool TTreeFilerNode::SaveToBinary(const QString& FileName) const
 {
     return Guarded([&] {
-        const QByteArray data = Compress(*this);
+        const QByteArray data = Save(*this);
         WriteFileAtomically(FileName, [&](QIODevice& f) { WriteToStream(f, data); });
     });
 }

@@ -1264,8 +1264,12 @@ bool TTreeFilerNode::LoadFromXML(const QString& FileName, bool StrictXML)
         return true;
     }
     return Guarded([&] {
-        const QByteArray bytes = ReadFileBounded(FileName);
-        LoadTree(*this, StrictXML, [&] { return std::make_unique<TXMLTokenizer>(bytes); });
+        // Read through a window rather than whole: a large file then need not sit in memory
+        // beside the tree made of it.
+        QFile f(FileName);
+        if (!f.open(QIODevice::ReadOnly))
+            throw ETreeFilerNodeError(QStringLiteral("Cannot open ") + FileName + QStringLiteral(": ") + f.errorString());
+        LoadTree(*this, StrictXML, [&] { return std::make_unique<TXMLTokenizer>(f); });
     });
 }
 

@@ -12,14 +12,18 @@
 #include "storage/TreeFiler.h"
 
 #include <benchmark/benchmark.h>
+#include <libdeflate.h>
 #include <pugixml.hpp>
 #include <zlib.h>
 
 #include <QCoreApplication>
+#include <QProcess>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstring>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -145,9 +149,35 @@ void ZlibInflate(benchmark::State& state)
     SetBytes(state, d.BinaryBytes.size());
 }
 
+// The same whole-buffer inflate with libdeflate, which the binary load uses.
+void LibdeflateInflate(benchmark::State& state)
+{
+    TBenchData& d = Data();
+    libdeflate_decompressor* z = libdeflate_alloc_decompressor();
+    for (auto _ : state) {
+        const QByteArray in = ReadAll(d.BinaryFile);
+        std::vector<unsigned char> out(d.InflatedSize);
+        size_t n = 0;
+        if (libdeflate_zlib_decompress(z, in.constData(), size_t(in.size()), out.data(), out.size(), &n) != LIBDEFLATE_SUCCESS || n != d.InflatedSize)
+            state.SkipWithError("libdeflate failed");
+        benchmark::DoNotOptimize(out.data());
+    }
+    libdeflate_free_decompressor(z);
+    SetBytes(state, d.BinaryBytes.size());
+}
+
+int CountNodes(const TTreeFilerNode& n)
+{
+    int count = 1;
+    for (int i = 0; i < n.NodeCount(); ++i)
+        count += CountNodes(*n.NodeByIndex(i));
+    return count;
+}
+
 void TreeBinaryLoad(benchmark::State& state)
 {
     TBenchData& d = Data();
+    state.counters["nodes"] = CountNodes(*d.Tree);
     for (auto _ : state) {
         auto tree = TTreeFilerNode::Create();
         if (!tree->LoadFromBinary(d.BinaryFile))
@@ -209,6 +239,22 @@ void ZlibDeflate(benchmark::State& state)
     }
 }
 
+// The same records compressed at the same level by libdeflate, as the binary writer does.
+void LibdeflateCompress(benchmark::State& state)
+{
+    TBenchData& d = Data();
+    std::vector<unsigned char> plain(d.InflatedSize);
+    Inflate(d.BinaryBytes, plain);
+    libdeflate_compressor* c = libdeflate_alloc_compressor(6);
+    std::vector<unsigned char> out(libdeflate_zlib_compress_bound(c, plain.size()));
+    for (auto _ : state) {
+        if (libdeflate_zlib_compress(c, plain.data(), plain.size(), out.data(), out.size()) == 0)
+            state.SkipWithError("libdeflate failed");
+        benchmark::DoNotOptimize(out.data());
+    }
+    libdeflate_free_compressor(c);
+}
+
 void TreeBinarySave(benchmark::State& state)
 {
     TBenchData& d = Data();
@@ -254,24 +300,72 @@ BENCHMARK(PugiXMLParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(TreeXMLLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(ModelXMLLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(ZlibInflate)->Unit(benchmark::kMillisecond);
+BENCHMARK(LibdeflateInflate)->Unit(benchmark::kMillisecond);
 BENCHMARK(TreeBinaryLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(ModelBinaryLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(TreeXMLSave)->Unit(benchmark::kMillisecond);
 BENCHMARK(ModelXMLSave)->Unit(benchmark::kMillisecond);
 BENCHMARK(ZlibDeflate)->Unit(benchmark::kMillisecond);
+BENCHMARK(LibdeflateCompress)->Unit(benchmark::kMillisecond);
 BENCHMARK(TreeBinarySave)->Unit(benchmark::kMillisecond);
 BENCHMARK(ModelBinarySave)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReportAggregation)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+namespace {
+
+// The process's own resident high-water mark (getrusage would report the parent's across exec).
+long PeakKB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+// Run as a child process: loads one file into a tree and prints the peak memory it took.
+int MeasureLoad(const QString& Form, const QString& FileName)
+{
+    TreeFilerUTF8Mode = true;
+    const long before = PeakKB();
+    auto tree = TTreeFilerNode::Create();
+    const bool ok = Form == QLatin1String("xml") ? tree->LoadFromXML(FileName) : tree->LoadFromBinary(FileName);
+    const long after = PeakKB();
+    std::printf("%ld\n", ok ? after - before : -1L);
+    return ok ? 0 : 1;
+}
+
+// Peak memory of a load beside the size of the file loaded, each in a fresh process.
+void ReportPeakMemory(const char* Program, const TBenchData& d)
+{
+    for (const auto& [form, file, size] : {std::tuple{"xml", d.XMLFile, d.XMLBytes.size()}, std::tuple{"binary", d.BinaryFile, d.BinaryBytes.size()}}) {
+        QProcess p;
+        p.start(QString::fromLocal8Bit(Program), {QStringLiteral("--peak-memory"), QString::fromLatin1(form), file});
+        p.waitForFinished(-1);
+        if (p.exitCode() != 0 || p.exitStatus() != QProcess::NormalExit)
+            std::printf("peak memory: the %s load failed: %s\n", form, qPrintable(p.errorString() + QString::fromLocal8Bit(p.readAllStandardError())));
+        const double kb = p.readAllStandardOutput().trimmed().toDouble();
+        std::printf("peak memory loading the %s form: %.1f MB, %.2fx the file's %.1f MB\n", form, kb / 1024.0,
+                    kb * 1024.0 / double(size), double(size) / 1e6);
+    }
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc == 4 && std::strcmp(argv[1], "--peak-memory") == 0)
+        return MeasureLoad(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     benchmark::Initialize(&argc, argv);
     {
         TBenchData& d = Data();
         std::printf("data file: %d projects, %d activities; XML %.1f MB, binary %.1f MB (%.1f MB inflated)\n",
                     ProjectCount, ActivityCount, d.XMLBytes.size() / 1e6, d.BinaryBytes.size() / 1e6,
                     d.InflatedSize / 1e6);
+        ReportPeakMemory(argv[0], d);
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

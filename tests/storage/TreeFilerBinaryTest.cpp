@@ -256,3 +256,26 @@ TEST(TreeFilerBinary, LongStringsAndManyChildren)
     EXPECT_EQ(back.NodesMax(QStringLiteral("Item")), 4999);
     EXPECT_EQ(back.ReadInteger(QStringLiteral("Item[4321]"), -1), 4321);
 }
+
+// Files written by zlib, at any level, read here, and zlib reads what is written here; data that
+// shrinks far more than usual still reads whole.
+TEST(TreeFilerBinary, ZlibAndThisWriterReadEachOther)
+{
+    TTreeFilerNode root;
+    SampleTree()->AssignTo(&root);
+    for (int i = 0; i < 20000; ++i)
+        root.AddUnChecked(QStringLiteral("Item"), i)->WriteString(QStringLiteral("Text"), QStringLiteral("entry %1 of %2").arg(i * 7919 % 10007).arg(i));
+    root.WriteString(QStringLiteral("Repeated"), QString(2000000, QLatin1Char('a')));
+    const QByteArray records = Inflate(Save(root));
+    ASSERT_GT(records.size(), 4000000);
+    for (int level : {1, 6, 9}) {
+        uLongf len = compressBound(uLong(records.size()));
+        QByteArray compressed(qsizetype(len), '\0');
+        ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(compressed.data()), &len, reinterpret_cast<const Bytef*>(records.constData()), uLong(records.size()), level), Z_OK);
+        compressed.resize(qsizetype(len));
+        TTreeFilerNode back;
+        ASSERT_TRUE(LoadInto(back, compressed)) << level << TreeFilerLastError().toStdString();
+        EXPECT_EQ(Inflate(Save(back)), records) << level;
+        EXPECT_EQ(back.FindNode(QStringLiteral("Item[19999]"))->ReadString(QStringLiteral("Text"), QString()), QStringLiteral("entry %1 of 19999").arg(19999 * 7919 % 10007));
+    }
+}
