@@ -258,8 +258,8 @@ struct TTreeFilerNode::TChildIndex
 
     void Add(TTreeFilerNode* Child)
     {
-        LastByName.insert(Child->fName, Child);
-        ForEachListIndex(Child->fName, [this](QStringView prefix, int v) {
+        LastByName.insert(Child->Name(), Child);
+        ForEachListIndex(Child->Name(), [this](QStringView prefix, int v) {
             if (v < 0)
                 return;
             auto it = ListMax.find(prefix.toString());
@@ -273,124 +273,28 @@ struct TTreeFilerNode::TChildIndex
 
 struct TTreeFilerNode::TExtra
 {
-    QString Comment;
+    // Attributes are what most nodes with anything extra have (every list element read from
+    // XML): the rest sits in a second, rarer block.
     QStringList Attributes;
-    // The value slots when they are not exactly one slot holding a value.
-    QStringList Values;
-    bool ValueList = false;
-    std::unique_ptr<TChildIndex> Index;
+    struct TMore
+    {
+        QString Comment;
+        // The value slots when they are not exactly one slot holding a value.
+        QStringList Values;
+        bool ValueList = false;
+        std::unique_ptr<TChildIndex> Index;
+    };
+    std::unique_ptr<TMore> More;
+
+    TMore& M()
+    {
+        if (!More)
+            More = std::make_unique<TMore>();
+        return *More;
+    }
 };
 
-// ---- arena ------------------------------------------------------------------------------------
-
-// Nodes and child lists of one tree come from large blocks: a tree of a million nodes costs a
-// few hundred allocations, and freeing it ends in one release of the blocks. Freed nodes and
-// lists go to free lists, so a tree that lives long and changes often does not grow.
-struct TTreeFilerNode::TArena
-{
-    static constexpr int kClasses = 10;  // child lists of 4 << 0 .. 4 << 9 slots
-    static constexpr int kMaxPooledCapacity = 4 << (kClasses - 1);
-
-    TArena() = default;
-    TArena(const TArena&) = delete;
-    TArena& operator=(const TArena&) = delete;
-    ~TArena()
-    {
-        for (void* b : Blocks)
-            std::free(b);
-    }
-
-    void AddRef() { Refs.fetch_add(1, std::memory_order_relaxed); }
-    void Release()
-    {
-        if (Refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
-            delete this;
-    }
-
-    void* Allocate(size_t Bytes)
-    {
-        Bytes = (Bytes + 15) & ~size_t(15);
-        if (size_t(End - Pos) < Bytes) {
-            const size_t size = std::max(NextBlock, Bytes);
-            Blocks.reserve(Blocks.size() + 1);
-            char* block = static_cast<char*>(std::malloc(size));
-            if (!block)
-                throw std::bad_alloc();
-            Blocks.push_back(block);
-            Pos = block;
-            End = block + size;
-            NextBlock = std::min<size_t>(NextBlock * 4, size_t(8) << 20);
-        }
-        void* p = Pos;
-        Pos += Bytes;
-        return p;
-    }
-
-    void* AllocateNode()
-    {
-        if (FreeNodes) {
-            void* p = FreeNodes;
-            FreeNodes = *static_cast<void**>(p);
-            return p;
-        }
-        return Allocate(sizeof(TTreeFilerNode));
-    }
-    void FreeNode(void* p)
-    {
-        if (Dying)
-            return;
-        *static_cast<void**>(p) = FreeNodes;
-        FreeNodes = p;
-    }
-
-    static int ClassOf(int Capacity)
-    {
-        int c = 0;
-        while ((4 << c) < Capacity)
-            ++c;
-        return c;
-    }
-    // A block of bytes for a child list of Capacity slots (a pooled capacity, or a larger one
-    // from the heap).
-    void* AllocateList(int Capacity, size_t Bytes)
-    {
-        if (Capacity > kMaxPooledCapacity) {
-            void* p = std::malloc(Bytes);
-            if (!p)
-                throw std::bad_alloc();
-            return p;
-        }
-        void*& head = FreeLists[ClassOf(Capacity)];
-        if (head) {
-            void* p = head;
-            head = *static_cast<void**>(p);
-            return p;
-        }
-        return Allocate(Bytes);
-    }
-    void FreeList(void* p, int Capacity)
-    {
-        if (Capacity > kMaxPooledCapacity) {
-            std::free(p);
-            return;
-        }
-        if (Dying)
-            return;
-        void*& head = FreeLists[ClassOf(Capacity)];
-        *static_cast<void**>(p) = head;
-        head = p;
-    }
-
-    std::atomic<int> Refs{1};
-    // Set while the last owner frees the tree: memory then goes back with the blocks.
-    bool Dying = false;
-    std::vector<void*> Blocks;
-    char* Pos = nullptr;
-    char* End = nullptr;
-    size_t NextBlock = 16 * 1024;
-    void* FreeNodes = nullptr;
-    void* FreeLists[kClasses] = {};
-};
+const QString TTreeFilerNode::kNoName;
 
 // ---- child list ---------------------------------------------------------------------------------
 
@@ -485,25 +389,25 @@ TTreeFilerNode::TTreeFilerNode() = default;
 
 TTreeFilerNode::~TTreeFilerNode()
 {
-    TArena* arena = fArena;
+    TArena* arena = Arena();
     // The last owner of the arena lets the blocks take the whole tree's memory back at once.
-    if (fHoldsArena && arena->Refs.load(std::memory_order_acquire) == 1)
+    if (HoldsArena() && arena->Refs.load(std::memory_order_acquire) == 1)
         arena->Dying = true;
     fNodes.Clear(arena);
     fExtra.reset();
-    if (fHoldsArena)
+    if (HoldsArena())
         arena->Release();
 }
 
 void TTreeFilerNode::operator delete(TTreeFilerNode* Node, std::destroying_delete_t)
 {
-    if (!Node->fInArena) {
+    if (!Node->InArena()) {
         Node->~TTreeFilerNode();
         ::operator delete(Node);
         return;
     }
-    TArena* arena = Node->fArena;
-    if (!Node->fHoldsArena) {
+    TArena* arena = Node->Arena();
+    if (!Node->HoldsArena()) {
         // The tree's owner keeps the arena alive meanwhile.
         Node->~TTreeFilerNode();
         arena->FreeNode(Node);
@@ -522,18 +426,15 @@ std::unique_ptr<TTreeFilerNode> TTreeFilerNode::Create()
 
 TTreeFilerNode::TArena& TTreeFilerNode::ChildArena()
 {
-    if (!fArena) {
-        fArena = new TArena;
-        fHoldsArena = true;
-    }
-    return *fArena;
+    if (!Arena())
+        SetArena(new TArena, false, true);
+    return *Arena();
 }
 
 TTreeFilerNode* TTreeFilerNode::NewNode(TArena& Arena)
 {
     auto* n = new (Arena.AllocateNode()) TTreeFilerNode;
-    n->fArena = &Arena;
-    n->fInArena = true;
+    n->SetArena(&Arena, true, false);
     return n;
 }
 
@@ -550,20 +451,21 @@ const TTreeFilerNode::TChildIndex* TTreeFilerNode::ChildIndex() const
         return nullptr;
     if (!fExtra)
         fExtra = std::make_unique<TExtra>();
-    if (!fExtra->Index) {
+    TExtra::TMore& more = fExtra->M();
+    if (!more.Index) {
         auto index = std::make_unique<TChildIndex>();
         index->LastByName.reserve(fNodes.Count());
         for (TTreeFilerNode* c : fNodes)
             index->Add(c);
-        fExtra->Index = std::move(index);
+        more.Index = std::move(index);
     }
-    return fExtra->Index.get();
+    return more.Index.get();
 }
 
 void TTreeFilerNode::DropChildIndex() const
 {
-    if (fExtra)
-        fExtra->Index.reset();
+    if (fExtra && fExtra->More)
+        fExtra->More->Index.reset();
 }
 
 // ---- structure ----------------------------------------------------------------------------
@@ -574,8 +476,8 @@ void TTreeFilerNode::AppendChild(std::unique_ptr<TTreeFilerNode> Child)
     Child->fParent = this;
     TTreeFilerNode* c = Child.get();
     fNodes.Append(ChildArena(), Child.release());
-    if (fExtra && fExtra->Index)
-        fExtra->Index->Add(c);
+    if (fExtra && fExtra->More && fExtra->More->Index)
+        fExtra->More->Index->Add(c);
 }
 
 TTreeFilerNode* TTreeFilerNode::AddNode(const QString& Name)
@@ -583,7 +485,7 @@ TTreeFilerNode* TTreeFilerNode::AddNode(const QString& Name)
     CheckName(Name);
     TArena& arena = ChildArena();
     std::unique_ptr<TTreeFilerNode> child(NewNode(arena));
-    child->fName = Name;
+    child->fName = arena.Intern(Name);
     TTreeFilerNode* c = child.get();
     AppendChild(std::move(child));
     return c;
@@ -620,7 +522,7 @@ TTreeFilerNode* TTreeFilerNode::FindNode(const QString& Name) const
     if (const TChildIndex* index = ChildIndex())
         return index->LastByName.value(Name, nullptr);
     for (int i = fNodes.Count() - 1; i >= 0; --i)
-        if (fNodes.At(i)->fName == Name)
+        if (*fNodes.At(i)->fName == Name)
             return fNodes.At(i);
     return nullptr;
 }
@@ -649,7 +551,7 @@ bool TTreeFilerNode::GetNodeExists(const QString& Name) const
     if (FindNode(Name))
         return true;
     for (TTreeFilerNode* c : fNodes)
-        if (c->fName.compare(Name, Qt::CaseInsensitive) == 0)
+        if (c->fName->compare(Name, Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }
@@ -665,7 +567,7 @@ int TTreeFilerNode::GetNodesMax(const QString& Name) const
         return index->ListMax.value(Name, -1);
     int result = -1;
     for (TTreeFilerNode* c : fNodes) {
-        ForEachListIndex(c->fName, [&](QStringView prefix, int v) {
+        ForEachListIndex(*c->fName, [&](QStringView prefix, int v) {
             if (v > result && prefix == Name)
                 result = v;
         });
@@ -691,7 +593,7 @@ bool TTreeFilerNode::DeleteNode(int Index)
 void TTreeFilerNode::RemoveChilds()
 {
     DropChildIndex();
-    fNodes.Clear(fArena);
+    fNodes.Clear(Arena());
 }
 
 void TTreeFilerNode::RemoveEmptyChilds()
@@ -713,8 +615,8 @@ std::unique_ptr<TTreeFilerNode> TTreeFilerNode::Extract()
         return nullptr;
     std::unique_ptr<TTreeFilerNode> self = fParent->TakeChild(fParent->IndexOfChild(this));
     // The node's memory stays in its tree's arena, which now lives as long as either does.
-    fArena->AddRef();
-    fHoldsArena = true;
+    Arena()->AddRef();
+    SetArena(Arena(), true, true);
     return self;
 }
 
@@ -727,14 +629,21 @@ void TTreeFilerNode::Remove()
 TTreeFilerNode* TTreeFilerNode::DeepCopy(TArena& Arena) const
 {
     std::unique_ptr<TTreeFilerNode> copy(NewNode(Arena));
-    copy->fName = fName;
+    copy->fName = &Arena == this->Arena() ? fName : Arena.Intern(*fName);
     copy->fValue = fValue;
-    if (fExtra && (!fExtra->Comment.isEmpty() || !fExtra->Attributes.isEmpty() || fExtra->ValueList)) {
-        TExtra& e = copy->Extra();
-        e.Comment = fExtra->Comment;
-        e.Attributes = fExtra->Attributes;
-        e.Values = fExtra->Values;
-        e.ValueList = fExtra->ValueList;
+    if (fExtra) {
+        const TExtra::TMore* more = fExtra->More.get();
+        const bool keepMore = more && (!more->Comment.isEmpty() || more->ValueList);
+        if (keepMore || !fExtra->Attributes.isEmpty()) {
+            TExtra& e = copy->Extra();
+            e.Attributes = fExtra->Attributes;
+            if (keepMore) {
+                TExtra::TMore& m = e.M();
+                m.Comment = more->Comment;
+                m.Values = more->Values;
+                m.ValueList = more->ValueList;
+            }
+        }
     }
     if (fNodes.Count() > 0) {
         copy->fNodes.Reserve(Arena, fNodes.Count());
@@ -754,7 +663,7 @@ void TTreeFilerNode::TakeOver(TTreeFilerNode& Source)
     RemoveChilds();
     if (Source.fNodes.Count() > 0) {
         TArena& arena = ChildArena();
-        if (Source.fArena == &arena) {
+        if (Source.Arena() == &arena) {
             fNodes.Swap(Source.fNodes);
             for (TTreeFilerNode* c : fNodes)
                 c->fParent = this;
@@ -772,10 +681,9 @@ void TTreeFilerNode::TakeOver(TTreeFilerNode& Source)
     fValue = std::move(Source.fValue);
     Source.fValue = QString();
     fExtra = std::move(Source.fExtra);
-    if (fExtra)
-        fExtra->Index.reset();
-    if (fName != Source.fName) {
-        fName = Source.fName;
+    DropChildIndex();
+    if (*fName != *Source.fName) {
+        fName = ChildArena().Intern(*Source.fName);
         if (fParent)
             fParent->DropChildIndex();
     }
@@ -816,8 +724,8 @@ void TTreeFilerNode::Replace(TTreeFilerNode*& Node)
     std::unique_ptr<TTreeFilerNode> self = Extract();
     self->fParent = sourceParent;
     // Back in the same tree: its owner keeps the arena again.
-    self->fHoldsArena = false;
-    self->fArena->Release();
+    self->SetArena(self->Arena(), true, false);
+    self->Arena()->Release();
     std::unique_ptr<TTreeFilerNode> old(sourceParent->fNodes.Exchange(sourceParent->IndexOfChild(source), self.release()));
     sourceParent->DropChildIndex();
     old.reset();
@@ -858,26 +766,26 @@ void TTreeFilerNode::AssignTo(QStringList& Dest) const
 void TTreeFilerNode::SetName(const QString& Value)
 {
     CheckName(Value);
-    if (fName == Value)
+    if (*fName == Value)
         return;
-    fName = Value;
+    fName = ChildArena().Intern(Value);
     if (fParent)
         fParent->DropChildIndex();
 }
 
 QString TTreeFilerNode::Comment() const
 {
-    return fExtra ? fExtra->Comment : QString();
+    return fExtra && fExtra->More ? fExtra->More->Comment : QString();
 }
 
 void TTreeFilerNode::SetComment(const QString& Value)
 {
     if (Value.isEmpty()) {
-        if (fExtra)
-            fExtra->Comment.clear();
+        if (fExtra && fExtra->More)
+            fExtra->More->Comment.clear();
         return;
     }
-    Extra().Comment = StoredForm(Value);
+    Extra().M().Comment = StoredForm(Value);
 }
 
 const QStringList& TTreeFilerNode::Attributes() const
@@ -902,29 +810,29 @@ QString TTreeFilerNode::AttributeValue(const QString& Name) const
 
 bool TTreeFilerNode::HasValueList() const
 {
-    return fExtra && fExtra->ValueList;
+    return fExtra && fExtra->More && fExtra->More->ValueList;
 }
 
 int TTreeFilerNode::ValueCount() const
 {
     if (HasValueList())
-        return int(fExtra->Values.size());
+        return int(fExtra->More->Values.size());
     return fValue.isNull() ? 0 : 1;
 }
 
 QStringList TTreeFilerNode::AsStrings() const
 {
     if (HasValueList())
-        return fExtra->Values;
+        return fExtra->More->Values;
     return fValue.isNull() ? QStringList() : QStringList{fValue};
 }
 
 const QString* TTreeFilerNode::Slot(int Index) const
 {
     if (HasValueList()) {
-        if (Index < 0 || Index >= fExtra->Values.size() || fExtra->Values.at(Index).isNull())
+        if (Index < 0 || Index >= fExtra->More->Values.size() || fExtra->More->Values.at(Index).isNull())
             return nullptr;
-        return &fExtra->Values.at(Index);
+        return &fExtra->More->Values.at(Index);
     }
     return Index == 0 && !fValue.isNull() ? &fValue : nullptr;
 }
@@ -936,14 +844,14 @@ void TTreeFilerNode::SetSlot(int Index, const QString& Stored)
             fValue = Stored;
             return;
         }
-        TExtra& e = Extra();
+        TExtra::TMore& e = Extra().M();
         e.Values.clear();
         if (!fValue.isNull())
             e.Values.append(fValue);
         fValue = QString();
         e.ValueList = true;
     }
-    QStringList& values = fExtra->Values;
+    QStringList& values = fExtra->More->Values;
     values.reserve(Index + 1);
     while (values.size() <= Index)
         values.append(QString());
@@ -954,15 +862,15 @@ void TTreeFilerNode::SetSlots(QStringList Stored)
 {
     if (Stored.size() == 1 && !Stored.at(0).isNull()) {
         fValue = Stored.at(0);
-        if (fExtra) {
-            fExtra->Values.clear();
-            fExtra->ValueList = false;
+        if (fExtra && fExtra->More) {
+            fExtra->More->Values.clear();
+            fExtra->More->ValueList = false;
         }
     } else if (Stored.isEmpty()) {
         ClearValues();
     } else {
         fValue = QString();
-        TExtra& e = Extra();
+        TExtra::TMore& e = Extra().M();
         e.Values = std::move(Stored);
         e.ValueList = true;
     }
@@ -971,9 +879,9 @@ void TTreeFilerNode::SetSlots(QStringList Stored)
 void TTreeFilerNode::ClearValues()
 {
     fValue = QString();
-    if (fExtra) {
-        fExtra->Values.clear();
-        fExtra->ValueList = false;
+    if (fExtra && fExtra->More) {
+        fExtra->More->Values.clear();
+        fExtra->More->ValueList = false;
     }
 }
 
@@ -981,7 +889,7 @@ bool TTreeFilerNode::HasValue() const
 {
     if (!HasValueList())
         return !fValue.isNull();
-    for (const QString& s : fExtra->Values)
+    for (const QString& s : fExtra->More->Values)
         if (!s.isNull())
             return true;
     return false;
@@ -998,7 +906,7 @@ QString TTreeFilerNode::AsStringItem(int Index) const
 {
     const QString* slot = Slot(Index);
     if (!slot)
-        throw ETreeFilerNodeError(Format("Node %s item %d has no value", {fName, Index}));
+        throw ETreeFilerNodeError(Format("Node %s item %d has no value", {*fName, Index}));
     return ReadForm(*slot);
 }
 

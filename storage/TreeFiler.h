@@ -108,7 +108,7 @@ public:
     void WriteToFiler(TTreeFilerNode* Node) const { CopyTo(Node); }
 
     // ---- node properties -------------------------------------------------------------------
-    const QString& Name() const { return fName; }
+    const QString& Name() const { return *fName; }
     // Raises "Name contains invalid charactes" for CR, LF or NUL.
     void SetName(const QString& Value);
     // The stored form (U+00FF where the line breaks were).
@@ -289,19 +289,33 @@ private:
     void SetSlots(QStringList Stored);
     bool HasValueList() const;
 
+    // Where this node's children are made (and this node itself, see InArena()); the two
+    // lowest bits hold the flags below.
+    TArena* Arena() const { return reinterpret_cast<TArena*>(fArenaBits & ~kFlagBits); }
+    // The node's own memory comes from its arena.
+    bool InArena() const { return fArenaBits & kInArena; }
+    // A root, or a node taken out of its tree, keeps the arena alive.
+    bool HoldsArena() const { return fArenaBits & kHoldsArena; }
+    void SetArena(TArena* Arena, bool InArena, bool HoldsArena)
+    {
+        fArenaBits = reinterpret_cast<quintptr>(Arena) | (InArena ? kInArena : 0) | (HoldsArena ? kHoldsArena : 0);
+    }
+    static constexpr quintptr kInArena = 1;
+    static constexpr quintptr kHoldsArena = 2;
+    static constexpr quintptr kFlagBits = 3;
+    // The name of nodes that have none.
+    static const QString kNoName;
+
     TChildList fNodes;
     TTreeFilerNode* fParent = nullptr;
-    // Where this node's children are made; this node's own memory too when fInArena.
-    TArena* fArena = nullptr;
+    quintptr fArenaBits = 0;
     // Comment, attributes, a value list other than one value, and the child lookup index:
     // absent on most nodes.
     mutable std::unique_ptr<TExtra> fExtra;
-    QString fName;
+    // Shared by every node of the tree with that name; lives as long as the arena.
+    const QString* fName = &kNoName;
     // The only value slot when the node has exactly one and it holds a value.
     QString fValue;
-    bool fInArena = false;
-    // A root, or a node taken out of its tree, keeps the arena alive.
-    bool fHoldsArena = false;
 };
 
 // True when the file starts with "<?xml" (optionally as UTF-16 after a byte-order mark).

@@ -165,43 +165,6 @@ void Decompress(const QByteArray& In, TByteBuffer& Out)
     }
 }
 
-// Short strings read from the records, shared while they repeat: a small direct-mapped cache
-// that stays in the processor cache. A miss takes the slot over, so recurring names and values
-// stay while the many unique ones (identifiers, times) pass through without a search.
-class TRecentStrings
-{
-public:
-    explicit TRecentStrings(size_t Slots) : fSlots(Slots) {}  // a power of two
-
-    // Bytes: UTF-16LE code units; Decode makes the string on a miss. A slot matches when its
-    // text has the same code units, which holds only where Decode keeps them as they are.
-    template <typename Decode>
-    QString Get(QByteArrayView Bytes, Decode&& decode)
-    {
-        // Slots are matched against the strings' own code units, which are the file's bytes
-        // only on little-endian machines.
-        if constexpr (QSysInfo::ByteOrder != QSysInfo::LittleEndian)
-            return decode(Bytes);
-        const size_t hash = HashBytes(Bytes);
-        TSlot& s = fSlots[hash & (fSlots.size() - 1)];
-        if (s.Used && s.Hash == hash && s.Text.size() * 2 == Bytes.size() && std::memcmp(s.Text.constData(), Bytes.data(), size_t(Bytes.size())) == 0)
-            return s.Text;
-        s.Text = decode(Bytes);
-        s.Hash = hash;
-        s.Used = true;
-        return s.Text;
-    }
-
-private:
-    struct TSlot
-    {
-        size_t Hash = 0;
-        QString Text;
-        bool Used = false;
-    };
-    std::vector<TSlot> fSlots;
-};
-
 }  // namespace
 
 class TTreeFilerBinaryWriter
@@ -215,7 +178,7 @@ void TTreeFilerBinaryWriter::WriteNode(TRecordWriter& out, const TTreeFilerNode&
     if (depth >= MaxDepth)
         Fail(QStringLiteral("The tree is nested too deep to be saved"));
     out.PutString(u"<>");
-    out.PutString(n.fName);
+    out.PutString(*n.fName);
     const QStringList& attrs = n.Attributes();
     if (attrs.isEmpty()) {
         out.PutInt(0);
@@ -341,26 +304,30 @@ private:
         return lines;
     }
 
-    // Names are checked once per distinct name.
-    QString ReadName()
+    // The tree's own copy of the name; names are checked once per distinct name.
+    const QString* ReadName()
     {
-        return fNames.Get(ReadBytes(), [](QByteArrayView b) {
-            QString name = Utf16(b);
-            CheckName(name);
-            return name;
-        });
+        const QByteArrayView bytes = ReadBytes();
+        const size_t hash = HashBytes(bytes);
+        TNameSlot& s = fNames[hash & (kNameSlots - 1)];
+        if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+            if (s.Name && s.Hash == hash && s.Name->size() * 2 == bytes.size() && std::memcmp(s.Name->constData(), bytes.data(), size_t(bytes.size())) == 0)
+                return s.Name;
+        }
+        const QString name = Utf16(bytes);
+        CheckName(name);
+        s.Hash = hash;
+        s.Name = fArena->Intern(name);
+        return s.Name;
     }
 
     QString ReadValue()
     {
-        const QByteArrayView bytes = ReadBytes();
-        if (bytes.size() <= 64)
-            return fValues.Get(bytes, StoredValue);
-        return StoredValue(bytes);
+        return fValues.Get(ReadBytes(), StoredValue);
     }
 
     // The record's marker and name.
-    QString ReadHeader(int depth)
+    const QString* ReadHeader(int depth)
     {
         if (depth >= MaxDepth)
             Fail(QStringLiteral("The tree is nested too deep"));
@@ -373,7 +340,8 @@ private:
 
     void ReadNode(TTreeFilerNode& node, int depth)
     {
-        node.SetName(ReadHeader(depth));
+        fArena = &node.ChildArena();
+        node.SetName(*ReadHeader(depth));
         ReadBody(node, depth);
     }
 
@@ -400,7 +368,7 @@ private:
             return;
         // A child record takes at least 24 bytes, so a false count cannot reserve more than
         // the data holds.
-        TTreeFilerNode::TArena& arena = node.ChildArena();
+        TTreeFilerNode::TArena& arena = *fArena;
         node.fNodes.Reserve(arena, int(std::min<qint64>(children, (fEnd - fPos) / 24 + 1)));
         for (qint32 i = 0; i < children; ++i) {
             std::unique_ptr<TTreeFilerNode> child(TTreeFilerNode::NewNode(arena));
@@ -414,10 +382,16 @@ private:
     TByteBuffer fData;
     const char* fPos = nullptr;
     const char* fEnd = nullptr;
-    // Names repeat across the whole file and stay few; values are mostly unique and would
-    // crowd them out of one table.
-    TRecentStrings fNames{4096};
-    TRecentStrings fValues{1024};
+    // Values recur (tasks, statuses, prices) among many unique ones.
+    TTreeFilerNode::TArena* fArena = nullptr;
+    struct TNameSlot
+    {
+        size_t Hash = 0;
+        const QString* Name = nullptr;
+    };
+    static constexpr size_t kNameSlots = 4096;
+    std::vector<TNameSlot> fNames = std::vector<TNameSlot>(kNameSlots);
+    TRecentTexts fValues{1024};
 };
 
 bool TTreeFilerNode::SaveToBinary(QIODevice& Stream) const

@@ -2,11 +2,16 @@
 
 // Shared by the node and its file forms; not part of the storage's public interface.
 
+#include "storage/TreeFiler.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <functional>
@@ -61,6 +66,45 @@ inline size_t HashBytes(QByteArrayView Bytes)
     h = (h ^ w) * k;
     return size_t(h ^ (h >> 29));
 }
+
+// Short texts seen lately, shared while they recur: a small direct-mapped table keyed by the
+// raw bytes, which stays in the processor cache. A miss takes the slot over, so recurring values
+// cost no allocation while the many unique ones (identifiers, times) pass with one probe.
+class TRecentTexts
+{
+public:
+    static constexpr qsizetype kMaxKey = 64;
+    explicit TRecentTexts(size_t Slots) : fSlots(Slots) {}  // a power of two
+
+    template <typename Decode>
+    QString Get(QByteArrayView Bytes, Decode&& decode)
+    {
+        if (Bytes.size() > kMaxKey)
+            return decode(Bytes);
+        const size_t hash = HashBytes(Bytes);
+        TSlot& s = fSlots[hash & (fSlots.size() - 1)];
+        if (s.Used && s.Hash == hash && s.Length == Bytes.size() && std::memcmp(s.Key, Bytes.data(), size_t(Bytes.size())) == 0)
+            return s.Text;
+        s.Text = decode(Bytes);
+        s.Hash = hash;
+        s.Length = Bytes.size();
+        if (s.Length > 0)
+            std::memcpy(s.Key, Bytes.data(), size_t(s.Length));
+        s.Used = true;
+        return s.Text;
+    }
+
+private:
+    struct TSlot
+    {
+        size_t Hash = 0;
+        QString Text;
+        qsizetype Length = 0;
+        bool Used = false;
+        char Key[kMaxKey];
+    };
+    std::vector<TSlot> fSlots;
+};
 
 // Equal names, attribute lines and short values share one string while a file is read.
 class TInternTable
@@ -155,3 +199,179 @@ bool Guarded(Fn&& fn)
 }
 
 }  // namespace TreeFilerInternal
+
+// Nodes and child lists of one tree come from large blocks: a tree of a million nodes costs a
+// few hundred allocations, and freeing it ends in one release of the blocks. Freed nodes and
+// lists go to free lists, so a tree that lives long and changes often does not grow.
+struct TTreeFilerNode::TArena
+{
+    static constexpr int kClasses = 10;  // child lists of 4 << 0 .. 4 << 9 slots
+    static constexpr int kMaxPooledCapacity = 4 << (kClasses - 1);
+
+    TArena() = default;
+    TArena(const TArena&) = delete;
+    TArena& operator=(const TArena&) = delete;
+    ~TArena()
+    {
+        for (const TNameSlot& n : NameSlots)
+            if (n.Name)
+                n.Name->~QString();
+        for (void* b : Blocks)
+            std::free(b);
+    }
+
+    // The tree's one copy of Name. Names come back again and again, often as the very same
+    // string, which a small cache recognises without hashing.
+    const QString* Intern(const QString& Name)
+    {
+        if (Name.isEmpty())
+            return &kNoName;
+        TQuickName& quick = Quick[(quintptr(Name.constData()) >> 3) & (kQuickSlots - 1)];
+        // The same characters in memory are the same name: the interned copy keeps them alive.
+        if (quick.Name && quick.Name->constData() == Name.constData() && quick.Name->size() == Name.size())
+            return quick.Name;
+        const QString* found = Find(Name);
+        quick.Name = found;
+        return found;
+    }
+
+    const QString* Find(const QString& Name)
+    {
+        if (NameCount * 2 >= NameSlots.size())
+            GrowNames();
+        const size_t hash = TreeFilerInternal::HashBytes(QByteArrayView(reinterpret_cast<const char*>(Name.constData()), Name.size() * 2));
+        const size_t mask = NameSlots.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            TNameSlot& slot = NameSlots[i];
+            if (!slot.Name) {
+                slot.Name = new (Allocate(sizeof(QString), alignof(QString))) QString(Name);
+                slot.Hash = hash;
+                ++NameCount;
+                return slot.Name;
+            }
+            if (slot.Hash == hash && *slot.Name == Name)
+                return slot.Name;
+        }
+    }
+
+    void GrowNames()
+    {
+        std::vector<TNameSlot> old(NameSlots.empty() ? 64 : NameSlots.size() * 2);
+        old.swap(NameSlots);
+        const size_t mask = NameSlots.size() - 1;
+        for (const TNameSlot& n : old) {
+            if (!n.Name)
+                continue;
+            size_t i = n.Hash & mask;
+            while (NameSlots[i].Name)
+                i = (i + 1) & mask;
+            NameSlots[i] = n;
+        }
+    }
+
+    void AddRef() { Refs.fetch_add(1, std::memory_order_relaxed); }
+    void Release()
+    {
+        if (Refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete this;
+    }
+
+    void* Allocate(size_t Bytes, size_t Align = 16)
+    {
+        Bytes = (Bytes + Align - 1) & ~(Align - 1);
+        if (size_t(End - Pos) < Bytes) {
+            const size_t size = std::max(NextBlock, Bytes);
+            Blocks.reserve(Blocks.size() + 1);
+            char* block = static_cast<char*>(std::malloc(size));
+            if (!block)
+                throw std::bad_alloc();
+            Blocks.push_back(block);
+            Pos = block;
+            End = block + size;
+            NextBlock = std::min<size_t>(NextBlock * 4, size_t(8) << 20);
+        }
+        void* p = Pos;
+        Pos += Bytes;
+        return p;
+    }
+
+    void* AllocateNode()
+    {
+        if (FreeNodes) {
+            void* p = FreeNodes;
+            FreeNodes = *static_cast<void**>(p);
+            return p;
+        }
+        return Allocate(sizeof(TTreeFilerNode), alignof(TTreeFilerNode));
+    }
+    void FreeNode(void* p)
+    {
+        if (Dying)
+            return;
+        *static_cast<void**>(p) = FreeNodes;
+        FreeNodes = p;
+    }
+
+    static int ClassOf(int Capacity)
+    {
+        int c = 0;
+        while ((4 << c) < Capacity)
+            ++c;
+        return c;
+    }
+    // A block of bytes for a child list of Capacity slots (a pooled capacity, or a larger one
+    // from the heap).
+    void* AllocateList(int Capacity, size_t Bytes)
+    {
+        if (Capacity > kMaxPooledCapacity) {
+            void* p = std::malloc(Bytes);
+            if (!p)
+                throw std::bad_alloc();
+            return p;
+        }
+        void*& head = FreeLists[ClassOf(Capacity)];
+        if (head) {
+            void* p = head;
+            head = *static_cast<void**>(p);
+            return p;
+        }
+        return Allocate(Bytes);
+    }
+    void FreeList(void* p, int Capacity)
+    {
+        if (Capacity > kMaxPooledCapacity) {
+            std::free(p);
+            return;
+        }
+        if (Dying)
+            return;
+        void*& head = FreeLists[ClassOf(Capacity)];
+        *static_cast<void**>(p) = head;
+        head = p;
+    }
+
+    std::atomic<int> Refs{1};
+    // Set while the last owner frees the tree: memory then goes back with the blocks.
+    bool Dying = false;
+    std::vector<void*> Blocks;
+    char* Pos = nullptr;
+    char* End = nullptr;
+    size_t NextBlock = 16 * 1024;
+    void* FreeNodes = nullptr;
+    void* FreeLists[kClasses] = {};
+
+    struct TNameSlot
+    {
+        size_t Hash = 0;
+        QString* Name = nullptr;
+    };
+    std::vector<TNameSlot> NameSlots;
+    size_t NameCount = 0;
+    static constexpr size_t kQuickSlots = 256;
+    struct TQuickName
+    {
+        const QString* Name = nullptr;
+    };
+    TQuickName Quick[kQuickSlots];
+};
+

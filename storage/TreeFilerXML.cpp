@@ -954,14 +954,18 @@ public:
             node->SetComment(c ? XMLPercentDecode(DecodeText(c->Value, fIsUTF8)) : QString());
         }
         node->ClearValues();
-        QStringList lines;
-        lines.reserve(qsizetype(Attrs.size()));
-        for (const TAttribute& a : Attrs) {
-            fLine.clear();
-            fLine.append(a.Name).append('=').append(a.Value);
-            lines.append(Intern(fLine));
+        if (Attrs.empty()) {
+            node->SetAttributes(QStringList());
+        } else {
+            QStringList lines;
+            lines.reserve(qsizetype(Attrs.size()));
+            for (const TAttribute& a : Attrs) {
+                fLine.clear();
+                fLine.append(a.Name).append('=').append(a.Value);
+                lines.append(Intern(fLine));
+            }
+            node->SetAttributes(Shared(std::move(lines)));
         }
-        node->SetAttributes(lines);
         ReadValueAttributes(o, Attrs);
     }
 
@@ -1028,6 +1032,16 @@ private:
         }
     }
 
+    // Recurring attribute lists (EmptyLine="1" on every empty value) share one list.
+    QStringList Shared(QStringList Lines)
+    {
+        QStringList& recent = fRecentAttributes[(quintptr(Lines.first().constData()) >> 4) % std::size(fRecentAttributes)];
+        if (recent == Lines)
+            return recent;
+        recent = std::move(Lines);
+        return recent;
+    }
+
     QString Intern(QByteArrayView Bytes)
     {
         return fNames.Get(Bytes, [this](QByteArrayView b) { return DecodeText(b, fIsUTF8); });
@@ -1037,7 +1051,7 @@ private:
     {
         if (Text.size() <= 8)
             return StoredForm(Intern(Text));
-        return StoredForm(DecodeText(Text, fIsUTF8));
+        return fValues.Get(Text, [this](QByteArrayView b) { return StoredForm(DecodeText(b, fIsUTF8)); });
     }
 
     TTreeFilerNode& fTarget;
@@ -1046,6 +1060,9 @@ private:
     std::vector<TOpen> fOpen;
     int fDepth = 0;
     TInternTable fNames;
+    // Values recur (tasks, statuses, prices) among many unique ones.
+    TRecentTexts fValues{1024};
+    QStringList fRecentAttributes[64];
     QByteArray fLine;
 };
 

@@ -594,3 +594,53 @@ TEST(TreeFilerNode, BinaryValues)
     EXPECT_TRUE(n.ItemExists(2));
     EXPECT_TRUE(n.GetBinary(2).isEmpty());
 }
+
+// Nodes live in storage owned by their tree: what is taken out or copied across trees must
+// outlive the tree it came from, and what a tree frees must not disturb what remains.
+TEST(TreeFilerNode, NodesOutliveTheTreeTheyCameFrom)
+{
+    std::unique_ptr<TTreeFilerNode> taken;
+    std::unique_ptr<TTreeFilerNode> other = TTreeFilerNode::Create();
+    {
+        auto tree = TTreeFilerNode::Create();
+        Fill(*tree->AddUnChecked(QStringLiteral("X")), QStringLiteral("A"));
+        Fill(*tree->AddUnChecked(QStringLiteral("Y")), QStringLiteral("B"));
+        Fill(*tree->AddUnChecked(QStringLiteral("Z")), QStringLiteral("C"));
+        taken = tree->NodeByIndex(0)->Extract();
+        // Into another tree, by replacing one of its nodes and by assigning.
+        TTreeFilerNode* target = other->AddUnChecked(QStringLiteral("Target"));
+        TTreeFilerNode* source = tree->NodeByIndex(0);
+        target->Replace(source);
+        tree->NodeByIndex(0)->AssignTo(other->AddUnChecked(QStringLiteral("Assigned")));
+        tree->CopyTo(other->AddUnChecked(QStringLiteral("Copied")));
+    }
+    ExpectFilled(*taken, QStringLiteral("A"));
+    taken->AddUnChecked(QStringLiteral("More"))->SetAsString(QStringLiteral("m"));
+    EXPECT_EQ(taken->ReadString(QStringLiteral("More"), QString()), QStringLiteral("m"));
+    ExpectFilled(*other->NodeByIndex(0), QStringLiteral("B"));
+    ExpectFilled(*other->NodeByIndex(1), QStringLiteral("C"));
+    EXPECT_EQ(ChildNames(*other->NodeByIndex(2)), QStringList{QStringLiteral("C")});
+    // Freed nodes make room for new ones without disturbing the rest.
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 500; ++i)
+            other->AddUnChecked(QStringLiteral("Tmp"), i)->AddUnChecked(QStringLiteral("Leaf"))->SetAsInteger(i);
+        for (int i = 499; i >= 0; --i)
+            EXPECT_TRUE(other->DeleteNode(3 + i));
+    }
+    EXPECT_EQ(other->NodeCount(), 3);
+    ExpectFilled(*other->NodeByIndex(1), QStringLiteral("C"));
+    taken.reset();
+    ExpectFilled(*other->NodeByIndex(0), QStringLiteral("B"));
+}
+
+TEST(TreeFilerNode, EqualNamesAreShared)
+{
+    TTreeFilerNode root;
+    TTreeFilerNode* a = root.AddUnChecked(QStringLiteral("Same"));
+    TTreeFilerNode* b = root.AddUnChecked(QString(QStringLiteral("Sa")) + QStringLiteral("me"));
+    EXPECT_EQ(&a->Name(), &b->Name());
+    b->SetName(QStringLiteral("Other"));
+    EXPECT_EQ(a->Name(), QStringLiteral("Same"));
+    EXPECT_EQ(b->Name(), QStringLiteral("Other"));
+    EXPECT_EQ(root.FindNode(QStringLiteral("Other")), b);
+}
