@@ -26,9 +26,6 @@
 #include <tuple>
 #include <vector>
 
-#include <malloc.h>
-#include <functional>
-#include <unordered_set>
 
 namespace {
 
@@ -78,7 +75,8 @@ TBenchData& Data()
         TZentavo* root = GetZentavo();
         root->SetUserHash(0x12345678);
         GenerateZentavoData(root, ProjectCount, ActivityCount);
-        d->Dir.setAutoRemove(!qEnvironmentVariableIsSet("ZKEEP"));
+        // ZENTAVO_BENCH_KEEP_DATA keeps the generated files for a look or a profile.
+        d->Dir.setAutoRemove(!qEnvironmentVariableIsSet("ZENTAVO_BENCH_KEEP_DATA"));
         d->XMLFile = d->Dir.filePath(QStringLiteral("ZentavoData.xml"));
         d->BinaryFile = d->Dir.filePath(QStringLiteral("ZentavoData.bin"));
         d->Tree = TTreeFilerNode::Create();
@@ -338,23 +336,6 @@ int MeasureLoad(const QString& Form, const QString& FileName)
     auto tree = TTreeFilerNode::Create();
     const bool ok = Form == QLatin1String("xml") ? tree->LoadFromXML(FileName) : tree->LoadFromBinary(FileName);
     const long after = PeakKB();
-    if (qEnvironmentVariableIsSet("ZMALLINFO")) {
-        std::unordered_set<const void*> seen;
-        size_t bytes = 0, values = 0;
-        std::function<void(const TTreeFilerNode&)> walk = [&](const TTreeFilerNode& n) {
-            for (const QString& v : n.AsStrings()) {
-                ++values;
-                if (seen.insert(v.constData()).second)
-                    bytes += v.capacity() * 2 + 16;
-            }
-            for (int i = 0; i < n.NodeCount(); ++i)
-                walk(*n.NodeByIndex(i));
-        };
-        walk(*tree);
-        std::fprintf(stderr, "values %zu, distinct blocks %zu, %zu MB\n", values, seen.size(), bytes >> 20);
-    }
-    if (qEnvironmentVariableIsSet("ZMALLINFO"))
-        std::fprintf(stderr, "in use %zu MB, mmapped %zu MB\n", mallinfo2().uordblks >> 20, mallinfo2().hblkhd >> 20);
     std::printf("%ld\n", ok ? after - before : -1L);
     return ok ? 0 : 1;
 }
