@@ -317,7 +317,8 @@ private:
         const QString name = Utf16(bytes);
         CheckName(name);
         s.Hash = hash;
-        s.Name = fArena->Intern(name);
+        // The records hold the code units as the tree's names do, so the hash carries over.
+        s.Name = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? fArena->Find(name, hash) : fArena->Intern(name);
         return s.Name;
     }
 

@@ -235,11 +235,20 @@ struct TTreeFilerNode::TArena
         return found;
     }
 
-    const QString* Find(const QString& Name)
+    static size_t HashOf(const QString& Name)
     {
+        return TreeFilerInternal::HashBytes(QByteArrayView(reinterpret_cast<const char*>(Name.constData()), Name.size() * 2));
+    }
+
+    const QString* Find(const QString& Name) { return Find(Name, HashOf(Name)); }
+
+    // Hash: HashOf(Name), when the caller has it already.
+    const QString* Find(const QString& Name, size_t hash)
+    {
+        if (Name.isEmpty())
+            return &kNoName;
         if (NameCount * 2 >= NameSlots.size())
             GrowNames();
-        const size_t hash = TreeFilerInternal::HashBytes(QByteArrayView(reinterpret_cast<const char*>(Name.constData()), Name.size() * 2));
         const size_t mask = NameSlots.size() - 1;
         for (size_t i = hash & mask;; i = (i + 1) & mask) {
             TNameSlot& slot = NameSlots[i];
