@@ -317,6 +317,9 @@ TEST_F(UpdateCheck, ChangeTextOrderAndNoCheckDuringTheResultStep)
 
 TEST_F(UpdateCheck, ANewExecuteOrTheEndStopsASlowCheck)
 {
+    // One whole check first, so that threads the libraries keep for the whole process already
+    // run when the count is taken.
+    ASSERT_TRUE(Check());
     QByteArray slow(200000, 'x');
     server->AddChunked("/slow.xml", slow, 1000, 100);  // 20 s in all
     update->SoftwareURL = server->URL("/slow.xml");
@@ -332,6 +335,10 @@ TEST_F(UpdateCheck, ANewExecuteOrTheEndStopsASlowCheck)
     update.reset();  // ends the second
     EXPECT_LT(t.elapsed(), 15000);
     EXPECT_EQ(TCheckUpdateThread::LiveThreads(), 0);
+    // The test server's own connection threads end a moment after the client has gone.
+    QDeadlineTimer settled(5000);
+    while (ThreadCount() > threadsBefore && !settled.hasExpired())
+        QThread::msleep(10);
     EXPECT_LE(ThreadCount(), threadsBefore);
 }
 
