@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 // --- filter
 
@@ -257,12 +258,28 @@ TZentavoReportItemList::TZentavoReportItemList(TZentavoPeriodType PeriodType, TZ
 
 TZentavoReportItemList::~TZentavoReportItemList() = default;
 
+namespace {
+
+quint32 KeyHash(std::u16string_view Key)
+{
+    return quint32(qHash(QStringView(Key.data(), qsizetype(Key.size())), 0));
+}
+
+constexpr size_t KeyChunkSize = 1 << 16;
+
+std::u16string_view View(const QString& Text)
+{
+    return {reinterpret_cast<const char16_t*>(Text.constData()), size_t(Text.size())};
+}
+
+}  // namespace
+
 TZentavoReportItem* TZentavoReportItemList::GetItem(int idx) const
 {
     if (idx < 0 || idx >= Count())
         throw EListError(Format("List index out of bounds (%d)", {idx}));
     EnsureSorted();
-    return fItems[size_t(idx)].Item;
+    return fItems[size_t(fOrder[size_t(idx)])].Item;
 }
 
 const QString& TZentavoReportItemList::Keys(int idx) const
@@ -270,16 +287,28 @@ const QString& TZentavoReportItemList::Keys(int idx) const
     if (idx < 0 || idx >= Count())
         throw EListError(Format("List index out of bounds (%d)", {idx}));
     EnsureSorted();
-    return fItems[size_t(idx)].Key;
+    const int position = fOrder[size_t(idx)];
+    auto known = fKeyTexts.find(position);
+    if (known == fKeyTexts.end()) {
+        const std::u16string_view key = FoldedKey(fItems[size_t(position)]);
+        known = fKeyTexts.insert(position, QString(reinterpret_cast<const QChar*>(key.data()), qsizetype(key.size())));
+    }
+    return *known;
 }
 
 void TZentavoReportItemList::EnsureSorted() const
 {
     if (fSorted)
         return;
-    std::sort(fItems.begin(), fItems.end(), [](const Entry& a, const Entry& b) { return a.Folded < b.Folded; });
-    for (int i = 0; i < Count(); ++i)
-        fPositions[fItems[size_t(i)].Folded] = i;
+    // Folded keys compare by UTF-16 code unit, as the strings did.
+    fOrder.resize(fItems.size());
+    for (size_t i = 0; i < fOrder.size(); ++i)
+        fOrder[i] = int(i);
+    std::sort(fOrder.begin(), fOrder.end(),
+              [this](int a, int b) { return FoldedKey(fItems[size_t(a)]) < FoldedKey(fItems[size_t(b)]); });
+    fRankOf.resize(fItems.size());
+    for (size_t i = 0; i < fOrder.size(); ++i)
+        fRankOf[size_t(fOrder[i])] = int(i);
     fSorted = true;
 }
 
@@ -287,34 +316,105 @@ void TZentavoReportItemList::Clear()
 {
     fItems.clear();
     fRowBlocks.clear();
-    fPositions.clear();
+    fOwned.clear();
+    fKeyChunks.clear();
+    fKeyChunkFree = 0;
+    fKeyTexts.clear();
+    fSlots.clear();
+    fOrder.clear();
+    fRankOf.clear();
     fSorted = true;
+}
+
+int TZentavoReportItemList::Find(std::u16string_view Folded, quint32 Hash) const
+{
+    if (fSlots.empty())
+        return -1;
+    const size_t mask = fSlots.size() - 1;
+    for (size_t slot = Hash & mask;; slot = (slot + 1) & mask) {
+        const int position = fSlots[slot] - 1;
+        if (position < 0)
+            return -1;
+        const Entry& e = fItems[size_t(position)];
+        if (e.Hash == Hash && FoldedKey(e) == Folded)
+            return position;
+    }
+}
+
+void TZentavoReportItemList::Rehash(size_t SlotCount)
+{
+    fSlots.assign(SlotCount, 0);
+    const size_t mask = SlotCount - 1;
+    for (size_t i = 0; i < fItems.size(); ++i) {
+        size_t slot = fItems[i].Hash & mask;
+        while (fSlots[slot] != 0)
+            slot = (slot + 1) & mask;
+        fSlots[slot] = int(i) + 1;
+    }
 }
 
 int TZentavoReportItemList::IndexOf(const QString& Key) const
 {
+    const QString folded = Key.toCaseFolded();
+    const int position = Find(View(folded), KeyHash(View(folded)));
+    if (position < 0)
+        return -1;
     EnsureSorted();
-    return fPositions.value(Key.toCaseFolded(), -1);
+    return fRankOf[size_t(position)];
 }
 
 TZentavoReportItem* TZentavoReportItemList::AddItem(const QString& Key, std::unique_ptr<TZentavoReportItem> Item)
 {
-    QString folded = Key.toCaseFolded();
-    if (fPositions.contains(folded))
+    const QString folded = Key.toCaseFolded();
+    const quint32 hash = KeyHash(View(folded));
+    if (Find(View(folded), hash) >= 0)
         throw EListError(QStringLiteral("String list does not allow duplicates"));
     Item->fReport = this;
     TZentavoReportItem* row = Item.get();
-    return Append(Key, std::move(folded), row, std::move(Item));
+    fKeyTexts.insert(Append(View(folded), hash, row), Key);
+    fOwned.push_back(std::move(Item));
+    return row;
 }
 
-TZentavoReportItem* TZentavoReportItemList::Append(const QString& Key, QString Folded, TZentavoReportItem* Item,
-                                                   std::unique_ptr<TZentavoReportItem> Owned)
+const char16_t* TZentavoReportItemList::StoreKey(std::u16string_view Folded)
 {
-    if (!fItems.empty() && !(fItems.back().Folded < Folded))
+    if (fKeyChunkFree < Folded.size()) {
+        const size_t size = std::max(KeyChunkSize, Folded.size());
+        fKeyChunks.push_back(std::make_unique_for_overwrite<char16_t[]>(size));
+        fKeyNext = fKeyChunks.back().get();
+        fKeyChunkFree = size;
+    }
+    char16_t* const key = fKeyNext;
+    std::copy(Folded.begin(), Folded.end(), key);
+    fKeyNext += Folded.size();
+    fKeyChunkFree -= Folded.size();
+    return key;
+}
+
+int TZentavoReportItemList::Append(std::u16string_view Folded, quint32 Hash, TZentavoReportItem* Item)
+{
+    if (fItems.size() >= size_t(std::numeric_limits<int>::max() / 2) || Folded.size() > std::numeric_limits<quint32>::max())
+        throw EListError(QStringLiteral("Too many report rows"));
+    const size_t position = fItems.size();
+    // A row that sorts after the last keeps the order made so far.
+    if (fSorted && !fOrder.empty() && !(FoldedKey(fItems[size_t(fOrder.back())]) < Folded))
         fSorted = false;
-    fPositions.insert(Folded, Count());
-    fItems.push_back(Entry{Key, std::move(Folded), Item, std::move(Owned)});
-    return Item;
+    fItems.push_back(Entry{Item, StoreKey(Folded), quint32(Folded.size()), Hash});
+    if (fSorted) {
+        fOrder.push_back(int(position));
+        fRankOf.push_back(int(position));
+    }
+    // At most half the slots in use keeps the probes short.
+    if (fItems.size() * 2 > fSlots.size()) {
+        Rehash(std::max<size_t>(64, fSlots.size() * 2));
+    } else {
+        const size_t mask = fSlots.size() - 1;
+        size_t slot = Hash & mask;
+        while (fSlots[slot] != 0)
+            slot = (slot + 1) & mask;
+        fSlots[slot] = int(position) + 1;
+    }
+    return int(position);
 }
 
 TZentavoReportItem* TZentavoReportItemList::NewRow()
@@ -328,17 +428,17 @@ TZentavoReportItem* TZentavoReportItemList::NewRow()
     return &fRowBlocks.back().emplace_back(this);
 }
 
-TZentavoReportItem* TZentavoReportItemList::Lookup(const QString& Key, bool& Created)
+TZentavoReportItem* TZentavoReportItemList::Lookup(std::u16string_view Key, bool& Created)
 {
     // Built keys are folded already.
-    const auto it = fPositions.constFind(Key);
-    Created = it == fPositions.constEnd();
+    const quint32 hash = KeyHash(Key);
+    const int position = Find(Key, hash);
+    Created = position < 0;
     if (!Created)
-        return fItems[size_t(*it)].Item;
-    // A stored key holds no spare capacity (large reports keep tens of thousands of them) and
-    // never shares the caller's buffer.
-    const QString stored(Key.constData(), Key.size());
-    return Append(stored, stored, NewRow(), nullptr);
+        return fItems[size_t(position)].Item;
+    TZentavoReportItem* row = NewRow();
+    Append(Key, hash, row);
+    return row;
 }
 
 namespace {
@@ -371,7 +471,7 @@ void TZentavoReportItemList::AddActivity(const TZentavoActivity& Activity)
     fKeyBuffer.resize(0);
     fKeyBuffer.reserve(64);
     BuildReportKey(fKeyBuffer, Activity, period, fKeyOptions);
-    TZentavoReportItem* row = Lookup(fKeyBuffer, created);
+    TZentavoReportItem* row = Lookup(View(fKeyBuffer), created);
     TZentavoProject* project = Activity.Project();
     // The cloud settings are text: read them once per run of activities of one project.
     if (project != fPriceProject) {
@@ -411,7 +511,8 @@ void TZentavoReportItemList::AddActivities(const TZentavoActivityList& Activitie
 void TZentavoReportItemList::AddInvoiceActivity(const TZentavoInvoiceActivity& Activity, TZentavoInvoiceGrouping Grouping)
 {
     bool created = false;
-    TZentavoReportItem* row = Lookup(Activity.GetGroupingKey(Grouping), created);
+    const QString key = Activity.GetGroupingKey(Grouping);
+    TZentavoReportItem* row = Lookup(View(key), created);
     if (created) {
         row->fProject = Activity.Project();
         row->fProjectName = Activity.ProjectName();

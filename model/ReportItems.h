@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -179,17 +180,21 @@ public:
 private:
     struct Entry
     {
-        QString Key;     // as given
-        QString Folded;  // compared
         TZentavoReportItem* Item;
-        std::unique_ptr<TZentavoReportItem> Owned;  // rows given to AddItem
+        const char16_t* Key;  // folded, in fKeyChunks
+        quint32 Length;
+        quint32 Hash;
     };
-    // Rows are appended while adding and put in key order on the first read by position.
+    static std::u16string_view FoldedKey(const Entry& E) { return {E.Key, E.Length}; }
+    // Rows are kept in the order they came; the order by key is made on the first read by position.
     void EnsureSorted() const;
-    // The row under Key, created (and filled by the caller) when new.
-    TZentavoReportItem* Lookup(const QString& Key, bool& Created);
-    TZentavoReportItem* Append(const QString& Key, QString Folded, TZentavoReportItem* Item,
-                               std::unique_ptr<TZentavoReportItem> Owned);
+    // Position in fItems of the row under the folded key, or -1.
+    int Find(std::u16string_view Folded, quint32 Hash) const;
+    // The row under the folded Key, created (and filled by the caller) when new.
+    TZentavoReportItem* Lookup(std::u16string_view Key, bool& Created);
+    int Append(std::u16string_view Folded, quint32 Hash, TZentavoReportItem* Item);
+    const char16_t* StoreKey(std::u16string_view Folded);
+    void Rehash(size_t SlotCount);
     // A new row from the blocks.
     TZentavoReportItem* NewRow();
 
@@ -199,12 +204,23 @@ private:
     // thousands of them, and one allocation each dominated the aggregation. Declared before
     // fItems, which points into them.
     std::vector<std::vector<TZentavoReportItem>> fRowBlocks;
-    mutable std::vector<Entry> fItems;
-    mutable QHash<QString, int> fPositions;  // folded key -> position in fItems
+    std::vector<Entry> fItems;
+    // The folded keys of all rows, end to end in chunks: no string per row, and a key keeps its
+    // address while more are added.
+    std::vector<std::unique_ptr<char16_t[]>> fKeyChunks;
+    char16_t* fKeyNext = nullptr;
+    size_t fKeyChunkFree = 0;
+    // Rows given to AddItem, and the keys read through Keys (as given, else made on the first read).
+    std::vector<std::unique_ptr<TZentavoReportItem>> fOwned;
+    mutable QHash<int, QString> fKeyTexts;
+    // Open addressing over fItems by key hash: position + 1, 0 for a free slot.
+    std::vector<int> fSlots;
+    mutable std::vector<int> fOrder;     // position in key order -> position in fItems
+    mutable std::vector<int> fRankOf;    // position in fItems -> position in key order
     mutable bool fSorted = true;
     const TZentavoProject* fPriceProject = nullptr;
     bool fPricesHidden = false;
     QHash<qint64, int> fPeriodByDay;
-    // Keys of activities are built here; only new rows get a string of their own.
+    // Keys of activities are built here before they are looked up.
     QString fKeyBuffer;
 };

@@ -277,7 +277,8 @@ void ModelBinarySave(benchmark::State& state)
 
 // ---- report ------------------------------------------------------------------------------------
 
-// Every activity through the default filter into rows by week, project, task, status and price.
+// Every activity through the default filter into rows by week, project, task, status and price,
+// then the rows in key order.
 void ReportAggregation(benchmark::State& state)
 {
     Data();
@@ -291,7 +292,9 @@ void ReportAggregation(benchmark::State& state)
                 if (!a->Deleted() && filter.Match(*a))
                     rows.AddActivity(*a);
         rowCount = rows.Count();
-        benchmark::DoNotOptimize(rowCount);
+        // A report reads its rows in key order: the sort belongs to the aggregation.
+        if (rowCount > 0)
+            benchmark::DoNotOptimize(rows.GetItem(0));
     }
     state.counters["rows"] = rowCount;
     state.SetItemsProcessed(state.iterations() * ActivityCount);

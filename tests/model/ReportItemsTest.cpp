@@ -297,4 +297,42 @@ TEST_F(ReportTest, ManyRowsKeepTheirAddressesAndSums)
     EXPECT_AMOUNT(list[0]->Duration() * 24, 1);
 }
 
+// Rows given out of order, in mixed case and with more key text than one block holds: positions
+// follow the folded keys, every key is found again whatever its case, and rows added after a read
+// take their place in the order.
+TEST_F(ReportTest, RowsComeInKeyOrderAndAreFoundByKey)
+{
+    TZentavoReportItemList list(ptpNone, {});
+    std::vector<QString> keys;
+    for (int i = 0; i < 3000; ++i)
+        keys.push_back(QStringLiteral("Row %1 ").arg((i * 7919) % 3000) + QString(40, QChar(i % 2 ? u'A' + i % 26 : u'a' + i % 26)));
+    keys.push_back(QStringLiteral("Ärger"));
+    for (const QString& key : keys)
+        list.AddItem(key, std::make_unique<TZentavoReportItem>(&list));
+    EXPECT_THROW(list.AddItem(QStringLiteral("äRGER"), std::make_unique<TZentavoReportItem>(&list)), EListError);
+
+    const auto expectOrder = [&list](std::vector<QString> all) {
+        std::vector<QString> folded;
+        for (const QString& key : all)
+            folded.push_back(key.toCaseFolded());
+        std::sort(folded.begin(), folded.end());
+        ASSERT_EQ(list.Count(), int(all.size()));
+        for (int i = 0; i < list.Count(); ++i)
+            ASSERT_EQ(list.Keys(i).toCaseFolded(), folded[size_t(i)]) << i;
+        for (const QString& key : all) {
+            const int at = list.IndexOf(key.toUpper());
+            ASSERT_GE(at, 0) << qPrintable(key);
+            EXPECT_EQ(list.Keys(at), key);
+        }
+    };
+    expectOrder(keys);
+    EXPECT_EQ(list.IndexOf(QStringLiteral("Row 3000")), -1);
+
+    keys.push_back(QStringLiteral("zz last"));
+    keys.push_back(QStringLiteral("0 first"));
+    for (size_t i = keys.size() - 2; i < keys.size(); ++i)
+        list.AddItem(keys[i], std::make_unique<TZentavoReportItem>(&list));
+    expectOrder(keys);
+}
+
 }  // namespace
