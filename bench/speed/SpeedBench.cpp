@@ -3,13 +3,12 @@
 // XML load, zlib's inflate beside the binary load, zlib's deflate and the tree's writers beside
 // the model's saves, and the report aggregation of every activity. Compare the figures of one run.
 
-#include "DataGenerator.h"
-
 #include "model/Projects.h"
 #include "model/ReportItems.h"
 #include "model/StoredPassword.h"
 #include "model/Zentavo.h"
 #include "storage/TreeFiler.h"
+#include "tools/data-generator/DataGenerator.h"
 
 #include <benchmark/benchmark.h>
 #include <libdeflate.h>

@@ -1,4 +1,4 @@
-#include "DataGenerator.h"
+#include "tools/data-generator/DataGenerator.h"
 
 #include "model/Projects.h"
 #include "model/Tasks.h"
