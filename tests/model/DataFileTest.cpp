@@ -7,6 +7,7 @@
 #include "platform/core/Exception.h"
 #include "platform/core/NumberText.h"
 #include "storage/TreeFiler.h"
+#include "tools/data-generator/DataGenerator.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -15,6 +16,7 @@
 
 #include <limits>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -61,6 +63,25 @@ std::unique_ptr<TTreeFilerNode> TreeOfBinary(const QByteArray& bytes)
     b.open(QIODevice::ReadOnly);
     EXPECT_TRUE(tree->LoadFromBinary(b)) << TreeFilerLastError().toStdString();
     return tree;
+}
+
+// Where two long texts first part: the line that differs with a few lines before it, not megabytes.
+std::string FirstDifference(const QByteArray& a, const QByteArray& b)
+{
+    const qsizetype n = qMin(a.size(), b.size());
+    qsizetype at = 0;
+    while (at < n && a[at] == b[at])
+        ++at;
+    qsizetype from = at;
+    for (int lines = 0; from > 0; --from)
+        if (a[from - 1] == '\n' && ++lines > 3)
+            break;
+    const auto upToLineEnd = [&](const QByteArray& text) {
+        const qsizetype end = text.indexOf('\n', at);
+        return text.mid(from, (end < 0 ? text.size() : end) - from).toStdString();
+    };
+    return "first difference at byte " + std::to_string(at) + ", line " + std::to_string(a.left(at).count('\n') + 1)
+           + "\n--- expected:\n" + upToLineEnd(a) + "\n--- actual:\n" + upToLineEnd(b);
 }
 
 }  // namespace
@@ -235,6 +256,53 @@ TEST_F(DataFile, SavingOverAnEarlierTreeGivesTheSameFile)
     started->FindNode("Currency")->Extract();
     saved->FindNode("Currency")->Extract();
     EXPECT_EQ(XMLOf(*started).toStdString(), XMLOf(*saved).toStdString());
+}
+
+// ---- the generated data file --------------------------------------------------------------------
+
+TEST_F(DataFile, GeneratedFileRoundTripsThroughBothForms)
+{
+    // Years of use in small: every kind of value the generator writes, over several of the XML
+    // reader's windows, quick enough under ASan.
+    constexpr int ProjectCount = 20;
+    constexpr int ActivityCount = 3000;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString xmlFile = dir.filePath("ZentavoData.xml");
+    const QString binaryFile = dir.filePath("ZentavoData.bin");
+    const QString xmlAgainFile = dir.filePath("ZentavoDataAgain.xml");
+    root->SetUserHash(0x12345678);
+    GenerateZentavoData(root, ProjectCount, ActivityCount);
+    ASSERT_TRUE(Saved()->SaveToXML(xmlFile, false)) << TreeFilerLastError().toStdString();
+
+    // The files as the program saves and loads them, each time into a fresh model.
+    const auto loadFile = [this](const QString& file, bool binary) {
+        TearDown();
+        SetUp();
+        auto tree = TTreeFilerNode::Create();
+        ASSERT_TRUE(binary ? tree->LoadFromBinary(file) : tree->LoadFromXML(file)) << TreeFilerLastError().toStdString();
+        root->ReadFromFiler(tree.get());
+    };
+    loadFile(xmlFile, false);
+    ASSERT_TRUE(Saved()->SaveToBinary(binaryFile)) << TreeFilerLastError().toStdString();
+    loadFile(binaryFile, true);
+
+    ASSERT_EQ(root->Projects()->Count(), ProjectCount);
+    int activities = 0;
+    for (int i = 0; i < root->Projects()->Count(); ++i)
+        activities += root->Projects()->GetProject(i)->Activities()->Count();
+    EXPECT_EQ(activities, ActivityCount);
+    const std::unique_ptr<TTreeFilerNode> again = Saved();
+    ASSERT_TRUE(again->SaveToXML(xmlAgainFile, false)) << TreeFilerLastError().toStdString();
+    const auto bytes = [](const QString& file) {
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
+        return f.readAll();
+    };
+    const QByteArray xml = bytes(xmlFile);
+    const QByteArray xmlAgain = bytes(xmlAgainFile);
+    EXPECT_TRUE(xmlAgain == xml) << FirstDifference(xml, xmlAgain);
+    EXPECT_TRUE(BinaryOf(*again) == bytes(binaryFile));
 }
 
 // ---- writing helpers ---------------------------------------------------------------------------
