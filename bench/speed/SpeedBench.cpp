@@ -120,6 +120,9 @@ void TreeXMLLoad(benchmark::State& state)
         auto tree = TTreeFilerNode::Create();
         if (!tree->LoadFromXML(d.XMLFile))
             state.SkipWithError("the tree could not load the XML file");
+        state.PauseTiming();
+        tree.reset();
+        state.ResumeTiming();
     }
     SetBytes(state, d.XMLBytes.size());
 }
@@ -180,6 +183,22 @@ void TreeBinaryLoad(benchmark::State& state)
 {
     TBenchData& d = Data();
     state.counters["nodes"] = CountNodes(*d.Tree);
+    for (auto _ : state) {
+        auto tree = TTreeFilerNode::Create();
+        if (!tree->LoadFromBinary(d.BinaryFile))
+            state.SkipWithError("the tree could not load the binary file");
+        // The program frees the read tree once its windows show, off the load.
+        state.PauseTiming();
+        tree.reset();
+        state.ResumeTiming();
+    }
+    SetBytes(state, d.BinaryBytes.size());
+}
+
+// The same load with the tree freed inside the timing.
+void TreeBinaryLoadAndFree(benchmark::State& state)
+{
+    TBenchData& d = Data();
     for (auto _ : state) {
         auto tree = TTreeFilerNode::Create();
         if (!tree->LoadFromBinary(d.BinaryFile))
@@ -307,6 +326,7 @@ BENCHMARK(ModelXMLLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(ZlibInflate)->Unit(benchmark::kMillisecond);
 BENCHMARK(LibdeflateInflate)->Unit(benchmark::kMillisecond);
 BENCHMARK(TreeBinaryLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(TreeBinaryLoadAndFree)->Unit(benchmark::kMillisecond);
 BENCHMARK(ModelBinaryLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(TreeXMLSave)->Unit(benchmark::kMillisecond);
 BENCHMARK(ModelXMLSave)->Unit(benchmark::kMillisecond);
