@@ -21,11 +21,16 @@
 #include "platform/SingleInstance.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Format.h"
+#include "platform/core/PostedCall.h"
 #include "storage/TreeFiler.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
+#include <QTimer>
+#include <QWindow>
+
+#include <cstdio>
 
 void ChooseDisplayPlatform()
 {
@@ -76,6 +81,31 @@ public:
 private:
     TZTAVRestWaitUI fWaitUI;
 };
+
+// ZENTAVO_STARTUP_PROBE=1, for the start-up benchmark: once the event loop runs, the main window
+// shows as "Administer..." shows it; once it is on screen and the events posted by then are
+// handled, one line goes to stdout.
+void InstallStartupProbe(TZentavoMainForm& Form)
+{
+    QTimer::singleShot(0, &Form, [&Form] {
+        Form.ShowAndSelect();
+        auto* poll = new QTimer(&Form);
+        poll->setInterval(0);
+        QObject::connect(poll, &QTimer::timeout, &Form, [&Form, poll] {
+            const QWindow* window = Form.windowHandle();
+            if (!window || !window->isExposed())
+                return;
+            poll->stop();
+            poll->deleteLater();
+            // The widgets paint while the exposure is handled.
+            PostLowPriorityCall(&Form, [] {
+                std::fputs("Zentavo startup probe: main window ready\n", stdout);
+                std::fflush(stdout);
+            });
+        });
+        poll->start();
+    });
+}
 
 } // namespace
 
@@ -136,6 +166,8 @@ int RunZentavo(int argc, char** argv)
         // Without a notification area nothing could bring the floating window back: it always shows.
         if (!form.TrayAvailable() || form.DataFile().fIsVisible)
             form.ShowFloatingWindow();
+        if (qEnvironmentVariable("ZENTAVO_STARTUP_PROBE") == QLatin1String("1"))
+            InstallStartupProbe(form);
         result = app.exec();
     }
     TVelqorDownload::WriteTransport();

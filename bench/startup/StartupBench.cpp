@@ -1,0 +1,302 @@
+// Cold start of the real program to a visible, usable main window, on a generated data file of
+// 25,000 activities, alternating with starts on a data file without activities as the baseline.
+// Each run starts the program afresh from a copy beside a fresh Data/ folder (the portable
+// layout, nothing carried over from the run before) with ZENTAVO_STARTUP_PROBE=1, takes the time
+// when the program reports its main window on screen and idle, and kills it (no teardown
+// counted). The display is QT_QPA_PLATFORM's, offscreen when none is set.
+//
+//   bench_startup [--runs N] [--activities N] [--projects N] [--same-version] [--program FILE]
+//                 [--keep DIR]
+//
+// By default the data file comes from an older version (the start then owes an install backup);
+// --same-version writes this program's version into it. --keep leaves the program folder and
+// the data in DIR for a profile.
+
+#include "DataGenerator.h"
+
+#include "model/StoredPassword.h"
+#include "model/Zentavo.h"
+#include "storage/TreeFiler.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include <unistd.h>
+
+#ifndef ZENTAVO_PROGRAM
+#define ZENTAVO_PROGRAM ""
+#endif
+#ifndef ZENTAVO_PROGRAM_VERSION
+#define ZENTAVO_PROGRAM_VERSION "0.0.0.0"
+#endif
+
+namespace {
+
+const QByteArray ReadyLine = "Zentavo startup probe: main window ready";
+
+struct TOptions
+{
+    int Runs = 11;
+    int Activities = 25000;
+    int Projects = 200;
+    bool SameVersion = false;
+    QString Program = QStringLiteral(ZENTAVO_PROGRAM);
+    QString Keep;
+};
+
+[[noreturn]] void Fail(const QString& Text)
+{
+    std::fprintf(stderr, "bench_startup: %s\n", qPrintable(Text));
+    std::exit(1);
+}
+
+bool CopyTree(const QString& From, const QString& To)
+{
+    if (QFileInfo(From).isDir()) {
+        if (!QDir().mkpath(To))
+            return false;
+        for (const QFileInfo& e : QDir(From).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+            if (!CopyTree(e.filePath(), QDir(To).filePath(e.fileName())))
+                return false;
+        return true;
+    }
+    QFile::remove(To);
+    return QFile::copy(From, To);
+}
+
+// The program with what it reads beside it (icon library, style sheet, templates); the build's
+// other programs and any Data/ folder stay behind.
+void CopyProgram(const QString& Program, const QString& Folder)
+{
+    const QFileInfo program(Program);
+    for (const QFileInfo& e : QDir(program.absolutePath()).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        const bool isProgram = e.fileName() == program.fileName();
+        if (!isProgram && (e.fileName() == QLatin1String("Data") || (e.isFile() && e.isExecutable())))
+            continue;
+        if (!CopyTree(e.filePath(), QDir(Folder).filePath(e.fileName())))
+            Fail("cannot copy " + e.filePath());
+    }
+}
+
+// A data file of the given size; the version written is this program's or an older one.
+QByteArray DataFile(int Projects, int Activities, bool SameVersion)
+{
+    TZentavo* root = GetZentavo();
+    root->SetUserHash(0x12345678);
+    GenerateZentavoData(root, Projects, Activities);
+    auto tree = TTreeFilerNode::Create();
+    tree->WriteString(QStringLiteral("ZTAVVersion"), SameVersion ? QStringLiteral(ZENTAVO_PROGRAM_VERSION)
+                                                                 : QStringLiteral("0.9.0.0"));
+    root->WriteToFiler(tree.get());
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!tree->FindNode(QStringLiteral("Projects")) || !tree->SaveToXML(buffer))
+        Fail("cannot write the generated data file");
+    return bytes;
+}
+
+// settings.xml: no update check reaching out from a benchmark.
+QByteArray SettingsFile()
+{
+    auto tree = TTreeFilerNode::Create();
+    tree->WriteString(QStringLiteral("UpdateURL"), QString());
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    tree->SaveToXML(buffer);
+    return bytes;
+}
+
+void WriteFile(const QString& FileName, const QByteArray& Bytes)
+{
+    QFile f(FileName);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(Bytes) != Bytes.size())
+        Fail("cannot write " + FileName);
+}
+
+class TStarter
+{
+public:
+    TStarter(const QString& Root, const QString& Program) : fRoot(Root)
+    {
+        fProgramFolder = Root + QStringLiteral("/program");
+        QDir().mkpath(fProgramFolder);
+        CopyProgram(Program, fProgramFolder);
+        fProgram = QDir(fProgramFolder).filePath(QFileInfo(Program).fileName());
+        // A home of its own, kept across runs as a user's is (font and other caches); the
+        // runtime folder (the single-instance lock) is new each run.
+        const QString home = Root + QStringLiteral("/home");
+        QDir().mkpath(home + QStringLiteral("/.config"));
+        fEnv = QProcessEnvironment::systemEnvironment();
+        fEnv.insert(QStringLiteral("HOME"), home);
+        fEnv.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+        fEnv.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+        fEnv.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+        fEnv.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/.local/state"));
+        fEnv.insert(QStringLiteral("XDG_RUNTIME_DIR"), Root + QStringLiteral("/run"));
+        fEnv.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + Root + QStringLiteral("/no-bus"));
+        fEnv.insert(QStringLiteral("ZENTAVO_STARTUP_PROBE"), QStringLiteral("1"));
+        if (fEnv.value(QStringLiteral("QT_QPA_PLATFORM")).isEmpty()) {
+            fEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            fEnv.remove(QStringLiteral("DISPLAY"));
+            fEnv.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        }
+    }
+
+    QString Platform() const { return fEnv.value(QStringLiteral("QT_QPA_PLATFORM")); }
+    QString ProgramFolder() const { return fProgramFolder; }
+
+    // Seconds from the start of the process to the probe's line.
+    double Run(const QByteArray& Data)
+    {
+        const QString data = fProgramFolder + QStringLiteral("/Data");
+        QDir(data).removeRecursively();
+        QDir().mkpath(data);
+        WriteFile(data + QStringLiteral("/ZentavoData.xml"), Data);
+        WriteFile(data + QStringLiteral("/settings.xml"), fSettings);
+        const QString run = fRoot + QStringLiteral("/run");
+        QDir(run).removeRecursively();
+        QDir().mkpath(run);
+        QFile(run).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        // Written files reach the disk first, so no writeback of them runs during the start.
+        ::sync();
+
+        QProcess p;
+        p.setProcessEnvironment(fEnv);
+        p.setProcessChannelMode(QProcess::SeparateChannels);
+        p.setStandardErrorFile(QProcess::nullDevice());
+        QElapsedTimer clock;
+        clock.start();
+        p.start(fProgram, {});
+        if (!p.waitForStarted(10000))
+            Fail("cannot start " + fProgram);
+        QByteArray out;
+        double seconds = -1;
+        while (seconds < 0) {
+            if (!p.waitForReadyRead(30000))
+                Fail("no ready line from the program: " + QString::fromLocal8Bit(out));
+            out += p.readAllStandardOutput();
+            if (out.contains(ReadyLine))
+                seconds = clock.nsecsElapsed() / 1e9;
+        }
+        p.kill();
+        p.waitForFinished(10000);
+        return seconds;
+    }
+
+private:
+    QString fRoot, fProgramFolder, fProgram;
+    QProcessEnvironment fEnv;
+    QByteArray fSettings = SettingsFile();
+};
+
+double Median(std::vector<double> Values)
+{
+    std::sort(Values.begin(), Values.end());
+    const size_t n = Values.size();
+    return n % 2 ? Values[n / 2] : (Values[n / 2 - 1] + Values[n / 2]) / 2;
+}
+
+QString LoadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2) : QString();
+}
+
+TOptions ParseOptions(const QStringList& Args)
+{
+    TOptions o;
+    for (int i = 1; i < Args.size(); ++i) {
+        const QString& a = Args[i];
+        const auto next = [&] {
+            if (i + 1 >= Args.size())
+                Fail(a + " needs a value");
+            return Args[++i];
+        };
+        if (a == QLatin1String("--runs"))
+            o.Runs = next().toInt();
+        else if (a == QLatin1String("--activities"))
+            o.Activities = next().toInt();
+        else if (a == QLatin1String("--projects"))
+            o.Projects = next().toInt();
+        else if (a == QLatin1String("--same-version"))
+            o.SameVersion = true;
+        else if (a == QLatin1String("--program"))
+            o.Program = next();
+        else if (a == QLatin1String("--keep"))
+            o.Keep = next();
+        else
+            Fail("unknown argument " + a);
+    }
+    if (o.Runs < 1 || o.Projects < 1 || o.Activities < 0)
+        Fail("bad counts");
+    if (o.Program.isEmpty() || !QFileInfo(o.Program).isExecutable())
+        Fail("no program to start (--program)");
+    return o;
+}
+
+void PrintRow(const char* Name, const std::vector<double>& Times)
+{
+    std::printf("%-28s median %7.1f ms  min %7.1f  max %7.1f  (%zu runs)\n", Name, Median(Times) * 1000,
+                *std::min_element(Times.begin(), Times.end()) * 1000,
+                *std::max_element(Times.begin(), Times.end()) * 1000, Times.size());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const TOptions options = ParseOptions(QCoreApplication::arguments());
+    TreeFilerUTF8Mode = true;
+    SetStoredPasswordCipher(TStoredPasswordCipher::Defaults());
+
+    QTemporaryDir temp;
+    QString root = temp.path();
+    if (!options.Keep.isEmpty()) {
+        root = QDir(options.Keep).absolutePath();
+        QDir().mkpath(root);
+    }
+    const QByteArray full = DataFile(options.Projects, options.Activities, options.SameVersion);
+    const QByteArray empty = DataFile(1, 0, options.SameVersion);
+    TStarter starter(root, options.Program);
+    WriteFile(root + QStringLiteral("/ZentavoData.xml"), full);
+    WriteFile(root + QStringLiteral("/ZentavoData-empty.xml"), empty);
+
+    std::printf("program %s, platform %s, data file %.1f MB (%d projects, %d activities, %s version)\n",
+                qPrintable(options.Program), qPrintable(starter.Platform()), full.size() / 1e6, options.Projects,
+                options.Activities, options.SameVersion ? "same" : "older");
+    std::printf("load average before: %s\n", qPrintable(LoadAverage()));
+    std::fflush(stdout);
+
+    // One start of each first warms the page cache; it is not counted.
+    starter.Run(empty);
+    starter.Run(full);
+    std::vector<double> fullTimes, emptyTimes;
+    for (int i = 0; i < options.Runs; ++i) {
+        emptyTimes.push_back(starter.Run(empty));
+        fullTimes.push_back(starter.Run(full));
+        std::printf("run %2d: empty %7.1f ms, %d activities %7.1f ms\n", i + 1, emptyTimes.back() * 1000,
+                    options.Activities, fullTimes.back() * 1000);
+        std::fflush(stdout);
+    }
+    std::printf("load average after: %s\n", qPrintable(LoadAverage()));
+    PrintRow("no activities", emptyTimes);
+    PrintRow(qPrintable(QString::number(options.Activities) + QStringLiteral(" activities")), fullTimes);
+    std::printf("difference of the medians: %.1f ms\n", (Median(fullTimes) - Median(emptyTimes)) * 1000);
+    if (!options.Keep.isEmpty())
+        std::printf("program and data kept in %s\n", qPrintable(root));
+    return 0;
+}
