@@ -291,7 +291,8 @@ void TZentavoActivity::ReadFromFiler(TTreeFilerNode* Filer)
     fPrice = Filer->ReadDouble(QStringLiteral("Price"), MissingPrice);
     if (fPrice == MissingPrice)
         fPrice = fProject->Tasks()->GetPrice(fTaskName);
-    if (Filer->NodeExists(QStringLiteral("ExPrice")) && std::fabs(fPrice) < 1e-9)
+    // The price first: a missing name costs a search through every value of the activity.
+    if (std::fabs(fPrice) < 1e-9 && Filer->NodeExists(QStringLiteral("ExPrice")))
         fPrice = Filer->ReadDouble(QStringLiteral("ExPrice"), 0);
     if (Filer->NodeExists(QStringLiteral("TaskType")))
         fTaskType = EnumFromFile(Filer->ReadInteger(QStringLiteral("TaskType"), 0), 3, fTaskType);
