@@ -166,6 +166,7 @@ int RunZentavo(int argc, char** argv)
         // Without a notification area nothing could bring the floating window back: it always shows.
         if (!form.TrayAvailable() || form.DataFile().fIsVisible)
             form.ShowFloatingWindow();
+        form.FinishStartupOnceShown();
         if (qEnvironmentVariable("ZENTAVO_STARTUP_PROBE") == QLatin1String("1"))
             InstallStartupProbe(form);
         result = app.exec();

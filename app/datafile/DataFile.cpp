@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <system_error>
+
 namespace {
 
 const QString MsgRecovery = QStringLiteral(
@@ -163,12 +165,45 @@ bool TZentavoDataFile::IsFirstRun() const
 
 // ---- loading ---------------------------------------------------------------------------------
 
-std::unique_ptr<TTreeFilerNode> TZentavoDataFile::ReadOnce(const QString& FileName)
+void TZentavoDataFile::PrefetchTree()
 {
-    auto root = TTreeFilerNode::Create();
+    QString fileName = StandardFileName();
+    if (Exists(RecoveryFileName(fileName)))
+        return;
+    if (!Exists(fileName))
+        fileName = SwapDataFileExt(fileName);
+    if (!Exists(fileName))
+        return;
     try
     {
-        if (ReadTree(FileName, *root) && root->FindNode(QStringLiteral("Projects")))
+        fPrefetch.Tree = std::async(std::launch::async, [read = ReadTree, fileName] {
+            auto root = TTreeFilerNode::Create();
+            if (!read(fileName, *root))
+                root.reset();
+            return root;
+        });
+        fPrefetch.FileName = fileName;
+    }
+    catch (const std::system_error&)
+    {
+        // No thread to spare: the load reads the file itself.
+    }
+}
+
+std::unique_ptr<TTreeFilerNode> TZentavoDataFile::ReadOnce(const QString& FileName, TPrefetch* Prefetch)
+{
+    std::unique_ptr<TTreeFilerNode> root;
+    try
+    {
+        if (Prefetch && Prefetch->Tree.valid() && Prefetch->FileName == FileName)
+            root = Prefetch->Tree.get();
+        else
+        {
+            root = TTreeFilerNode::Create();
+            if (!ReadTree(FileName, *root))
+                root.reset();
+        }
+        if (root && root->FindNode(QStringLiteral("Projects")))
             return root;
     }
     catch (const Exception& e)
@@ -183,11 +218,11 @@ bool TZentavoDataFile::ReadsAsDataFile(const QString& FileName)
     return ReadOnce(FileName) != nullptr;
 }
 
-std::unique_ptr<TTreeFilerNode> TZentavoDataFile::ReadWithRetries(const QString& FileName)
+std::unique_ptr<TTreeFilerNode> TZentavoDataFile::ReadWithRetries(const QString& FileName, TPrefetch* Prefetch)
 {
     for (int attempt = 1; attempt <= ReadAttempts; ++attempt)
     {
-        if (auto root = ReadOnce(FileName))
+        if (auto root = ReadOnce(FileName, Prefetch))
             return root;
         fUI.ProcessMessages(1 << attempt);
     }
@@ -202,6 +237,11 @@ void TZentavoDataFile::EndOnFailure()
 
 bool TZentavoDataFile::LoadProjectFile(QString FileName, bool FirstRun, bool Locate)
 {
+    // What an earlier load left comes first: its backup and save belong to its file.
+    FinishLoad();
+    // A tree read ahead serves this load only.
+    TPrefetch prefetch = std::move(fPrefetch);
+    fPrefetch = TPrefetch();
     std::unique_ptr<TTreeFilerNode> root;
 
     // A recovery copy is left when a save did not finish. Only one that reads is offered.
@@ -269,7 +309,7 @@ bool TZentavoDataFile::LoadProjectFile(QString FileName, bool FirstRun, bool Loc
     if (root || Exists(FileName))
     {
         if (!root)
-            root = ReadWithRetries(FileName);
+            root = ReadWithRetries(FileName, &prefetch);
         if (!root)
         {
             fUI.ShowMessage(Format(MsgCannotRead, {FileName}));
@@ -278,11 +318,7 @@ bool TZentavoDataFile::LoadProjectFile(QString FileName, bool FirstRun, bool Loc
         }
         const QString version = root->ReadString(QStringLiteral("ZTAVVersion"), QStringLiteral("Unknown"));
         if (version != ProgramVersion)
-        {
-            QString error;
-            if (!CopyFileAtomic(FileName, InstallBackupName(FileName, version, Now()), &error))
-                fUI.Log(QStringLiteral("Install backup failed: ") + error);
-        }
+            InstallBackup(FileName, version);
         values.Top = root->ReadInteger(QStringLiteral("Top"), values.Top);
         values.Left = root->ReadInteger(QStringLiteral("Left"), values.Left);
         values.Width = root->ReadInteger(QStringLiteral("Width"), values.Width);
@@ -313,6 +349,7 @@ bool TZentavoDataFile::LoadProjectFile(QString FileName, bool FirstRun, bool Loc
         }
         catch (const Exception& e)
         {
+            RunPendingInstallBackup();
             fUI.Log(e.Message());
             fUI.ShowMessage(Format(MsgCannotRead, {FileName}));
             EndOnFailure();
@@ -323,6 +360,9 @@ bool TZentavoDataFile::LoadProjectFile(QString FileName, bool FirstRun, bool Loc
         values.IncludeSeconds = root->ReadBool(QStringLiteral("IncludeSeconds"), values.IncludeSeconds);
         values.InvoiceTemplateDLL = root->ReadString(QStringLiteral("InvoiceTemplateDLL"), values.InvoiceTemplateDLL);
         fLoaded = true;
+        // Freeing a large tree takes a while: a deferring load leaves it for later.
+        if (DeferLoadWork)
+            fReadTree = std::move(root);
     }
     else if (!FirstRun)
     {
@@ -352,8 +392,40 @@ bool TZentavoDataFile::LoadProjectFile(QString FileName, bool FirstRun, bool Loc
         CreateFirstRunData();
     fLastSaveTime = Now();
     if (QFileInfo(FileName).absoluteFilePath() != QFileInfo(StandardFileName()).absoluteFilePath())
-        Save(psmSilent);
+    {
+        if (DeferLoadWork)
+            fFirstSavePending = true;
+        else
+            Save(psmSilent);
+    }
     return true;
+}
+
+void TZentavoDataFile::InstallBackup(const QString& FileName, const QString& Version)
+{
+    fPendingBackupSource = FileName;
+    fPendingBackupTarget = InstallBackupName(FileName, Version, Now());
+    if (!DeferLoadWork)
+        RunPendingInstallBackup();
+}
+
+void TZentavoDataFile::RunPendingInstallBackup()
+{
+    if (fPendingBackupSource.isEmpty())
+        return;
+    QString error;
+    if (!CopyFileAtomic(fPendingBackupSource, fPendingBackupTarget, &error))
+        fUI.Log(QStringLiteral("Install backup failed: ") + error);
+    fPendingBackupSource.clear();
+    fPendingBackupTarget.clear();
+}
+
+void TZentavoDataFile::FinishLoad()
+{
+    RunPendingInstallBackup();
+    fReadTree.reset();
+    if (fFirstSavePending)
+        Save(psmSilent);
 }
 
 // ---- saving ----------------------------------------------------------------------------------
@@ -370,6 +442,7 @@ bool TZentavoDataFile::Save(TZTAVSaveMode Mode)
     bool binary = ReadBinaryChoice();
     if (LoadFailTerminated || fSavedForClose)
         return false;
+    fFirstSavePending = false;
     fLastSaveTime = Now();
 
     auto root = TTreeFilerNode::Create();
@@ -462,6 +535,9 @@ bool TZentavoDataFile::Save(TZTAVSaveMode Mode)
 
 bool TZentavoDataFile::Backup()
 {
+    // Before the file is moved or replaced (a save backs up first): the install backup holds
+    // the file as it was before this version wrote anything.
+    RunPendingInstallBackup();
     QString file = StandardFileName();
     bool otherFormat = false;
     if (!Exists(file))

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <future>
 #include <memory>
 
 class TTreeFilerNode;
@@ -96,6 +97,20 @@ public:
     TDateTime fLastSaveTime = 0;
     bool Loaded() const { return fLoaded; }
 
+    // The program's start sets this around its load: the install backup, the first save under
+    // the standard name and the release of the read tree then wait for FinishLoad, so the first
+    // window shows sooner. A save or backup before that makes the install backup first, so it
+    // still holds the file as the older version left it.
+    bool DeferLoadWork = false;
+    // Runs what the load left for later; nothing when nothing is left.
+    void FinishLoad();
+    bool LoadWorkPending() const { return !fPendingBackupSource.isEmpty() || fFirstSavePending || fReadTree; }
+
+    // Starts reading the data file's tree on a worker thread, so the windows can be built
+    // meanwhile; the next load takes the tree over when it reads that file. Nothing when a
+    // recovery copy waits (the load asks about it first) or there is no file.
+    void PrefetchTree();
+
     // ---- operations ---------------------------------------------------------------------
     QString StandardFileName() const;
     // True when no "ZentavoData*.bak" file is in the data folder.
@@ -119,16 +134,30 @@ public:
     static QString RecoveryBackupName(const QString& FileName, TDateTime When);
 
 private:
-    // Null when no attempt gave a tree with a "Projects" node.
-    std::unique_ptr<TTreeFilerNode> ReadWithRetries(const QString& FileName);
-    std::unique_ptr<TTreeFilerNode> ReadOnce(const QString& FileName);
+    struct TPrefetch
+    {
+        QString FileName;
+        std::future<std::unique_ptr<TTreeFilerNode>> Tree;  // null when the read failed
+    };
+    // Null when no attempt gave a tree with a "Projects" node. The first attempt takes the tree
+    // read ahead when it is of this file.
+    std::unique_ptr<TTreeFilerNode> ReadWithRetries(const QString& FileName, TPrefetch* Prefetch = nullptr);
+    std::unique_ptr<TTreeFilerNode> ReadOnce(const QString& FileName, TPrefetch* Prefetch = nullptr);
     void EndOnFailure();
     QString StandardFileName(bool Binary) const;
     bool ReadBinaryChoice() const;
     void Report(TZTAVSaveMode Mode, const QString& Text, const QString& Detail = QString());
 
+    void InstallBackup(const QString& FileName, const QString& Version);
+    void RunPendingInstallBackup();
+
     TDataFileUI& fUI;
     bool fLoaded = false;
+    // Left for FinishLoad by a deferring load.
+    QString fPendingBackupSource, fPendingBackupTarget;
+    bool fFirstSavePending = false;
+    std::unique_ptr<TTreeFilerNode> fReadTree;
+    TPrefetch fPrefetch;
 };
 
 // A name in FileName's folder that is free: FileName itself, else with "_1", "_2", ... before

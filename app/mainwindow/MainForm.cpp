@@ -31,6 +31,7 @@
 #include "platform/core/MathUtil.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
+#include "platform/core/PostedCall.h"
 #include "platform/ImageList.h"
 #include "reports/clients/ZentavoClientsFrameUnit.h"
 #include "reports/invoices/ZentavoInvoicesFrameUnit.h"
@@ -63,6 +64,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #ifndef ZENTAVO_VERSION
 #define ZENTAVO_VERSION "0.0.0.0"
@@ -202,6 +204,9 @@ TZentavoMainForm::TZentavoMainForm(const QString& DataFolder, TDataFileUI* UI, Q
     fDataFile->DataFolder = DataFolder;
     fDataFile->ProgramVersion = QStringLiteral(ZENTAVO_VERSION);
     fDataFile->fLastSaveTime = Now();
+    ConnectDataFile();
+    // The data file's tree is read on a worker thread while the window is built.
+    fDataFile->PrefetchTree();
     LastUpdateCheckTime = Now();
     // The first reminder comes one interval after the start, not at the first refresh.
     fLastBaloonHint = Now();
@@ -230,8 +235,9 @@ TZentavoMainForm::TZentavoMainForm(const QString& DataFolder, TDataFileUI* UI, Q
     const bool firstRun = fDataFile->IsFirstRun();
 
     // 12. Load the data file.
-    ConnectDataFile();
+    fDataFile->DeferLoadWork = true;
     fDataFile->LoadProjectFile(fDataFile->StandardFileName(), firstRun, false);
+    fDataFile->DeferLoadWork = false;
     if (fDataFile->LoadFailTerminated)
         return;
 
@@ -1010,6 +1016,33 @@ void TZentavoMainForm::DebugLog(const QString& Text)
 }
 
 // ---- data file ---------------------------------------------------------------------------------
+
+void TZentavoMainForm::FinishStartup()
+{
+    if (!fDataFile->LoadFailTerminated)
+        fDataFile->FinishLoad();
+}
+
+void TZentavoMainForm::FinishStartupOnceShown()
+{
+    // A window that never comes on screen (on another desktop, say) is not waited for long.
+    constexpr int PollMs = 20;
+    constexpr int MaxWaitMs = 2000;
+    auto* poll = new QTimer(this);
+    poll->setInterval(PollMs);
+    QElapsedTimer waited;
+    waited.start();
+    connect(poll, &QTimer::timeout, this, [this, poll, waited] {
+        if (waited.elapsed() < MaxWaitMs)
+            for (const QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible() && !(w->windowHandle() && w->windowHandle()->isExposed()))
+                    return;
+        poll->stop();
+        poll->deleteLater();
+        PostLowPriorityCall(this, [this] { FinishStartup(); });
+    });
+    poll->start();
+}
 
 void TZentavoMainForm::ConnectDataFile()
 {

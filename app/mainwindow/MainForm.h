@@ -163,6 +163,12 @@ public:
     bool LoadFailTerminated() const { return fDataFile->LoadFailTerminated; }
     bool SavedForClose() const { return fDataFile->fSavedForClose; }
     TZentavoDataFile& DataFile() { return *fDataFile; }
+    // The window's creation leaves the install backup, the first save and the release of the
+    // read tree for later (the data file's FinishLoad); this runs them.
+    void FinishStartup();
+    // The program calls this once it has shown its first window: FinishStartup then runs when
+    // the windows showing are on screen and what was queued for them has run.
+    void FinishStartupOnceShown();
 
     // ---- ending -----------------------------------------------------------------------------
     // "Close Zentavo", the floating window's terminate event, a signal: close-save once, end.

@@ -7,7 +7,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <functional>
+#include <mutex>
 
 namespace {
 
@@ -429,4 +433,163 @@ TEST_F(DataFileTest, NoSaveAfterTheCloseSave)
     EXPECT_FALSE(File.Save(pmsMessageOnError));
     EXPECT_EQ(ValueIn("ZentavoData.xml"), 1);
     EXPECT_TRUE(UI.Messages.isEmpty());
+}
+
+TEST_F(DataFileTest, DeferredInstallBackupHoldsTheOlderFile)
+{
+    auto older = TTreeFilerNode::Create();
+    older->WriteString("ZTAVVersion", "0.9.1.7");
+    older->Node("Projects")->WriteInteger("Value", 9);
+    ASSERT_TRUE(older->SaveToXML(Path("ZentavoData.xml"), false));
+    QFile original(Path("ZentavoData.xml"));
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray olderBytes = original.readAll();
+    original.close();
+    const QString backup = "ZentavoData_install_backup_0.9.1.7_20261212.bak";
+
+    // Whatever touches the file first, the install backup comes before it.
+    struct Case
+    {
+        const char* Name;
+        std::function<void()> First;
+        int SavedValue;  // in ZentavoData.xml afterwards; -1 for none
+    } cases[] = {
+        {"finish", [&] { File.FinishLoad(); }, 9},
+        {"save", [&] { Model = 10; EXPECT_TRUE(File.Save(psmSilent)); }, 10},
+        {"backup", [&] { EXPECT_TRUE(File.Backup()); }, -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        QDir(Dir.path()).removeRecursively();
+        QDir().mkpath(Dir.path());
+        Put("ZentavoData.xml", olderBytes);
+        Model = 0;
+        File.DeferLoadWork = true;
+        ASSERT_TRUE(File.LoadProjectFile(File.StandardFileName(), false, false));
+        File.DeferLoadWork = false;
+        EXPECT_EQ(Model, 9);
+        EXPECT_FALSE(Exists(backup));
+        EXPECT_TRUE(File.LoadWorkPending());
+
+        c.First();
+        QFile copy(Path(backup));
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copy.readAll(), olderBytes);
+        EXPECT_EQ(ValueIn("ZentavoData.xml"), c.SavedValue);
+        // Once only: the next save leaves the backup as it is.
+        QFile::remove(Path(backup));
+        SaveValue(11);
+        File.FinishLoad();
+        EXPECT_FALSE(Exists(backup));
+        EXPECT_FALSE(File.LoadWorkPending());
+    }
+}
+
+TEST_F(DataFileTest, DeferredFirstSaveUnderTheStandardName)
+{
+    Binary = true;
+    SaveValue(5);
+    QFile binary(Path("ZentavoData.bin"));
+    ASSERT_TRUE(binary.open(QIODevice::ReadOnly));
+    const QByteArray binaryBytes = binary.readAll();
+    binary.close();
+    Binary = false;
+    auto older = TTreeFilerNode::Create();
+    older->WriteString("ZTAVVersion", "0.9.1.7");
+    older->Node("Projects")->WriteInteger("Value", 6);
+
+    // Read from the other form or from the recovery copy, the data is saved under the standard
+    // name once the load is finished; a recovery copy from an older version is backed up before
+    // that save removes it.
+    struct Case
+    {
+        const char* Name;
+        std::function<void()> Prepare;
+        int Loaded;
+        QString Backup;  // the install backup expected, if any
+    } cases[] = {
+        {"binary form", [&] { Put("ZentavoData.bin", binaryBytes); }, 5, QString()},
+        {"recovery copy",
+         [&] {
+             SaveValue(4);
+             ASSERT_TRUE(older->SaveToXML(Path("ZentavoData.recovery"), false));
+             UI.Answers = {dfaOK};
+         },
+         6, "ZentavoData_install_backup_0.9.1.7_20261212.bak"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        QDir(Dir.path()).removeRecursively();
+        QDir().mkpath(Dir.path());
+        c.Prepare();
+        Model = 0;
+        File.DeferLoadWork = true;
+        ASSERT_TRUE(File.LoadProjectFile(File.StandardFileName(), false, false));
+        File.DeferLoadWork = false;
+        EXPECT_EQ(Model, c.Loaded);
+        EXPECT_FALSE(Exists("ZentavoData.xml"));
+        EXPECT_TRUE(File.LoadWorkPending());
+
+        File.FinishLoad();
+        EXPECT_EQ(ValueIn("ZentavoData.xml"), c.Loaded);
+        EXPECT_FALSE(Exists("ZentavoData.recovery"));
+        if (!c.Backup.isEmpty())
+            EXPECT_EQ(ValueIn(c.Backup), c.Loaded);
+        EXPECT_FALSE(File.LoadWorkPending());
+    }
+}
+
+TEST_F(DataFileTest, TreeReadAheadServesTheNextLoadOnly)
+{
+    SaveValue(3);
+    auto real = File.ReadTree;
+    std::mutex mutex;
+    QStringList read;  // the files read, in order
+    int failures = 0;
+    File.ReadTree = [&](const QString& F, TTreeFilerNode& Root) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            read << QFileInfo(F).fileName();
+            if (failures-- > 0)
+                return false;
+        }
+        return real(F, Root);
+    };
+    const QStringList once{"ZentavoData.xml"};
+
+    // Read ahead, the tree is not read a second time.
+    File.PrefetchTree();
+    Model = 0;
+    ASSERT_TRUE(File.LoadProjectFile(File.StandardFileName(), false, false));
+    EXPECT_EQ(Model, 3);
+    EXPECT_EQ(read, once);
+
+    // A later load reads the file as it is then.
+    SaveValue(4);
+    read.clear();
+    Model = 0;
+    ASSERT_TRUE(File.LoadProjectFile(File.StandardFileName(), false, false));
+    EXPECT_EQ(Model, 4);
+    EXPECT_EQ(read, once);
+
+    // A failed read ahead is the first attempt; the retries read again.
+    read.clear();
+    failures = 1;
+    File.PrefetchTree();
+    Model = 0;
+    ASSERT_TRUE(File.LoadProjectFile(File.StandardFileName(), false, false));
+    EXPECT_EQ(Model, 4);
+    EXPECT_EQ(read, once + once);
+    EXPECT_EQ(UI.Waits, QList<int>{2});
+
+    // With a recovery copy waiting nothing is read ahead: the file is read after the question.
+    ASSERT_TRUE(QFile::copy(Path("ZentavoData.xml"), Path("ZentavoData.recovery")));
+    read.clear();
+    File.PrefetchTree();
+    UI.Answers = {dfaIgnore};
+    ASSERT_TRUE(File.LoadProjectFile(File.StandardFileName(), false, false));
+    EXPECT_EQ(UI.Questions.size(), 1);
+    EXPECT_EQ(read, (QStringList{"ZentavoData.recovery", "ZentavoData.xml"}));
 }

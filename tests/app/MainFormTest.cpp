@@ -23,9 +23,11 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QWindow>
 
 namespace {
 
@@ -64,6 +66,26 @@ protected:
 
 }  // namespace
 
+TEST_F(MainFormTest, StartupWorkFollowsOnceTheWindowIsOnScreen)
+{
+    CopyFixture();
+    TZentavoMainForm form(Data, &UI);
+    ASSERT_FALSE(form.LoadFailTerminated());
+    ASSERT_TRUE(form.DataFile().LoadWorkPending());
+    form.ShowAndSelect();
+    form.FinishStartupOnceShown();
+    EXPECT_TRUE(form.DataFile().LoadWorkPending());
+    QElapsedTimer waited;
+    waited.start();
+    while (form.DataFile().LoadWorkPending() && waited.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(form.DataFile().LoadWorkPending());
+    ASSERT_NE(form.windowHandle(), nullptr);
+    EXPECT_TRUE(form.windowHandle()->isExposed());
+    EXPECT_TRUE(QFile::exists(QDir(Data).filePath("ZentavoData_install_backup_0.9.0.3_" +
+                                                  FormatDateTime("yyyymmdd", Now()) + ".bak")));
+}
+
 TEST_F(MainFormTest, LoadsTheFixtureAndSwitchesPages)
 {
     CopyFixture();
@@ -71,8 +93,12 @@ TEST_F(MainFormTest, LoadsTheFixtureAndSwitchesPages)
     ASSERT_FALSE(form.LoadFailTerminated());
     EXPECT_EQ(TZentavoMainForm::MainForm(), &form);
     EXPECT_TRUE(UI.Messages.isEmpty());
-    EXPECT_TRUE(QFile::exists(QDir(Data).filePath("ZentavoData_install_backup_0.9.0.3_" +
-                                                  FormatDateTime("yyyymmdd", Now()) + ".bak")));
+    // The install backup follows once the window shows.
+    const QString installBackup =
+        QDir(Data).filePath("ZentavoData_install_backup_0.9.0.3_" + FormatDateTime("yyyymmdd", Now()) + ".bak");
+    EXPECT_FALSE(QFile::exists(installBackup));
+    form.FinishStartup();
+    EXPECT_TRUE(QFile::exists(installBackup));
     EXPECT_TRUE(form.DebugVisible());
     EXPECT_EQ(form.ProjectGrouping, 1);
     EXPECT_FALSE(form.DataFile().fIsVisible);
