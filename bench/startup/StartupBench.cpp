@@ -6,11 +6,13 @@
 // counted). The display is QT_QPA_PLATFORM's, offscreen when none is set.
 //
 //   bench_startup [--runs N] [--activities N] [--projects N] [--same-version] [--program FILE]
-//                 [--keep DIR]
+//                 [--keep DIR] [--variant NAME=VALUE[,NAME=VALUE...]]...
 //
 // By default the data file comes from an older version (the start then owes an install backup);
 // --same-version writes this program's version into it. --keep leaves the program folder and
-// the data in DIR for a profile.
+// the data in DIR for a profile. Each --variant adds a series on the same data with those
+// environment variables set, started in turn with the others (one build side by side under
+// different settings).
 
 #include "DataGenerator.h"
 
@@ -53,6 +55,7 @@ struct TOptions
     bool SameVersion = false;
     QString Program = QStringLiteral(ZENTAVO_PROGRAM);
     QString Keep;
+    QList<QStringList> Variants;  // NAME=VALUE settings of each further series
 };
 
 [[noreturn]] void Fail(const QString& Text)
@@ -158,8 +161,9 @@ public:
     QString Platform() const { return fEnv.value(QStringLiteral("QT_QPA_PLATFORM")); }
     QString ProgramFolder() const { return fProgramFolder; }
 
-    // Seconds from the start of the process to the probe's line.
-    double Run(const QByteArray& Data)
+    // Seconds from the start of the process to the probe's line; Settings (NAME=VALUE) are set
+    // in the program's environment for this run.
+    double Run(const QByteArray& Data, const QStringList& Settings = {})
     {
         const QString data = fProgramFolder + QStringLiteral("/Data");
         QDir(data).removeRecursively();
@@ -173,8 +177,11 @@ public:
         // Written files reach the disk first, so no writeback of them runs during the start.
         ::sync();
 
+        QProcessEnvironment env = fEnv;
+        for (const QString& setting : Settings)
+            env.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
         QProcess p;
-        p.setProcessEnvironment(fEnv);
+        p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::SeparateChannels);
         p.setStandardErrorFile(QProcess::nullDevice());
         QElapsedTimer clock;
@@ -237,6 +244,8 @@ TOptions ParseOptions(const QStringList& Args)
             o.Program = next();
         else if (a == QLatin1String("--keep"))
             o.Keep = next();
+        else if (a == QLatin1String("--variant"))
+            o.Variants << next().split(QLatin1Char(','), Qt::SkipEmptyParts);
         else
             Fail("unknown argument " + a);
     }
@@ -285,17 +294,25 @@ int main(int argc, char** argv)
     starter.Run(empty);
     starter.Run(full);
     std::vector<double> fullTimes, emptyTimes;
+    std::vector<std::vector<double>> variantTimes(size_t(options.Variants.size()));
     for (int i = 0; i < options.Runs; ++i) {
         emptyTimes.push_back(starter.Run(empty));
         fullTimes.push_back(starter.Run(full));
-        std::printf("run %2d: empty %7.1f ms, %d activities %7.1f ms\n", i + 1, emptyTimes.back() * 1000,
+        std::printf("run %2d: empty %7.1f ms, %d activities %7.1f ms", i + 1, emptyTimes.back() * 1000,
                     options.Activities, fullTimes.back() * 1000);
+        for (qsizetype v = 0; v < options.Variants.size(); ++v) {
+            variantTimes[size_t(v)].push_back(starter.Run(full, options.Variants[v]));
+            std::printf(", variant %lld %7.1f ms", static_cast<long long>(v + 1), variantTimes[size_t(v)].back() * 1000);
+        }
+        std::printf("\n");
         std::fflush(stdout);
     }
     std::printf("load average after: %s\n", qPrintable(LoadAverage()));
     PrintRow("no activities", emptyTimes);
     PrintRow(qPrintable(QString::number(options.Activities) + QStringLiteral(" activities")), fullTimes);
     std::printf("difference of the medians: %.1f ms\n", (Median(fullTimes) - Median(emptyTimes)) * 1000);
+    for (qsizetype v = 0; v < options.Variants.size(); ++v)
+        PrintRow(qPrintable(QStringLiteral("with ") + options.Variants[v].join(QLatin1Char(' '))), variantTimes[size_t(v)]);
     if (!options.Keep.isEmpty())
         std::printf("program and data kept in %s\n", qPrintable(root));
     return 0;
