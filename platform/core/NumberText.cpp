@@ -129,7 +129,7 @@ QString FloatToStoredText(double value)
 namespace {
 
 // Length of the longest prefix of s[from..] that forms a number; 0 when none.
-int NumberPrefix(const QByteArray& s, int from)
+int NumberPrefix(QByteArrayView s, int from)
 {
     int i = from;
     const int n = s.size();
@@ -164,10 +164,10 @@ int NumberPrefix(const QByteArray& s, int from)
     return i - from;
 }
 
-double ParsePrefix(const QByteArray& s, int from, int len)
+double ParsePrefix(QByteArrayView s, int from, int len)
 {
     double v = 0;
-    const char* b = s.constData() + from;
+    const char* b = s.data() + from;
     const char* e = b + len;
     if (*b == '+')
         ++b;
@@ -191,7 +191,19 @@ double ParsePrefix(const QByteArray& s, int from, int len)
 
 double StoredTextToFloat(const QString& text)
 {
-    const QByteArray s = text.toLatin1();
+    // Stored numbers are short: their Latin-1 bytes (as toLatin1 gives them) go on the stack.
+    char buffer[64];
+    QByteArray longText;
+    QByteArrayView s;
+    if (text.size() <= qsizetype(sizeof buffer)) {
+        const QChar* c = text.constData();
+        for (qsizetype k = 0; k < text.size(); ++k)
+            buffer[k] = c[k].unicode() < 0x100 ? char(c[k].unicode()) : '?';
+        s = QByteArrayView(buffer, text.size());
+    } else {
+        longText = text.toLatin1();
+        s = longText;
+    }
     int i = 0;
     while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
         ++i;

@@ -125,6 +125,10 @@ TEST(StoredNumbers, LenientReading)
     };
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(StoredTextToFloat(QString::fromLatin1(c.text)), c.value) << c.text;
+    // Texts longer than a number usually is, and characters outside Latin-1.
+    EXPECT_DOUBLE_EQ(StoredTextToFloat("  0." + QString(80, QLatin1Char('0')) + "25e82"), 25);
+    EXPECT_DOUBLE_EQ(StoredTextToFloat(QString::fromUtf8("12\u20AC5")), 12);
+    EXPECT_DOUBLE_EQ(StoredTextToFloat(QString::fromUtf8("\u00A0" "3")), 0);
     double v = 0;
     EXPECT_TRUE(TryStoredTextToFloat(" 2.5 ", v));
     EXPECT_DOUBLE_EQ(v, 2.5);
