@@ -14,16 +14,14 @@
 // environment variables set, started in turn with the others (one build side by side under
 // different settings).
 
-#include "DataGenerator.h"
-
 #include "model/StoredPassword.h"
 #include "model/Zentavo.h"
 #include "storage/TreeFiler.h"
+#include "tools/data-generator/DataGenerator.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
