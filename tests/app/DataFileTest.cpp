@@ -536,7 +536,9 @@ TEST_F(DataFileTest, DeferredFirstSaveUnderTheStandardName)
         EXPECT_EQ(ValueIn("ZentavoData.xml"), c.Loaded);
         EXPECT_FALSE(Exists("ZentavoData.recovery"));
         if (!c.Backup.isEmpty())
+        {
             EXPECT_EQ(ValueIn(c.Backup), c.Loaded);
+        }
         EXPECT_FALSE(File.LoadWorkPending());
     }
 }
