@@ -17,6 +17,8 @@
 #include <functional>
 #include <vector>
 
+#include <sys/mman.h>
+
 class QIODevice;
 
 namespace TreeFilerInternal {
@@ -291,9 +293,7 @@ struct TTreeFilerNode::TArena
         if (size_t(End - Pos) < Bytes) {
             const size_t size = std::max(NextBlock, Bytes);
             Blocks.reserve(Blocks.size() + 1);
-            char* block = static_cast<char*>(std::malloc(size));
-            if (!block)
-                throw std::bad_alloc();
+            char* block = static_cast<char*>(AllocateBlock(size));
             Blocks.push_back(block);
             Pos = block;
             End = block + size;
@@ -301,6 +301,22 @@ struct TTreeFilerNode::TArena
         }
         void* p = Pos;
         Pos += Bytes;
+        return p;
+    }
+
+    // Large blocks ask for huge pages: a tree of a million nodes then costs a few dozen page
+    // faults instead of tens of thousands.
+    static void* AllocateBlock(size_t Bytes)
+    {
+        constexpr size_t kHugePage = size_t(2) << 20;
+        const bool huge = Bytes >= kHugePage && Bytes % kHugePage == 0;
+        void* p = huge ? std::aligned_alloc(kHugePage, Bytes) : std::malloc(Bytes);
+        if (!p)
+            throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+        if (huge)
+            madvise(p, Bytes, MADV_HUGEPAGE);
+#endif
         return p;
     }
 
