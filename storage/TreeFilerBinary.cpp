@@ -17,6 +17,8 @@
 #include <cstring>
 #include <new>
 
+#include <sys/mman.h>
+
 using namespace TreeFilerInternal;
 
 namespace {
@@ -26,13 +28,14 @@ namespace {
     throw ETreeFilerNodeError(message);
 }
 
-// A malloc'd byte buffer: large ones are mapped lazily, so a generous capacity costs only
-// the pages really written, and growing by realloc moves no bytes.
+// A byte buffer for a whole stream. Large ones are mapped straight from the system, on huge
+// pages where the system offers them: a generous capacity costs only the pages really written,
+// and a stream of a hundred megabytes takes a few dozen page faults instead of tens of thousands.
 class TByteBuffer
 {
 public:
     TByteBuffer() = default;
-    ~TByteBuffer() { std::free(fData); }
+    ~TByteBuffer() { Release(fData, fMapped); }
     TByteBuffer(const TByteBuffer&) = delete;
     TByteBuffer& operator=(const TByteBuffer&) = delete;
 
@@ -40,28 +43,92 @@ public:
     size_t Size() const { return fSize; }
     size_t Capacity() const { return fCapacity; }
     void SetSize(size_t n) { fSize = n; }
+    // Keeps the first Size() bytes (at most Capacity).
     void Reallocate(size_t Capacity)
     {
-        void* p = std::realloc(fData, Capacity ? Capacity : 1);
-        if (!p)
-            throw std::bad_alloc();
-        fData = static_cast<char*>(p);
+        fSize = std::min(fSize, Capacity);
+        if (Capacity >= kMapFrom && TryMap(Capacity))
+            return;
+        if (fMapped) {
+            // The system refused a new mapping: carry on in the heap.
+            char* p = static_cast<char*>(std::malloc(Capacity ? Capacity : 1));
+            if (!p)
+                throw std::bad_alloc();
+            std::memcpy(p, fData, fSize);
+            Release(fData, fMapped);
+            fData = p;
+            fMapped = 0;
+        } else {
+            void* p = std::realloc(fData, Capacity ? Capacity : 1);
+            if (!p)
+                throw std::bad_alloc();
+            fData = static_cast<char*>(p);
+        }
         fCapacity = Capacity;
     }
     // Room for n more bytes.
     char* Grow(size_t n)
     {
-        if (fCapacity - fSize < n)
+        if (fCapacity - fSize < n) [[unlikely]]
             Reallocate(std::max(fCapacity * 2, fSize + n + (size_t(1) << 16)));
         char* p = fData + fSize;
         fSize += n;
         return p;
     }
 
+    // Capacity as address space only, keeping the first Size() bytes; false (and nothing
+    // changed) when the system refuses.
+    bool TryMap(size_t Capacity)
+    {
+        size_t mapped = 0;
+        char* p = Map(Capacity, mapped);
+        if (!p)
+            return false;
+        fSize = std::min(fSize, Capacity);
+        if (fSize > 0)
+            std::memcpy(p, fData, fSize);
+        Release(fData, fMapped);
+        fData = p;
+        fMapped = mapped;
+        fCapacity = Capacity;
+        return true;
+    }
+
 private:
+    static constexpr size_t kMapFrom = size_t(1) << 20;
+    static constexpr size_t kHugePage = size_t(2) << 20;
+
+    // Address space for Bytes, aligned to a huge page; null when the system refuses.
+    static char* Map(size_t Bytes, size_t& Mapped)
+    {
+        const size_t length = (Bytes + kHugePage - 1) & ~(kHugePage - 1);
+        void* raw = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (raw == MAP_FAILED)
+            return nullptr;
+        char* start = static_cast<char*>(raw);
+        char* aligned = reinterpret_cast<char*>((reinterpret_cast<quintptr>(start) + kHugePage - 1) & ~quintptr(kHugePage - 1));
+        if (aligned > start)
+            munmap(start, size_t(aligned - start));
+        if (const size_t tail = size_t(start + length + kHugePage - (aligned + length)))
+            munmap(aligned + length, tail);
+#ifdef MADV_HUGEPAGE
+        madvise(aligned, length, MADV_HUGEPAGE);
+#endif
+        Mapped = length;
+        return aligned;
+    }
+    static void Release(char* Data, size_t Mapped)
+    {
+        if (Mapped)
+            munmap(Data, Mapped);
+        else
+            std::free(Data);
+    }
+
     char* fData = nullptr;
     size_t fSize = 0;
     size_t fCapacity = 0;
+    size_t fMapped = 0;  // the length of the mapping; 0 for heap memory
 };
 
 struct TCompressorDeleter
@@ -80,6 +147,12 @@ constexpr int kCompressionLevel = 6;
 class TRecordWriter
 {
 public:
+    TRecordWriter()
+    {
+        // Room for the largest stream allowed, as address space: the buffer then never moves.
+        if (!fOut.TryMap(size_t(MaxInputSize) + (size_t(1) << 20)))
+            fOut.Reallocate(size_t(1) << 20);
+    }
     void PutInt(qint32 v)
     {
         const qint32 le = qToLittleEndian(v);
@@ -124,7 +197,7 @@ private:
     TByteBuffer fOut;
 };
 
-QByteArray Compress(const TByteBuffer& Records)
+void Compress(const TByteBuffer& Records, TByteBuffer& Out)
 {
     std::unique_ptr<libdeflate_compressor, TCompressorDeleter> c(libdeflate_alloc_compressor(kCompressionLevel));
     if (!c)
@@ -132,12 +205,11 @@ QByteArray Compress(const TByteBuffer& Records)
     const size_t bound = libdeflate_zlib_compress_bound(c.get(), Records.Size());
     if (bound > size_t(MaxInputSize) * 2)
         Fail(QStringLiteral("The data is larger than 1 GiB"));
-    QByteArray out(qsizetype(bound), Qt::Uninitialized);
-    const size_t n = libdeflate_zlib_compress(c.get(), Records.Data(), Records.Size(), out.data(), bound);
+    Out.Reallocate(bound);
+    const size_t n = libdeflate_zlib_compress(c.get(), Records.Data(), Records.Size(), Out.Data(), bound);
     if (n == 0)
         Fail(QStringLiteral("Compression failed"));
-    out.truncate(qsizetype(n));
-    return out;
+    Out.SetSize(n);
 }
 
 // Inflates the whole stream; every count read later is checked against what it really holds.
@@ -208,13 +280,19 @@ void TTreeFilerBinaryWriter::WriteNode(TRecordWriter& out, const TTreeFilerNode&
 
 namespace {
 
-QByteArray Save(const TTreeFilerNode& root)
+// The compressed stream of the tree under root.
+void Save(const TTreeFilerNode& root, TByteBuffer& Compressed)
 {
     TRecordWriter out;
     TTreeFilerBinaryWriter::WriteNode(out, root, 0);
     if (out.Buffer().Size() > size_t(MaxInputSize))
         Fail(QStringLiteral("The data is larger than 1 GiB"));
-    return Compress(out.Buffer());
+    Compress(out.Buffer(), Compressed);
+}
+
+QByteArrayView View(const TByteBuffer& Buffer)
+{
+    return QByteArrayView(Buffer.Data(), qsizetype(Buffer.Size()));
 }
 
 }  // namespace
@@ -397,14 +475,19 @@ private:
 
 bool TTreeFilerNode::SaveToBinary(QIODevice& Stream) const
 {
-    return Guarded([&] { WriteToStream(Stream, Save(*this)); });
+    return Guarded([&] {
+        TByteBuffer data;
+        Save(*this, data);
+        WriteToStream(Stream, View(data));
+    });
 }
 
 bool TTreeFilerNode::SaveToBinary(const QString& FileName) const
 {
     return Guarded([&] {
-        const QByteArray data = Save(*this);
-        WriteFileAtomically(FileName, [&](QIODevice& f) { WriteToStream(f, data); });
+        TByteBuffer data;
+        Save(*this, data);
+        WriteFileAtomically(FileName, [&](QIODevice& f) { WriteToStream(f, View(data)); });
     });
 }
 
