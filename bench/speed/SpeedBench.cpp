@@ -239,6 +239,30 @@ void ModelXMLSave(benchmark::State& state)
     }
 }
 
+// The two parts of a model save besides the writer: building the tree from the model, and
+// freeing it again.
+void ModelTreeBuild(benchmark::State& state)
+{
+    for (auto _ : state) {
+        auto tree = TTreeFilerNode::Create();
+        GetZentavo()->WriteToFiler(tree.get());
+        state.PauseTiming();
+        tree.reset();
+        state.ResumeTiming();
+    }
+}
+
+void ModelTreeFree(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto tree = TTreeFilerNode::Create();
+        GetZentavo()->WriteToFiler(tree.get());
+        state.ResumeTiming();
+        tree.reset();
+    }
+}
+
 // Compressing the uncompressed records alone, as the binary writer does.
 void ZlibDeflate(benchmark::State& state)
 {
@@ -330,6 +354,8 @@ BENCHMARK(TreeBinaryLoadAndFree)->Unit(benchmark::kMillisecond);
 BENCHMARK(ModelBinaryLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(TreeXMLSave)->Unit(benchmark::kMillisecond);
 BENCHMARK(ModelXMLSave)->Unit(benchmark::kMillisecond);
+BENCHMARK(ModelTreeBuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(ModelTreeFree)->Unit(benchmark::kMillisecond);
 BENCHMARK(ZlibDeflate)->Unit(benchmark::kMillisecond);
 BENCHMARK(LibdeflateCompress)->Unit(benchmark::kMillisecond);
 BENCHMARK(TreeBinarySave)->Unit(benchmark::kMillisecond);
