@@ -324,7 +324,7 @@ bool TZentavoActivity::ReadRunning(TTreeFilerNode* Filer)
 void TZentavoActivity::WriteToFiler(TTreeFilerNode* Filer)
 {
     TruncateText(FDescription, MaxActivityDescription);
-    TFilerWriter w(Filer);
+    TFilerWriter w(Filer, 16);
     w.String(QStringLiteral("ID"), IdentifierText(fID));
     w.Integer(QStringLiteral("dbID"), fdbID);
     w.Integer(QStringLiteral("Modified"), int(fModified));
@@ -435,6 +435,7 @@ void TZentavoActivityList::Sort()
 
 void TZentavoActivityList::WriteToFiler(TTreeFilerNode* Filer) const
 {
+    Filer->ReserveNodes(Filer->NodeCount() + Count());
     for (int i = 0; i < Count(); ++i)
         fItems[size_t(i)]->WriteToFiler(Filer->AddUnChecked(QStringLiteral("Activity"), i));
 }

@@ -120,9 +120,40 @@ QString FloatText(double Value)
     return e.Text;
 }
 
+void TFilerWriter::String(const QString& Ident, const QString& Value)
+{
+    Q_ASSERT(!fAppend || !fNode->FindNode(Ident));
+    if (fAppend)
+        fNode->AddString(Ident, Value);
+    else
+        Child(Ident)->SetAsString(Value);
+}
+
+void TFilerWriter::Integer(const QString& Ident, qint64 Value)
+{
+    Q_ASSERT(!fAppend || !fNode->FindNode(Ident));
+    if (fAppend)
+        fNode->AddInteger(Ident, Value);
+    else
+        Child(Ident)->SetAsString(IntegerText(Value));
+}
+
+void TFilerWriter::Double(const QString& Ident, double Value)
+{
+    Q_ASSERT(!fAppend || !fNode->FindNode(Ident));
+    if (fAppend)
+        fNode->AddDouble(Ident, Value);
+    else
+        Child(Ident)->SetAsString(FloatText(Value));
+}
+
 void TFilerWriter::Bool(const QString& Ident, bool Value)
 {
-    Child(Ident)->SetAsString(Value ? QStringLiteral("True") : QStringLiteral("False"));
+    Q_ASSERT(!fAppend || !fNode->FindNode(Ident));
+    if (fAppend)
+        fNode->AddBool(Ident, Value);
+    else
+        Child(Ident)->SetAsString(Value ? QStringLiteral("True") : QStringLiteral("False"));
 }
 
 TTreeFilerNode* TFilerWriter::Node(const QString& Ident)

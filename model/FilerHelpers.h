@@ -35,15 +35,20 @@ QString FloatText(double Value);
 
 // Writes the named values of one node as WriteString and its kin do. A node that had no
 // children when the writer was made (a list entry just added) gets every value as a new child
-// without a lookup by name; each name is then written at most once.
+// without a lookup by name, its text kept in the tree's own storage; each name is then written
+// at most once. Expected, when known, is the number of children such a node receives.
 class TFilerWriter
 {
 public:
-    explicit TFilerWriter(TTreeFilerNode* Node) : fNode(Node), fAppend(Node->NodeCount() == 0) {}
+    explicit TFilerWriter(TTreeFilerNode* Node, int Expected = 0) : fNode(Node), fAppend(Node->NodeCount() == 0)
+    {
+        if (fAppend && Expected > 0)
+            Node->ReserveNodes(Expected);
+    }
 
-    void String(const QString& Ident, const QString& Value) { Child(Ident)->SetAsString(Value); }
-    void Integer(const QString& Ident, qint64 Value) { Child(Ident)->SetAsString(IntegerText(Value)); }
-    void Double(const QString& Ident, double Value) { Child(Ident)->SetAsString(FloatText(Value)); }
+    void String(const QString& Ident, const QString& Value);
+    void Integer(const QString& Ident, qint64 Value);
+    void Double(const QString& Ident, double Value);
     void Bool(const QString& Ident, bool Value);
     // The child Ident for a subtree, created when missing (as Node(Ident)).
     TTreeFilerNode* Node(const QString& Ident);

@@ -13,6 +13,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -295,6 +296,74 @@ struct TTreeFilerNode::TExtra
 };
 
 const QString TTreeFilerNode::kNoName;
+const QString TTreeFilerNode::TArena::kEmptyText = QString(QLatin1String(""));
+
+// ---- arena texts --------------------------------------------------------------------------------
+
+QString TTreeFilerNode::TArena::StoredText(QStringView Value)
+{
+    const char16_t* s = Value.utf16();
+    const qsizetype n = Value.size();
+    // Most texts hold no line break or NUL: one cheap pass tells, then they are copied whole.
+    bool plain = true;
+    for (qsizetype i = 0; i < n; ++i)
+        plain &= !(s[i] == u'\r' || s[i] == u'\n' || s[i] == 0);
+    if (plain)
+        return Text(s, n);
+    auto* p = static_cast<char16_t*>(Allocate(size_t(n) * 2, alignof(char16_t)));
+    qsizetype k = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (s[i] == u'\r')
+            p[k++] = kStoredLineBreak.unicode();
+        else if (s[i] != u'\n' && s[i] != 0)
+            p[k++] = s[i];
+    }
+    return k > 0 ? QString::fromRawData(reinterpret_cast<const QChar*>(p), k) : kEmptyText;
+}
+
+QString TTreeFilerNode::TArena::IntegerText(qint64 Value)
+{
+    QString* cached = nullptr;
+    if (Value >= TNumberTexts::kLowest && Value <= TNumberTexts::kHighest) {
+        if (!Numbers)
+            Numbers = std::make_unique<TNumberTexts>();
+        cached = &Numbers->Integers[Value - TNumberTexts::kLowest];
+        if (!cached->isNull())
+            return *cached;
+    }
+    // The digits as QString::number writes them.
+    char16_t buf[24];
+    int i = 24;
+    quint64 v = Value < 0 ? 0 - quint64(Value) : quint64(Value);
+    do {
+        buf[--i] = char16_t(u'0' + v % 10);
+        v /= 10;
+    } while (v);
+    if (Value < 0)
+        buf[--i] = u'-';
+    QString text = Text(buf + i, 24 - i);
+    if (cached)
+        *cached = text;
+    return text;
+}
+
+QString TTreeFilerNode::TArena::FloatText(double Value)
+{
+    // Whole values below 10^15 print as the integer would.
+    if (Value > -1e15 && Value < 1e15 && Value == std::trunc(Value))
+        return IntegerText(qint64(Value));
+    if (!Numbers)
+        Numbers = std::make_unique<TNumberTexts>();
+    quint64 bits;
+    std::memcpy(&bits, &Value, sizeof bits);
+    auto& recent = Numbers->RecentFloats[(bits ^ (bits >> 29) ^ (bits >> 47)) & (TNumberTexts::kRecentFloats - 1)];
+    if (recent.Text.isNull() || recent.Bits != bits) {
+        const QString text = FloatToStoredText(Value);
+        recent.Bits = bits;
+        recent.Text = Text(reinterpret_cast<const char16_t*>(text.constData()), text.size());
+    }
+    return recent.Text;
+}
 
 // ---- child list ---------------------------------------------------------------------------------
 
@@ -362,6 +431,11 @@ void TTreeFilerNode::TChildList::Clear(TArena* Arena)
         return;
     fBlock = nullptr;
     TTreeFilerNode** items = reinterpret_cast<TTreeFilerNode**>(block + 1);
+    // Releasing a value is an atomic update of its text's header, which lies anywhere in the
+    // heap: fetching the headers of all the list's values first lets those misses overlap.
+    for (int i = 0; i < block->Count; ++i)
+        if (const void* d = items[i]->fValue.data_ptr().d_ptr())
+            __builtin_prefetch(d, 1);
     for (int i = 0; i < block->Count; ++i)
         delete items[i];
     // A list exists only once its node had an arena.
@@ -482,12 +556,18 @@ void TTreeFilerNode::AppendChild(std::unique_ptr<TTreeFilerNode> Child)
 
 TTreeFilerNode* TTreeFilerNode::AddNode(const QString& Name)
 {
-    CheckName(Name);
     TArena& arena = ChildArena();
-    std::unique_ptr<TTreeFilerNode> child(NewNode(arena));
-    child->fName = arena.Intern(Name);
-    TTreeFilerNode* c = child.get();
-    AppendChild(std::move(child));
+    return AddNamed(arena, arena.Intern(Name));  // Intern checks the name
+}
+
+TTreeFilerNode* TTreeFilerNode::AddNamed(TArena& arena, const QString* Name)
+{
+    TTreeFilerNode* c = NewNode(arena);
+    c->fName = Name;
+    c->fParent = this;
+    fNodes.Append(arena, c);
+    if (fExtra && fExtra->More && fExtra->More->Index)
+        fExtra->More->Index->Add(c);
     return c;
 }
 
@@ -514,7 +594,26 @@ TTreeFilerNode* TTreeFilerNode::AddUnChecked(const QString& Name)
 
 TTreeFilerNode* TTreeFilerNode::AddUnChecked(const QString& Name, int Index)
 {
-    return AddNode(ListName(Name, Index));
+    TArena& arena = ChildArena();
+    const QString* base = arena.Intern(Name);
+    // List elements are named this way by the hundred thousand: their names are kept by
+    // index for the few list names of a tree.
+    TArena::TListNames* list = nullptr;
+    for (TArena::TListNames& l : arena.ListNames)
+        if (l.Base == base) {
+            list = &l;
+            break;
+        }
+    if (!list && arena.ListNames.size() < TArena::kMaxListNames)
+        list = &arena.ListNames.emplace_back(TArena::TListNames{base, {}});
+    if (!list || Index < 0 || Index >= TArena::kMaxListIndex)
+        return AddNamed(arena, arena.Intern(ListName(Name, Index)));
+    if (size_t(Index) >= list->ByIndex.size())
+        list->ByIndex.resize(size_t(Index) + 1, nullptr);
+    const QString*& name = list->ByIndex[size_t(Index)];
+    if (!name)
+        name = arena.Intern(ListName(Name, Index));
+    return AddNamed(arena, name);
 }
 
 TTreeFilerNode* TTreeFilerNode::FindNode(const QString& Name) const
@@ -630,7 +729,8 @@ TTreeFilerNode* TTreeFilerNode::DeepCopy(TArena& Arena) const
 {
     std::unique_ptr<TTreeFilerNode> copy(NewNode(Arena));
     copy->fName = &Arena == this->Arena() ? fName : Arena.Intern(*fName);
-    copy->fValue = fValue;
+    // Texts in this tree's arena are shared only within it.
+    copy->fValue = &Arena == this->Arena() ? fValue : Detached(fValue);
     if (fExtra) {
         const TExtra::TMore* more = fExtra->More.get();
         const bool keepMore = more && (!more->Comment.isEmpty() || more->ValueList);
@@ -678,7 +778,7 @@ void TTreeFilerNode::TakeOver(TTreeFilerNode& Source)
             Source.RemoveChilds();
         }
     }
-    fValue = std::move(Source.fValue);
+    fValue = Source.Arena() == Arena() ? std::move(Source.fValue) : Detached(Source.fValue);
     Source.fValue = QString();
     fExtra = std::move(Source.fExtra);
     DropChildIndex();
@@ -824,7 +924,7 @@ QStringList TTreeFilerNode::AsStrings() const
 {
     if (HasValueList())
         return fExtra->More->Values;
-    return fValue.isNull() ? QStringList() : QStringList{fValue};
+    return fValue.isNull() ? QStringList() : QStringList{Detached(fValue)};
 }
 
 const QString* TTreeFilerNode::Slot(int Index) const
@@ -847,7 +947,7 @@ void TTreeFilerNode::SetSlot(int Index, const QString& Stored)
         TExtra::TMore& e = Extra().M();
         e.Values.clear();
         if (!fValue.isNull())
-            e.Values.append(fValue);
+            e.Values.append(Detached(fValue));
         fValue = QString();
         e.ValueList = true;
     }
@@ -907,7 +1007,7 @@ QString TTreeFilerNode::AsStringItem(int Index) const
     const QString* slot = Slot(Index);
     if (!slot)
         throw ETreeFilerNodeError(Format("Node %s item %d has no value", {*fName, Index}));
-    return ReadForm(*slot);
+    return Detached(ReadForm(*slot));
 }
 
 void TTreeFilerNode::SetAsStringItem(int Index, const QString& Value)
@@ -1108,4 +1208,42 @@ void TTreeFilerNode::WriteStrings(const QString& Ident, const QStringList& Strin
         stored.resize(Strings.size());
         n->SetSlots(std::move(stored));
     }
+}
+
+// ---- filling a new node ------------------------------------------------------------------------
+
+TTreeFilerNode* TTreeFilerNode::AddString(const QString& Name, QStringView Value)
+{
+    TTreeFilerNode* c = AddNode(Name);
+    c->fValue = c->Arena()->StoredText(Value);
+    return c;
+}
+
+TTreeFilerNode* TTreeFilerNode::AddInteger(const QString& Name, qint64 Value)
+{
+    TTreeFilerNode* c = AddNode(Name);
+    c->fValue = c->Arena()->IntegerText(Value);
+    return c;
+}
+
+TTreeFilerNode* TTreeFilerNode::AddDouble(const QString& Name, double Value)
+{
+    TTreeFilerNode* c = AddNode(Name);
+    c->fValue = c->Arena()->FloatText(Value);
+    return c;
+}
+
+TTreeFilerNode* TTreeFilerNode::AddBool(const QString& Name, bool Value)
+{
+    static const QString kTrue = QStringLiteral("True");
+    static const QString kFalse = QStringLiteral("False");
+    TTreeFilerNode* c = AddNode(Name);
+    c->fValue = Value ? kTrue : kFalse;
+    return c;
+}
+
+void TTreeFilerNode::ReserveNodes(int Count)
+{
+    if (Count > fNodes.Count())
+        fNodes.Reserve(ChildArena(), Count);
 }

@@ -203,6 +203,18 @@ public:
     // The child Ident holds exactly the lines of Strings afterwards.
     void WriteStrings(const QString& Ident, const QStringList& Strings);
 
+    // ---- filling a new node ------------------------------------------------------------------
+    // Each appends a child Name holding one value, stored as WriteString and its kin store it,
+    // without looking for a child of that name first: for a node filled from scratch, where each
+    // name comes once (with a name already there, a lookup finds the new child). The text is
+    // copied into the tree's own storage, so large trees are built and freed quickly.
+    TTreeFilerNode* AddString(const QString& Name, QStringView Value);
+    TTreeFilerNode* AddInteger(const QString& Name, qint64 Value);
+    TTreeFilerNode* AddDouble(const QString& Name, double Value);
+    TTreeFilerNode* AddBool(const QString& Name, bool Value);
+    // Room for Count children in all, so that appending that many does not grow the list again.
+    void ReserveNodes(int Count);
+
     // ---- file forms (all catch every error and return False; see TreeFilerLastError) -------
     // Lines receives the declaration and the element text as one line with its CR LF.
     bool SaveToXML(QStringList& Lines) const;
@@ -273,6 +285,8 @@ private:
     // A new node in Arena (not yet in any list).
     static TTreeFilerNode* NewNode(TArena& Arena);
     TTreeFilerNode* AddNode(const QString& Name);
+    // A new last child named Name, a name of Arena (this node's child arena).
+    TTreeFilerNode* AddNamed(TArena& Arena, const QString* Name);
     void AppendChild(std::unique_ptr<TTreeFilerNode> Child);
     std::unique_ptr<TTreeFilerNode> TakeChild(int Index);
     int IndexOfChild(const TTreeFilerNode* Child) const;

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <sys/mman.h>
@@ -31,6 +32,12 @@ QString ReadForm(const QString& Stored);
 void CheckName(const QString& Name);
 
 void SetLastError(const QString& Message);
+
+// A value as it may leave its tree: text kept in the tree's arena becomes an ordinary string.
+inline QString Detached(const QString& Value)
+{
+    return Value.isEmpty() || Value.data_ptr().isMutable() ? Value : QString(Value.constData(), Value.size());
+}
 
 // Readers of outside input never go beyond these.
 constexpr qint64 MaxInputSize = qint64(1) << 30;  // 1 GiB of file or decompressed data
@@ -228,12 +235,18 @@ struct TTreeFilerNode::TArena
     {
         if (Name.isEmpty())
             return &kNoName;
-        TQuickName& quick = Quick[(quintptr(Name.constData()) >> 3) & (kQuickSlots - 1)];
-        // The same characters in memory are the same name: the interned copy keeps them alive.
-        if (quick.Name && quick.Name->constData() == Name.constData() && quick.Name->size() == Name.size())
+        const QChar* chars = Name.constData();
+        TQuickName& quick = Quick[(quintptr(chars) * 0x9E3779B97F4A7C15ULL) >> (64 - kQuickBits)];
+        // The same characters in memory are the same name: the interned copy shares them, which
+        // keeps them alive, and the slot holds them by address so a hit reads nothing else.
+        if (quick.Chars == chars && quick.Size == Name.size())
             return quick.Name;
         const QString* found = Find(Name);
-        quick.Name = found;
+        if (found->constData() == chars) {
+            quick.Chars = chars;
+            quick.Size = Name.size();
+            quick.Name = found;
+        }
         return found;
     }
 
@@ -255,6 +268,8 @@ struct TTreeFilerNode::TArena
         for (size_t i = hash & mask;; i = (i + 1) & mask) {
             TNameSlot& slot = NameSlots[i];
             if (!slot.Name) {
+                // A name is checked once, when the tree first meets it.
+                TreeFilerInternal::CheckName(Name);
                 slot.Name = new (Allocate(sizeof(QString), alignof(QString))) QString(Name);
                 slot.Hash = hash;
                 ++NameCount;
@@ -289,8 +304,8 @@ struct TTreeFilerNode::TArena
 
     void* Allocate(size_t Bytes, size_t Align = 16)
     {
-        Bytes = (Bytes + Align - 1) & ~(Align - 1);
-        if (size_t(End - Pos) < Bytes) {
+        char* at = reinterpret_cast<char*>((reinterpret_cast<quintptr>(Pos) + Align - 1) & ~quintptr(Align - 1));
+        if (!Pos || at > End || size_t(End - at) < Bytes) {
             const size_t size = std::max(NextBlock, Bytes);
             Blocks.reserve(Blocks.size() + 1);
             char* block = static_cast<char*>(AllocateBlock(size));
@@ -298,11 +313,28 @@ struct TTreeFilerNode::TArena
             Pos = block;
             End = block + size;
             NextBlock = std::min<size_t>(NextBlock * 4, size_t(8) << 20);
+            at = Pos;
         }
-        void* p = Pos;
-        Pos += Bytes;
-        return p;
+        Pos = at + Bytes;
+        return at;
     }
+
+    // Text kept in the arena: a string over the arena's memory without a reference count, so
+    // copying and freeing it cost nothing; it lives as long as the tree. Such strings leave the
+    // tree only as copies (see Detached()).
+    QString Text(const char16_t* Chars, qsizetype Size)
+    {
+        if (Size <= 0)
+            return kEmptyText;
+        auto* p = static_cast<char16_t*>(Allocate(size_t(Size) * 2, alignof(char16_t)));
+        std::memcpy(p, Chars, size_t(Size) * 2);
+        return QString::fromRawData(reinterpret_cast<const QChar*>(p), Size);
+    }
+    // The stored form of Value (see StoredForm()) kept in the arena.
+    QString StoredText(QStringView Value);
+    // The stored text of a number, as WriteInteger and WriteDouble store it.
+    QString IntegerText(qint64 Value);
+    QString FloatText(double Value);
 
     // Large blocks ask for huge pages: a tree of a million nodes then costs a few dozen page
     // faults instead of tens of thousands.
@@ -392,11 +424,42 @@ struct TTreeFilerNode::TArena
     };
     std::vector<TNameSlot> NameSlots;
     size_t NameCount = 0;
-    static constexpr size_t kQuickSlots = 256;
+    // Texts of numbers written lately, shared in the arena: small integers, and recent
+    // fractional numbers (prices and amounts repeat from entry to entry). Made on first use.
+    struct TNumberTexts
+    {
+        static constexpr int kLowest = -16;
+        static constexpr int kHighest = 255;
+        static constexpr size_t kRecentFloats = 64;
+        QString Integers[kHighest - kLowest + 1];
+        struct TRecentFloat
+        {
+            quint64 Bits = 0;
+            QString Text;
+        } RecentFloats[kRecentFloats];
+    };
+    std::unique_ptr<TNumberTexts> Numbers;
+
+    // The value text of an empty value (not null: null is no value).
+    static const QString kEmptyText;
+
+    // The names Base[0], Base[1], ... by index, for the first few list names of the tree.
+    struct TListNames
+    {
+        const QString* Base;
+        std::vector<const QString*> ByIndex;
+    };
+    static constexpr size_t kMaxListNames = 16;
+    static constexpr int kMaxListIndex = 1 << 20;
+    std::vector<TListNames> ListNames;
+
+    static constexpr int kQuickBits = 9;
     struct TQuickName
     {
+        const QChar* Chars = nullptr;
+        qsizetype Size = 0;
         const QString* Name = nullptr;
     };
-    TQuickName Quick[kQuickSlots];
+    TQuickName Quick[size_t(1) << kQuickBits];
 };
 

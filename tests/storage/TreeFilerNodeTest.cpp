@@ -644,3 +644,112 @@ TEST(TreeFilerNode, EqualNamesAreShared)
     EXPECT_EQ(b->Name(), QStringLiteral("Other"));
     EXPECT_EQ(root.FindNode(QStringLiteral("Other")), b);
 }
+
+// Values appended to a new node store exactly what the keyed writers store.
+TEST(TreeFilerNode, AddedValuesAreStoredAsWritten)
+{
+    const QChar ff(0x00FF);
+    const QString texts[] = {QStringLiteral("plain"), QString(), QStringLiteral(""), QStringLiteral("a\r\nb\rc\nd") + QChar(0) + QStringLiteral("e"),
+                             QStringLiteral("\r\n"), QStringLiteral("\n") + QChar(0), QStringLiteral("x") + ff + QStringLiteral("y"),
+                             QStringLiteral("Grüße ☺ 日本")};
+    const qint64 integers[] = {0, 1, -16, -17, 255, 256, -1, 2147483647, Q_INT64_C(-9223372036854775807) - 1, Q_INT64_C(9223372036854775807)};
+    const double doubles[] = {0.0, -0.0, 0.25, 0.25, 1234567.0, -3.0, 1.0 / 3.0, 45123.541666666664, 45123.541666666664, -2.5e-12,
+                              1e300, 1e15, 999999999999999.0, 0.1, 0.1 + 0.2, std::nan(""), INFINITY, -INFINITY, 255.5};
+    TTreeFilerNode written;
+    TTreeFilerNode added;
+    int i = 0;
+    for (const QString& t : texts) {
+        const QString name = QStringLiteral("S%1").arg(i++);
+        written.WriteString(name, t);
+        added.AddString(name, t);
+    }
+    for (qint64 v : integers) {
+        const QString name = QStringLiteral("I%1").arg(i++);
+        written.WriteInt64(name, v);
+        added.AddInteger(name, v);
+    }
+    for (double v : doubles) {
+        const QString name = QStringLiteral("D%1").arg(i++);
+        written.WriteDouble(name, v);
+        added.AddDouble(name, v);
+    }
+    for (bool v : {true, false}) {
+        const QString name = QStringLiteral("B%1").arg(i++);
+        written.WriteBool(name, v);
+        added.AddBool(name, v);
+    }
+    ASSERT_EQ(added.NodeCount(), written.NodeCount());
+    for (int k = 0; k < added.NodeCount(); ++k) {
+        const TTreeFilerNode* a = added.NodeByIndex(k);
+        const TTreeFilerNode* w = written.NodeByIndex(k);
+        EXPECT_EQ(a->Name(), w->Name());
+        EXPECT_EQ(a->AsStrings(), w->AsStrings()) << w->Name().toStdString();
+        EXPECT_EQ(a->AsString(), w->AsString()) << w->Name().toStdString();
+    }
+    QStringList addedXML, writtenXML;
+    ASSERT_TRUE(added.SaveToXML(addedXML));
+    ASSERT_TRUE(written.SaveToXML(writtenXML));
+    EXPECT_EQ(addedXML, writtenXML);
+
+    // A name already present is not looked for: a lookup then finds the newer child.
+    added.AddInteger(QStringLiteral("I8"), 5);
+    EXPECT_EQ(added.ReadInteger(QStringLiteral("I8"), 0), 5);
+    EXPECT_THROW(added.AddString(QStringLiteral("bad\nname"), QStringLiteral("v")), ETreeFilerNodeError);
+    added.ReserveNodes(1000);
+    EXPECT_EQ(added.NodeCount(), written.NodeCount() + 1);
+}
+
+// Appended texts live in their tree's storage: whatever leaves the tree, as a value read or as
+// a copy in another tree, stays valid once the tree is gone.
+TEST(TreeFilerNode, AddedTextsOutliveTheirTree)
+{
+    QString read, readWithBreak;
+    QStringList values, lines;
+    auto other = TTreeFilerNode::Create();
+    std::unique_ptr<TTreeFilerNode> taken;
+    {
+        auto tree = TTreeFilerNode::Create();
+        for (int i = 0; i < 5; ++i) {
+            TTreeFilerNode* item = tree->AddUnChecked(QStringLiteral("Item"), i);
+            item->AddString(QStringLiteral("Text"), QStringLiteral("text %1").arg(i));
+            item->AddDouble(QStringLiteral("Price"), 12.75 + i);
+            item->AddInteger(QStringLiteral("Count"), 1000 + i);
+        }
+        const TTreeFilerNode* item0 = tree->FindNode(QStringLiteral("Item[0]"));
+        read = item0->ReadString(QStringLiteral("Text"), QString());
+        readWithBreak = tree->AddString(QStringLiteral("Lines"), QStringLiteral("one\r\ntwo"))->AsString();
+        values = item0->FindNode(QStringLiteral("Price"))->AsStrings();
+        item0->ReadStrings(QStringLiteral("Count"), lines);
+        // A second slot turns the value into a list.
+        tree->FindNode(QStringLiteral("Item[1]"))->FindNode(QStringLiteral("Text"))->SetAsStringItem(1, QStringLiteral("second"));
+        tree->FindNode(QStringLiteral("Item[1]"))->CopyTo(other->AddUnChecked(QStringLiteral("Copied")));
+        tree->FindNode(QStringLiteral("Item[2]"))->AssignTo(other->AddUnChecked(QStringLiteral("Assigned")));
+        TTreeFilerNode* source = tree->FindNode(QStringLiteral("Item[3]"));
+        other->AddUnChecked(QStringLiteral("Replaced"))->Replace(source);
+        taken = tree->FindNode(QStringLiteral("Item[4]"))->Extract();
+        // Within the tree, too.
+        tree->FindNode(QStringLiteral("Item[0]"))->CopyTo(tree->AddUnChecked(QStringLiteral("Inside")));
+        EXPECT_EQ(tree->ReadString(QStringLiteral("Inside"), QString()), QString());
+        EXPECT_EQ(tree->FindNode(QStringLiteral("Inside"))->ReadDouble(QStringLiteral("Price"), 0), 12.75);
+    }
+    // The node taken out keeps the tree's storage alive until it goes too.
+    EXPECT_EQ(taken->ReadString(QStringLiteral("Price"), QString()), QStringLiteral("16.75"));
+    taken.reset();
+    EXPECT_EQ(read, QStringLiteral("text 0"));
+    EXPECT_EQ(readWithBreak, QStringLiteral("one\r\ntwo"));
+    EXPECT_EQ(values, QStringList{QStringLiteral("12.75")});
+    EXPECT_EQ(lines, QStringList{QStringLiteral("1000")});
+    const TTreeFilerNode* copied = other->FindNode(QStringLiteral("Copied"));
+    EXPECT_EQ(copied->FindNode(QStringLiteral("Text"))->AsStrings(), (QStringList{QStringLiteral("text 1"), QStringLiteral("second")}));
+    EXPECT_EQ(copied->ReadDouble(QStringLiteral("Price"), 0), 13.75);
+    const TTreeFilerNode* assigned = other->NodeByIndex(1);
+    EXPECT_EQ(assigned->Name(), QStringLiteral("Item[2]"));
+    EXPECT_EQ(assigned->ReadString(QStringLiteral("Text"), QString()), QStringLiteral("text 2"));
+    const TTreeFilerNode* replaced = other->FindNode(QStringLiteral("Item[3]"));
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(replaced->ReadString(QStringLiteral("Text"), QString()), QStringLiteral("text 3"));
+    EXPECT_EQ(replaced->ReadInteger(QStringLiteral("Count"), 0), 1003);
+    QStringList xml;
+    ASSERT_TRUE(other->SaveToXML(xml));
+    EXPECT_TRUE(xml.join(QString()).contains(QStringLiteral("text 3")));
+}
