@@ -358,9 +358,10 @@ QString TTreeFilerNode::TArena::FloatText(double Value)
     std::memcpy(&bits, &Value, sizeof bits);
     auto& recent = Numbers->RecentFloats[(bits ^ (bits >> 29) ^ (bits >> 47)) & (TNumberTexts::kRecentFloats - 1)];
     if (recent.Text.isNull() || recent.Bits != bits) {
-        const QString text = FloatToStoredText(Value);
+        char16_t text[MaxStoredFloatText];
+        const int len = FloatToStoredText(Value, text);
         recent.Bits = bits;
-        recent.Text = Text(reinterpret_cast<const char16_t*>(text.constData()), text.size());
+        recent.Text = Text(text, len);
     }
     return recent.Text;
 }

@@ -3,6 +3,7 @@
 #include "platform/core/Exception.h"
 #include "platform/core/FormatSettings.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -61,7 +62,15 @@ int SignificantDigits(double value, int precision, char* Digits, int& Exponent)
     for (; *p && *p != 'e'; ++p)
         if (*p >= '0' && *p <= '9')
             Digits[n++] = *p;
-    Exponent = std::atoi(p + 1) + 1;
+    // The exponent: a sign and two or three digits.
+    ++p;
+    const bool negativeExponent = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+    int e = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        e = e * 10 + (*p - '0');
+    Exponent = (negativeExponent ? -e : e) + 1;
     if (n > precision) {
         const bool up = Digits[precision] >= '5';
         n = precision;
@@ -115,59 +124,75 @@ TFloatDigits FloatToDigits(double value, int precision)
     return r;
 }
 
-QString FormatGeneralFloat(double value, int precision, int expDigits, QChar decimalSeparator)
+int FormatGeneralFloat(double value, int precision, int expDigits, char16_t decimalSeparator, char16_t* Out)
 {
     if (precision < 1 || precision > 18)
         precision = 15;
-    if (std::isnan(value) || std::isinf(value))
-        return FloatToDigits(value, precision).Text;
-    if (value == 0.0)
-        return QStringLiteral("0");
+    expDigits = std::clamp(expDigits, 0, 8);
+    int len = 0;
+    if (std::isnan(value) || std::isinf(value)) {
+        const QString text = FloatToDigits(value, precision).Text;
+        for (QChar c : text)
+            Out[len++] = c.unicode();
+        return len;
+    }
+    if (value == 0.0) {
+        Out[0] = u'0';
+        return 1;
+    }
     char digits[20];
     int exponent = 0;
     const int n = SignificantDigits(value, precision, digits, exponent);
-    const bool negative = std::signbit(value);
-    // Sign, "0.", at most three zeros or precision - 1 padding zeros, the digits: fits in 48.
-    char16_t out[48];
-    int len = 0;
-    if (negative)
-        out[len++] = u'-';
+    if (std::signbit(value))
+        Out[len++] = u'-';
     if (exponent > precision || exponent < -3) {
-        QString text = negative ? QStringLiteral("-") : QString();
-        text += QLatin1Char(digits[0]);
+        Out[len++] = char16_t(digits[0]);
         if (n > 1) {
-            text += decimalSeparator;
-            text += QLatin1String(digits + 1, n - 1);
+            Out[len++] = decimalSeparator;
+            for (int i = 1; i < n; ++i)
+                Out[len++] = char16_t(digits[i]);
         }
-        text += QLatin1Char('E');
+        Out[len++] = u'E';
         int e = exponent - 1;
         if (e < 0) {
-            text += QLatin1Char('-');
+            Out[len++] = u'-';
             e = -e;
         }
-        QString es = QString::number(e);
-        while (es.size() < expDigits)
-            es.prepend(QLatin1Char('0'));
-        text += es;
-        return text;
+        char16_t es[12];
+        int k = 0;
+        do {
+            es[k++] = char16_t(u'0' + e % 10);
+            e /= 10;
+        } while (e);
+        for (int i = k; i < expDigits; ++i)
+            Out[len++] = u'0';
+        while (k > 0)
+            Out[len++] = es[--k];
+        return len;
     }
-    const char16_t sep = decimalSeparator.unicode();
     if (exponent <= 0) {
-        out[len++] = u'0';
-        out[len++] = sep;
+        Out[len++] = u'0';
+        Out[len++] = decimalSeparator;
         for (int i = 0; i < -exponent; ++i)
-            out[len++] = u'0';
+            Out[len++] = u'0';
         for (int i = 0; i < n; ++i)
-            out[len++] = char16_t(digits[i]);
+            Out[len++] = char16_t(digits[i]);
     } else {
         for (int i = 0; i < n; ++i) {
             if (i == exponent)
-                out[len++] = sep;
-            out[len++] = char16_t(digits[i]);
+                Out[len++] = decimalSeparator;
+            Out[len++] = char16_t(digits[i]);
         }
         for (int i = n; i < exponent; ++i)
-            out[len++] = u'0';
+            Out[len++] = u'0';
     }
+    return len;
+}
+
+QString FormatGeneralFloat(double value, int precision, int expDigits, QChar decimalSeparator)
+{
+    char16_t out[MaxGeneralFloatText];
+    const int len = FormatGeneralFloat(value, precision, expDigits, decimalSeparator.unicode(), out);
     return QString(reinterpret_cast<const QChar*>(out), len);
 }
 

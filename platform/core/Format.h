@@ -47,6 +47,10 @@ TFloatDigits FloatToDigits(double value, int precision);
 // digits and is at least 0.00001 in magnitude, else "d.dddE-dd" with at least ExpDigits exponent
 // digits (no plus sign). No thousands separators, no trailing zeros.
 QString FormatGeneralFloat(double value, int precision, int expDigits, QChar decimalSeparator);
+// The same into Out, which has room for MaxGeneralFloatText characters; returns the length.
+// Exponent digits beyond 8 are not padded.
+constexpr int MaxGeneralFloatText = 48;
+int FormatGeneralFloat(double value, int precision, int expDigits, char16_t decimalSeparator, char16_t* Out);
 
 // Fixed notation with Decimals digits after the separator, rounded half away from zero;
 // ThousandSeparator null means none.

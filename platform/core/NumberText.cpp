@@ -126,6 +126,12 @@ QString FloatToStoredText(double value)
     return FormatGeneralFloat(value, 15, 4, QLatin1Char('.'));
 }
 
+int FloatToStoredText(double value, char16_t* Out)
+{
+    static_assert(MaxStoredFloatText >= MaxGeneralFloatText);
+    return FormatGeneralFloat(value, 15, 4, u'.', Out);
+}
+
 namespace {
 
 // Length of the longest prefix of s[from..] that forms a number; 0 when none.

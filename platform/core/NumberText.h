@@ -19,6 +19,9 @@ QString IntToHex(quint64 value, int digits);
 // Floating-point texts of stored data: "." as decimal point whatever the user's locale.
 // The general format with 15 significant digits and at least 4 exponent digits.
 QString FloatToStoredText(double value);
+// The same into Out (room for MaxStoredFloatText characters); returns the length.
+constexpr int MaxStoredFloatText = 48;
+int FloatToStoredText(double value, char16_t* Out);
 // Leading blanks, optional sign, digits, optional fraction after ".", optional exponent;
 // reads as much of the text as forms a number and gives 0 when nothing does. Never raises.
 double StoredTextToFloat(const QString& s);
