@@ -191,6 +191,8 @@ public:
         s.replace(QChar(kStoredLineBreak), QLatin1String("\r\n"));
         PutString(s);
     }
+    // Room for n bytes that the caller fills.
+    char* Room(size_t n) { return fOut.Grow(n); }
     const TByteBuffer& Buffer() const { return fOut; }
 
 private:
@@ -245,10 +247,57 @@ public:
     static void WriteNode(TRecordWriter& out, const TTreeFilerNode& n, int depth);
 };
 
+namespace {
+
+bool HoldsStoredLineBreak(const QString& s)
+{
+    const char16_t* p = reinterpret_cast<const char16_t*>(s.constData());
+    bool found = false;
+    for (qsizetype i = 0, n = s.size(); i < n; ++i)
+        found |= p[i] == 0x00FF;
+    return found;
+}
+
+char* PutRawInt(char* p, qint32 v)
+{
+    std::memcpy(p, &v, 4);
+    return p + 4;
+}
+
+char* PutRawChars(char* p, const QString& s)
+{
+    p = PutRawInt(p, qint32(s.size()));
+    std::memcpy(p, s.constData(), size_t(s.size()) * 2);
+    return p + s.size() * 2;
+}
+
+}  // namespace
+
 void TTreeFilerBinaryWriter::WriteNode(TRecordWriter& out, const TTreeFilerNode& n, int depth)
 {
     if (depth >= MaxDepth)
         Fail(QStringLiteral("The tree is nested too deep to be saved"));
+    if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+        // Most nodes have a name, at most one value without line breaks, and nothing else: their
+        // record goes out in one piece.
+        const QString& value = n.fValue;
+        if (!n.fExtra && (value.isNull() || !HoldsStoredLineBreak(value))) {
+            const QString& name = *n.fName;
+            const size_t bytes = 8 + 4 + size_t(name.size()) * 2 + 4 + 4 + (value.isNull() ? 0 : 4 + size_t(value.size()) * 2) + 4;
+            static constexpr char kMarker[8] = {2, 0, 0, 0, '<', 0, '>', 0};
+            char* p = out.Room(bytes);
+            std::memcpy(p, kMarker, 8);
+            p = PutRawChars(p + 8, name);
+            p = PutRawInt(p, 0);  // no attributes
+            p = PutRawInt(p, value.isNull() ? 0 : 1);
+            if (!value.isNull())
+                p = PutRawChars(p, value);
+            PutRawInt(p, n.NodeCount());
+            for (TTreeFilerNode* c : n.fNodes)
+                WriteNode(out, *c, depth + 1);
+            return;
+        }
+    }
     out.PutString(u"<>");
     out.PutString(*n.fName);
     const QStringList& attrs = n.Attributes();
