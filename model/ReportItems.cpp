@@ -6,6 +6,7 @@
 #include "model/Projects.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Format.h"
+#include "platform/core/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -132,22 +133,6 @@ void AppendText(QString& Key, const QString& Text)
 }
 
 namespace {
-// Writes the decimal digits of Value, zero-padded to MinDigits, at Out; returns the end.
-char16_t* WriteDigits(char16_t* Out, quint64 Value, int MinDigits)
-{
-    char16_t digits[24];
-    int n = 0;
-    do {
-        digits[n++] = char16_t(u'0' + Value % 10);
-        Value /= 10;
-    } while (Value != 0);
-    for (int i = n; i < std::min(MinDigits, 24); ++i)
-        *Out++ = u'0';
-    while (n > 0)
-        *Out++ = digits[--n];
-    return Out;
-}
-
 void AppendBuffer(QString& Key, const char16_t* Begin, const char16_t* End)
 {
     Key.append(reinterpret_cast<const QChar*>(Begin), End - Begin);
@@ -170,9 +155,9 @@ void AppendPrice(QString& Key, double Price)
         *out++ = u'-';
         thousandths = -thousandths;
     }
-    out = WriteDigits(out, quint64(thousandths / 1000), 1);
+    out = WriteDecimalDigits(out, quint64(thousandths / 1000), 1);
     *out++ = u'.';
-    out = WriteDigits(out, quint64(thousandths % 1000), 3);
+    out = WriteDecimalDigits(out, quint64(thousandths % 1000), 3);
     *out++ = Separator.unicode();
     AppendBuffer(Key, text, out);
 }
@@ -183,7 +168,7 @@ void AppendInt(QString& Key, qint64 Value, int MinDigits)
     char16_t* out = text;
     if (Value < 0)
         *out++ = u'-';
-    out = WriteDigits(out, Value < 0 ? quint64(0) - quint64(Value) : quint64(Value), MinDigits);
+    out = WriteDecimalDigits(out, Value < 0 ? quint64(0) - quint64(Value) : quint64(Value), MinDigits);
     *out++ = Separator.unicode();
     AppendBuffer(Key, text, out);
 }

@@ -331,17 +331,8 @@ QString TTreeFilerNode::TArena::IntegerText(qint64 Value)
         if (!cached->isNull())
             return *cached;
     }
-    // The digits as QString::number writes them.
     char16_t buf[24];
-    int i = 24;
-    quint64 v = Value < 0 ? 0 - quint64(Value) : quint64(Value);
-    do {
-        buf[--i] = char16_t(u'0' + v % 10);
-        v /= 10;
-    } while (v);
-    if (Value < 0)
-        buf[--i] = u'-';
-    QString text = Text(buf + i, 24 - i);
+    QString text = Text(buf, ::WriteInteger(buf, Value) - buf);
     if (cached)
         *cached = text;
     return text;

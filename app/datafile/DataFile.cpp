@@ -37,6 +37,15 @@ bool Exists(const QString& FileName)
     return !FileName.isEmpty() && QFileInfo::exists(FileName);
 }
 
+// The data file in the form that is there: FileName, else its other form when only that exists.
+QString ExistingForm(const QString& FileName)
+{
+    if (Exists(FileName))
+        return FileName;
+    const QString other = SwapDataFileExt(FileName);
+    return Exists(other) ? other : FileName;
+}
+
 bool DefaultReadTree(const QString& FileName, TTreeFilerNode& Root)
 {
     return IsXMLFile(FileName) ? Root.LoadFromXML(FileName) : Root.LoadFromBinary(FileName);
@@ -170,8 +179,7 @@ void TZentavoDataFile::PrefetchTree()
     QString fileName = StandardFileName();
     if (Exists(RecoveryFileName(fileName)))
         return;
-    if (!Exists(fileName))
-        fileName = SwapDataFileExt(fileName);
+    fileName = ExistingForm(fileName);
     if (!Exists(fileName))
         return;
     try
@@ -291,12 +299,8 @@ bool TZentavoDataFile::LoadProjectFile(QString FileName, bool FirstRun, bool Loc
             FileName = chosen;
     }
 
-    if (!root && !Exists(FileName))
-    {
-        const QString other = SwapDataFileExt(FileName);
-        if (Exists(other))
-            FileName = other;
-    }
+    if (!root)
+        FileName = ExistingForm(FileName);
 
     fIsVisible = true;
     fLoaded = false;

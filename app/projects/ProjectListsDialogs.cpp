@@ -29,6 +29,20 @@ const QString kValue = QStringLiteral("Value");
 
 constexpr TColor kGlobalListColor = 0x00EAEAEA;
 
+// OK (the default, enabled once something changed) and Cancel at the bottom right.
+void AddOKCancelRow(QWidget* Dialog, QVBoxLayout* Outer, QPushButton*& OK, QPushButton*& Cancel)
+{
+    auto* bottom = new QHBoxLayout();
+    bottom->addStretch(1);
+    OK = new QPushButton(QStringLiteral("OK"), Dialog);
+    OK->setDefault(true);
+    OK->setEnabled(false);
+    Cancel = new QPushButton(QStringLiteral("Cancel"), Dialog);
+    bottom->addWidget(OK);
+    bottom->addWidget(Cancel);
+    Outer->addLayout(bottom);
+}
+
 int DataRows(TFloatGrid* Grid)
 {
     return Grid->RowCount() - Grid->FixedRows();
@@ -153,15 +167,7 @@ TProjectTaskEditDialog::TProjectTaskEditDialog(QWidget* Parent) : QDialog(Parent
     outer->addLayout(gridRow);
     outer->addStretch(1);
 
-    auto* bottom = new QHBoxLayout();
-    bottom->addStretch(1);
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
-    btnOK->setDefault(true);
-    btnOK->setEnabled(false);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    bottom->addWidget(btnOK);
-    bottom->addWidget(btnCancel);
-    outer->addLayout(bottom);
+    AddOKCancelRow(this, outer, btnOK, btnCancel);
 
     connect(rbGlobalTaskList, &QRadioButton::clicked, this, [this] { rbGlobalTaskListClick(); });
     connect(rbProjectlTaskList, &QRadioButton::clicked, this, [this] { rbProjectlTaskListClick(); });
@@ -379,15 +385,7 @@ TProjectAttrEditDialog::TProjectAttrEditDialog(QWidget* Parent) : QDialog(Parent
     side->addStretch(1);
     gridRow->addLayout(side);
     outer->addLayout(gridRow, 1);
-    auto* bottom = new QHBoxLayout();
-    bottom->addStretch(1);
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
-    btnOK->setDefault(true);
-    btnOK->setEnabled(false);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    bottom->addWidget(btnOK);
-    bottom->addWidget(btnCancel);
-    outer->addLayout(bottom);
+    AddOKCancelRow(this, outer, btnOK, btnCancel);
 
     connect(btnAdd, &QPushButton::clicked, this, [this] { btnAddClick(); });
     connect(btnDelete, &QPushButton::clicked, this, [this] { btnDeleteClick(); });

@@ -565,6 +565,16 @@ const TZentavoProjectUser* TProjectMenuFrame::SelectedUser() const
     return index >= 0 && index < fUsers->Count() ? fUsers->GetUser(index) : nullptr;
 }
 
+const TZentavoProjectUser* TProjectMenuFrame::SelectedUserToChange()
+{
+    const TZentavoProjectUser* user = SelectedUser();
+    if (!user) {
+        GridDialogs().ShowMessage(this, QStringLiteral("Please select a user first."));
+        return nullptr;
+    }
+    return ProjectMenu::MemberButtonsEnabled(true, user->Options(), fProjectOption) ? user : nullptr;
+}
+
 void TProjectMenuFrame::JvImageListBox1Click()
 {
     const TZentavoProjectUser* user = SelectedUser();
@@ -603,12 +613,8 @@ void TProjectMenuFrame::btnEditUserClick()
     if (!fProject || !Connected())
         return;
     TUpdateScope scope(this);
-    const TZentavoProjectUser* user = SelectedUser();
-    if (!user) {
-        GridDialogs().ShowMessage(this, QStringLiteral("Please select a user first."));
-        return;
-    }
-    if (!ProjectMenu::MemberButtonsEnabled(true, user->Options(), fProjectOption))
+    const TZentavoProjectUser* user = SelectedUserToChange();
+    if (!user)
         return;
     const QString email = user->Email();
     QString settings = user->CloudSettings();
@@ -629,12 +635,8 @@ void TProjectMenuFrame::btnDeleteUserClick()
     if (!fProject || !Connected())
         return;
     TUpdateScope scope(this);
-    const TZentavoProjectUser* user = SelectedUser();
-    if (!user) {
-        GridDialogs().ShowMessage(this, QStringLiteral("Please select a user first."));
-        return;
-    }
-    if (!ProjectMenu::MemberButtonsEnabled(true, user->Options(), fProjectOption))
+    const TZentavoProjectUser* user = SelectedUserToChange();
+    if (!user)
         return;
     const QString email = user->Email();
     if (GridDialogs().AskOkCancel(this, Format("Are you sure to remove user \"%s\" (%s) from this project?",

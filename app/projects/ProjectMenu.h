@@ -104,6 +104,8 @@ private:
     void AdjustHeight();
     // The selected member, or null.
     const TZentavoProjectUser* SelectedUser() const;
+    // The selected member when this user may change it; asks for a selection when there is none.
+    const TZentavoProjectUser* SelectedUserToChange();
     bool Connected() const;
 
     std::unique_ptr<TZentavoProjectUserList> fUsers;

@@ -104,6 +104,28 @@ QString IntToStr(qint64 value)
     return QString::number(value);
 }
 
+char16_t* WriteDecimalDigits(char16_t* Out, quint64 Value, int MinDigits)
+{
+    char16_t digits[24];
+    int n = 0;
+    do {
+        digits[n++] = char16_t(u'0' + Value % 10);
+        Value /= 10;
+    } while (Value != 0);
+    for (int i = n; i < std::min(MinDigits, 24); ++i)
+        *Out++ = u'0';
+    while (n > 0)
+        *Out++ = digits[--n];
+    return Out;
+}
+
+char16_t* WriteInteger(char16_t* Out, qint64 Value)
+{
+    if (Value < 0)
+        *Out++ = u'-';
+    return WriteDecimalDigits(Out, Value < 0 ? quint64(0) - quint64(Value) : quint64(Value));
+}
+
 QString IntToHex(quint64 value, int digits)
 {
     // Built from the end of a stack buffer: stored files write an identifier per entry.

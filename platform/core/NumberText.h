@@ -13,6 +13,11 @@ qint64 StrToInt64Def(const QString& s, qint64 def);
 // Raises EConvertError "'%s' is not a valid integer value".
 int StrToInt(const QString& s);
 QString IntToStr(qint64 value);
+// The decimal digits of Value at Out, zero-padded to MinDigits (at most 24); returns the end.
+// Out has room for 24 characters.
+char16_t* WriteDecimalDigits(char16_t* Out, quint64 Value, int MinDigits = 1);
+// Value as IntToStr writes it, at Out (room for 21 characters); returns the end.
+char16_t* WriteInteger(char16_t* Out, qint64 Value);
 // Upper-case hexadecimal, zero-padded to Digits.
 QString IntToHex(quint64 value, int digits);
 
