@@ -1,5 +1,7 @@
 #include "model/Activities.h"
 
+#include "model/ModelChange.h"
+
 #include "model/CloudInterface.h"
 #include "model/FilerHelpers.h"
 #include "model/Projects.h"
@@ -51,6 +53,7 @@ TZentavoActivity::~TZentavoActivity()
 void TZentavoActivity::Changed()
 {
     fProject->ActivitiesChanged();
+    NotifyModelChange(csActivity, caChanged, this, fProject);
 }
 
 void TZentavoActivity::SetdbID(int value)
@@ -107,6 +110,7 @@ void TZentavoActivity::SetDescription(const QString& value)
 {
     FDescription = value;
     TruncateText(FDescription, MaxActivityDescription);
+    NotifyModelChange(csActivity, caChanged, this, fProject);
 }
 
 void TZentavoActivity::SetTaskName(const QString& value)
@@ -469,6 +473,7 @@ TZentavoActivity* TZentavoActivityListOwner::AddActivity(std::unique_ptr<TZentav
         throw EAssertionFailed(QStringLiteral("The activity belongs to another project"));
     fItems.push_back(item.release());
     fProject->ActivitiesChanged();
+    NotifyModelChange(csActivity, caAdded, fItems.back(), fProject);
     return fItems.back();
 }
 
@@ -491,6 +496,8 @@ TZentavoActivity* TZentavoActivityListOwner::InsertActivity(const QString& Title
 
 void TZentavoActivityListOwner::Notify(TZentavoActivity* item)
 {
+    // Views let go of the activity before it can be freed.
+    NotifyModelChange(csActivity, caRemoving, item, fProject);
     if (TZentavo* root = fProject->Zentavo()) {
         // A running activity is stopped before it goes, so its time is not lost silently.
         if (root->ActiveActivity() == item)
@@ -538,6 +545,8 @@ void TZentavoActivityListOwner::FreeWhere(const std::function<bool(const TZentav
             leaving.push_back(a);
     if (leaving.empty())
         return;
+    if (leaving.size() > 1)
+        NotifyModelChange(csActivity, caReplacing, nullptr, fProject);
     for (TZentavoActivity* a : leaving)
         Notify(a);
     const std::vector<TZentavoActivity*> sorted = [&] {

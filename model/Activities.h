@@ -80,14 +80,14 @@ public:
     // Only on an inactive activity: the type and that type's default status name.
     void SetStatusType(TZentavoStatusType value);
     const QString& Key() const { return fKey; }
-    void SetKey(const QString& value) { fKey = value; }
+    void SetKey(const QString& value) { fKey = value; Changed(); }
     bool Deleted() const { return fDeleted; }
     void SetDeleted(bool value);
     // Empty for this user.
     const QString& UserName() const { return fUserName; }
-    void SetUserName(const QString& value) { fUserName = value; }
+    void SetUserName(const QString& value) { fUserName = value; Changed(); }
     const QString& InvoiceNumber() const { return fInvoiceNumber; }
-    void SetInvoiceNumber(const QString& value) { fInvoiceNumber = value; }
+    void SetInvoiceNumber(const QString& value) { fInvoiceNumber = value; Changed(); }
 
     TZentavoActiveState ActiveState() const;
     // Hours x price, the fixed price, or for a budget its price at 0 hours.

@@ -1,4 +1,5 @@
 #include "model/Clients.h"
+#include "model/ModelChange.h"
 
 #include "model/DocumentNumber.h"
 #include "platform/core/Format.h"
@@ -102,6 +103,7 @@ void TZentavoClientList::Notify(TZentavoClient* item, TListNotification action)
 {
     item->fOwner = action == lnAdded ? this : nullptr;
     FreeNumberIndex();
+    NotifyModelChange(csClient, action == lnAdded ? caAdded : caRemoving, item);
 }
 
 TZentavoClient* TZentavoClientList::Add()

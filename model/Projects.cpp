@@ -1,4 +1,5 @@
 #include "model/Projects.h"
+#include "model/ModelChange.h"
 
 #include "controls/paint/LoadFileImage.h"
 #include "model/Clients.h"
@@ -168,6 +169,7 @@ TZentavoProject::~TZentavoProject()
 void TZentavoProject::SetName(const QString& value)
 {
     fName = value;
+    NotifyModelChange(csProject, caChanged, this, this);
 }
 
 bool TZentavoProject::Active() const
@@ -241,6 +243,7 @@ void TZentavoProject::SetCloudSettings(const TZentavoCloudSettings& value)
 {
     fCloudSettings->SetCloudSettings(value.CloudSettings());
     ActivitiesChanged();
+    NotifyModelChange(csProject, caChanged, this, this);
 }
 
 // --- timing
@@ -540,6 +543,12 @@ bool TZentavoProject::HasInvoiceItems() const
     return false;
 }
 
+void TZentavoProject::SetArchived(bool Value)
+{
+    fArchived = Value;
+    NotifyModelChange(csProject, caChanged, this, this);
+}
+
 void TZentavoProject::ActivitiesChanged()
 {
     fLastUpdate = 0;
@@ -642,6 +651,7 @@ void TZentavoProject::ChangeName(const QString& NewName)
 void TZentavoProject::SetColor(TColor value)
 {
     fColor = value;
+    NotifyModelChange(csProject, caChanged, this, this);
     if (Cloud() && fZentavo->CloudConnectionAllowed())
         CreateCloudLink()->SetProjectColor(*this);
 }
@@ -650,6 +660,7 @@ void TZentavoProject::SetImageName(const QString& value)
 {
     fImageName = value;
     LoadImage();
+    NotifyModelChange(csProject, caChanged, this, this);
 }
 
 void TZentavoProject::LoadImage()
@@ -676,6 +687,7 @@ void TZentavoProject::SetDescription(const QString& value)
     fDescription = value;
     fDescriptionChanged = true;
     fFlags.reset();
+    NotifyModelChange(csProject, caChanged, this, this);
 }
 
 const TProjectFlagList* TZentavoProject::GetFlags()
@@ -696,6 +708,7 @@ void TZentavoProject::SetAttributes(const QString& value)
 {
     fFlags.reset();
     fAttributes = value;
+    NotifyModelChange(csProject, caChanged, this, this);
     if (Cloud() && fZentavo->CloudConnectionAllowed())
         CreateCloudLink()->SetProjectCloudAttr(*this);
 }
@@ -736,6 +749,7 @@ void TZentavoProject::SetClientNumber(const QString& value)
 {
     fClientNumber = value;
     ClearClientCache();
+    NotifyModelChange(csProject, caChanged, this, this);
 }
 
 TZentavoClient* TZentavoProject::Client() const
@@ -850,11 +864,14 @@ TZentavoProject* TZentavoProjectList::Add()
     project->SetColor(NextProjectColor());
     project->SetIndex(Count());
     fItems.push_back(project.release());
+    NotifyModelChange(csProject, caAdded, fItems.back(), fItems.back());
     return fItems.back();
 }
 
 void TZentavoProjectList::ProjectLeaving(TZentavoProject* Project)
 {
+    // Views let go of the project and its activities before it can be freed.
+    NotifyModelChange(csProject, caRemoving, Project, Project);
     if (!fZentavo)
         return;
     if (fZentavo->LastActiveProject() == Project)

@@ -83,7 +83,7 @@ public:
     void SetText(const QString& Value) override;
     QString Text() const override;
     bool Archived() const override { return fArchived; }
-    void SetArchived(bool Value) override { fArchived = Value; }
+    void SetArchived(bool Value) override;
     bool Cloud() const override { return fdbID > 0; }
     bool CloudEmpty() const override { return Cloud() && fSyncCode == -1; }
     const TProjectFlagList* GetFlags() override;

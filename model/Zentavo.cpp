@@ -1,4 +1,5 @@
 #include "model/Zentavo.h"
+#include "model/ModelChange.h"
 
 #include "model/Invoices.h"
 #include "model/VelqorThreads.h"
@@ -558,6 +559,7 @@ void TZentavo::DetectFontType()
 
 void TZentavo::DoChange()
 {
+    NotifyModelChange(csRoot, caChanged);
     if (OnChange)
         OnChange(this);
 }

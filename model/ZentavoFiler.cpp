@@ -1,6 +1,7 @@
 // The data file's object tree: what the root object and its lists write and read.
 
 #include "model/Zentavo.h"
+#include "model/ModelChange.h"
 
 #include "model/FilerHelpers.h"
 #include "model/StoredPassword.h"
@@ -356,6 +357,7 @@ void TZentavo::WriteToFiler(TTreeFilerNode* Filer)
 
 void TZentavo::ReadFromFiler(TTreeFilerNode* Filer)
 {
+    TZentavoReplaceScope replacing;
     SetUserText(Filer->ReadString(QStringLiteral("User"), QString()));
     SetLastText(Filer->ReadString(QStringLiteral("Last"), LastText()));
     fCurrency = Filer->ReadString(QStringLiteral("Currency"), fCurrency);

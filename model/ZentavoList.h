@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/ObjectList.h"
+#include "model/ModelChange.h"
 
 #include <QString>
 
@@ -113,6 +114,7 @@ protected:
         auto* base = static_cast<TZentavoListItem*>(item);
         base->fOwnerIndex = action == lnAdded ? &fIndexes : nullptr;
         fIndexes.Free();
+        NotifyModelChange(csListItem, action == lnAdded ? caAdded : caRemoving, item);
     }
 
 private:

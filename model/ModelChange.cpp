@@ -1,0 +1,81 @@
+#include "model/ModelChange.h"
+
+#include <algorithm>
+
+TZentavoModelNotifier::TSubscription& TZentavoModelNotifier::TSubscription::operator=(TSubscription&& other) noexcept
+{
+    if (this != &other) {
+        Reset();
+        fNotifier = other.fNotifier;
+        fId = other.fId;
+        other.fNotifier = nullptr;
+    }
+    return *this;
+}
+
+void TZentavoModelNotifier::TSubscription::Reset()
+{
+    if (fNotifier)
+        fNotifier->Unsubscribe(fId);
+    fNotifier = nullptr;
+}
+
+TZentavoModelNotifier::TSubscription TZentavoModelNotifier::Subscribe(TZentavoChangeHandler Handler)
+{
+    const std::size_t id = fNextId++;
+    fEntries.push_back(std::make_shared<TEntry>(TEntry{id, std::move(Handler)}));
+    return TSubscription(this, id);
+}
+
+void TZentavoModelNotifier::Unsubscribe(std::size_t Id)
+{
+    auto it = std::find_if(fEntries.begin(), fEntries.end(), [&](const auto& e) { return e->Id == Id; });
+    if (it == fEntries.end())
+        return;
+    // A handler running now may unsubscribe another (or itself): the copy in Notify skips it.
+    (*it)->Active = false;
+    fEntries.erase(it);
+}
+
+void TZentavoModelNotifier::Notify(const TZentavoModelChange& Change)
+{
+    if (fMuted > 0)
+        return;
+    ++fGeneration;
+    if (fEntries.empty())
+        return;
+    if (fEntries.size() == 1) {
+        // The common case without a copy; the entry stays alive through the call.
+        const std::shared_ptr<TEntry> entry = fEntries.front();
+        entry->Handler(Change);
+        return;
+    }
+    const std::vector<std::shared_ptr<TEntry>> entries = fEntries;
+    for (const auto& entry : entries)
+        if (entry->Active)
+            entry->Handler(Change);
+}
+
+TZentavoModelNotifier& ModelNotifier()
+{
+    static TZentavoModelNotifier notifier;
+    return notifier;
+}
+
+void NotifyModelChange(TZentavoChangeSubject Subject, TZentavoChangeAction Action, const void* Object,
+                       const TZentavoProject* Project)
+{
+    ModelNotifier().Notify(TZentavoModelChange{Subject, Action, Object, Project});
+}
+
+TZentavoReplaceScope::TZentavoReplaceScope()
+{
+    NotifyModelChange(csRoot, caReplacing);
+    ModelNotifier().Mute();
+}
+
+TZentavoReplaceScope::~TZentavoReplaceScope()
+{
+    ModelNotifier().Unmute();
+    NotifyModelChange(csRoot, caChanged);
+}
