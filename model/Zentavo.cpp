@@ -7,6 +7,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Format.h"
+#include "platform/core/FormatSettings.h"
 #include "platform/core/NumberText.h"
 
 #include <QFontDatabase>
@@ -75,6 +76,8 @@ TZentavo::TZentavo()
     fReportConfigs = std::make_unique<TZentavoReportConfigList>();
     fCloudMessages = std::make_unique<TZentavoMessageList>();
     fCurrency = QLocale().currencySymbol();
+    if (fCurrency.isEmpty())
+        fCurrency = DefaultCurrencySymbol();
 
     TZentavoStatus* open = fStatuses->Add(QStringLiteral("Open"));
     open->SetStatusType(ptsOpen);
@@ -416,7 +419,7 @@ bool TZentavo::ChangeTaskName(const QString& OldName, const QString& NewName)
 
 QString TZentavo::CurrencyText(double Amount) const
 {
-    return fCurrency + QLatin1Char(' ') + Format("%.2f", {Amount});
+    return CurrencyPrefix() + Format("%.2f", {Amount});
 }
 
 QString TZentavo::GetTotalStr(TZtavLayout Layout)
