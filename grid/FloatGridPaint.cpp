@@ -213,7 +213,9 @@ void TFloatGrid::DrawCellEx(QPainter& Canvas, int ACol, int ARow, QRect Rect, TG
 
     Canvas.setFont(font);
     const QColor brushQ = ColorToQColor(brush);
-    const QColor textQ = ColorToQColor(textColor);
+    // Whatever colours the screen chose, the text stays readable on its cell: disabled text a
+    // little less so, to look disabled.
+    const QColor textQ = ColorToQColor(ReadableTextColor(textColor, brush, disabled ? DisabledTextContrast : TextContrast));
 
     // The text and its alignment.
     QString text;

@@ -173,11 +173,13 @@ void TProjectData::Draw(QPainter& aCanvas, const QRect& aRect, TZtavLayout aLayo
     else
         DrawZTAVIcon(aCanvas, picX, picY, 32, projectColor);
 
-    aCanvas.setPen(ColorToQColor(kSecondLineColor));
+    // The row's colour changes while the project runs or is chosen; the texts stay readable on it.
+    const TColor background = ColorToRGB(aBackGround);
+    aCanvas.setPen(ColorToQColor(ReadableTextColor(kSecondLineColor, background, TextContrast)));
     TextOut(aCanvas, L + s(22) + iconSize, T + s(23), GetTotalTimeStr(ptlNone));
 
     aCanvas.setFont(bold);
-    aCanvas.setPen(ColorToQColor(Archived() ? clGray : kNameColor));
+    aCanvas.setPen(ColorToQColor(ReadableTextColor(Archived() ? clGray : kNameColor, background, TextContrast)));
 
     const TProjectFlagList* flags = GetFlags();
     const int flagCount = flags ? flags->Count() : 0;

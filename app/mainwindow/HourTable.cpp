@@ -57,8 +57,8 @@ THourTable::THourTable(TZentavo* Root, QWidget* Parent) : QWidget(Parent), fRoot
     pgHourTable->SetFixedCols(1);
     pgHourTable->SetFixedRows(1);
     pgHourTable->SetMayAddDelRows(false);
-    // Read-only cells such as "Total" stay readable: the button-face default vanishes on white rows.
-    pgHourTable->SetReadOnlyColor(clGrayText);
+    // Read-only cells such as "Total" are figures to read, not controls out of use: plain text.
+    pgHourTable->SetReadOnlyColor(clWindowText);
     pgHourTable->SetOptions(pgHourTable->Options() + TGridOptions{goFixedColClick, goFixedRowClick});
     layout->addWidget(pgHourTable, 1);
 
@@ -162,6 +162,8 @@ void THourTable::CreateTotals()
     for (int c = 0; c < 4; ++c)
         fgTotals->SetColWidths(c, ScaleDPI(widths[c]));
     fgTotals->SetMayEdit(false);
+    // The money column is read-only ("r"), yet the sums are what the user came to read.
+    fgTotals->SetReadOnlyColor(clWindowText);
     fgTotals->SetColor(ColorToQColor(0x00FAFAFA));
     fgTotals->SetFixedColor(ColorToQColor(0x00F4F4F4));
     fgTotals->SetDrawingStyle(gdsGradient);
@@ -952,7 +954,8 @@ void THourTable::LayoutColumns()
     in.MinFree = ScaleDPI(100);
     in.ShowEndDateFree = ScaleDPI(200);
     in.MinInvoice = ScaleDPI(25);
-    in.EndDateDefault = ScaleDPI(75);
+    // Shown again at the width the "In date" column got: a date whole in this desktop's font.
+    in.EndDateDefault = std::max(ScaleDPI(75), MinimumTextWidth(QStringLiteral("&Date")));
     const TLayout r = HourTable::LayoutColumns(in);
     if (invIdx >= 0 && r.InvoiceWidth != in.InvoiceWidth)
         g->SetColWidths(invIdx, r.InvoiceWidth);
