@@ -3,6 +3,8 @@
 #include "controls/paint/DPIScaling.h"
 #include "model/Zentavo.h"
 #include "platform/Colors.h"
+#include "platform/core/FormatSettings.h"
+#include "platform/core/NumberText.h"
 
 #include <QFontMetrics>
 #include <QScrollArea>
@@ -24,19 +26,28 @@ void FitColumns(TFloatGridEx* Grid, const TReportTable& Table)
     const QFontMetrics fm(bold);
     const int padding = ScaleDPI(3) * 2 + ScaleDPI(6);
     constexpr int MaxMeasured = 8;
+    // The stored text of an amount has no trailing zeros ("10000" shows as "€ 10000.00", wider
+    // than "1961.25"): numbers are compared by their whole digits.
+    const auto widthKey = [](const QString& Text) -> qsizetype {
+        double v = 0;
+        if (!TryStrToFloat(Text, v))
+            return Text.size();
+        const qsizetype point = Text.indexOf(FormatSettings().DecimalSeparator);
+        return point < 0 ? Text.size() : point;
+    };
     for (int c = 0; c < Grid->ColCount() && c < Table.Columns.Count(); ++c)
     {
         qsizetype longest = 0;
         for (const TReportRow& row : Table.Rows)
             if (c < row.Cells.size())
-                longest = std::max(longest, row.Cells[c].size());
+                longest = std::max(longest, widthKey(row.Cells[c]));
         int need = fm.horizontalAdvance(Grid->Cells(c, 0));
         int measured = 0;
         QString text;
         for (int r = 1; r < Table.RowCount(); ++r)
         {
             const TReportRow& row = Table.Rows[size_t(r - 1)];
-            const qsizetype length = c < row.Cells.size() ? row.Cells[c].size() : 0;
+            const qsizetype length = c < row.Cells.size() ? widthKey(row.Cells[c]) : 0;
             const bool candidate = row.Kind == rrFooter || (length > 0 && length + 1 >= longest && measured < MaxMeasured);
             if (!candidate)
                 continue;
