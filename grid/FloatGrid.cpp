@@ -481,6 +481,22 @@ bool TFloatGrid::IsCellEnabled(int ACol, int ARow)
     return Resolve(ACol, ARow, scratch).Enabled;
 }
 
+bool TFloatGrid::IsReadOnlyFigure(int ACol, int ARow)
+{
+    const int idx = FormatIndex(ACol, ARow);
+    if (!fCellsEnabled || idx < 0 || idx >= fFormats.Count() ||
+        !fFormats[idx].startsWith(QLatin1Char('r')))
+        return false;
+    bool enabled = true;
+    if (OnGetCellFormat)
+    {
+        QString format = fFormats[idx];
+        TGridStrings* strings = reinterpret_cast<TGridStrings*>(fFormats.Objects(idx));
+        OnGetCellFormat(this, ACol, ARow, format, strings, enabled);
+    }
+    return enabled;
+}
+
 TGridStrings* TFloatGrid::GetCellStrings(int ACol, int ARow)
 {
     const int idx = FormatIndex(ACol, ARow);

@@ -415,6 +415,9 @@ private:
     void ValueNamesChanged();
     void WriteValueDefaults();
     bool IsDataCell(int ACol, int ARow) const { return ACol >= FixedCols() && ARow >= TStringGridEx::FixedRows(); }
+    // A cell that only its column's "r" entry keeps from being edited: it shows figures to read
+    // (and its header names them).
+    bool IsReadOnlyFigure(int ACol, int ARow);
     bool IsHeaderRow(int ARow);
     int GroupEnd(int HeaderRow);  // last row of the group under HeaderRow
     bool RowMarkedBold(int ARow) const;

@@ -139,7 +139,10 @@ void TFloatGrid::DrawCellEx(QPainter& Canvas, int ACol, int ARow, QRect Rect, TG
         ~TRestore() { p.restore(); }
     } restore{Canvas};
 
-    const bool disabled = !isEnabled() || !fCellsEnabled || drawnDisabled || !IsCellEnabled(ACol, ARow);
+    // Read-only columns ("r") hold figures to read (totals, names): drawn like the others, not
+    // in the disabled look of cells that are switched off.
+    const bool disabled = !isEnabled() || !fCellsEnabled || drawnDisabled ||
+                          (!IsCellEnabled(ACol, ARow) && !IsReadOnlyFigure(ACol, ARow));
     const bool focused = hasFocus() || (InplaceEditor() && InplaceEditor()->hasFocus());
     const bool textCode = IsTextFormat(code);
 

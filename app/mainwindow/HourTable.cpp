@@ -57,8 +57,6 @@ THourTable::THourTable(TZentavo* Root, QWidget* Parent) : QWidget(Parent), fRoot
     pgHourTable->SetFixedCols(1);
     pgHourTable->SetFixedRows(1);
     pgHourTable->SetMayAddDelRows(false);
-    // Read-only cells such as "Total" are figures to read, not controls out of use: plain text.
-    pgHourTable->SetReadOnlyColor(clWindowText);
     pgHourTable->SetOptions(pgHourTable->Options() + TGridOptions{goFixedColClick, goFixedRowClick});
     layout->addWidget(pgHourTable, 1);
 
@@ -162,8 +160,6 @@ void THourTable::CreateTotals()
     for (int c = 0; c < 4; ++c)
         fgTotals->SetColWidths(c, ScaleDPI(widths[c]));
     fgTotals->SetMayEdit(false);
-    // The money column is read-only ("r"), yet the sums are what the user came to read.
-    fgTotals->SetReadOnlyColor(clWindowText);
     fgTotals->SetColor(ColorToQColor(0x00FAFAFA));
     fgTotals->SetFixedColor(ColorToQColor(0x00F4F4F4));
     fgTotals->SetDrawingStyle(gdsGradient);

@@ -792,7 +792,7 @@ TEST_F(FloatGridTest, PaintedTextKeepsItsContrast)
         double ratio;
     };
     const Case cases[] = {
-        {"r0.00", true, clWhite, clNone, false, DisabledTextContrast},          // read-only column
+        {"r0.00", true, clWhite, clNone, false, TextContrast},                  // read-only figures
         {"$", false, clWhite, clNone, false, DisabledTextContrast},             // a disabled grid
         {"$", false, RGB(240, 240, 240), clNone, false, DisabledTextContrast},  // on button face
         {"0.00", true, clWhite, RGB(200, 200, 200), false, TextContrast},       // a pale text colour
