@@ -8,6 +8,7 @@
 
 #include <QFontMetrics>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -222,6 +223,21 @@ TFloatGridEx* TReportFrame::PlaceTable(const TReportTable& Table)
         grid->SetRowHeights(r, row.Kind == rrSeparator ? (scaled ? ScaleDPI(3) : 3) : grid->DefaultRowHeight());
     }
     FitColumns(grid, Table);
+    // The whole table fits the report area as shown: the description gives up the room the
+    // figures need, so that "Total" is not left beyond the right edge.
+    const int description = grid->GetSafeValueIndex(QStringLiteral("Description"));
+    if (description >= 0 && grid->ColWidths(description) > 0 && ScrollBox1->isVisible())
+    {
+        const QScrollBar* bar = ScrollBox1->verticalScrollBar();
+        const int available = ScrollBox1->viewport()->width() - pgHourTable->x() - ScaleDPI(TemplateLeft) -
+                              (bar->isVisible() ? 0 : bar->sizeHint().width());
+        int total = 0;
+        for (int c = 0; c < grid->ColCount(); ++c)
+            total += std::max(0, grid->ColWidths(c)) + grid->GridLineWidth();
+        const int excess = total - available;
+        if (excess > 0)
+            grid->SetColWidths(description, std::max(ScaleDPI(120), grid->ColWidths(description) - excess));
+    }
     grid->move(pgHourTable->x(), fPanelPositionTop);
     grid->EndUpdate();
     grid->UpdateSize();
