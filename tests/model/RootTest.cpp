@@ -41,7 +41,7 @@ TEST_F(Root, SingletonAndDefaults)
     EXPECT_EQ(root->Statuses()->GetDefaultStatusName(ptsClosed), "Closed");
 
     root->SetCurrency("%d$");
-    EXPECT_EQ(root->CurrencyFormat(), "%d$ %.2f");
+    EXPECT_EQ(root->CurrencyFormat(), "%%d$ %.2f");  // the user's "%" stays text in the format
     EXPECT_EQ(root->CurrencyGridFormat(), ".%d$ 0.00");
     EXPECT_EQ(root->CurrencyText(12.5), "%d$ 12.50");
     TZentavo::DefaultGridFontSize = 11;
