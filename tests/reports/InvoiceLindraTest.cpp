@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QLocale>
 #include <QPainter>
 #include <QRegularExpression>
 
@@ -232,10 +233,12 @@ QString LogText(const std::vector<TPage>& Pages)
         for (const TCall& c : Pages[i].Calls)
             text += CallText(c) + QLatin1Char('\n');
     }
-    // The date and decimal separator follow the machine's conventions, as the plug-in's do.
-    text.replace(DateToStr(45626), QStringLiteral("<date>"));
-    if (FormatSettings().DecimalSeparator != QLatin1Char('.'))
-        text.replace(QRegularExpression(QStringLiteral("(\\d)%1(\\d)").arg(QRegularExpression::escape(FormatSettings().DecimalSeparator))),
+    // The date and decimal separator follow the machine's conventions: the plug-in installs the
+    // system locale's when it is loaded.
+    const TFormatSettings machine = TFormatSettings::FromLocale(QLocale::system());
+    text.replace(DateToStr(45626, machine), QStringLiteral("<date>"));
+    if (machine.DecimalSeparator != QLatin1Char('.'))
+        text.replace(QRegularExpression(QStringLiteral("(\\d)%1(\\d)").arg(QRegularExpression::escape(machine.DecimalSeparator))),
                      QStringLiteral("\\1.\\2"));
     return text;
 }
@@ -562,13 +565,16 @@ TEST(InvoiceLindraHost, PaymentLinesStackAtTheFootOfEveryPage)
             SCOPED_TRACE(p);
             const auto& texts = devices[size_t(p)]->Engine().Texts;
             std::vector<double> ys;
+            double height = 0;
             for (const QString& line : c.lines)
                 for (const TRecordedText& t : texts)
-                    if (t.Text == line)
+                    if (t.Text == line) {
                         ys.push_back(t.Baseline.y());
+                        height = QFontMetricsF(t.Font).ascent() + QFontMetricsF(t.Font).descent();
+                    }
             ASSERT_EQ(ys.size(), size_t(c.lines.size()));
             for (size_t i = 1; i < ys.size(); ++i)
-                EXPECT_GE(ys[i] - ys[i - 1], QFontMetricsF(texts.front().Font).height() * 0.8);
+                EXPECT_GE(ys[i] - ys[i - 1], height * 0.9);
             EXPECT_LE(ys.back(), print.bottom());
             // No two texts of the page share any ink box.
             auto box = [](const TRecordedText& t) {

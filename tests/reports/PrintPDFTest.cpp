@@ -59,6 +59,7 @@ TEST(PrintPDF, ThreePagesWithATwoLinePaymentBlock)
     const int index = LindraIndex();
     ASSERT_GE(index, 0);
     auto data = InvoiceTree(75);
+    data->WriteInteger(QStringLiteral("InvoiceLayout"), 1);  // details only
     data->WriteString(QStringLiteral("PaymentInformation"), QStringLiteral("Due within 14 days\r\nBIC COBADEFFXXX"));
     TZentavoTemplate renderer(index, data.get());
     QTemporaryDir dir;
