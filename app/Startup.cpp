@@ -11,6 +11,7 @@
 #include "cloud/rest/RestQueue.h"
 #include "cloud/sync/ZentavoCloud.h"
 #include "cloud/ui/WaitDialog.h"
+#include "controls/DialogFit.h"
 #include "controls/QuickHelpIntro.h"
 #include "controls/paint/AeroPaint.h"
 #include "controls/paint/DPIScaling.h"
@@ -21,11 +22,15 @@
 #include "platform/SingleInstance.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Format.h"
+#include "platform/core/FormatSettings.h"
+#include "platform/Colors.h"
 #include "platform/core/PostedCall.h"
 #include "storage/TreeFiler.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QLocale>
+#include <QPalette>
 #include <QMessageBox>
 #include <QTimer>
 #include <QWindow>
@@ -36,6 +41,19 @@ void ChooseDisplayPlatform()
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
+void InstallUserConventions()
+{
+    // Dates, numbers and amounts read as the user's locale writes them, the same in tables,
+    // exports, pickers and printouts; until now everything used the invariant settings.
+    SetFormatSettings(TFormatSettings::FromLocale(QLocale::system()));
+    // Disabled controls stay readable on this desktop's palette.
+    QPalette palette = QApplication::palette();
+    MakeDisabledTextReadable(palette);
+    QApplication::setPalette(palette);
+    // Every dialog shows its whole title and no empty strip below its buttons.
+    InstallDialogFitting();
 }
 
 void ZentavoStartupSettings()
@@ -120,6 +138,7 @@ int RunZentavo(int argc, char** argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("zentavo"));
     // The program lives in the notification area; a hidden main window keeps it running.
     QApplication::setQuitOnLastWindowClosed(false);
+    InstallUserConventions();
     ZentavoStartupSettings();
     TExceptionDialog::Install();
     // The model's cloud calls reach the service from the first data file read on.

@@ -11,4 +11,6 @@ void ChooseDisplayPlatform();
 
 // The settings every start needs before a tree is read or a window is made (after the
 // application object exists).
+// The user's locale (dates, numbers, currency) and a readable palette, before anything formats.
+void InstallUserConventions();
 void ZentavoStartupSettings();

@@ -1,5 +1,7 @@
 #include "controls/DTPEx.h"
 
+#include "platform/core/FormatSettings.h"
+
 #include "platform/core/DateTime.h"
 
 #include <QCheckBox>
@@ -20,7 +22,7 @@ QDateTime ToQt(TDateTime value)
 
 TDateTimePickerEx::TDateTimePickerEx(QWidget* parent) : QDateTimeEdit(parent)
 {
-    fFormatString = QLocale().dateFormat(QLocale::ShortFormat) + QStringLiteral(" HH:mm:ss");
+    fFormatString = ShortDateFormat() + QStringLiteral(" HH:mm:ss");
     setCalendarPopup(true);
     setMinimumDateTime(QDateTime(QDate(100, 1, 1), QTime(0, 0)));
     connect(this, &QDateTimeEdit::dateTimeChanged, this, &TDateTimePickerEx::ControlChanged);
@@ -28,6 +30,27 @@ TDateTimePickerEx::TDateTimePickerEx(QWidget* parent) : QDateTimeEdit(parent)
 }
 
 TDateTimePickerEx::~TDateTimePickerEx() = default;
+
+QString TDateTimePickerEx::ShortDateFormat()
+{
+    const TFormatSettings& fs = FormatSettings();
+    QString out;
+    for (const QChar c : fs.ShortDateFormat)
+    {
+        const QChar l = c.toLower();
+        if (l == QLatin1Char('m'))
+            out += QLatin1Char('M');  // a short date has no minutes
+        else if (l == QLatin1Char('d') || l == QLatin1Char('y'))
+            out += l;
+        else if (c == QLatin1Char('/'))
+            out += fs.DateSeparator;
+        else if (c == QLatin1Char('"'))
+            out += QLatin1Char('\'');
+        else
+            out += c;
+    }
+    return out;
+}
 
 QString TDateTimePickerEx::ToQtFormat(const QString& Format)
 {
@@ -141,11 +164,11 @@ void TDateTimePickerEx::ApplyFormat()
     if (!qt.isEmpty() && displayFormat() != qt)
         setDisplayFormat(qt);
     fSetting = false;
+    // Per colour group, so that a disabled picker still looks disabled.
     QPalette pal = lineEdit()->palette();
-    const QColor text = hideText ? QColor(Qt::transparent) : palette().color(QPalette::Text);
-    pal.setColor(QPalette::Text, text);
-    pal.setColor(QPalette::HighlightedText, hideText ? QColor(Qt::transparent) : palette().color(QPalette::HighlightedText));
-    pal.setColor(QPalette::Highlight, hideText ? QColor(Qt::transparent) : palette().color(QPalette::Highlight));
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        for (const QPalette::ColorRole role : {QPalette::Text, QPalette::HighlightedText, QPalette::Highlight})
+            pal.setColor(group, role, hideText ? QColor(Qt::transparent) : palette().color(group, role));
     lineEdit()->setPalette(pal);
 }
 

@@ -57,6 +57,9 @@ public:
     static QDate ClampDay(int Year, int Month, int Day);
     // The picker language in Qt's display-format language.
     static QString ToQtFormat(const QString& Format);
+    // The program's short date (its installed format settings) in the picker language, so that
+    // pickers show dates as the tables, reports and exports do.
+    static QString ShortDateFormat();
 
 protected:
     void focusInEvent(QFocusEvent* event) override;

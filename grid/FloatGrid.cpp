@@ -1,5 +1,7 @@
 #include "grid/FloatGrid.h"
 
+#include "controls/QuickHelpBalloon.h"
+
 #include "grid/GridCellText.h"
 
 #include "grid/GridFormat.h"
@@ -477,6 +479,22 @@ bool TFloatGrid::IsCellEnabled(int ACol, int ARow)
 {
     TResolved scratch;
     return Resolve(ACol, ARow, scratch).Enabled;
+}
+
+bool TFloatGrid::IsReadOnlyFigure(int ACol, int ARow)
+{
+    const int idx = FormatIndex(ACol, ARow);
+    if (!fCellsEnabled || idx < 0 || idx >= fFormats.Count() ||
+        !fFormats[idx].startsWith(QLatin1Char('r')))
+        return false;
+    bool enabled = true;
+    if (OnGetCellFormat)
+    {
+        QString format = fFormats[idx];
+        TGridStrings* strings = reinterpret_cast<TGridStrings*>(fFormats.Objects(idx));
+        OnGetCellFormat(this, ACol, ARow, format, strings, enabled);
+    }
+    return enabled;
 }
 
 TGridStrings* TFloatGrid::GetCellStrings(int ACol, int ARow)
@@ -1226,6 +1244,12 @@ QString TFloatGrid::GetEditText(int ACol, int ARow)
 
 void TFloatGrid::SetEditText(int ACol, int ARow, const QString& Value)
 {
+    if (fTypedCol != ACol || fTypedRow != ARow)
+    {
+        fTypedCol = ACol;
+        fTypedRow = ARow;
+        fTypedOriginal = Cells(ACol, ARow);
+    }
     SetCellText(ACol, ARow, Value, true);
 }
 
@@ -1234,7 +1258,86 @@ void TFloatGrid::HideEditor()
     const bool wasEditing = EditorMode();
     TStringGridEx::HideEditor();
     if (wasEditing)
+    {
+        RefuseUnreadableEdit();
         CommitEditedCell();
+    }
+    fTypedCol = fTypedRow = -1;
+}
+
+void TFloatGrid::RefuseUnreadableEdit()
+{
+    const int c = fTypedCol, r = fTypedRow;
+    if (c < 0 || r < 0 || c >= ColCount() || r >= TStringGridEx::RowCount() || !IsDataCell(c, r))
+        return;
+    const QString typed = Cells(c, r);
+    double v = 0;
+    const TCodeInfo info = ResolvedInfo(c, r);
+    if (!info.Numeric || typed.trimmed().isEmpty() || TryStrToFloat(typed, v))
+        return;
+    // A number cell never keeps, nor empties itself for, a text that is no number; nothing changed.
+    SetCells(c, r, fTypedOriginal);
+    fEditCol = fEditRow = -1;
+    const bool date = info.Lower.startsWith(QLatin1Char('&')) &&
+                      !(info.Lower.size() >= 3 && info.Lower[2] == QLatin1Char(':'));
+    RefuseValue(c, r, QLatin1Char('"') + typed.trimmed() +
+                          (date ? QStringLiteral("\" is not a valid date.") : QStringLiteral("\" is not a number.")));
+}
+
+bool TFloatGrid::WidenColumnsToTexts()
+{
+    const QFontMetrics normal(font());
+    QFont boldFont = font();
+    boldFont.setBold(true);
+    const QFontMetrics bold(boldFont);
+    // The painter's text margins on both sides, and a little air.
+    const int margin = 2 * (GridPaintScale > 0 ? Round(GridPaintScale * 3) : 3) + 6;
+    bool changed = false;
+    for (int c = 0; c < ColCount(); ++c)
+    {
+        const int width = ColWidths(c);
+        if (width <= 2)
+            continue;  // hidden columns and separators
+        int need = 0;
+        for (int r = 0; r < TStringGridEx::RowCount(); ++r)
+        {
+            if (RowHeights(r) < 0)
+                continue;
+            QString text;
+            int extra = 0;
+            if (!IsDataCell(c, r))
+                text = Cells(c, r);
+            else
+            {
+                const QString code = StripPainterPrefixes(GetFormat(c, r).toLower());
+                if (IsTextFormat(code) || code.startsWith(QLatin1Char('b')) || code.startsWith(QLatin1Char('p')) ||
+                    code == QLatin1String("x") || code.startsWith(QLatin1Char('s')) || code == QLatin1String("h"))
+                    continue;
+                GetCellDisplayText(c, r, text, true);
+                if (fMayEdit && (code.startsWith(QLatin1Char('[')) || code.contains(QLatin1String("lookup"))))
+                    extra = RowHeights(r);  // the drop-down square
+            }
+            if (!text.isEmpty())
+                need = std::max(need, std::max(normal.horizontalAdvance(text), bold.horizontalAdvance(text)) + extra);
+        }
+        if (need > 0 && need + margin > width)
+        {
+            SetColWidths(c, need + margin);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+void TFloatGrid::RefuseValue(int ACol, int ARow, const QString& Reason)
+{
+    if (!fRefusalHint)
+        fRefusalHint = std::make_unique<TQuickHelpBalloonHint>();
+    const QRect cell = CellRect(ACol, ARow);
+    const QRect screen(viewport()->mapToGlobal(cell.topLeft()), cell.size());
+    fRefusalHint->ActivateHintRect(screen, QStringLiteral("Value not accepted"), Reason, 5000, ikWarning);
+    if (OnValueRefused)
+        OnValueRefused(this, ACol, ARow, Reason);
 }
 
 void TFloatGrid::SelectionMoved(const TGridRect& OldSel)

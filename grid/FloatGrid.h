@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+class TQuickHelpBalloonHint;
+
 class QMenu;
 class QPainter;
 class TFloatGridPopup;
@@ -180,6 +182,9 @@ public:
     TAutoCompleteGetItems OnAutoCompleteGetItems;
     TGridModify OnModify;
     TNotifyEvent OnSelectionChanged;
+    // A value the user typed was refused; the cell kept its value and a balloon at the cell tells
+    // Reason. Raised after the balloon is shown.
+    std::function<void(QObject* Sender, int ACol, int ARow, const QString& Reason)> OnValueRefused;
 
     // --- formats
     QString GetFormat(int ACol, int ARow);
@@ -242,6 +247,8 @@ public:
     void NotifyChange();
     void MarkCellChanged(int ACol, int ARow);
     void CommitEditedCell();
+    // Tells the user at the cell why a typed value was not taken (the cell keeps its value).
+    void RefuseValue(int ACol, int ARow, const QString& Reason);
     void ClearUpdate();
     void Clear();
     void ClearSelection(bool IncludeID);
@@ -266,6 +273,10 @@ public:
     // --- size handling (the whole-grid operations build on these)
     void SetBoundsToCells(bool SetBoundsWidth, bool SetBoundsHeight);
     void UpdateSize() { SetBoundsToCells(fAutoSizeWidth, fAutoSizeHeight); }
+    // Columns narrower than their header or any of their figures (numbers, amounts, dates,
+    // list items; free texts are left to their column) are widened to show them whole; no
+    // column gets narrower. Returns whether any width changed.
+    bool WidenColumnsToTexts();
     void WriteHeaders();
 
     // --- whole-grid commands: clipboard, export, sorting, rows, cloning, the grid menu
@@ -404,6 +415,9 @@ private:
     void ValueNamesChanged();
     void WriteValueDefaults();
     bool IsDataCell(int ACol, int ARow) const { return ACol >= FixedCols() && ARow >= TStringGridEx::FixedRows(); }
+    // A cell that only its column's "r" entry keeps from being edited: it shows figures to read
+    // (and its header names them).
+    bool IsReadOnlyFigure(int ACol, int ARow);
     bool IsHeaderRow(int ARow);
     int GroupEnd(int HeaderRow);  // last row of the group under HeaderRow
     bool RowMarkedBold(int ARow) const;
@@ -447,6 +461,12 @@ private:
     int fLockCount = 0;
     int fEditCol = -1;
     int fEditRow = -1;
+    // The text a cell had when the text editor first wrote into it, for a refused edit.
+    int fTypedCol = -1;
+    int fTypedRow = -1;
+    QString fTypedOriginal;
+    std::unique_ptr<TQuickHelpBalloonHint> fRefusalHint;
+    void RefuseUnreadableEdit();
     TFloatGridChangedState fChangedState = csUser;
     bool fInOnChange = false;
     std::vector<bool> fBoolLists[8];

@@ -139,7 +139,10 @@ void TFloatGrid::DrawCellEx(QPainter& Canvas, int ACol, int ARow, QRect Rect, TG
         ~TRestore() { p.restore(); }
     } restore{Canvas};
 
-    const bool disabled = !isEnabled() || !fCellsEnabled || drawnDisabled || !IsCellEnabled(ACol, ARow);
+    // Read-only columns ("r") hold figures to read (totals, names): drawn like the others, not
+    // in the disabled look of cells that are switched off.
+    const bool disabled = !isEnabled() || !fCellsEnabled || drawnDisabled ||
+                          (!IsCellEnabled(ACol, ARow) && !IsReadOnlyFigure(ACol, ARow));
     const bool focused = hasFocus() || (InplaceEditor() && InplaceEditor()->hasFocus());
     const bool textCode = IsTextFormat(code);
 
@@ -213,7 +216,9 @@ void TFloatGrid::DrawCellEx(QPainter& Canvas, int ACol, int ARow, QRect Rect, TG
 
     Canvas.setFont(font);
     const QColor brushQ = ColorToQColor(brush);
-    const QColor textQ = ColorToQColor(textColor);
+    // Whatever colours the screen chose, the text stays readable on its cell: disabled text a
+    // little less so, to look disabled.
+    const QColor textQ = ColorToQColor(ReadableTextColor(textColor, brush, disabled ? DisabledTextContrast : TextContrast));
 
     // The text and its alignment.
     QString text;

@@ -170,6 +170,8 @@ void TGridCellEditor<TBase>::Close(bool Write)
     const int c = Col, r = Row;
     TDateTime v = 0;
     const bool write = Write && fUserChanged && EditedValue(v);
+    // The cell keeps its value; the user learns why what was typed was not taken.
+    const QString refused = Write && fUserChanged && !write ? RefusedReason() : QString();
     Col = Row = -1;
     const bool hadFocus = this->hasFocus();
     this->hide();
@@ -178,6 +180,8 @@ void TGridCellEditor<TBase>::Close(bool Write)
     fClosing = false;
     if (write)
         fGrid->WriteEditorValue(c, r, v);
+    else if (!refused.isEmpty())
+        fGrid->RefuseValue(c, r, refused);
 }
 
 template <class TBase>
@@ -252,6 +256,20 @@ void TDateTimeInplaceEdit::SetFormatStr(const QString& Code)
 bool TDateTimeInplaceEdit::EditedValue(TDateTime& Value)
 {
     return DateTimeEditValue(fFormatStr, displayText(), GridIncludeSeconds, Value);
+}
+
+QString TDateTimeInplaceEdit::RefusedReason()
+{
+    const QString typed = displayText().trimmed();
+    const QString l = fFormatStr.toLower();
+    QString what = QStringLiteral("time");
+    if (l.contains(QLatin1String("duration")))
+        what = QStringLiteral("duration");
+    else if (l.contains(QLatin1String("date")) && l.contains(QLatin1String("time")))
+        what = QStringLiteral("date and time");
+    else if (l.contains(QLatin1String("date")))
+        what = QStringLiteral("date");
+    return QLatin1Char('"') + typed + QStringLiteral("\" is not a valid ") + what + QLatin1Char('.');
 }
 
 TDateTime TDateTimeInplaceEdit::DateTime()

@@ -50,6 +50,8 @@ public:
 protected:
     // The value to write; false when the text does not read.
     virtual bool EditedValue(TDateTime& Value) = 0;
+    // Why the text the user left does not read ("" when there is nothing to say).
+    virtual QString RefusedReason() { return QString(); }
     // Enter and Tab commit and go on to the grid, Esc cancels; false for other keys.
     bool CloseKey(QKeyEvent* e);
     void Close(bool Write);
@@ -87,6 +89,7 @@ public:
 
 protected:
     bool EditedValue(TDateTime& Value) override;
+    QString RefusedReason() override;
     void keyPressEvent(QKeyEvent* e) override;
 
 private:

@@ -173,11 +173,18 @@ void TProjectData::Draw(QPainter& aCanvas, const QRect& aRect, TZtavLayout aLayo
     else
         DrawZTAVIcon(aCanvas, picX, picY, 32, projectColor);
 
-    aCanvas.setPen(ColorToQColor(kSecondLineColor));
+    // The row's light colour darkens while the project runs or is chosen; the dark texts stay
+    // readable on it.
+    const TColor background = ColorToRGB(aBackGround);
+    const auto readable = [background](TColor Text) {
+        const bool light = ContrastRatio(clBlack, background) > ContrastRatio(clWhite, background);
+        return light ? ReadableTextColor(Text, background, TextContrast) : Text;
+    };
+    aCanvas.setPen(ColorToQColor(readable(kSecondLineColor)));
     TextOut(aCanvas, L + s(22) + iconSize, T + s(23), GetTotalTimeStr(ptlNone));
 
     aCanvas.setFont(bold);
-    aCanvas.setPen(ColorToQColor(Archived() ? clGray : kNameColor));
+    aCanvas.setPen(ColorToQColor(readable(Archived() ? clGray : kNameColor)));
 
     const TProjectFlagList* flags = GetFlags();
     const int flagCount = flags ? flags->Count() : 0;

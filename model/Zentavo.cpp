@@ -8,6 +8,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Format.h"
+#include "platform/core/FormatSettings.h"
 #include "platform/core/NumberText.h"
 
 #include <QFontDatabase>
@@ -76,6 +77,8 @@ TZentavo::TZentavo()
     fReportConfigs = std::make_unique<TZentavoReportConfigList>();
     fCloudMessages = std::make_unique<TZentavoMessageList>();
     fCurrency = QLocale().currencySymbol();
+    if (fCurrency.isEmpty())
+        fCurrency = DefaultCurrencySymbol();
 
     TZentavoStatus* open = fStatuses->Add(QStringLiteral("Open"));
     open->SetStatusType(ptsOpen);
@@ -417,7 +420,7 @@ bool TZentavo::ChangeTaskName(const QString& OldName, const QString& NewName)
 
 QString TZentavo::CurrencyText(double Amount) const
 {
-    return fCurrency + QLatin1Char(' ') + Format("%.2f", {Amount});
+    return CurrencyPrefix() + Format("%.2f", {Amount});
 }
 
 QString TZentavo::GetTotalStr(TZtavLayout Layout)

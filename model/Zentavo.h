@@ -205,10 +205,12 @@ public:
 
     // --- texts
     QString GetTotalStr(TZtavLayout Layout) override;
-    // Currency, then " %.2f" (a format).
-    QString CurrencyFormat() const { return Currency() + QStringLiteral(" %.2f"); }
+    // The currency and the blank before an amount; nothing at all for an empty currency.
+    QString CurrencyPrefix() const { return fCurrency.isEmpty() ? QString() : fCurrency + QLatin1Char(' '); }
+    // CurrencyPrefix, then "%.2f" (a format; a "%" the user typed in the currency stays a "%").
+    QString CurrencyFormat() const { return QString(CurrencyPrefix()).replace(QLatin1Char('%'), QLatin1String("%%")) + QStringLiteral("%.2f"); }
     // A number format of the table control.
-    QString CurrencyGridFormat() const { return QStringLiteral(".") + Currency() + QStringLiteral(" 0.00"); }
+    QString CurrencyGridFormat() const { return QStringLiteral(".") + CurrencyPrefix() + QStringLiteral("0.00"); }
     // Currency, a space and the amount with two decimals; the currency is never a format.
     QString CurrencyText(double Amount) const;
 

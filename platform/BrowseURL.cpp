@@ -368,7 +368,14 @@ QString GetDefaultBrowser()
 
 QString BrowsableAddress(const QString& URL)
 {
-    const QString address = URL.trimmed();
+    QString address = URL.trimmed();
+    // Exported files are handed over as a shell would take them: the file name in double quotes.
+    const bool quoted = address.size() >= 2 && address.startsWith(QLatin1Char('"')) && address.endsWith(QLatin1Char('"'));
+    if (quoted) {
+        address = address.mid(1, address.size() - 2).trimmed();
+        if (!address.startsWith(QLatin1Char('/')) && !address.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+            return {};
+    }
     if (address.isEmpty() || address.startsWith(QLatin1Char('-')))
         return {};
     if (address.startsWith(QLatin1Char('/')))

@@ -52,6 +52,6 @@ QString EscapeURLLogin(const QString& Login);
 // address is refused.
 bool OpenWithHtmlHandler(const QString& Params);
 
-// The address as the browser gets it: an http(s) URL unchanged, a local file as a file URL,
-// "" when it is refused.
+// The address as the browser gets it: an http(s) URL unchanged, a local file as a file URL (a file
+// name in double quotes without them), "" when it is refused.
 QString BrowsableAddress(const QString& URL);

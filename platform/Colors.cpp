@@ -7,6 +7,7 @@
 #include <QPalette>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <limits>
 
@@ -119,7 +120,16 @@ TColor SystemColorToRGB(int index)
     if (!known)
         return clBlack;
     const QPalette palette = qGuiApp ? QGuiApplication::palette() : QPalette();
-    return QColorToColor(palette.color(r.group, r.role)) & 0xFFFFFF;
+    const TColor rgb = QColorToColor(palette.color(r.group, r.role)) & 0xFFFFFF;
+    if (index != COLOR_GRAYTEXT)
+        return rgb;
+    // Grey text carries information (totals, notes); desktop palettes make it much lighter than
+    // the system this colour comes from, so it is kept readable on every plain background.
+    TColor grey = rgb;
+    for (const QPalette::ColorRole background : {QPalette::Base, QPalette::Window, QPalette::Button})
+        grey = ReadableTextColor(grey, QColorToColor(palette.color(QPalette::Active, background)) & 0xFFFFFF,
+                                 TextContrast);
+    return grey;
 }
 
 TColor ColorToRGB(TColor color)
@@ -267,4 +277,61 @@ TColor ContrastTextColor(TColor color)
     int h = 0, l = 0, s = 0;
     ColorRGBToHLS(ColorToRGB(color), h, l, s);
     return l > 127 ? clBlack : clWhite;
+}
+
+namespace {
+
+double RelativeLuminance(TColor color)
+{
+    const TColor rgb = ColorToRGB(color);
+    auto channel = [](int v) {
+        const double c = v / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(GetRValue(rgb)) + 0.7152 * channel(GetGValue(rgb)) + 0.0722 * channel(GetBValue(rgb));
+}
+
+}  // namespace
+
+double ContrastRatio(TColor a, TColor b)
+{
+    const double la = RelativeLuminance(a), lb = RelativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TColor ReadableTextColor(TColor Text, TColor Background, double MinRatio)
+{
+    const TColor text = ColorToRGB(Text);
+    const TColor back = ColorToRGB(Background);
+    if (Text == clNone || Text == clDefault || Background == clNone || Background == clDefault)
+        return Text;
+    if (ContrastRatio(text, back) >= MinRatio)
+        return text;
+    // Toward whichever end gives more room: black reaches 21:1 on white, white on black.
+    const bool darken = ContrastRatio(clBlack, back) >= ContrastRatio(clWhite, back);
+    const int target = darken ? 0 : 255;
+    TColor best = darken ? clBlack : clWhite;
+    for (int step = 1; step <= 64; ++step) {
+        auto mix = [&](int v) { return v + (target - v) * step / 64; };
+        const TColor c = RGB(mix(GetRValue(text)), mix(GetGValue(text)), mix(GetBValue(text)));
+        if (ContrastRatio(c, back) >= MinRatio) {
+            best = c;
+            break;
+        }
+    }
+    return best;
+}
+
+void MakeDisabledTextReadable(QPalette& Palette)
+{
+    const std::pair<QPalette::ColorRole, QPalette::ColorRole> pairs[] = {
+        {QPalette::Text, QPalette::Base},
+        {QPalette::WindowText, QPalette::Window},
+        {QPalette::ButtonText, QPalette::Button},
+    };
+    for (const auto& [text, background] : pairs) {
+        const TColor t = QColorToColor(Palette.color(QPalette::Disabled, text));
+        const TColor b = QColorToColor(Palette.color(QPalette::Disabled, background));
+        Palette.setColor(QPalette::Disabled, text, ColorToQColor(ReadableTextColor(t, b, DisabledTextContrast)));
+    }
 }

@@ -143,3 +143,17 @@ TColor ChangeLuminance(TColor color, int delta);
 TColor SetLuminance(TColor color, int luminance);
 // clBlack when the colour's luminance is above 127, else clWhite.
 TColor ContrastTextColor(TColor color);
+
+// Contrast between two colours as the accessibility guidelines measure it: (L1 + 0.05) / (L2 + 0.05)
+// of their relative luminances, 1 for equal colours up to 21 for black on white.
+double ContrastRatio(TColor a, TColor b);
+// Text moved toward black (on a light background) or white (on a dark one) just far enough to reach
+// MinRatio against Background; a colour that reaches it already comes back unchanged (resolved).
+TColor ReadableTextColor(TColor Text, TColor Background, double MinRatio);
+// Minimum contrasts: text that carries information, and text of disabled controls.
+constexpr double TextContrast = 4.5;
+constexpr double DisabledTextContrast = 3.0;
+
+class QPalette;
+// Disabled text roles of a palette made readable against their disabled backgrounds.
+void MakeDisabledTextReadable(QPalette& Palette);

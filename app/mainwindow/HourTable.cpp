@@ -57,8 +57,6 @@ THourTable::THourTable(TZentavo* Root, QWidget* Parent) : QWidget(Parent), fRoot
     pgHourTable->SetFixedCols(1);
     pgHourTable->SetFixedRows(1);
     pgHourTable->SetMayAddDelRows(false);
-    // Read-only cells such as "Total" stay readable: the button-face default vanishes on white rows.
-    pgHourTable->SetReadOnlyColor(clGrayText);
     pgHourTable->SetOptions(pgHourTable->Options() + TGridOptions{goFixedColClick, goFixedRowClick});
     layout->addWidget(pgHourTable, 1);
 
@@ -952,7 +950,8 @@ void THourTable::LayoutColumns()
     in.MinFree = ScaleDPI(100);
     in.ShowEndDateFree = ScaleDPI(200);
     in.MinInvoice = ScaleDPI(25);
-    in.EndDateDefault = ScaleDPI(75);
+    // Shown again at the width the "In date" column got: a date whole in this desktop's font.
+    in.EndDateDefault = std::max(ScaleDPI(75), MinimumTextWidth(QStringLiteral("&Date")));
     const TLayout r = HourTable::LayoutColumns(in);
     if (invIdx >= 0 && r.InvoiceWidth != in.InvoiceWidth)
         g->SetColWidths(invIdx, r.InvoiceWidth);

@@ -1,5 +1,7 @@
 #include "app/mainwindow/HourTableRules.h"
 
+#include "platform/core/TextFile.h"
+
 #include "model/Invoices.h"
 #include "platform/core/Format.h"
 
@@ -232,18 +234,12 @@ TLayout LayoutColumns(const TLayoutInput& In)
 
 QString StoredDescription(const QString& EditorText)
 {
-    QString text = EditorText;
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(u'\r', u'\n');
-    text.replace(QLatin1String("\n"), QLatin1String("\r\n"));
-    return text;
+    return StoredLineBreaks(EditorText);
 }
 
 QString EditorDescription(const QString& StoredText)
 {
-    QString text = StoredText;
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    return text;
+    return EditorLineBreaks(StoredText);
 }
 
 }  // namespace HourTable

@@ -168,15 +168,11 @@ TNewProjectForm::TNewProjectForm(TZentavo* Root, QWidget* Parent) : QDialog(Pare
     fgUsers->SetColumnHeaders(
         TGridStrings(QStringList{QString(), "Name", "Rights", "Prices", "Invoicer", "Inform"}));
     const int widths[] = {21, 189, 112, 92, 46, 44};
-    int total = 0;
     for (int c = 0; c < 6; ++c)
-    {
         fgUsers->SetColWidths(c, ScaleDPI(widths[c]));
-        total += ScaleDPI(widths[c]);
-    }
     fgUsers->Loaded();
     fgUsers->SetRowCount(1);
-    fgUsers->setMinimumWidth(total + ScaleDPI(24));
+    FitUsersGrid();
     rc->addWidget(fgUsers, 1);
     row->addWidget(right);
     right->hide();
@@ -312,6 +308,17 @@ void TNewProjectForm::ListingDone(int Response, std::unique_ptr<TZentavoProjectI
         fgUsers->SetValueAsInteger(kRights, i + 1, 1);
         fgUsers->SetValueAsInteger(kPrices, i + 1, 0);
     }
+    FitUsersGrid();
+}
+
+void TNewProjectForm::FitUsersGrid()
+{
+    // Headers and rights show whole in this desktop's font.
+    fgUsers->WidenColumnsToTexts();
+    int total = 0;
+    for (int c = 0; c < fgUsers->ColCount(); ++c)
+        total += fgUsers->ColWidths(c);
+    fgUsers->setMinimumWidth(total + ScaleDPI(24));
 }
 
 void TNewProjectForm::NameEdited()

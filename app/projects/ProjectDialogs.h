@@ -87,6 +87,7 @@ private:
     void Narrow();
     void Widen();
     void NameEdited();
+    void FitUsersGrid();
     void RemoteNameEdited();
     void LocalClicked();
     void NewCloudClicked();

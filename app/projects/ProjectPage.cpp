@@ -13,6 +13,7 @@
 #include "model/Invoices.h"
 #include "reports/clients/ZentavoClientDialogUnit.h"
 #include "model/Zentavo.h"
+#include "platform/Colors.h"
 #include "platform/BrowseURL.h"
 #include "platform/core/Format.h"
 
@@ -146,7 +147,8 @@ void TProjectPage::Build(QWidget* Navigation, QWidget* ProjectPage)
     {
         lblVersion = new QLabel(table);
         lblVersion->setObjectName(QStringLiteral("lblVersion"));
-        lblVersion->setStyleSheet(QStringLiteral("color: gray"));
+        // The system's grey text, kept readable (plain "gray" is too light on white).
+        lblVersion->setStyleSheet(QStringLiteral("color: %1").arg(ColorToQColor(clGrayText).name()));
         lblWebSite = new QLabel(table);
         lblWebSite->setObjectName(QStringLiteral("lblWebSite"));
         lblWebSite->setText(QStringLiteral("<a href=\"%1\">www.zentavo.com</a>").arg(ProductWebSite()));
@@ -303,7 +305,7 @@ void TProjectPage::SyncSelectedProject()
     if (TVqTransparentButton* cloud = fForm->CloudButton())
         cloud->Animate();
     Panel->lbCloudStatus->setText(QStringLiteral("Synchronizing"));
-    Panel->lbCloudStatus->setStyleSheet(QStringLiteral("color: gray"));
+    Panel->lbCloudStatus->setStyleSheet(QStringLiteral("color: %1").arg(ColorToQColor(clGrayText).name()));
     fSyncProjectID = p->dbID();
     tmSyncProject->start();
 }

@@ -28,9 +28,10 @@ QFont GlyphFont(int PointSize)
     return f;
 }
 
+// Status texts and glyphs stand on the panel's window colour: kept readable there.
 QString ColorName(TColor Color)
 {
-    return ColorToQColor(Color).name();
+    return ColorToQColor(ReadableTextColor(Color, ColorToRGB(clWindow), TextContrast)).name();
 }
 
 }  // namespace

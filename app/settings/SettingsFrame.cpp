@@ -16,6 +16,7 @@
 #include "model/Invoices.h"
 #include "model/Zentavo.h"
 #include "model/ZentavoFolders.h"
+#include "platform/core/TextFile.h"
 #include "platform/core/DateText.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Format.h"
@@ -952,7 +953,7 @@ void TZTAVSettingsFrame::CreateInvoices()
     connect(mmPaymentInformation, &QPlainTextEdit::textChanged, this, [this, invoices] {
         Changed([&] {
             if (invoices())
-                invoices()->SetPaymentInformation(mmPaymentInformation->toPlainText());
+                invoices()->SetPaymentInformation(StoredLineBreaks(mmPaymentInformation->toPlainText()));
         });
     });
     edFileNameFormat = AddEdit(s, r++, QStringLiteral("Invoice Filename format:"),
@@ -1039,7 +1040,7 @@ void TZTAVSettingsFrame::ConfigToGUI()
         edPhone->setText(inv->Phone());
         cbDuePeriod->setCurrentText(DuePeriodText(inv->DefaultDuePeriod()));
         edLogoFile->setText(inv->LogoFileName());
-        mmPaymentInformation->setPlainText(inv->PaymentInformation());
+        mmPaymentInformation->setPlainText(EditorLineBreaks(inv->PaymentInformation()));
         edFileNameFormat->setText(inv->FileNameFormat());
         cbUnderscore->setChecked(inv->FileNameUseUnderscore());
     }

@@ -76,6 +76,26 @@ QString ConvertQtDatePattern(const QString& qt)
     return PlainText(out).trimmed();
 }
 
+// A short date that names the month (the C locale's "d MMM yyyy") cannot be typed into a date
+// cell; its fields keep their order with two-digit day and month, a four-digit year and "-".
+QString NumericShortDate(const QString& pattern)
+{
+    if (!pattern.contains(QLatin1String("MMM")))
+        return pattern;
+    QString order;
+    for (const QChar c : pattern)
+        if ((c == QLatin1Char('d') || c == QLatin1Char('M') || c == QLatin1Char('y')) && !order.contains(c))
+            order += c;
+    for (const QChar c : QStringLiteral("dMy"))
+        if (!order.contains(c))
+            order += c;
+    QStringList fields;
+    for (const QChar c : order)
+        fields << (c == QLatin1Char('d') ? QStringLiteral("dd") : c == QLatin1Char('M') ? QStringLiteral("MM")
+                                                                                        : QStringLiteral("yyyy"));
+    return fields.join(QLatin1Char('-'));
+}
+
 }  // namespace
 
 TFormatSettings TFormatSettings::Invariant()
@@ -96,8 +116,11 @@ TFormatSettings TFormatSettings::FromLocale(const QLocale& locale)
     s.ThousandSeparator = locale.groupSeparator().isEmpty() ? QLatin1Char(',') : locale.groupSeparator().at(0);
     s.ListSeparator = s.DecimalSeparator == QLatin1Char(',') ? QLatin1Char(';') : QLatin1Char(',');
     s.CurrencyString = locale.currencySymbol();
+    // A locale without a currency (C, POSIX) gets the program's own default.
+    if (s.CurrencyString.isEmpty())
+        s.CurrencyString = DefaultCurrencySymbol();
     ReadCurrencyFormats(locale, s);
-    const QString shortDate = locale.dateFormat(QLocale::ShortFormat);
+    const QString shortDate = NumericShortDate(locale.dateFormat(QLocale::ShortFormat));
     s.ShortDateFormat = ConvertQtDatePattern(shortDate);
     s.LongDateFormat = ConvertQtDatePattern(locale.dateFormat(QLocale::LongFormat));
     s.ShortTimeFormat = ConvertQtDatePattern(locale.timeFormat(QLocale::ShortFormat));
@@ -131,6 +154,11 @@ TFormatSettings TFormatSettings::FromLocale(const QLocale& locale)
         s.LongDayNames[d] = locale.dayName(qtDay, QLocale::LongFormat);
     }
     return s;
+}
+
+QString DefaultCurrencySymbol()
+{
+    return QString(QChar(0x20AC));
 }
 
 const TFormatSettings& FormatSettings()

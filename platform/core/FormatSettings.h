@@ -33,9 +33,14 @@ struct TFormatSettings
 
     // English names and US conventions: a fixed, locale-free starting point.
     static TFormatSettings Invariant();
-    // The conventions of a Qt locale (numbers, dates, names, separators).
+    // The conventions of a Qt locale (numbers, dates, names, separators). A locale without a
+    // currency symbol gets DefaultCurrencySymbol(); a short date that names the month becomes
+    // all digits in the same order ("d MMM yyyy" gives "dd-MM-yyyy").
     static TFormatSettings FromLocale(const QLocale& locale);
 };
+
+// The currency of amounts when the user's locale names none: "€".
+QString DefaultCurrencySymbol();
 
 // The settings every formatting function uses unless given others.
 const TFormatSettings& FormatSettings();

@@ -49,3 +49,31 @@ QStringList SplitTextLines(const QString& Text)
         lines.append(Text.mid(start));
     return lines;
 }
+
+QString StoredLineBreaks(const QString& EditorText)
+{
+    QString text;
+    text.reserve(EditorText.size() + 8);
+    const qsizetype n = EditorText.size();
+    for (qsizetype i = 0; i < n; ++i)
+    {
+        const QChar c = EditorText.at(i);
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+        {
+            if (c == QLatin1Char('\r') && i + 1 < n && EditorText.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            text += QLatin1String("\r\n");
+        }
+        else
+            text += c;
+    }
+    return text;
+}
+
+QString EditorLineBreaks(const QString& StoredText)
+{
+    QString text = StoredText;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}

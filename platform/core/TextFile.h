@@ -11,3 +11,10 @@ QString DecodeText(const QByteArray& Bytes);
 
 // Splits at CR LF, LF and CR; a final line break does not start another line.
 QStringList SplitTextLines(const QString& Text);
+
+// Texts with several lines keep CR LF between lines in the model and the data file (a lone LF
+// does not survive storing); text edits write LF. Every CR LF, CR, LF and Unicode line or
+// paragraph separator becomes CR LF ...
+QString StoredLineBreaks(const QString& EditorText);
+// ... and every CR LF or lone CR becomes LF for an edit.
+QString EditorLineBreaks(const QString& StoredText);

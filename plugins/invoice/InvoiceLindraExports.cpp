@@ -2,7 +2,10 @@
 
 #include "plugins/invoice/InvoiceLindra.h"
 
+#include "platform/core/FormatSettings.h"
 #include "storage/TreeFiler.h"
+
+#include <QLocale>
 
 namespace {
 
@@ -12,10 +15,15 @@ TInvoiceLindra& Template()
     return instance;
 }
 
-// The plug-in's own tree storage reads and writes UTF-8 from the moment it is loaded.
+// The plug-in's own tree storage reads and writes UTF-8 from the moment it is loaded, and its own
+// formatting follows the user's locale as the program's does.
 struct TStartUp
 {
-    TStartUp() { TreeFilerUTF8Mode = true; }
+    TStartUp()
+    {
+        TreeFilerUTF8Mode = true;
+        SetFormatSettings(TFormatSettings::FromLocale(QLocale::system()));
+    }
 } startUp;
 
 }  // namespace

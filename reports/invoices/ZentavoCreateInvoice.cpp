@@ -169,6 +169,14 @@ void TProjectInvoicesDialog::ShowItems()
         fgInvoiceItems->SetValueAsDouble(kTotal, i + 1, item->Total());
     }
     fgInvoiceItems->EndUpdate();
+    // Amounts show whole, however large, in this desktop's font.
+    if (fgInvoiceItems->WidenColumnsToTexts())
+    {
+        int width = 0;
+        for (int c = 0; c < fgInvoiceItems->ColCount(); ++c)
+            width += fgInvoiceItems->ColWidths(c) + 1;
+        fgInvoiceItems->setMinimumWidth(width + ScaleDPI(24));
+    }
     // The table grows with its rows until the window would leave the screen; then it scrolls.
     int wanted = (fgInvoiceItems->RowCount() + 1) * fgInvoiceItems->DefaultRowHeight() + ScaleDPI(8);
     if (QScreen* screen = QGuiApplication::primaryScreen())

@@ -46,7 +46,7 @@ TCreateInvoiceOptionsDialog::TCreateInvoiceOptionsDialog(QWidget* Parent) : QDia
     for (TDateTimePickerEx* p : {dtFrom, dtToDate})
     {
         p->SetKind(TDateTimePickerEx::dtkDate);
-        p->SetFormatString(QLocale().dateFormat(QLocale::ShortFormat));
+        p->SetFormatString(TDateTimePickerEx::ShortDateFormat());
         p->SetShowCheckbox(true);
         p->SetChecked(false);
         p->SetDateTime(std::floor(Now()));

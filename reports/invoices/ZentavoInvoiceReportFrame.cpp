@@ -418,7 +418,7 @@ void TInvoiceReportFrame::btnHTMLClick()
         return;
     }
     if (OnOpenFile)
-        OnOpenFile(fileName);
+        OnOpenFile(QLatin1Char('"') + fileName + QLatin1Char('"'));
 }
 
 void TInvoiceReportFrame::btnExportClick()

@@ -12,6 +12,7 @@
 #include "model/Clients.h"
 #include "model/Zentavo.h"
 #include "model/ZentavoHelpers.h"
+#include "platform/core/TextFile.h"
 #include "platform/Colors.h"
 #include "platform/ShellOpen.h"
 #include "platform/core/CountingTimer.h"
@@ -275,7 +276,7 @@ void TZTAVInvoicesFrame::BuildLeft(QWidget* Parent)
         auto* p = new TDateTimePickerEx(pnlFilterInternal);
         p->setObjectName(QLatin1String(Name));
         p->SetKind(TDateTimePickerEx::dtkDate);
-        p->SetFormatString(QLocale().dateFormat(QLocale::ShortFormat));  // whole days
+        p->SetFormatString(TDateTimePickerEx::ShortDateFormat());  // whole days
         p->SetShowCheckbox(true);
         p->OnChange = [this](QWidget*) {
             if (!fUpdating)
@@ -340,7 +341,7 @@ void TZTAVInvoicesFrame::BuildInvoicePanel()
     dtDate = new TDateTimePickerEx(pnlInvoiceHeader);
     dtDate->setObjectName(QStringLiteral("dtDate"));
     dtDate->SetKind(TDateTimePickerEx::dtkDate);
-    dtDate->SetFormatString(QLocale().dateFormat(QLocale::ShortFormat));
+    dtDate->SetFormatString(TDateTimePickerEx::ShortDateFormat());
     dtDate->OnChange = [this](QWidget*) { InvoiceChanged(dtDate); };
     auto* numberRow = new QHBoxLayout;
     numberRow->addWidget(edNumber, 1);
@@ -846,7 +847,7 @@ void TZTAVInvoicesFrame::InvoiceToGUI(TZentavoInvoice* aInvoice, bool ItemsOnly)
         SetStatusIndex(int(aInvoice->Status()));
         ChooseClientRow(aInvoice->ClientNumber());
         dtDate->SetDateTime(aInvoice->Date());
-        mmExtra->setPlainText(aInvoice->Memo());
+        mmExtra->setPlainText(EditorLineBreaks(aInvoice->Memo()));
         cbInvoiceKind->setCurrentIndex(int(aInvoice->InvoiceKind()));
         ShowPDFLink(aInvoice->LastPDFFileName());
     }
@@ -1026,9 +1027,10 @@ void TZTAVInvoicesFrame::InvoiceChanged(QObject* Sender)
 void TZTAVInvoicesFrame::mmExtraChange()
 {
     TZentavoInvoice* inv = Active();
-    if (fUpdating || !inv || inv->Memo() == mmExtra->toPlainText())
+    const QString memo = StoredLineBreaks(mmExtra->toPlainText());
+    if (fUpdating || !inv || inv->Memo() == memo)
         return;
-    inv->SetMemo(mmExtra->toPlainText());
+    inv->SetMemo(memo);
     if (OnInvoiceChanged)
         OnInvoiceChanged();
 }

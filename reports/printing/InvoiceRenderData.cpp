@@ -3,6 +3,7 @@
 #include "model/Invoices.h"
 #include "model/Zentavo.h"
 #include "platform/core/DateText.h"
+#include "platform/core/TextFile.h"
 #include "storage/TreeFiler.h"
 
 
@@ -71,7 +72,7 @@ void FillInvoiceRenderData(TTreeFilerNode* Node, const TZentavoInvoice* Invoice)
     Node->WriteDouble(QStringLiteral("Date"), Invoice->Date());
     Node->WriteString(QStringLiteral("DateStr"), DateToStr(Invoice->Date()));
     Node->WriteInteger(QStringLiteral("Status"), int(Invoice->Status()));
-    Node->WriteString(QStringLiteral("Memo"), Invoice->Memo());
+    Node->WriteString(QStringLiteral("Memo"), StoredLineBreaks(Invoice->Memo()));
     Node->WriteBool(QStringLiteral("IncludeVATColumn"), false);
     Node->WriteString(QStringLiteral("Currency"), root ? root->Currency() : QString());
 
@@ -104,7 +105,8 @@ void FillInvoiceRenderData(TTreeFilerNode* Node, const TZentavoInvoice* Invoice)
     Node->WriteString(QStringLiteral("LogoFileName"), list ? list->LogoFileName() : QString());
     QString payment = list ? list->PaymentInformation() : QString();
     payment.replace(QStringLiteral("[due]"), QString::number(due), Qt::CaseInsensitive);
-    Node->WriteString(QStringLiteral("PaymentInformation"), payment);
+    // Several lines: whatever breaks the text holds reach the template as line breaks.
+    Node->WriteString(QStringLiteral("PaymentInformation"), StoredLineBreaks(payment));
     Node->WriteInteger(QStringLiteral("PaymentDue"), due);
     Node->WriteString(QStringLiteral("PurchaseOrder"), Invoice->PurchaseOrder());
 }

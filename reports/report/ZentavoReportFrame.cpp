@@ -3,9 +3,12 @@
 #include "controls/paint/DPIScaling.h"
 #include "model/Zentavo.h"
 #include "platform/Colors.h"
+#include "platform/core/FormatSettings.h"
+#include "platform/core/NumberText.h"
 
 #include <QFontMetrics>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -24,19 +27,28 @@ void FitColumns(TFloatGridEx* Grid, const TReportTable& Table)
     const QFontMetrics fm(bold);
     const int padding = ScaleDPI(3) * 2 + ScaleDPI(6);
     constexpr int MaxMeasured = 8;
+    // The stored text of an amount has no trailing zeros ("10000" shows as "€ 10000.00", wider
+    // than "1961.25"): numbers are compared by their whole digits.
+    const auto widthKey = [](const QString& Text) -> qsizetype {
+        double v = 0;
+        if (!TryStrToFloat(Text, v))
+            return Text.size();
+        const qsizetype point = Text.indexOf(FormatSettings().DecimalSeparator);
+        return point < 0 ? Text.size() : point;
+    };
     for (int c = 0; c < Grid->ColCount() && c < Table.Columns.Count(); ++c)
     {
         qsizetype longest = 0;
         for (const TReportRow& row : Table.Rows)
             if (c < row.Cells.size())
-                longest = std::max(longest, row.Cells[c].size());
+                longest = std::max(longest, widthKey(row.Cells[c]));
         int need = fm.horizontalAdvance(Grid->Cells(c, 0));
         int measured = 0;
         QString text;
         for (int r = 1; r < Table.RowCount(); ++r)
         {
             const TReportRow& row = Table.Rows[size_t(r - 1)];
-            const qsizetype length = c < row.Cells.size() ? row.Cells[c].size() : 0;
+            const qsizetype length = c < row.Cells.size() ? widthKey(row.Cells[c]) : 0;
             const bool candidate = row.Kind == rrFooter || (length > 0 && length + 1 >= longest && measured < MaxMeasured);
             if (!candidate)
                 continue;
@@ -211,6 +223,21 @@ TFloatGridEx* TReportFrame::PlaceTable(const TReportTable& Table)
         grid->SetRowHeights(r, row.Kind == rrSeparator ? (scaled ? ScaleDPI(3) : 3) : grid->DefaultRowHeight());
     }
     FitColumns(grid, Table);
+    // The whole table fits the report area as shown: the description gives up the room the
+    // figures need, so that "Total" is not left beyond the right edge.
+    const int description = grid->GetSafeValueIndex(QStringLiteral("Description"));
+    if (description >= 0 && grid->ColWidths(description) > 0 && ScrollBox1->isVisible())
+    {
+        const QScrollBar* bar = ScrollBox1->verticalScrollBar();
+        const int available = ScrollBox1->viewport()->width() - pgHourTable->x() - ScaleDPI(TemplateLeft) -
+                              (bar->isVisible() ? 0 : bar->sizeHint().width());
+        int total = 0;
+        for (int c = 0; c < grid->ColCount(); ++c)
+            total += std::max(0, grid->ColWidths(c)) + grid->GridLineWidth();
+        const int excess = total - available;
+        if (excess > 0)
+            grid->SetColWidths(description, std::max(ScaleDPI(120), grid->ColWidths(description) - excess));
+    }
     grid->move(pgHourTable->x(), fPanelPositionTop);
     grid->EndUpdate();
     grid->UpdateSize();

@@ -260,7 +260,7 @@ void TReportFrame::CreatePage()
     for (TDateTimePickerEx* picker : {dtFrom, dtToDate})
     {
         picker->SetShowCheckbox(true);
-        picker->SetFormatString(QLocale().dateFormat(QLocale::ShortFormat));  // whole days
+        picker->SetFormatString(TDateTimePickerEx::ShortDateFormat());  // whole days
         picker->setMinimumWidth(0);
         picker->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     }
@@ -638,7 +638,7 @@ void TReportFrame::btnHTMLClick()
         GridDialogs().ShowMessage(this, QString::fromUtf8(e.what()));
         return;
     }
-    BrowseURL(name, false);
+    BrowseURL(QLatin1Char('"') + name + QLatin1Char('"'), false);
 }
 
 void TReportFrame::btnExportClick()

@@ -107,6 +107,58 @@ TEST_F(HourTableTest, DateColumnsFitTheirTextInTheTableFont)
     }
 }
 
+// "Out date" leaves a narrow table and comes back as wide as "In date", its text whole.
+TEST_F(HourTableTest, OutDateComesBackAsWideAsInDate)
+{
+    AddEntry(project, clock - 1, 2, "Work", 10);
+    TFloatGrid* g = table->pgHourTable;
+    QFont wide = g->font();
+    wide.setPointSize(20);
+    g->setFont(wide);
+    table->SetSelectedProject(project);
+    table->resize(500, 500);
+    EXPECT_EQ(g->ColWidths(Col("EndDate")), 0);
+    table->resize(1400, 500);
+    const QString shown = Display(g, Col("EndDate"), 1);
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_GT(g->ColWidths(Col("EndDate")), g->fontMetrics().horizontalAdvance(shown));
+    EXPECT_EQ(g->ColWidths(Col("EndDate")), g->ColWidths(Col("StartDate")));
+}
+
+// Values the cells cannot take leave the activity as it was and say why at the cell.
+TEST_F(HourTableTest, RefusedValuesKeepTheActivityAndSayWhy)
+{
+    TZentavoActivity* a = AddEntry(project, clock - 2 * Hour, 1, "Work", 10);
+    table->SetSelectedProject(project);
+    TFloatGrid* g = table->pgHourTable;
+    QStringList reasons;
+    g->OnValueRefused = [&](QObject*, int, int, const QString& Reason) { reasons << Reason; };
+    const TDateTime start = a->StartTime();
+    const double price = a->Price();
+    for (const char* column : {"StartTime", "StartDate"}) {
+        g->FocusCell(Col(column), 1);
+        Key(g, Qt::Key_F2);
+        ASSERT_TRUE(g->DateTimeEditor()->isVisible()) << column;
+        KeyText(g->DateTimeEditor(), QString(column) == "StartTime" ? "2599" : "02312026");
+        Key(g->DateTimeEditor(), Qt::Key_Return);
+    }
+    g->FocusCell(Col("Price"), 1);
+    Key(g, Qt::Key_F2);
+    ASSERT_TRUE(g->EditorMode());
+    Key(g->InplaceEditor(), Qt::Key_A, Qt::ControlModifier);
+    KeyText(g->InplaceEditor(), "abc");
+    Key(g->InplaceEditor(), Qt::Key_Return);
+    EXPECT_EQ(a->StartTime(), start);
+    EXPECT_EQ(a->Price(), price);
+    EXPECT_EQ(reasons, QStringList({"\"25:99\" is not a valid time.", "\"02/31/2026\" is not a valid date.",
+                                    "\"abc\" is not a number."}));
+    EXPECT_TRUE(Display(g, Col("Price"), 1).endsWith("10.00")) << Display(g, Col("Price"), 1).toStdString();
+    bool balloon = false;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        balloon |= w->isVisible() && QString(w->metaObject()->className()).contains("Balloon");
+    EXPECT_TRUE(balloon);
+}
+
 TEST_F(HourTableTest, FillsSortedOpenRowsAndTotals)
 {
     AddEntry(project, clock - 1, 2, "Work", 10);          // second

@@ -137,6 +137,21 @@ TEST_F(PriceChangeTest, ProjectsAreTheTickedOnesEvenWithOneName)
     EXPECT_DOUBLE_EQ(a->Price(), 50);
 }
 
+// Without a currency the question has no double blank before the price.
+TEST_F(PriceChangeTest, QuestionWithoutACurrency)
+{
+    TFakeGridDialogs dialogs;
+    root->SetCurrency(QString());
+    AddProject(QStringLiteral("Alpha"));
+    QString question;
+    dialogs.OnExecute = [&](QDialog& d) {
+        question = static_cast<TQueryPriceChangeDialog&>(d).lbQuestion->text();
+        return int(QDialog::Rejected);
+    };
+    QueryPriceChange(QStringLiteral("Work"));
+    EXPECT_EQ(question, QStringLiteral("Update task prices in project activities to the default price for task 'Work' of 50.00?"));
+}
+
 TEST_F(PriceChangeTest, DialogQuestionListsAndOK)
 {
     TFakeGridDialogs dialogs;

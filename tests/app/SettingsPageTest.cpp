@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 
@@ -261,6 +262,28 @@ TEST_F(SettingsPageTest, UseInvoicesShowsTheInvoiceControls)
     EXPECT_EQ(form->PageButton(pptInvoices)->isHidden(), was);
     page->edCompany->setText(QStringLiteral("Velqor BV"));
     EXPECT_EQ(root->Invoices()->Company(), "Velqor BV");
+}
+
+// Lines typed into "Payment information:" stay lines in the model, through the data file and back
+// into the edit.
+TEST_F(SettingsPageTest, PaymentInformationKeepsItsLines)
+{
+    ASSERT_NE(root->Invoices(), nullptr);
+    form->SetPageType(pptConfig);
+    for (const QString& typed : {QStringLiteral("Due within [due] days\nThank you for your business!"),
+                                 QStringLiteral("IBAN DE00 1234|BIC COBADEFFXXX\nDue within [due] days\nThank you")}) {
+        SCOPED_TRACE(typed.toStdString());
+        page->mmPaymentInformation->setPlainText(typed);
+        const QString stored = QString(typed).replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+        EXPECT_EQ(root->Invoices()->PaymentInformation(), stored);
+        ASSERT_TRUE(form->Save(pmsMessageOnError));
+        form->ReloadDataFile();
+        root = GetZentavo();
+        EXPECT_EQ(root->Invoices()->PaymentInformation(), stored);
+        form->SetPageType(pptConfig);
+        page->ConfigToGUI();
+        EXPECT_EQ(page->mmPaymentInformation->toPlainText(), typed);
+    }
 }
 
 TEST_F(SettingsPageTest, UpdateCloudAddsOrUpdatesByServerId)

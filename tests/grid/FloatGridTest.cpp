@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
@@ -776,6 +777,96 @@ TEST_F(PaintTest, ColourHooksAndSelectionShift)
     grid->OnSelectionChanged = [&](QObject*) { ++selectionEvents; };
     grid->FocusCell(2, 2);
     EXPECT_EQ(selectionEvents, 1);
+}
+
+// Whatever colours a screen gives its cells, the painted text keeps its contrast: 4.5:1, and 3:1
+// for disabled cells (read-only "r" columns are disabled by their raw format).
+TEST_F(FloatGridTest, PaintedTextKeepsItsContrast)
+{
+    struct Case {
+        const char* code;
+        bool cellsEnabled;
+        TColor background;
+        TColor text;  // clNone: the grid's own choice
+        bool selected;
+        double ratio;
+    };
+    const Case cases[] = {
+        {"r0.00", true, clWhite, clNone, false, TextContrast},                  // read-only figures
+        {"$", false, clWhite, clNone, false, DisabledTextContrast},             // a disabled grid
+        {"$", false, RGB(240, 240, 240), clNone, false, DisabledTextContrast},  // on button face
+        {"0.00", true, clWhite, RGB(200, 200, 200), false, TextContrast},       // a pale text colour
+        {"0.00", true, RGB(235, 245, 235), RGB(150, 150, 150), true, TextContrast},  // selected row
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.code) + (c.selected ? " selected" : ""));
+        grid = std::make_unique<TFloatGrid>();
+        grid->resize(400, 120);
+        QFont font = grid->font();
+        font.setPixelSize(22);
+        font.setBold(true);
+        grid->setFont(font);
+        grid->SetColCount(2);
+        grid->SetRowCount(3);
+        grid->SetDefaultRowHeight(30);
+        grid->SetColWidths(1, 300);
+        grid->SetFormats(TGridStrings{"", c.code});
+        grid->SetFormatType(ftColumn);
+        grid->Loaded();
+        grid->SetCellsEnabled(c.cellsEnabled);
+        grid->SetCells(1, 1, QStringLiteral("8888"));
+        grid->SetCells(1, 2, QStringLiteral("8888"));
+        grid->OnGetCellColor = [&](QObject*, int, int, TColor& Color) { Color = c.background; };
+        if (c.text != clNone)
+            grid->OnGetTextColor = [&](QObject*, int, int, TColor& Color) { Color = c.text; };
+        if (c.selected) {
+            grid->show();
+            grid->setFocus();
+            grid->FocusCell(1, 1);
+        } else
+            grid->FocusCell(1, 2);
+        const QImage image = grid->grab().toImage();
+        const QRect cell = grid->CellRect(1, 1).translated(grid->viewport()->pos());
+        const QColor back = image.pixelColor(cell.left() + 1, cell.center().y());
+        double best = 1;
+        for (int y = cell.top() + 2; y < cell.bottom() - 1; ++y)
+            for (int x = cell.left() + 2; x < cell.right() - 1; ++x)
+                best = std::max(best, ContrastRatio(QColorToColor(image.pixelColor(x, y)), QColorToColor(back)));
+        EXPECT_GE(best, c.ratio * 0.97) << "background " << back.name().toStdString();
+        grid->hide();
+    }
+}
+
+// Narrow columns widen to their header and figures; free texts and wide columns keep their width.
+TEST_F(FloatGridTest, ColumnsWidenToTheirHeadersAndFigures)
+{
+    grid->SetColCount(5);
+    grid->SetRowCount(3);
+    grid->SetFixedCols(0);
+    grid->SetFormats(TGridStrings{"$", ".£ 0.00", "b", "0.00", "[Read Only,Read-Write]"});
+    grid->SetColumnHeaders(TGridStrings{"Description", "Total", "Invoicer", "Hours", "Rights"});
+    grid->SetFormatType(ftColumn);
+    grid->Loaded();
+    const int widths[] = {20, 30, 20, 300, 30};
+    for (int c = 0; c < 5; ++c)
+        grid->SetColWidths(c, widths[c]);
+    grid->SetCells(0, 1, QStringLiteral("A very long description that stays cut"));
+    grid->SetCells(1, 1, QStringLiteral("1961.5"));
+    grid->SetCells(1, 2, QStringLiteral("196100.25"));
+    grid->SetCells(3, 1, QStringLiteral("12"));
+    grid->SetCells(4, 1, QStringLiteral("1"));
+    EXPECT_TRUE(grid->WidenColumnsToTexts());
+    const QFontMetrics fm(grid->font());
+    auto fits = [&](int c, const QString& text) { return grid->ColWidths(c) > fm.horizontalAdvance(text); };
+    EXPECT_TRUE(fits(0, "Description"));
+    EXPECT_LT(grid->ColWidths(0), fm.horizontalAdvance("A very long description that stays cut"));
+    EXPECT_TRUE(fits(1, "£ 196100.25"));
+    EXPECT_TRUE(fits(2, "Invoicer"));
+    EXPECT_EQ(grid->ColWidths(3), 300);
+    EXPECT_GT(grid->ColWidths(4), fm.horizontalAdvance("Read-Write"));
+    const int wide = grid->ColWidths(1);
+    EXPECT_FALSE(grid->WidenColumnsToTexts());
+    EXPECT_EQ(grid->ColWidths(1), wide);
 }
 
 }  // namespace

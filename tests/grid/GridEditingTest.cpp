@@ -4,6 +4,7 @@
 #include "grid/GridDateTime.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/FormatSettings.h"
+#include "platform/core/NumberText.h"
 
 #include "GridChangeLog.h"
 
@@ -791,3 +792,62 @@ TEST_F(GridEditingTest, HintsForClippedTextsAndHeaders)
 }
 
 }  // namespace
+
+// A typed value the cell cannot take is refused where the user typed it: the cell keeps its old
+// value, no change is reported, and the reason is shown at the cell.
+TEST_F(GridEditingTest, RefusedValuesKeepTheOldValueAndSayWhy)
+{
+    struct Case {
+        const char* code;
+        double start;
+        const char* typed;   // digits into the masked editor, any text into the text editor
+        const char* reason;  // "" when the value is taken
+    };
+    const Case cases[] = {
+        {"&Date", EncodeDate(2026, 1, 15), "02312026", "\"02/31/2026\" is not a valid date."},
+        {"&Date", EncodeDate(2026, 1, 15), "02282026", ""},
+        {"&Time", 14.5 * Hour, "2599", "\"25:99\" is not a valid time."},
+        {"0.00", 80, "abc", "\"abc\" is not a number."},
+        {"0.00", 80, "1a", "\"1a\" is not a number."},
+        {"&h:0.0", 0.5, "x", "\"x\" is not a number."},
+        {"0.00", 80, "95", ""},
+        {"$", 0, "abc", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.code) + " " + c.typed);
+        Code(c.code);
+        log.clear();
+        Track();
+        QStringList refused;
+        grid->OnValueRefused = [&](QObject*, int Col, int Row, const QString& Reason) {
+            refused << QStringLiteral("%1,%2 ").arg(Col).arg(Row) + Reason;
+        };
+        const QString start = QString(c.code) == "$" ? QString() : FloatToStr(c.start);
+        grid->SetCells(1, 1, start);
+        grid->FocusCell(1, 1);
+        Key(grid.get(), Qt::Key_F2);
+        if (DateEditorOpen()) {
+            TDateTimeInplaceEdit* ed = grid->DateTimeEditor();
+            Type(ed, c.typed);
+            if (ed->isVisible())
+                Key(ed, Qt::Key_Return);
+        } else {
+            ASSERT_NE(TextEditor(), nullptr);
+            TextEditor()->selectAll();
+            for (QChar ch : QString(c.typed)) {
+                TextEditor()->insert(QString(ch));
+                emit TextEditor()->textEdited(TextEditor()->text());
+            }
+            Key(TextEditor(), Qt::Key_Return);
+        }
+        if (QString(c.reason).isEmpty()) {
+            EXPECT_TRUE(refused.isEmpty()) << refused.join("|").toStdString();
+            EXPECT_EQ(log, QStringList{"changed 1,1 user"});
+        } else {
+            EXPECT_EQ(refused, QStringList{QStringLiteral("1,1 ") + c.reason});
+            EXPECT_EQ(grid->Cells(1, 1), start);
+            EXPECT_TRUE(log.isEmpty()) << log.join("|").toStdString();
+        }
+        grid->OnValueRefused = nullptr;
+    }
+}

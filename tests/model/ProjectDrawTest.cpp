@@ -1,11 +1,13 @@
 #include "controls/paint/DPIScaling.h"
 #include "model/ProjectData.h"
+#include "platform/Colors.h"
 
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -232,6 +234,26 @@ TEST(ProjectData, DrawZTAVIcon)
     EXPECT_EQ(image.pixel(19, 35), Rgb(kProject));  // left bar
     EXPECT_EQ(image.pixel(20, 35), qRgb(255, 255, 255));
     EXPECT_EQ(image.pixel(3, 3), qRgb(255, 255, 255));
+}
+
+// The project list darkens a running (yellow) or chosen row: its name and time stay readable.
+TEST_F(ProjectDraw, TextsStayReadableOnRunningAndChosenRows)
+{
+    for (const TColor back : {TColor(0x42E2EC), ChangeLuminance(0x42E2EC, -50), ChangeLuminance(0xF4F4F4, -50)}) {
+        SCOPED_TRACE(ColorToString(back).toStdString());
+        QImage image(QSize(360, 48), QImage::Format_RGB32);
+        {
+            QPainter p(&image);
+            project.Draw(p, QRect(0, 0, 360, 48), ptlNone, kNormal, back);
+        }
+        for (const QRect area : {QRect(54, 5, 120, 17), QRect(54, 23, 60, 20)}) {
+            double best = 1;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    best = std::max(best, ContrastRatio(QColorToColor(image.pixelColor(x, y)), back));
+            EXPECT_GE(best, TextContrast * 0.97);
+        }
+    }
 }
 
 }  // namespace

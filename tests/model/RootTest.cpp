@@ -1,6 +1,7 @@
 #include "RootFixture.h"
 
 #include "platform/core/Exception.h"
+#include "platform/core/Format.h"
 
 #include <QLocale>
 
@@ -22,7 +23,8 @@ TEST_F(Root, SingletonAndDefaults)
     EXPECT_EQ(root->IdleReminderTimeOut(), 5);
     EXPECT_EQ(root->InactiveTimerColor(), 0xF5F5F5u);
     EXPECT_TRUE(root->ResetInactiveTimerColor());
-    EXPECT_EQ(root->Currency(), QLocale().currencySymbol());
+    // The locale's symbol; the program's "€" for a locale that names none (C, POSIX).
+    EXPECT_EQ(root->Currency(), QLocale().currencySymbol().isEmpty() ? QStringLiteral("€") : QLocale().currencySymbol());
     EXPECT_FALSE(root->KeepDuration());
     EXPECT_EQ(root->ReportPeriod(), ptpNone);
     EXPECT_EQ(root->DecimalResolution(), 2);
@@ -39,7 +41,7 @@ TEST_F(Root, SingletonAndDefaults)
     EXPECT_EQ(root->Statuses()->GetDefaultStatusName(ptsClosed), "Closed");
 
     root->SetCurrency("%d$");
-    EXPECT_EQ(root->CurrencyFormat(), "%d$ %.2f");
+    EXPECT_EQ(root->CurrencyFormat(), "%%d$ %.2f");  // the user's "%" stays text in the format
     EXPECT_EQ(root->CurrencyGridFormat(), ".%d$ 0.00");
     EXPECT_EQ(root->CurrencyText(12.5), "%d$ 12.50");
     TZentavo::DefaultGridFontSize = 11;
@@ -304,6 +306,29 @@ TEST_F(Root, ClientReferencesOfProjects)
     EXPECT_TRUE(root->Clients()->DeleteClient(client));
     EXPECT_EQ(p->ClientNumber(), "");
     EXPECT_EQ(p->Client(), nullptr);
+}
+
+// Texts built from the currency never start with a blank for an empty currency, and a "%" the
+// user typed into it stays text.
+TEST_F(Root, TextsWithAndWithoutACurrency)
+{
+    struct Case {
+        QString currency, format, grid, text;
+    };
+    const Case cases[] = {
+        {"€", "€ %.2f", ".€ 0.00", "€ 80.00"},
+        {"£", "£ %.2f", ".£ 0.00", "£ 80.00"},
+        {"", "%.2f", ".0.00", "80.00"},
+        {"%d", "%%d %.2f", ".%d 0.00", "%d 80.00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.currency.toStdString());
+        root->SetCurrency(c.currency);
+        EXPECT_EQ(root->CurrencyFormat(), c.format);
+        EXPECT_EQ(root->CurrencyGridFormat(), c.grid);
+        EXPECT_EQ(root->CurrencyText(80), c.text);
+        EXPECT_EQ(Format(root->CurrencyFormat(), {80.0}), c.text);
+    }
 }
 
 }  // namespace

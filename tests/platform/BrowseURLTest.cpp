@@ -116,7 +116,24 @@ TEST_F(BrowseURLTest, OnlyWebAddressesAndFilesReachTheBrowser)
     EXPECT_EQ(fArguments[0], QStringList{"file:///tmp/report%201.html"});
     EXPECT_EQ(fArguments[1], QStringList{"file:///tmp/x.html"});
 
-    for (const char* refused : {"", "  ", "-new-instance", "--remote-debugging-port=1", "javascript:alert(1)",
+    // An exported file handed over in double quotes opens without them.
+    const struct {
+        const char* given;
+        const char* opened;
+    } quoted[] = {
+        {"\"/tmp/export.html\"", "file:///tmp/export.html"},
+        {" \"/tmp/my reports/export.html\" ", "file:///tmp/my%20reports/export.html"},
+        {"\"file:///tmp/x.html\"", "file:///tmp/x.html"},
+    };
+    for (const auto& c : quoted) {
+        SCOPED_TRACE(c.given);
+        EXPECT_EQ(BrowsableAddress(c.given), c.opened);
+    }
+    EXPECT_TRUE(BrowseURL("\"/tmp/export.html\"", false));
+    EXPECT_EQ(fArguments.takeLast(), QStringList{"file:///tmp/export.html"});
+
+    for (const char* refused : {"\"\"", "\"", "\"-x.html\"", "\"https://example.com/\"", "\"relative.html\"",
+                                "\"/tmp/a.html", "", "  ", "-new-instance", "--remote-debugging-port=1", "javascript:alert(1)",
                                 "ftp://example.com/", "data:text/html,x", "https://", "relative/file.html"}) {
         SCOPED_TRACE(refused);
         EXPECT_FALSE(BrowseURL(refused, true));

@@ -61,6 +61,7 @@ TEST(Colors, SystemColoursFollowPalette)
     const QPalette saved = QGuiApplication::palette();
     QPalette p = saved;
     p.setColor(QPalette::Button, QColor(0xF0, 0xF0, 0xF0));
+    p.setColor(QPalette::Window, QColor(0xF0, 0xF0, 0xF0));
     p.setColor(QPalette::Text, QColor(1, 2, 3));
     p.setColor(QPalette::Base, QColor(250, 251, 252));
     p.setColor(QPalette::Link, QColor(0, 102, 204));
@@ -70,7 +71,7 @@ TEST(Colors, SystemColoursFollowPalette)
     EXPECT_EQ(ColorToRGB(clWindowText), RGB(1, 2, 3));
     EXPECT_EQ(ColorToRGB(clWindow), RGB(250, 251, 252));
     EXPECT_EQ(ColorToRGB(clHotLight), RGB(0, 102, 204));
-    EXPECT_EQ(ColorToRGB(clGrayText), RGB(109, 109, 109));
+    EXPECT_EQ(ColorToRGB(clGrayText), RGB(109, 109, 109));  // readable already: unchanged
     EXPECT_EQ(ColorToQColor(clBtnFace), QColor(0xF0, 0xF0, 0xF0));
     EXPECT_EQ(SystemColorToRGB(25), clBlack);  // unused index
     // Every index of 0..24 resolves to a colour without marker bits.
@@ -176,3 +177,74 @@ TEST(Colors, LuminanceArithmetic)
 }
 
 } // namespace
+
+TEST(Colors, ContrastRatios)
+{
+    EXPECT_NEAR(ContrastRatio(clBlack, clWhite), 21.0, 1e-9);
+    EXPECT_NEAR(ContrastRatio(clWhite, clBlack), 21.0, 1e-9);
+    EXPECT_NEAR(ContrastRatio(clSilver, clSilver), 1.0, 1e-9);
+    EXPECT_NEAR(ContrastRatio(RGB(109, 109, 109), clWhite), 5.17, 0.01);
+    EXPECT_NEAR(ContrastRatio(RGB(118, 118, 118), clWhite), 4.54, 0.01);
+}
+
+// Text pushed just far enough from its background, toward black on light and white on dark.
+TEST(Colors, ReadableTextColors)
+{
+    struct Case {
+        TColor text, background;
+        double ratio;
+        bool unchanged;
+    };
+    const Case cases[] = {
+        {clBlack, clWhite, TextContrast, true},
+        {RGB(109, 109, 109), clWhite, TextContrast, true},
+        {RGB(160, 160, 160), clWhite, TextContrast, false},        // a light palette's grey text
+        {RGB(240, 240, 240), clWhite, DisabledTextContrast, false},  // button face as text
+        {RGB(240, 240, 240), RGB(240, 240, 240), TextContrast, false},
+        {RGB(200, 40, 40), RGB(230, 120, 120), TextContrast, false},  // a hue on a selected row
+        {RGB(90, 90, 90), RGB(30, 30, 30), TextContrast, false},      // dark theme: lighter
+        {clWhite, clBlack, TextContrast, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((ColorToString(c.text) + " on " + ColorToString(c.background)).toStdString());
+        const TColor t = ReadableTextColor(c.text, c.background, c.ratio);
+        EXPECT_GE(ContrastRatio(t, c.background), c.ratio);
+        EXPECT_EQ(t == c.text, c.unchanged);
+        if (!c.unchanged) {
+            // Not further than needed: one step back toward the original falls short.
+            EXPECT_LT(ContrastRatio(t, c.background), c.ratio + 1.0);
+        }
+    }
+    EXPECT_LT(GetRValue(ReadableTextColor(RGB(160, 160, 160), clWhite, TextContrast)), 160);
+    EXPECT_GT(GetRValue(ReadableTextColor(RGB(90, 90, 90), RGB(30, 30, 30), TextContrast)), 90);
+    EXPECT_EQ(ReadableTextColor(clNone, clWhite, TextContrast), clNone);
+}
+
+// Grey text keeps 4.5:1 on every plain background of the palette, disabled text 3:1.
+TEST(Colors, PaletteTextStaysReadable)
+{
+    const QPalette saved = QGuiApplication::palette();
+    for (const QColor grey : {QColor(190, 190, 190), QColor(160, 160, 160), QColor(109, 109, 109)}) {
+        SCOPED_TRACE(grey.name().toStdString());
+        QPalette p = saved;
+        p.setColor(QPalette::Base, Qt::white);
+        p.setColor(QPalette::Window, QColor(239, 239, 239));
+        p.setColor(QPalette::Button, QColor(240, 240, 240));
+        p.setColor(QPalette::Disabled, QPalette::Text, grey);
+        p.setColor(QPalette::Disabled, QPalette::WindowText, grey);
+        p.setColor(QPalette::Disabled, QPalette::ButtonText, grey);
+        for (QPalette::ColorRole role : {QPalette::Base, QPalette::Window, QPalette::Button})
+            p.setColor(QPalette::Disabled, role, p.color(QPalette::Active, role));
+        QGuiApplication::setPalette(p);
+        for (TColor background : {clWindow, clBtnFace, clMenu})
+            EXPECT_GE(ContrastRatio(ColorToRGB(clGrayText), ColorToRGB(background)), TextContrast);
+        MakeDisabledTextReadable(p);
+        for (auto [text, background] : {std::pair{QPalette::Text, QPalette::Base},
+                                        std::pair{QPalette::WindowText, QPalette::Window},
+                                        std::pair{QPalette::ButtonText, QPalette::Button}})
+            EXPECT_GE(ContrastRatio(QColorToColor(p.color(QPalette::Disabled, text)),
+                                    QColorToColor(p.color(QPalette::Disabled, background))),
+                      DisabledTextContrast);
+    }
+    QGuiApplication::setPalette(saved);
+}

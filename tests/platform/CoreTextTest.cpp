@@ -5,6 +5,8 @@
 #include "platform/core/FormatSettings.h"
 #include "platform/core/NumberText.h"
 
+#include "platform/core/TextFile.h"
+
 #include <gtest/gtest.h>
 
 #include <QLocale>
@@ -189,6 +191,30 @@ TEST(AnsiCodePage, EveryByteRoundTrips)
     EXPECT_TRUE(IsAnsiRepresentable(QString::fromUtf8("caf\u00e9 \u20ac")));
     EXPECT_FALSE(IsAnsiRepresentable(QString::fromUtf8("\u0416")));
     EXPECT_EQ(ToAnsi(QString::fromUtf8("\u0416")), "?");
+}
+
+// Line breaks between a text edit (LF) and the model and data file (CR LF, which the storage keeps).
+TEST(TextLines, StoredAndEditorLineBreaks)
+{
+    struct Case {
+        QString editor, stored;
+    };
+    const Case cases[] = {
+        {"IBAN 123\nBIC 456", "IBAN 123\r\nBIC 456"},
+        {"a\nb\nc", "a\r\nb\r\nc"},
+        {"a\r\nb\rc", "a\r\nb\r\nc"},
+        {QString("a") + QChar(QChar::ParagraphSeparator) + "b" + QChar(QChar::LineSeparator) + "c", "a\r\nb\r\nc"},
+        {"\n\nx\n", "\r\n\r\nx\r\n"},
+        {"one line", "one line"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.editor.toStdString());
+        EXPECT_EQ(StoredLineBreaks(c.editor), c.stored);
+        EXPECT_EQ(StoredLineBreaks(c.stored), c.stored);
+        EXPECT_EQ(EditorLineBreaks(c.stored), QString(c.stored).replace("\r\n", "\n"));
+        EXPECT_EQ(SplitTextLines(StoredLineBreaks(c.editor)), SplitTextLines(EditorLineBreaks(c.stored)));
+    }
 }
 
 }  // namespace

@@ -203,7 +203,7 @@ TEST_F(DateTextTest, ReadingDateAndTime)
 TEST_F(DateTextTest, LocaleTextsReadBack)
 {
     const TDateTime v = EncodeDateTime(2024, 11, 23, 21, 5, 30, 0);
-    for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::English, QLocale::UnitedKingdom),
+    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::English, QLocale::UnitedKingdom),
                                   QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::Dutch, QLocale::Netherlands),
                                   QLocale(QLocale::French, QLocale::France)}) {
         const TFormatSettings fs = TFormatSettings::FromLocale(locale);
@@ -212,6 +212,35 @@ TEST_F(DateTextTest, LocaleTextsReadBack)
         ASSERT_TRUE(TryStrToDateTime(text, back, fs)) << locale.name().toStdString() << " " << text.toStdString();
         EXPECT_NEAR(back, v, 1e-9) << locale.name().toStdString() << " " << text.toStdString();
         EXPECT_EQ(fs.ListSeparator, fs.DecimalSeparator == QLatin1Char(',') ? QLatin1Char(';') : QLatin1Char(','));
+    }
+}
+
+// The conventions installed at start-up, by locale: the date order of the short date, the time
+// of the status texts and the currency (the C locale names none: the program's "€").
+TEST_F(DateTextTest, ConventionsOfTheUsersLocale)
+{
+    struct Case {
+        QLocale locale;
+        const char* shortDate;
+        const char* time;
+        const char* currency;
+    };
+    const Case cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), "13/12/2026", "05:28:48", "£"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "12/13/26", "5:28:48 AM", "$"},
+        {QLocale(QLocale::German, QLocale::Germany), "13.12.26", "05:28:48", "€"},
+        {QLocale::c(), "13-12-2026", "05:28:48", "€"},
+    };
+    const TDateTime v = EncodeDateTime(2026, 12, 13, 5, 28, 48, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        const TFormatSettings fs = TFormatSettings::FromLocale(c.locale);
+        EXPECT_EQ(DateToStr(v, fs), QString::fromUtf8(c.shortDate));
+        EXPECT_EQ(TimeToStr(v, fs), QString::fromUtf8(c.time));
+        EXPECT_EQ(fs.CurrencyString, QString::fromUtf8(c.currency));
+        TDateTime back = 0;
+        EXPECT_TRUE(TryStrToDate(DateToStr(v, fs), back, fs));
+        EXPECT_EQ(back, EncodeDate(2026, 12, 13));
     }
 }
 

@@ -11,7 +11,9 @@
 #include "storage/TreeFiler.h"
 
 #include <QFile>
+#include <QFontMetricsF>
 #include <QImage>
+#include <QLocale>
 #include <QPainter>
 #include <QRegularExpression>
 
@@ -231,10 +233,12 @@ QString LogText(const std::vector<TPage>& Pages)
         for (const TCall& c : Pages[i].Calls)
             text += CallText(c) + QLatin1Char('\n');
     }
-    // The date and decimal separator follow the machine's conventions, as the plug-in's do.
-    text.replace(DateToStr(45626), QStringLiteral("<date>"));
-    if (FormatSettings().DecimalSeparator != QLatin1Char('.'))
-        text.replace(QRegularExpression(QStringLiteral("(\\d)%1(\\d)").arg(QRegularExpression::escape(FormatSettings().DecimalSeparator))),
+    // The date and decimal separator follow the machine's conventions: the plug-in installs the
+    // system locale's when it is loaded.
+    const TFormatSettings machine = TFormatSettings::FromLocale(QLocale::system());
+    text.replace(DateToStr(45626, machine), QStringLiteral("<date>"));
+    if (machine.DecimalSeparator != QLatin1Char('.'))
+        text.replace(QRegularExpression(QStringLiteral("(\\d)%1(\\d)").arg(QRegularExpression::escape(machine.DecimalSeparator))),
                      QStringLiteral("\\1.\\2"));
     return text;
 }
@@ -510,6 +514,81 @@ TEST(InvoiceLindraHost, ListedAsLindraAndDrawsTheAccentBarWithAWhiteTitle)
     EXPECT_GT(white, 20);
     if (qEnvironmentVariableIsSet("ZENTAVO_LINDRA_PAGE"))
         image.save(qEnvironmentVariable("ZENTAVO_LINDRA_PAGE"));
+    TZentavoTemplate::UnloadLibrary();
+    TZentavoTemplate::SetTemplatesFolder(QString());
+}
+
+// Payment information of two and three lines, on every page of a three-page invoice: the lines
+// stack one under the other at the foot, and no text of a page overprints another.
+TEST(InvoiceLindraHost, PaymentLinesStackAtTheFootOfEveryPage)
+{
+    InstallFontSubstitutions();
+    TreeFilerUTF8Mode = true;
+    TZentavoTemplate::SetTemplatesFolder(TemplatesDir);
+    TZentavoTemplate::RefreshDLLList();
+    QList<TZentavoTemplateItem> items;
+    TZentavoTemplate::GetTemplates(rtInvoice, items);
+    int index = -1;
+    for (const auto& i : items)
+        if (i.DisplayName == QStringLiteral("Lindra"))
+            index = i.Index;
+    ASSERT_GE(index, 0);
+
+    const struct {
+        QString payment;
+        QStringList lines;  // the first part of each line, as drawn at the left
+    } cases[] = {
+        {QStringLiteral("Due within 14 days\r\nBIC COBADEFFXXX"), {"Due within 14 days", "BIC COBADEFFXXX"}},
+        {QStringLiteral("Due within 14 days|IBAN DE00 1234|Thank you\r\nBIC COBADEFFXXX\r\nKvK 1234"),
+         {"Due within 14 days", "BIC COBADEFFXXX", "KvK 1234"}},
+    };
+    const QRect print(41, 58, 745, 1053);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.payment.toStdString());
+        auto data = InvoiceData(2, 1, 70, 3, 4);
+        data->WriteString(QStringLiteral("PaymentInformation"), c.payment);
+        TZentavoTemplate renderer(index, data.get());
+        ASSERT_TRUE(renderer.InitializeTemplate());
+        std::vector<std::unique_ptr<TRecordingPaintDevice>> devices;
+        std::vector<std::unique_ptr<QPainter>> painters;
+        const int pages = renderer.RenderPages([&](int, TTemplatePageRenderer::TPageTarget& t) {
+            devices.push_back(std::make_unique<TRecordingPaintDevice>(827, 1169));
+            painters.push_back(std::make_unique<QPainter>(devices.back().get()));
+            t.Canvas = painters.back().get();
+            t.PageRect = QRect(0, 0, 827, 1169);
+            t.PrintRect = print;
+            return true;
+        });
+        painters.clear();
+        EXPECT_GE(pages, 3);
+        for (int p = 0; p < pages; ++p) {
+            SCOPED_TRACE(p);
+            const auto& texts = devices[size_t(p)]->Engine().Texts;
+            std::vector<double> ys;
+            double height = 0;
+            for (const QString& line : c.lines)
+                for (const TRecordedText& t : texts)
+                    if (t.Text == line) {
+                        ys.push_back(t.Baseline.y());
+                        height = QFontMetricsF(t.Font).ascent() + QFontMetricsF(t.Font).descent();
+                    }
+            ASSERT_EQ(ys.size(), size_t(c.lines.size()));
+            for (size_t i = 1; i < ys.size(); ++i)
+                EXPECT_GE(ys[i] - ys[i - 1], height * 0.9);
+            EXPECT_LE(ys.back(), print.bottom());
+            // No two texts of the page share any ink box.
+            auto box = [](const TRecordedText& t) {
+                const QFontMetricsF m(t.Font);
+                return QRectF(t.Baseline.x(), t.Baseline.y() - m.ascent(), m.horizontalAdvance(t.Text),
+                              m.ascent() + m.descent());
+            };
+            for (size_t i = 0; i < texts.size(); ++i)
+                for (size_t j = i + 1; j < texts.size(); ++j)
+                    if (!texts[i].Text.trimmed().isEmpty() && !texts[j].Text.trimmed().isEmpty())
+                        EXPECT_FALSE(box(texts[i]).adjusted(0, 1, 0, -1).intersects(box(texts[j]).adjusted(0, 1, 0, -1)))
+                            << texts[i].Text.toStdString() << " / " << texts[j].Text.toStdString();
+        }
+    }
     TZentavoTemplate::UnloadLibrary();
     TZentavoTemplate::SetTemplatesFolder(QString());
 }

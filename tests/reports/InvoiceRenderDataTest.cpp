@@ -4,6 +4,7 @@
 
 #include "model/Invoices.h"
 #include "platform/core/FormatSettings.h"
+#include "platform/core/TextFile.h"
 #include "reports/printing/InvoiceRenderData.h"
 #include "storage/TreeFiler.h"
 
@@ -133,6 +134,38 @@ TEST_F(RenderDataTest, FixtureInvoiceGivesTheGoldenTree)
     ASSERT_NE(textOnly, nullptr);
     EXPECT_EQ(textOnly->NodeCount(), 3);  // ItemUnit, Description, Task
     ExpectGolden(QStringLiteral("InvoiceRenderData.xml"), XmlOf(*node));
+}
+
+// Payment information of two and three lines, as the settings edit gives it (LF), reaches the
+// template's data text as lines, also through the XML form the plug-in reads.
+TEST_F(RenderDataTest, PaymentInformationKeepsItsLines)
+{
+    struct Case {
+        QString typed;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"Due within [due] days\nBIC COBADEFFXXX", {"Due within 14 days", "BIC COBADEFFXXX"}},
+        {"IBAN DE00|Due within [due] days\nBIC COBADEFFXXX\n\nThank you", {"IBAN DE00|Due within 14 days", "BIC COBADEFFXXX", "", "Thank you"}},
+        // A text that came in with lone line feeds still reaches the page as lines.
+        {"a\rb", {"a", "b"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        root->Invoices()->SetPaymentInformation(StoredLineBreaks(c.typed));
+        auto node = TTreeFilerNode::Create();
+        FillInvoiceRenderData(node.get(), invoice);
+        auto read = TTreeFilerNode::Create();
+        QBuffer xml;
+        xml.setData(XmlOf(*node));
+        ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(read->LoadFromXML(xml));
+        EXPECT_EQ(SplitTextLines(read->ReadString(QStringLiteral("PaymentInformation"), QString())), c.lines);
+    }
+    root->Invoices()->SetPaymentInformation(QStringLiteral("x\ny"));  // a lone LF set by other code
+    auto node = TTreeFilerNode::Create();
+    FillInvoiceRenderData(node.get(), invoice);
+    EXPECT_EQ(node->ReadString(QStringLiteral("PaymentInformation"), QString()), QStringLiteral("x\r\ny"));
 }
 
 TEST_F(RenderDataTest, InvoiceWithoutClientHasNoClientKeys)

@@ -13,7 +13,9 @@
 #include "reports/invoices/ZentavoInvoicesFrameUnit.h"
 #include "reports/invoices/ZentavoRecordInvoice.h"
 #include "reports/printing/ZentavoPrint.h"
+#include "controls/DTPEx.h"
 #include "controls/SComboBox.h"
+#include "platform/core/MathUtil.h"
 #include "controls/TransparentButton.h"
 #include "tests/grid/FakeGridDialogs.h"
 #include "tests/reports/ReportFixture.h"
@@ -289,9 +291,43 @@ TEST_F(InvoicesFrameTest, StatusWorkflow)
             EXPECT_TRUE(dialogs.Asked.empty()) << what;
         // Only a Draft can be edited.
         EXPECT_EQ(frame->edNumber->isEnabled(), inv->Status() == isDraft) << what;
+        EXPECT_EQ(frame->dtDate->isEnabled(), inv->Status() == isDraft) << what;
         EXPECT_EQ(frame->btnAddEntry->isEnabled(), inv->Status() == isDraft) << what;
         EXPECT_TRUE(frame->btnPreview->isEnabled());
         EXPECT_EQ(frame->lbInvoices->currentItem()->text(), inv->PrettyText()) << what;
+    }
+}
+
+// A finalised invoice's date is read-only like its other fields: the picker takes no key, wheel
+// or calendar, and no other edit writes the picker's date into it.
+TEST_F(InvoicesFrameTest, AFinalisedInvoiceKeepsItsDate)
+{
+    TFakeGridDialogs dialogs;
+    const TZentavoInvoiceStatus statuses[] = {isSubmitted, isApproved, isPaid, isRejected};
+    for (const TZentavoInvoiceStatus status : statuses)
+        AddInvoice(QStringLiteral("S-%1").arg(int(status)), EncodeDate(2024, 12, 1), status);
+    root->Invoices()->SetFilterSettings(QString());
+    frame->Initialize();
+    frame->show();
+    for (const TZentavoInvoiceStatus status : statuses) {
+        SCOPED_TRACE(int(status));
+        frame->SelectInvoice(QStringLiteral("S-%1").arg(int(status)));
+        TZentavoInvoice* inv = frame->Active();
+        ASSERT_TRUE(inv && inv->Status() == status);
+        EXPECT_FALSE(frame->dtDate->isEnabled());
+        frame->dtDate->setFocus();
+        for (int key : {Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_1}) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, key == Qt::Key_1 ? QStringLiteral("1") : QString());
+            QApplication::sendEvent(frame->dtDate, &press);
+        }
+        const QPointF centre(frame->dtDate->width() / 2.0, frame->dtDate->height() / 2.0);
+        QWheelEvent wheel(centre, frame->dtDate->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(frame->dtDate, &wheel);
+        // Another edit of the page does not carry the picker's date into the invoice either.
+        frame->InvoiceChanged(frame->cbClient);
+        EXPECT_EQ(inv->Date(), EncodeDate(2024, 12, 1));
+        EXPECT_EQ(Trunc(frame->dtDate->DateTime()), Trunc(EncodeDate(2024, 12, 1)));
     }
 }
 

@@ -52,6 +52,41 @@ TEST(PrintPDF, InvoiceThroughLindra)
             << fonts[i].toStdString();
 }
 
+// A three-page invoice with a two-line payment block: each payment line is a line of its own
+// at the foot of every page. ZENTAVO_KEEP_PDF=<file> keeps the PDF to look at.
+TEST(PrintPDF, ThreePagesWithATwoLinePaymentBlock)
+{
+    const int index = LindraIndex();
+    ASSERT_GE(index, 0);
+    auto data = InvoiceTree(75);
+    data->WriteInteger(QStringLiteral("InvoiceLayout"), 1);  // details only
+    data->WriteString(QStringLiteral("PaymentInformation"), QStringLiteral("Due within 14 days\r\nBIC COBADEFFXXX"));
+    TZentavoTemplate renderer(index, data.get());
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Invoice 2026-042.pdf"));
+    const TPDFResult r = WriteTemplatePDF(renderer, file);
+    ASSERT_TRUE(r.Ok) << r.Error.toStdString();
+    EXPECT_EQ(r.Pages, 3);
+    if (qEnvironmentVariableIsSet("ZENTAVO_KEEP_PDF"))
+        QFile::copy(file, qEnvironmentVariable("ZENTAVO_KEEP_PDF"));
+    for (int page = 1; page <= r.Pages; ++page) {
+        SCOPED_TRACE(page);
+        const QString text = Tool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"),
+                                                                QString::number(page), QStringLiteral("-l"),
+                                                                QString::number(page), file, QStringLiteral("-")});
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        int due = -1, bic = -1;
+        for (int i = 0; i < lines.size(); ++i) {
+            if (lines[i].trimmed() == QStringLiteral("Due within 14 days"))
+                due = i;
+            if (lines[i].trimmed() == QStringLiteral("BIC COBADEFFXXX"))
+                bic = i;
+        }
+        EXPECT_GE(due, 0) << text.toStdString();
+        EXPECT_EQ(bic, due + 1) << text.toStdString();
+    }
+}
+
 TEST(PrintPDF, UnwritableFolderFailsAndLeavesNothing)
 {
     const int index = LindraIndex();

@@ -300,6 +300,36 @@ TEST_F(ReportPageTest, ColumnsFitLargeAmounts)
     EXPECT_GT(grids, 1);
 }
 
+// A whole amount is stored shorter than a smaller one with cents ("10000" against "1961.25") yet
+// shows wider: the widest shown amount decides the column.
+TEST_F(ReportPageTest, ColumnsFitWholeAmountsStoredShort)
+{
+    TZentavoProject* p = AddProject(QStringLiteral("Totals"));
+    Add(p, EncodeDateTime(2024, 11, 20, 9, 0, 0, 0), 1, QStringLiteral("Work"), 1961.25);
+    Add(p, EncodeDateTime(2024, 11, 21, 9, 0, 0, 0), 100, QStringLiteral("Work"), 100);
+    TReportFrame frame;
+    frame.resize(1200, 800);
+    frame.Initialize(p);
+    frame.BuildReports();
+    int checked = 0;
+    for (QObject* object : frame.Objects())
+        if (auto* grid = qobject_cast<TFloatGridEx*>(object)) {
+            QFont bold = grid->font();
+            bold.setBold(true);
+            const QFontMetrics fm(bold);
+            for (int c = 0; c < grid->ColCount(); ++c)
+                for (int r = 1; r < grid->RowCount() && grid->ColWidths(c) > 0; ++r) {
+                    QString text;
+                    grid->GetCellDisplayText(c, r, text, true);
+                    if (text.contains(QStringLiteral("10000.00"))) {
+                        ++checked;
+                        EXPECT_LT(fm.horizontalAdvance(text), grid->ColWidths(c)) << text.toStdString();
+                    }
+                }
+        }
+    EXPECT_GT(checked, 0);
+}
+
 }  // namespace
 
 namespace {
