@@ -36,12 +36,13 @@ constexpr int TextFlags = Qt::TextWordWrap | Qt::TextExpandTabs;
 constexpr int LinkGap = 10;
 constexpr int CornerEllipse = 11;
 
-// Links stand 10 pixels apart. The " | " between them ends where the next link starts, so its
-// leading space and bar take the gap; only a font so large that the bar would reach into the
-// link before it widens the gap to keep the bar clear.
+// Links stand 10 pixels apart. The " | " between them ends where the next link starts; where it
+// is wider than 10 pixels (the light 11-point message font on this platform makes it 12 or
+// more) it would lie over the end of the link before it and its bar would touch that link, so
+// the gap is then the separator's own width.
 int LinkSpacing(const QFontMetrics& Metrics)
 {
-    return std::max(LinkGap, Metrics.horizontalAdvance(QStringLiteral(" |")));
+    return std::max(LinkGap, Metrics.horizontalAdvance(QStringLiteral(" | ")));
 }
 
 TQuickHelpBalloonHint* gCurrentBalloon = nullptr;

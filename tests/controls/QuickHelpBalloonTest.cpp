@@ -250,9 +250,9 @@ TEST(QuickHelpBalloonLayout, StemsOffsetsLinksAndCloseButton)
     EXPECT_EQ(window.MsgRect().width(), msgWidth + close.width()) << "the texts widen by the button";
 }
 
-// Links stand 10 pixels apart with the " | " ending where the next one starts; only a font whose
-// bar would reach into the link before it widens the gap.
-TEST(QuickHelpBalloonLayout, LinksStandTenPixelsApartUnlessTheBarWouldTouch)
+// Links stand 10 pixels apart with the " | " ending where the next one starts; a separator wider
+// than that widens the gap to its own width, so that it never lies over the link before it.
+TEST(QuickHelpBalloonLayout, LinksStandTenPixelsApartUnlessTheSeparatorIsWider)
 {
     const QFont saved = BalloonMessageFont().Font;
     struct Case
@@ -260,13 +260,13 @@ TEST(QuickHelpBalloonLayout, LinksStandTenPixelsApartUnlessTheBarWouldTouch)
         int PixelSize;
         bool Literal;
     };
-    for (const Case c : {Case{11, true}, Case{15, true}, Case{60, false}})
+    for (const Case c : {Case{9, true}, Case{11, true}, Case{16, false}, Case{60, false}})
     {
         QFont f(QStringLiteral("Liberation Sans"));
         f.setPixelSize(c.PixelSize);
         BalloonMessageFont().Font = f;
         const QFontMetrics fm(f);
-        ASSERT_EQ(fm.horizontalAdvance(" |") <= 10, c.Literal) << "case font " << c.PixelSize;
+        ASSERT_EQ(fm.horizontalAdvance(" | ") <= 10, c.Literal) << "case font " << c.PixelSize;
 
         TQuickHelpBalloonHint hint;
         hint.SetLinks({"<< Prev", "Next >>"});
@@ -281,9 +281,8 @@ TEST(QuickHelpBalloonLayout, LinksStandTenPixelsApartUnlessTheBarWouldTouch)
         ASSERT_EQ(window.SeparatorRects().size(), 1u);
         const QRect prev = window.LinkRects()[0], next = window.LinkRects()[1], bar = window.SeparatorRects()[0];
         EXPECT_EQ(Right(bar), next.x()) << c.PixelSize;
-        EXPECT_EQ(next.x() - Right(prev), c.Literal ? 10 : fm.horizontalAdvance(" |")) << c.PixelSize;
-        // The bar itself (after the leading space) never stands on the link before it.
-        EXPECT_GE(bar.x() + fm.horizontalAdvance(" "), Right(prev) - 1) << c.PixelSize;
+        EXPECT_EQ(next.x() - Right(prev), c.Literal ? 10 : fm.horizontalAdvance(" | ")) << c.PixelSize;
+        EXPECT_GE(bar.x(), Right(prev)) << c.PixelSize << ": the separator stays clear of the link before it";
     }
     BalloonMessageFont().Font = saved;
 }
