@@ -1,5 +1,6 @@
 #include "controls/ColorPickerButton.h"
 
+#include "controls/QuickHelpBalloon.h"
 #include "controls/paint/EdgePaint.h"
 #include "platform/ScreenColorPortal.h"
 #include "platform/core/MathUtil.h"
@@ -16,7 +17,6 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
-#include <QToolTip>
 #include <QWindow>
 
 using namespace ColorPicker;
@@ -585,27 +585,39 @@ void TColorPopup::leaveEvent(QEvent* e)
         SetHover(kNoCell);
 }
 
-QString TColorPopup::HintAt(QPoint pos, int& timeoutMs) const
+QString TColorPopup::HintAt(QPoint pos, int& timeoutMs, QRect& area) const
 {
     timeoutMs = -1;
+    // Anywhere else a move ends the hint.
+    area = QRect(pos, QSize(1, 1));
     QString hint;
     const int hit = pos.y() < fLogic.CompactHeight() ? fLogic.HitTest(pos) : kNoCell;
-    if (hit >= 0)
+    if (hit >= 0) {
+        area = fLogic.CellRect(hit);
         return TColorPaletteLogic::CellHint(hit);
+    }
+    if (hit == kDefaultCell)
+        area = fLogic.DefaultTextRect();
+    else if (hit == kCustomCell)
+        area = fLogic.CustomTextRect();
     if (hit == kNoCell && fSelectedIndex == kCustomCell && pos.y() >= fLogic.CompactHeight()) {
         if (fLogic.SliderRect().contains(pos)) {
             timeoutMs = 5000;
             return QStringLiteral("Intensity: %1%").arg(Round(fLogic.CenterIntensity() * 100));
         }
-        TColor c = clNone;
+        const TCombEntry* cell = nullptr;
         const int bw = fLogic.HitBWComb(pos);
         const int comb = fLogic.HitColorComb(pos);
         if (bw >= 0)
-            c = fLogic.BWCombs()[size_t(bw)].Color;
+            cell = &fLogic.BWCombs()[size_t(bw)];
         else if (comb >= 0)
-            c = fLogic.ColorCombs()[size_t(comb)].Color;
-        if (c != clNone) {
+            cell = &fLogic.ColorCombs()[size_t(comb)];
+        if (cell) {
             timeoutMs = 5000;
+            const int half = std::max(1, fLogic.CombSize() / 2);
+            const QPoint centre = cell->pos.toPoint();
+            area = QRect(centre.x() - half, centre.y() - half, 2 * half + 1, 2 * half + 1);
+            const TColor c = cell->Color;
             return QStringLiteral("red: %1, green: %2, blue: %3").arg(GetRValue(c)).arg(GetGValue(c)).arg(GetBValue(c));
         }
     }
@@ -621,11 +633,10 @@ bool TColorPopup::event(QEvent* e)
     if (e->type() == QEvent::ToolTip) {
         auto* he = static_cast<QHelpEvent*>(e);
         int timeout = -1;
-        const QString hint = HintAt(he->pos(), timeout);
-        if (hint.isEmpty())
-            QToolTip::hideText();
-        else
-            QToolTip::showText(he->globalPos(), hint, this, QRect(), timeout);
+        QRect area;
+        const QString hint = HintAt(he->pos(), timeout, area);
+        // Like every hint of the program: a balloon, shown while the help switch allows it.
+        ShowApplicationHint(he->globalPos(), hint, this, area, timeout);
         return true;
     }
     return TBufferedControl::event(e);

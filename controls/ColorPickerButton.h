@@ -98,7 +98,9 @@ private:
     void DrawCell(QPainter& p, int index);
     void HandleComb(QPoint pos);
     void SetHover(int index);
-    QString HintAt(QPoint pos, int& timeoutMs) const;
+    // The hint at a point, how long it shows (-1: as long as its text asks) and the area it
+    // belongs to.
+    QString HintAt(QPoint pos, int& timeoutMs, QRect& area) const;
     int DefaultAccelerator() const;
 
     TColorPickerButton* fOwner;

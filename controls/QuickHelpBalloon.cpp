@@ -36,8 +36,10 @@ constexpr int TextFlags = Qt::TextWordWrap | Qt::TextExpandTabs;
 constexpr int LinkGap = 10;
 constexpr int CornerEllipse = 11;
 
-// Links stand 10 pixels apart, or as far as the " | " between them needs, so that it never
-// runs into the link before it.
+// Links stand 10 pixels apart. The " | " between them ends where the next link starts; where it
+// is wider than 10 pixels (the light 11-point message font on this platform makes it 12 or
+// more) it would lie over the end of the link before it and its bar would touch that link, so
+// the gap is then the separator's own width.
 int LinkSpacing(const QFontMetrics& Metrics)
 {
     return std::max(LinkGap, Metrics.horizontalAdvance(QStringLiteral(" | ")));
@@ -181,7 +183,8 @@ bool HintAllowed(const QString& Hint, bool HelpSwitch)
     return HelpSwitch || Hint.startsWith(QLatin1Char('!'));
 }
 
-void ShowApplicationHint(const QPoint& GlobalPos, const QString& Hint, QWidget* Widget, const QRect& Rect)
+void ShowApplicationHint(const QPoint& GlobalPos, const QString& Hint, QWidget* Widget, const QRect& Rect,
+                         int HidePause)
 {
     TGlobalCtrl* ctrl = TGlobalCtrl::Instance();
     if (!HintAllowed(Hint, gHelpSwitch))
@@ -192,13 +195,13 @@ void ShowApplicationHint(const QPoint& GlobalPos, const QString& Hint, QWidget* 
     if (ctrl->UseBalloonAsApplicationHint())
     {
         QToolTip::hideText();
-        ctrl->ShowHint(GlobalPos, Hint, Widget, Rect);
+        ctrl->ShowHint(GlobalPos, Hint, Widget, Rect, HidePause);
         return;
     }
     // The platform's tooltip: the header after the message.
     const THintText t = SplitHintText(Hint);
     const QString text = t.HasHeader && !t.Header.isEmpty() ? t.Header + QLatin1Char('\n') + t.Message : t.Message;
-    QToolTip::showText(GlobalPos, text, Widget, Rect.isValid() ? Rect : QRect());
+    QToolTip::showText(GlobalPos, text, Widget, Rect.isValid() ? Rect : QRect(), HidePause > 0 ? HidePause : -1);
 }
 
 void HideApplicationHint()
@@ -1327,7 +1330,8 @@ TQuickHelpBalloonWindow* TGlobalCtrl::HintWindow()
     return fHintWindow;
 }
 
-void TGlobalCtrl::ShowHint(const QPoint& GlobalPos, const QString& Hint, QWidget* Widget, const QRect& Rect)
+void TGlobalCtrl::ShowHint(const QPoint& GlobalPos, const QString& Hint, QWidget* Widget, const QRect& Rect,
+                           int HidePause)
 {
     TQuickHelpBalloonWindow* window = HintWindow();
     QRect area = Rect.isValid() ? Rect : (Widget ? Widget->rect() : QRect());
@@ -1336,7 +1340,7 @@ void TGlobalCtrl::ShowHint(const QPoint& GlobalPos, const QString& Hint, QWidget
     // The same hint for the same spot stays as it is.
     if (window->isVisible() && Hint == fHintText && Widget == fHintWidget && area == fHintRect)
     {
-        fHideTimer->start(std::max(ApplicationHintHidePause, 1));
+        fHideTimer->start(HidePause > 0 ? HidePause : std::max(ApplicationHintHidePause, 1));
         return;
     }
     fHintText = Hint;
@@ -1344,7 +1348,7 @@ void TGlobalCtrl::ShowHint(const QPoint& GlobalPos, const QString& Hint, QWidget
     fHintRect = area;
     window->hide();
     window->ActivateHint(GlobalPos + QPoint(0, CursorHeight()), Hint);
-    fHideTimer->start(std::max(ApplicationHintHidePause, 1));
+    fHideTimer->start(HidePause > 0 ? HidePause : std::max(ApplicationHintHidePause, 1));
 }
 
 void TGlobalCtrl::HideHint()

@@ -115,8 +115,9 @@ bool HintAllowed(const QString& Hint, bool HelpSwitch);
 // The one entry point for hints a control shows by itself (table cells, list flags): a balloon
 // while balloons are the application's hints, else the platform's tooltip; gated by the help
 // switch either way. Rect (in Widget's coordinates) is where the mouse may stay; an empty Hint
-// hides the hint on screen.
-void ShowApplicationHint(const QPoint& GlobalPos, const QString& Hint, QWidget* Widget, const QRect& Rect = QRect());
+// hides the hint on screen. HidePause (ms) above 0 replaces the pause the hint's length gives.
+void ShowApplicationHint(const QPoint& GlobalPos, const QString& Hint, QWidget* Widget, const QRect& Rect = QRect(),
+                         int HidePause = -1);
 void HideApplicationHint();
 
 // ---- balloon windows ------------------------------------------------------------------------
@@ -403,7 +404,8 @@ public:
 
     // The application hint window, created on demand.
     TQuickHelpBalloonWindow* HintWindow();
-    void ShowHint(const QPoint& GlobalPos, const QString& Hint, QWidget* Widget, const QRect& Rect);
+    void ShowHint(const QPoint& GlobalPos, const QString& Hint, QWidget* Widget, const QRect& Rect,
+                  int HidePause = -1);
     void HideHint();
     bool HintShowing() const;
     QTimer* HintHideTimer() const { return fHideTimer; }

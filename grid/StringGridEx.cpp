@@ -147,12 +147,10 @@ void TStringGridEx::SetFixedCols(int value)
         value = 0;
     if (value >= fColCount)
         throw Exception(QStringLiteral("Fixed column count must be less than column count"));
+    if (value == fFixedCols)
+        return;
     fFixedCols = value;
-    fCurrent.X = std::max(fCurrent.X, value);
-    fAnchor.X = std::max(fAnchor.X, value);
-    fTopLeft.X = std::max(fTopLeft.X, value);
-    UpdateScrollBars();
-    viewport()->update();
+    StartAtFirstCells();
 }
 
 void TStringGridEx::SetFixedRows(int value)
@@ -161,12 +159,33 @@ void TStringGridEx::SetFixedRows(int value)
         value = 0;
     if (value >= fRowCount)
         throw Exception(QStringLiteral("Fixed row count must be less than row count"));
+    if (value == fFixedRows)
+        return;
     fFixedRows = value;
-    fCurrent.Y = std::max(fCurrent.Y, value);
-    fAnchor.Y = std::max(fAnchor.Y, value);
-    fTopLeft.Y = std::max(fTopLeft.Y, value);
+    StartAtFirstCells();
+}
+
+void TStringGridEx::StartAtFirstCells()
+{
+    // As the platform's grid does: new fixed counts show and select the first cells after them,
+    // so a lowered count never leaves a column or row scrolled out of view.
+    const TGridRect sel = Selection();
+    const TGridCoord topLeft = fTopLeft;
+    fTopLeft = {fFixedCols, fFixedRows};
+    const int visible = NextVisibleRow(fFixedRows, 1);
+    if (visible >= 0)
+        fTopLeft.Y = visible;
+    fCurrent = fTopLeft;
+    fAnchor = fCurrent;
+    if (fOptions.Contains(goRowSelect))
+        fAnchor.X = fColCount - 1;
     UpdateScrollBars();
+    UpdateEditorGeometry();
     viewport()->update();
+    if (!(sel == Selection()))
+        SelectionMoved(sel);
+    if (topLeft.X != fTopLeft.X || topLeft.Y != fTopLeft.Y)
+        TopLeftChanged();
 }
 
 void TStringGridEx::SetDefaultColWidth(int value)

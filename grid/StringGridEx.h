@@ -185,6 +185,9 @@ protected:
     virtual bool SelectCell(int ACol, int ARow);
     virtual void SelectionMoved(const TGridRect& OldSel);
     virtual void TopLeftChanged();
+    // After a change of the fixed counts: the view and the selection start at the first cells
+    // after the fixed ones.
+    void StartAtFirstCells();
     virtual void ColWidthsChanged();
     virtual void RowHeightsChanged();
     virtual void SizeChanged(int OldColCount, int OldRowCount);

@@ -1,8 +1,24 @@
 #include "platform/Window.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
+#include <QString>
 #include <QTimer>
 #include <QWindow>
+
+namespace {
+QString gApplicationTitle;
+}
+
+QString ApplicationTitle()
+{
+    return gApplicationTitle.isEmpty() ? QCoreApplication::applicationName() : gApplicationTitle;
+}
+
+void SetApplicationTitle(const QString& Title)
+{
+    gApplicationTitle = Title;
+}
 
 bool ForceForegroundWindow(QWindow* Wnd)
 {

@@ -586,15 +586,15 @@ void TProjectButtons::ReAlign()
             RebuildTaskMenu(data);
             if (fLayout == ptlCompact)
             {
-                fInfoEdit->setGeometry(1 + s(32), top, w - 84, 20);
+                fInfoEdit->setGeometry(s(32), top, w - 84, 20);
                 ShowTaskCaption(data->Task());
-                fbtnTask->setGeometry(1 + w - s(46), top, s(40), s(20));
+                fbtnTask->setGeometry(w - s(46), top, s(40), s(20));
             }
             else
             {
-                fInfoEdit->setGeometry(1 + s(32), top, w - s(124), s(20));
+                fInfoEdit->setGeometry(s(32), top, w - s(124), s(20));
                 ShowTaskCaption(data->Task());
-                fbtnTask->setGeometry(1 + w - s(86), top, s(80), s(20));
+                fbtnTask->setGeometry(w - s(86), top, s(80), s(20));
             }
         }
         else

@@ -41,6 +41,8 @@ const QString kUser = QStringLiteral("User");
 const QString kInvoice = QStringLiteral("Invoice");
 
 constexpr int TotalsOpenHeight = 117;
+// The grid's own row height, kept while the font fits in it.
+constexpr int TableRowHeight = 18;
 
 QString RowCurrencyFormat(TZentavo* Root) { return Root->CurrencyGridFormat(); }
 
@@ -58,19 +60,22 @@ THourTable::THourTable(TZentavo* Root, QWidget* Parent) : QWidget(Parent), fRoot
     pgHourTable->SetFixedRows(1);
     pgHourTable->SetMayAddDelRows(false);
     pgHourTable->SetOptions(pgHourTable->Options() + TGridOptions{goFixedColClick, goFixedRowClick});
+    // A bar with nothing to scroll stays in place, disabled, so the columns never jump.
+    pgHourTable->SetDisableInactiveScrollbars(true);
     layout->addWidget(pgHourTable, 1);
 
     auto* buttons = new QHBoxLayout();
     btnAdd = new QPushButton(QStringLiteral("Add"), this);
-    btnAdd->setToolTip(QStringLiteral("Activities can be added by this button."));
+    btnAdd->setToolTip(QStringLiteral("Activities can be added by this button.~Add activity"));
     btnDelete = new QPushButton(QStringLiteral("Delete"), this);
     btnClose = new QPushButton(QStringLiteral("Close"), this);
-    btnClose->setToolTip(QStringLiteral("Closes the selected activities by setting the status to closed."));
+    btnClose->setToolTip(QStringLiteral("Closes the selected activities by setting the status to closed.~Close activity"));
     btnCloseAll = new QPushButton(QStringLiteral("Close all"), this);
-    btnCloseAll->setToolTip(QStringLiteral("Closes all the open activities by setting the status to closed."));
+    btnCloseAll->setToolTip(
+        QStringLiteral("Closes all the open activities by setting the status to closed.~Close all activities"));
     btnShowInactive = new QPushButton(QStringLiteral("Show inactive"), this);
     btnShowInactive->setCheckable(true);
-    btnShowInactive->setToolTip(QStringLiteral("Toggles between showing or hiding closed activities."));
+    btnShowInactive->setToolTip(QStringLiteral("Toggles between showing or hiding closed activities.~Show inactive"));
     lblProjectTime = new QLabel(this);
     lblProjectTime->setObjectName(QStringLiteral("lblProjectTime"));
     btnMakeInvoice = new QPushButton(QStringLiteral("Make invoice"), this);
@@ -207,6 +212,20 @@ void THourTable::SetUseInvoices(bool Value)
     UpdateMakeInvoice();
 }
 
+void THourTable::SetGridFont(const QString& Name, int PointSize)
+{
+    QFont f = pgHourTable->font();
+    f.setFamily(Name);
+    if (PointSize > 0)
+        f.setPointSize(PointSize);
+    if (f == pgHourTable->font())
+        return;
+    pgHourTable->setFont(f);
+    pgHourTable->SetDefaultRowHeight(std::max(TableRowHeight, QFontMetrics(f).height() + 2));
+    // Filled again: the date and time columns are sized to the font's widest texts.
+    SetSelectedProject(fProject);
+}
+
 void THourTable::UpdateMakeInvoice()
 {
     btnMakeInvoice->setVisible(fUseInvoices);
@@ -291,6 +310,13 @@ int THourTable::MinimumTextWidth(const QString& Format) const
     return text.isEmpty() ? 0 : pgHourTable->fontMetrics().horizontalAdvance(text) + ScaleDPI(10);
 }
 
+double THourTable::FontWidthScale() const
+{
+    const int base = TZentavo::DefaultGridFontSize;
+    const double size = pgHourTable->font().pointSizeF();
+    return base > 0 && size > base ? size / base : 1.0;
+}
+
 void THourTable::InitializeHourTable(TZentavoProject* Project)
 {
     const bool hasUser = Project && Project->dbID() > 0;
@@ -338,9 +364,11 @@ void THourTable::InitializeHourTable(TZentavoProject* Project)
     pgHourTable->SetColumnHeaders(TGridStrings(headers));
     pgHourTable->SetValueHints(TGridStrings(hints));
     for (int c = 0; c < names.size(); ++c) {
-        // Stored widths are pixels as the user left them; defaults are scaled, and wide enough for
-        // a date or time in the table's own font, which on this desktop may be wider than planned.
-        int w = c > 0 ? std::max(ScaleDPI(widths[c]), MinimumTextWidth(formats[c])) : widths[c];
+        // Stored widths are pixels as the user left them; defaults are scaled, grow with a larger
+        // grid font, and are wide enough for a date or time in the table's own font, which on
+        // this desktop may be wider than planned.
+        int w = c > 0 ? std::max(int(std::lround(ScaleDPI(widths[c]) * FontWidthScale())), MinimumTextWidth(formats[c]))
+                      : widths[c];
         if (c > 0 && names[c] != kDescription)
             w = ColumnWidths.TryGetValue(names[c], w);
         pgHourTable->SetColWidths(c, w);

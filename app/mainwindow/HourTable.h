@@ -51,6 +51,9 @@ public:
     // The "Invoice" column is shown while invoicing is in use.
     // So is "Make invoice".
     void SetUseInvoices(bool Value);
+    // The grid font of the settings (a size of 0 keeps the table's size); the rows grow with
+    // it so that no text is cut.
+    void SetGridFont(const QString& Name, int PointSize);
     bool UseInvoices() const { return fUseInvoices; }
 
     void InitializeHourTable(TZentavoProject* Project);
@@ -123,6 +126,9 @@ private:
     bool IsBudgetTask(const TZentavoActivity* Activity) const;
     // The width the widest text of a date, time or duration code needs; 0 for other codes.
     int MinimumTextWidth(const QString& Format) const;
+    // How much wider than planned the default columns are drawn: the table's font size over
+    // the grids' default size, never below 1.
+    double FontWidthScale() const;
     TDateTime RowStart(int Row);
     TDateTime RowEnd(int Row);
     void HourTableChanged();

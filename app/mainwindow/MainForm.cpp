@@ -36,6 +36,7 @@
 #include "reports/clients/ZentavoClientsFrameUnit.h"
 #include "reports/invoices/ZentavoInvoicesFrameUnit.h"
 #include "platform/Registry.h"
+#include "platform/Window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -369,21 +370,6 @@ void TZentavoMainForm::CreateHeader()
     column->addWidget(pnlUpdate);
 }
 
-QWidget* TZentavoMainForm::EmptyFrame(const QString& Title)
-{
-    auto* frame = new QFrame(pnlPages);
-    frame->setObjectName(Title);
-    auto* l = new QVBoxLayout(frame);
-    auto* label = new QLabel(Title, frame);
-    label->setAlignment(Qt::AlignCenter);
-    QFont f(QStringLiteral("Segoe UI Light"));
-    f.setPointSize(18);
-    label->setFont(f);
-    label->setStyleSheet(QStringLiteral("color: #9a9aa8;"));
-    l->addWidget(label);
-    return frame;
-}
-
 void TZentavoMainForm::CreatePages()
 {
     auto* column = static_cast<QVBoxLayout*>(centralWidget()->layout());
@@ -436,6 +422,7 @@ void TZentavoMainForm::CreatePages()
         pnlPages->addWidget(w);
 
     CreateProjectList();
+    IncreaseFontsOnDenseScreen();
 
     mmDebug = new QPlainTextEdit(splDebug);
     mmDebug->setReadOnly(true);
@@ -484,6 +471,30 @@ void TZentavoMainForm::SetNavigationWidth(int Value)
     pnlNavigation->setFixedWidth(std::max(0, Value));
 }
 
+void TZentavoMainForm::IncreaseFontsOnDenseScreen()
+{
+    // After the settings page took the hour table's size as the grids' default size.
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    const int step = s ? DenseScreenFontStep(s->logicalDotsPerInch() * s->devicePixelRatio()) : 0;
+    if (step == 0)
+        return;
+    for (TFloatGrid* g : {fHourTable->pgHourTable, fHourTable->fgTotals})
+    {
+        QFont f = g->font();
+        if (f.pointSize() > 0)
+            f.setPointSize(f.pointSize() + step);
+        else
+            f.setPixelSize(f.pixelSize() + step);
+        g->setFont(f);
+    }
+}
+
+void TZentavoMainForm::ApplyGridFont()
+{
+    const TZentavo* root = GetZentavo();
+    fHourTable->SetGridFont(root->GridFontName(), root->GridFontSize());
+}
+
 void TZentavoMainForm::SetPageType(TZTAVPageType Value)
 {
     if (Value != fPageType && fInvoiceChanged)
@@ -504,6 +515,12 @@ void TZentavoMainForm::SetPageType(TZTAVPageType Value)
     }
     else if (Value == pptProject && previous == pptReport && fReport)
         fReport->Finalize();
+    if (Value == pptProject)
+    {
+        ProjectSelected();
+        // The settings page may have changed the grid font meanwhile.
+        ApplyGridFont();
+    }
     if (Value == pptClients && fClientsFrame)
         fClientsFrame->Initialize();
     if (Value == pptInvoices && fInvoicesFrame)
@@ -896,8 +913,7 @@ void TZentavoMainForm::ShowAndSelect()
     if (isMinimized())
         showNormal();
     show();
-    raise();
-    activateWindow();
+    ForceForegroundWindow(windowHandle());
     if (QScreen* screen = QGuiApplication::primaryScreen())
     {
         const QRect fitted = FitToDesktop(geometry(), screen->availableVirtualGeometry());

@@ -378,7 +378,10 @@ private:
     void AnimateStep();
     void TrayActivated(int Reason);
     void BalloonClicked();
-    QWidget* EmptyFrame(const QString& Title);
+    // One font step more for the hour table and the totals on a screen above 140 ppi.
+    void IncreaseFontsOnDenseScreen();
+    // The hour table in the grid font the settings give.
+    void ApplyGridFont();
     QWidget* CreateSettingsPage();
     TZTAVSettingsFrame* fSettingsFrame = nullptr;  // the settings page (fSettings)
     // The project list and its search box in the navigation panel (MainFormProjects.cpp).

@@ -51,3 +51,8 @@ int RunningMarkGap(int Frame)
 {
     return ((Frame % 4) + 4) % 4;
 }
+
+int DenseScreenFontStep(double Ppi)
+{
+    return Ppi > 140 ? 1 : 0;
+}

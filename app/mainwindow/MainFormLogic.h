@@ -36,3 +36,7 @@ QString RunningHintText(bool Running, const QString& ProjectName, const QString&
 // Which quarter of the running mark is left out in a frame: 0 top right, 1 bottom right,
 // 2 bottom left, 3 top left.
 int RunningMarkGap(int Frame);
+
+// The font steps the hour table and the totals grow by on a screen of Ppi pixels per inch:
+// one above 140, none otherwise.
+int DenseScreenFontStep(double Ppi);

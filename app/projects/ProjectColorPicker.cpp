@@ -9,7 +9,9 @@ QWidget* CreateProjectColorPicker(QWidget* Parent, int Height, std::function<voi
     picker->setObjectName(QStringLiteral("cpColor"));
     picker->SetDefaultText(QStringLiteral("Standard"));
     picker->SetCustomText(QStringLiteral("Custom"));
+    picker->SetPopupSpacing(8);
     picker->SetFlat(true);
+    picker->SetShowSystemColors(true);
     picker->setFixedSize(ScaleDPI(32) + 14, Height);
     picker->OnChange = [OnChange = std::move(OnChange)](QObject*) {
         if (OnChange)

@@ -3,6 +3,7 @@
 #include "app/datafile/TextTable.h"
 #include "app/services/UpdateForm.h"
 #include "app/services/VelqorDownload.h"
+#include "platform/Window.h"
 #include "platform/core/Format.h"
 #include "storage/TreeFiler.h"
 
@@ -220,6 +221,7 @@ void TUpdate::CheckEnded(int Generation, bool RunForm, TUpdateOptions Options)
 void TUpdate::ResultStep(TUpdateOptions Options)
 {
     fInResultStep = true;
+    SetApplicationTitle(QStringLiteral("Updated"));
     struct TReset
     {
         bool& Flag;

@@ -5,6 +5,7 @@
 #include "controls/KelvoRollUp.h"
 #include "grid/GridDialogs.h"
 #include "platform/ShellOpen.h"
+#include "platform/Window.h"
 #include "platform/core/Format.h"
 #include "storage/TreeFiler.h"
 
@@ -81,8 +82,7 @@ TUpdateForm::TUpdateForm(TUpdate& Update, QWidget* Parent)
     : QDialog(Parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), fUpdate(Update)
 {
     setObjectName(QStringLiteral("UpdateForm"));
-    // The caption names the program, not the step the original put into the title.
-    setWindowTitle(Format(UpdateText(12017), {QStringLiteral("Zentavo")}));
+    setWindowTitle(Format(UpdateText(12017), {ApplicationTitle()}));
     setWindowIcon(QApplication::windowIcon());
     auto* column = new QVBoxLayout(this);
 

@@ -265,6 +265,8 @@ void TZTAVSettingsFrame::CreateGeneral()
     cpInactiveColor = new TColorPickerButton(c);
     cpInactiveColor->SetDefaultText(QStringLiteral("Standard"));
     cpInactiveColor->SetCustomText(QStringLiteral("Custom"));
+    cpInactiveColor->SetPopupSpacing(8);
+    cpInactiveColor->SetFlat(true);
     cpInactiveColor->SetShowSystemColors(true);
     cbResetColor = new QCheckBox(QStringLiteral("Reset color after activity"), c);
     auto* info = new QLabel(QString(QChar(0xF05A)), c);

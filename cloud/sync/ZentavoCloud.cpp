@@ -1,6 +1,7 @@
 #include "cloud/sync/ZentavoCloud.h"
 
 #include "cloud/rest/CloudAuth.h"
+#include "controls/paint/LoadFileImage.h"
 #include "model/Activities.h"
 #include "model/CloudSettings.h"
 #include "model/Tasks.h"
@@ -18,7 +19,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QPainter>
 #include <QSet>
 
 #include <atomic>
@@ -177,20 +177,10 @@ QByteArray ProjectImagePng(const TZentavoProject& Project)
 {
     if (Project.Image().isNull())
         return {};
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
+    // Icons and PNG pictures keep their transparency; any other picture is drawn on white.
     const QString lower = Project.ImageName().toLower();
-    QImage image = Project.Image();
-    if (!(lower.endsWith(QStringLiteral(".ico")) || lower.endsWith(QStringLiteral(".png")))) {
-        // Drawn on white like the other pictures without transparency.
-        QImage flat(image.size(), QImage::Format_RGB32);
-        flat.fill(Qt::white);
-        QPainter(&flat).drawImage(0, 0, image);
-        image = flat;
-    }
-    image.save(&buffer, "PNG");
-    return png;
+    const bool transparent = lower.endsWith(QStringLiteral(".ico")) || lower.endsWith(QStringLiteral(".png"));
+    return GraphicToPng(Project.Image(), transparent, clWhite);
 }
 
 using TSentActivity = TZentavoCloudSynchronize::TSent;

@@ -161,6 +161,8 @@ TZTAVUsersFrame::TZTAVUsersFrame(QWidget* aOwner) : QFrame(aOwner)
     ColorPicker->setObjectName(QStringLiteral("ColorPicker"));
     ColorPicker->SetCustomText(QStringLiteral("Custom"));
     ColorPicker->SetDefaultText(QStringLiteral("Standard"));
+    ColorPicker->SetPopupSpacing(8);
+    ColorPicker->SetFlat(true);
     ColorPicker->SetShowSystemColors(true);
     ColorPicker->hide();
     ColorPicker->OnChange = [this](QObject*) { ColorPickerChange(); };

@@ -129,11 +129,11 @@ TEST_F(FloatingTest, RunningRowHoldsEditAndTaskButtonInBothLayouts)
     EXPECT_FALSE(Row(a)->font().bold());
     QLineEdit* edit = buttons->InfoEdit();
     ASSERT_TRUE(edit->isVisibleTo(form));
-    EXPECT_EQ(edit->geometry(), QRect(1 + s(32), row->y() + s(30), s(270) - s(124), s(20)));
+    EXPECT_EQ(edit->geometry(), QRect(s(32), row->y() + s(30), s(270) - s(124), s(20)));
     EXPECT_EQ(edit->text(), b->Text());
     TAeroButton* task = buttons->TaskButton();
     ASSERT_TRUE(task->isVisibleTo(form));
-    EXPECT_EQ(task->geometry(), QRect(1 + s(270) - s(86), row->y() + s(30), s(80), s(20)));
+    EXPECT_EQ(task->geometry(), QRect(s(270) - s(86), row->y() + s(30), s(80), s(20)));
     EXPECT_EQ(task->Caption(), b->Task());
     EXPECT_EQ(fw->Alert()->Location()->Height(), s(48) + s(26) + s(56) + s(26));
     // Bottom-right placement: the window grew upwards, its right edge stayed.
@@ -146,8 +146,8 @@ TEST_F(FloatingTest, RunningRowHoldsEditAndTaskButtonInBothLayouts)
     EXPECT_EQ(fw->Alert()->Location()->Width(), s(190));
     EXPECT_EQ(task->Caption(), "W...");
     EXPECT_EQ(task->toolTip(), "Work");
-    EXPECT_EQ(task->geometry(), QRect(1 + s(190) - s(46), row->y() + s(30), s(40), s(20)));
-    EXPECT_EQ(edit->geometry(), QRect(1 + s(32), row->y() + s(30), s(190) - 84, 20));
+    EXPECT_EQ(task->geometry(), QRect(s(190) - s(46), row->y() + s(30), s(40), s(20)));
+    EXPECT_EQ(edit->geometry(), QRect(s(32), row->y() + s(30), s(190) - 84, 20));
 }
 
 TEST_F(FloatingTest, RowsStopAtEightyPercentOfTheScreen)

@@ -1,4 +1,5 @@
 #include "app/mainwindow/HourTable.h"
+#include "controls/QuickHelpBalloon.h"
 #include "grid/GridEditors.h"
 
 #include "../model/RootFixture.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 
 #include <cmath>
 
@@ -276,6 +278,79 @@ TEST_F(HourTableTest, PastedZeroStartGivesTodayAtMidnight)
     EXPECT_EQ(a->StartTime(), std::trunc(clock));
     EXPECT_EQ(a->StoredEndTime(), std::trunc(clock));
     EXPECT_EQ(a->Description(), "line one\r\nline two");
+}
+
+// Every hint of the activity bar carries its balloon's title after the "~".
+TEST_F(HourTableTest, ActivityBarHintsCarryTheirTitles)
+{
+    const struct
+    {
+        QPushButton* button;
+        const char* message;
+        const char* title;
+    } cases[] = {
+        {table->btnAdd, "Activities can be added by this button.", "Add activity"},
+        {table->btnClose, "Closes the selected activities by setting the status to closed.", "Close activity"},
+        {table->btnCloseAll, "Closes all the open activities by setting the status to closed.", "Close all activities"},
+        {table->btnShowInactive, "Toggles between showing or hiding closed activities.", "Show inactive"},
+    };
+    for (const auto& c : cases) {
+        const THintText t = SplitHintText(c.button->toolTip());
+        EXPECT_EQ(t.Message, c.message) << c.title;
+        EXPECT_TRUE(t.HasHeader) << c.title;
+        EXPECT_EQ(t.Header, c.title);
+    }
+}
+
+// The vertical bar stays on screen: disabled while every row fits, enabled once rows scroll.
+TEST_F(HourTableTest, ScrollBarStaysVisibleAndIsDisabledWhileNothingScrolls)
+{
+    TFloatGrid* g = table->pgHourTable;
+    ASSERT_TRUE(g->DisableInactiveScrollbars());
+    struct Case
+    {
+        int rows;
+        bool enabled;
+    };
+    for (const Case c : {Case{0, false}, Case{3, false}, Case{80, true}, Case{1, false}}) {
+        TZentavoProject* shown = AddProject(QStringLiteral("Rows %1").arg(c.rows));
+        for (int i = 0; i < c.rows; ++i)
+            AddEntry(shown, clock - 1 - i, 1, "Work", 10);
+        table->SetSelectedProject(shown);
+        QApplication::processEvents();
+        QScrollBar* bar = g->verticalScrollBar();
+        EXPECT_TRUE(bar->isVisible()) << c.rows << " rows";
+        EXPECT_EQ(bar->isEnabled(), c.enabled) << c.rows << " rows";
+    }
+}
+
+// The settings' grid font: name and size, a size of 0 keeping the table's own; rows and the
+// default columns fit it.
+TEST_F(HourTableTest, GridFontReachesTheTableAndItsRows)
+{
+    const int savedDefault = TZentavo::DefaultGridFontSize;
+    TZentavo::DefaultGridFontSize = 9;
+    AddEntry(project, clock - 1, 2, "Work", 10);
+    table->SetSelectedProject(project);
+    TFloatGrid* g = table->pgHourTable;
+    const struct
+    {
+        const char* name;
+        int size;
+        int expectedSize;
+    } cases[] = {{"Arial", 16, 16}, {"Calibri", 0, 16}, {"Arial", 20, 20}, {"Calibri", 8, 8}};
+    for (const auto& c : cases) {
+        table->SetGridFont(c.name, c.size);
+        EXPECT_EQ(g->font().family(), c.name);
+        EXPECT_EQ(g->font().pointSize(), c.expectedSize) << c.name << " " << c.size;
+        EXPECT_GE(g->RowHeights(1), QFontMetrics(g->font()).height()) << c.expectedSize << " pt rows hold the text";
+        EXPECT_GE(g->RowHeights(1), 18);
+        EXPECT_EQ(g->GetValueAsString("Task", 1), "Work") << "the rows stay filled";
+        const QFontMetrics fm(g->font());
+        EXPECT_GT(g->ColWidths(Col("Task")), fm.horizontalAdvance("Work") + g->RowHeights(1)) << c.expectedSize;
+        EXPECT_GT(g->ColWidths(Col("Status")), fm.horizontalAdvance("Status") + 4) << c.expectedSize;
+    }
+    TZentavo::DefaultGridFontSize = savedDefault;
 }
 
 TEST_F(HourTableTest, AddAndCloseButtons)

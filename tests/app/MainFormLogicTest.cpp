@@ -57,3 +57,14 @@ TEST(MainFormLogic, RunningHintAndMarkFrames)
     EXPECT_EQ(RunningMarkGap(5), 1);
     EXPECT_EQ(RunningMarkGap(-1), 3);
 }
+
+TEST(MainFormLogic, FontsGrowOneStepAboveOneHundredFortyPixelsPerInch)
+{
+    const struct
+    {
+        double ppi;
+        int step;
+    } cases[] = {{96, 0}, {120, 0}, {140, 0}, {140.5, 1}, {144, 1}, {192, 1}, {288, 1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(DenseScreenFontStep(c.ppi), c.step) << c.ppi;
+}

@@ -1,4 +1,5 @@
 #include "app/mainwindow/MainForm.h"
+#include "app/mainwindow/HourTable.h"
 
 #include "app/Startup.h"
 #include "controls/VelqorTransparentButton.h"
@@ -287,6 +288,33 @@ TEST_F(MainFormTest, HeaderIconFontButtonsAndFontsWhereSegoeIsMissing)
     else
         EXPECT_EQ(caption->font().family(), QString::fromLatin1(LightFontNames[type]));
     form.hide();
+}
+
+// A grid font stored in the data file is the hour table's from the start on.
+TEST_F(MainFormTest, StoredGridFontIsTheHourTablesAfterAStart)
+{
+    CopyFixture();
+    const struct
+    {
+        int size;
+        const char* name;
+    } cases[] = {{16, "Arial"}, {10, "Segoe UI"}};
+    for (const auto& c : cases) {
+        auto form = std::make_unique<TZentavoMainForm>(Data, &UI);
+        ASSERT_FALSE(form->LoadFailTerminated());
+        GetZentavo()->SetGridFontSize(c.size);
+        GetZentavo()->SetGridFontName(c.name);
+        ASSERT_TRUE(form->Save(psmSilent));
+        form.reset();
+        FreeZentavo();
+        form = std::make_unique<TZentavoMainForm>(Data, &UI);
+        ASSERT_FALSE(form->LoadFailTerminated());
+        const QFont font = form->HourTable()->pgHourTable->font();
+        EXPECT_EQ(font.family(), c.name) << c.size;
+        EXPECT_EQ(font.pointSize(), c.size) << c.name;
+        form.reset();
+        FreeZentavo();
+    }
 }
 
 TEST_F(MainFormTest, InvoicesPageChangesAreSavedWhenLeavingIt)

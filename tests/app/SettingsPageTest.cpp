@@ -1,3 +1,4 @@
+#include "app/mainwindow/HourTable.h"
 #include "app/settings/BackupRestore.h"
 #include "app/settings/RelocateForm.h"
 #include "app/settings/SettingsFrame.h"
@@ -5,6 +6,7 @@
 
 #include "../grid/FakeGridDialogs.h"
 #include "MainFormServiceFixture.h"
+#include "controls/ColorPickerButton.h"
 #include "controls/KelvoRollUp.h"
 #include "controls/VelqorTransparentButton.h"
 #include "grid/FloatGrid.h"
@@ -176,6 +178,59 @@ TEST_F(SettingsPageTest, FillingShowsTheStoredValuesAndWritesNothing)
     GridIncludeSeconds = false;
     page->cbUpdateVersion->setCurrentIndex(2);
     EXPECT_EQ(form->UpdateUser, 2);
+}
+
+// The grid font chosen on the page reaches the hour table when the project page shows again.
+TEST_F(SettingsPageTest, GridFontReachesTheHourTableOnTheProjectPage)
+{
+    TFloatGrid* table = form->HourTable()->pgHourTable;
+    const int defaultSize = TZentavo::DefaultGridFontSize;
+    ASSERT_GT(defaultSize, 0);
+    const struct
+    {
+        const char* size;
+        const char* name;
+        const char* family;
+        int pointSize;
+    } cases[] = {
+        {"16", "Arial", "Arial", 16},
+        {"9", "Segoe UI", "Segoe UI", 9},
+        {"(auto)", "(Standaard)", "Calibri", defaultSize},
+    };
+    for (const auto& c : cases) {
+        form->SetPageType(pptConfig);
+        page->cbGridFontSize->setCurrentText(c.size);
+        page->cbGridFontName->setCurrentText(c.name);
+        form->SetPageType(pptProject);
+        EXPECT_EQ(table->font().family(), c.family) << c.size << " " << c.name;
+        EXPECT_EQ(table->font().pointSize(), c.pointSize) << c.size << " " << c.name;
+    }
+}
+
+// Every colour picker of the program: flat, spacing 8, system colours, "Standard" and "Custom".
+TEST_F(SettingsPageTest, ColourPickersShareTheirLookInEveryUse)
+{
+    form->SetPageType(pptUsers);
+    const struct
+    {
+        const char* use;
+        QWidget* page;
+        const char* name;
+    } cases[] = {
+        {"project", form.get(), "cpColor"},
+        {"settings", page, nullptr},
+        {"users", form->PageFrame(pptUsers), "ColorPicker"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_NE(c.page, nullptr) << c.use;
+        TColorPickerButton* picker = c.name ? c.page->findChild<TColorPickerButton*>(c.name) : page->cpInactiveColor;
+        ASSERT_NE(picker, nullptr) << c.use;
+        EXPECT_TRUE(picker->Flat()) << c.use;
+        EXPECT_TRUE(picker->ShowSystemColors()) << c.use;
+        EXPECT_EQ(picker->PopupSpacing(), 8) << c.use;
+        EXPECT_EQ(picker->DefaultText(), "Standard") << c.use;
+        EXPECT_EQ(picker->CustomText(), "Custom") << c.use;
+    }
 }
 
 TEST_F(SettingsPageTest, TaskEditsRenamesDefaultsVatAndTheLastTask)

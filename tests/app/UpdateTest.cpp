@@ -3,6 +3,7 @@
 
 #include "app/services/Update.h"
 #include "app/services/UpdateForm.h"
+#include "platform/Window.h"
 #include "app/services/VelqorDownload.h"
 
 #include "../common/TestHttpsServer.h"
@@ -117,9 +118,12 @@ protected:
         update->SoftwareKey = "ZTAV1";
         update->ConfigFile = dir.filePath("Updater.xml");
         update->SetEXEVersion("1.5.0.0");
+        // The program's title until a result step renames it.
+        SetApplicationTitle(QStringLiteral("Zentavo"));
     }
     void TearDown() override
     {
+        SetApplicationTitle(QString());
         update.reset();
         server.reset();
         TVelqorDownload::SetCAFile(QString());
@@ -296,11 +300,14 @@ TEST_F(UpdateCheck, ChangeTextOrderAndNoCheckDuringTheResultStep)
     pad->WriteString("VelqorChanges", "velqor");
     EXPECT_EQ(update->ChangeText(), "velqor");
 
-    // While the dialog shows this PAD, a new check would replace it: none starts.
+    // While the dialog shows this PAD, a new check would replace it: none starts. The result
+    // step names the application "Updated", and the dialog's caption follows.
     int dialogs = 0;
     bool checkingInside = true;
+    QString caption;
     update->OnShowDialog = [&](TUpdate& Update, TUpdateOptions) {
         ++dialogs;
+        caption = TUpdateForm(Update).windowTitle();
         Update.Execute(TUpdateOptions{uoShowAlways});
         checkingInside = Update.Checking();
         return 0;
@@ -311,6 +318,8 @@ TEST_F(UpdateCheck, ChangeTextOrderAndNoCheckDuringTheResultStep)
     while (dialogs == 0 && !deadline.hasExpired())
         CheckSynchronize(50);
     EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(caption, "Updated updater");
+    EXPECT_EQ(ApplicationTitle(), "Updated");
     EXPECT_FALSE(checkingInside);
     EXPECT_FALSE(update->ResultStepRunning());
 }

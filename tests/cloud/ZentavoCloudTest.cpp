@@ -596,3 +596,33 @@ TEST_F(CloudSync, ListUsersWithoutResultCodeIsAnError)
 }
 
 }  // namespace
+
+// Icons and PNG pictures go up with their transparency; other pictures are drawn on white.
+TEST_F(CloudSync, UploadedIconKeepsTheTransparencyOfIconsAndPngOnly)
+{
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
+    picture.setPixelColor(8, 8, Qt::red);
+    const struct
+    {
+        const char* file;
+        bool transparent;
+    } cases[] = {{"logo.png", true}, {"logo.ico", true}, {"logo.bmp", false}};
+    TZentavoProject* p = CloudProject(shared);
+    for (const auto& c : cases) {
+        const QString file = dir.filePath(QString::fromLatin1(c.file));
+        ASSERT_TRUE(picture.save(file)) << c.file;
+        p->SetImageName(file);
+        ASSERT_FALSE(p->Image().isNull()) << c.file;
+        TZentavoCloud cloud;
+        ASSERT_EQ(cloud.UploadProjectIcon(*p), 0) << c.file;
+        QString sent;
+        for (const auto v : service->State().value(QStringLiteral("projects")).toArray())
+            if (v.toObject().value(QStringLiteral("id")).toInt() == shared)
+                sent = v.toObject().value(QStringLiteral("image")).toString();
+        QImage uploaded;
+        ASSERT_TRUE(uploaded.loadFromData(QByteArray::fromBase64(sent.toLatin1()), "PNG")) << c.file;
+        EXPECT_EQ(uploaded.hasAlphaChannel(), c.transparent) << c.file;
+        EXPECT_EQ(qAlpha(uploaded.pixel(0, 0)), c.transparent ? 0 : 255) << c.file;
+    }
+}

@@ -58,7 +58,9 @@ inline size_t AddressSpace()
 
 // True when Work returns true and allocates no more than Limit bytes at once. Under
 // AddressSanitizer the allocator reports every allocation of the process while Work runs;
-// elsewhere Work runs in a child process whose address space may grow by at most Limit.
+// elsewhere Work runs first in a child process whose address space may grow by at most Limit,
+// and then once more here, so that what it leaves behind (a loaded form, an error text) is
+// there for the caller in every build.
 inline bool SucceedsWithinAllocation(size_t Limit, const std::function<bool()>& Work)
 {
     using namespace AllocationProbe;
@@ -89,6 +91,7 @@ inline bool SucceedsWithinAllocation(size_t Limit, const std::function<bool()>& 
     int status = 0;
     if (waitpid(child, &status, 0) != child)
         return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const bool bounded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return Work() && bounded;
 #endif
 }

@@ -1,10 +1,13 @@
 #include "controls/ColorPickerButton.h"
+#include "controls/QuickHelpBalloon.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTimer>
+#include <QToolTip>
 
 namespace {
 
@@ -190,4 +193,48 @@ TEST_F(TPickerFixture, AltAcceleratorsOfTheEntries)
     EXPECT_FALSE(button.DroppedDown());
     EXPECT_EQ(defaults, 1);
     EXPECT_EQ(changes, 0);
+}
+
+// The palette's hints are the program's balloons: gated by the help switch, never a tooltip,
+// the comb's colour texts for 5 seconds.
+TEST_F(TPickerFixture, PaletteHintsAreBalloonsThatFollowTheHelpSwitch)
+{
+    TQuickHelpBalloonHint main;
+    main.SetDefaultHeader("Zentavo");
+    main.SetUseBalloonAsApplicationHint(true);
+    TGlobalCtrl* ctrl = TGlobalCtrl::Instance();
+    button.SetSelectionColor(Popup()->Logic().ColorCombs()[30].Color);  // opens on the comb
+    button.SetDroppedDown(true);
+    ASSERT_EQ(Popup()->height(), Popup()->Logic().FullHeight());
+    auto hintAt = [&](QPoint at) {
+        ctrl->HideHint();
+        QHelpEvent e(QEvent::ToolTip, at, Popup()->mapToGlobal(at));
+        QApplication::sendEvent(Popup(), &e);
+        return ctrl->HintShowing() ? ctrl->HintWindow()->MessageText() : QString();
+    };
+    const TCombEntry& comb = Popup()->Logic().ColorCombs()[0];
+    const struct
+    {
+        const char* where;
+        QPoint at;
+        bool helpSwitch;
+        QString shown;
+        int pause;  // ms, 0: as the text's length gives
+    } cases[] = {
+        {"red cell, help off", Popup()->Logic().CellRect(16).center(), false, QString(), 0},
+        {"red cell, help on", Popup()->Logic().CellRect(16).center(), true, "Red", 0},
+        {"system cell", Popup()->Logic().CellRect(40).center(), true, "system color: scroll bar", 0},
+        {"comb centre", comb.pos.toPoint(), true, "red: 255, green: 255, blue: 255", 5000},
+        {"comb centre, help off", comb.pos.toPoint(), false, QString(), 0},
+    };
+    for (const auto& c : cases) {
+        SetBalloonHelpSwitch(c.helpSwitch);
+        EXPECT_EQ(hintAt(c.at), c.shown) << c.where;
+        EXPECT_FALSE(QToolTip::isVisible()) << c.where;
+        if (c.pause > 0)
+            EXPECT_EQ(ctrl->HintHideTimer()->interval(), c.pause) << c.where;
+    }
+    SetBalloonHelpSwitch(false);
+    ctrl->HideHint();
+    button.SetDroppedDown(false);
 }

@@ -241,8 +241,6 @@ TEST(QuickHelpBalloonLayout, StemsOffsetsLinksAndCloseButton)
     EXPECT_FALSE(window.LinkRects()[2].isValid());
     ASSERT_EQ(window.SeparatorRects().size(), 1u);
     EXPECT_EQ(Right(window.SeparatorRects()[0]), next.x());
-    EXPECT_EQ(next.x(), Right(prev) + std::max(10, window.SeparatorRects()[0].width()));
-    EXPECT_GE(window.SeparatorRects()[0].x(), Right(prev)) << "the separator stays clear of the link before it";
     EXPECT_EQ(prev.x(), window.MsgRect().x());
     EXPECT_EQ(prev.y(), Bottom(window.MsgRect()) + 3);
     EXPECT_LE(Right(next), Right(window.RoundRect()) - 13);
@@ -250,6 +248,43 @@ TEST(QuickHelpBalloonLayout, StemsOffsetsLinksAndCloseButton)
     EXPECT_EQ(close.y(), 6);
     EXPECT_EQ(Right(close), Right(window.RoundRect()) - 6);
     EXPECT_EQ(window.MsgRect().width(), msgWidth + close.width()) << "the texts widen by the button";
+}
+
+// Links stand 10 pixels apart with the " | " ending where the next one starts; a separator wider
+// than that widens the gap to its own width, so that it never lies over the link before it.
+TEST(QuickHelpBalloonLayout, LinksStandTenPixelsApartUnlessTheSeparatorIsWider)
+{
+    const QFont saved = BalloonMessageFont().Font;
+    struct Case
+    {
+        int PixelSize;
+        bool Literal;
+    };
+    for (const Case c : {Case{9, true}, Case{11, true}, Case{16, false}, Case{60, false}})
+    {
+        QFont f(QStringLiteral("Liberation Sans"));
+        f.setPixelSize(c.PixelSize);
+        BalloonMessageFont().Font = f;
+        const QFontMetrics fm(f);
+        ASSERT_EQ(fm.horizontalAdvance(" | ") <= 10, c.Literal) << "case font " << c.PixelSize;
+
+        TQuickHelpBalloonHint hint;
+        hint.SetLinks({"<< Prev", "Next >>"});
+        TQuickHelpBalloonWindowEx window(&hint);
+        THintData data;
+        data.RIconKind = ikNone;
+        window.InitFromData(data);
+        QRect placed = window.CalcHintRectW(600, "The message", data);
+        window.SetCurrentPosition(bpRightUp);
+        window.FitPosition(placed, QPoint(800, 800), QRect(0, 0, 1600, 1600));
+        ASSERT_EQ(window.LinkRects().size(), 2u);
+        ASSERT_EQ(window.SeparatorRects().size(), 1u);
+        const QRect prev = window.LinkRects()[0], next = window.LinkRects()[1], bar = window.SeparatorRects()[0];
+        EXPECT_EQ(Right(bar), next.x()) << c.PixelSize;
+        EXPECT_EQ(next.x() - Right(prev), c.Literal ? 10 : fm.horizontalAdvance(" | ")) << c.PixelSize;
+        EXPECT_GE(bar.x(), Right(prev)) << c.PixelSize << ": the separator stays clear of the link before it";
+    }
+    BalloonMessageFont().Font = saved;
 }
 
 TEST(QuickHelpBalloonLayout, PositionOffsetsAndDownLayout)

@@ -205,6 +205,22 @@ TEST_F(ImportGridTest, AddSelectionAsField)
                                                    "Please type, paste or load data in import editor..."}));
 }
 
+// The preview has no fixed column: its first column shows even when the columns do not fit.
+TEST_F(ImportGridTest, PreviewShowsItsFirstColumn)
+{
+    TFloatGrid wide;
+    wide.SetColCount(30);
+    wide.SetRowCount(3);
+    TImportTableForm form;
+    form.Setup(&wide, nullptr);
+    form.show();
+    TFloatGrid* preview = form.StringGrid1;
+    ASSERT_EQ(preview->FixedCols(), 0);
+    EXPECT_EQ(preview->LeftCol(), 0);
+    EXPECT_EQ(preview->Cells(0, 0), "Sample");
+    EXPECT_FALSE(preview->CellRect(0, 0).isEmpty()) << "column 0 is in view";
+}
+
 TEST_F(ImportGridTest, LoadFileIsBoundedAndGuessesTheDelimiter)
 {
     QTemporaryDir dir;

@@ -133,6 +133,50 @@ TEST_F(BaseGrid, SelectionAndTopRow)
     EXPECT_EQ(grid.Row(), 7);
 }
 
+// Like the platform's grid: a change of the fixed counts starts the view and the selection at
+// the first cells after the fixed ones, so a lowered count never hides column or row 0.
+TEST_F(BaseGrid, NewFixedCountsStartAtTheFirstCells)
+{
+    grid.SetColCount(20);  // wider than the 400 pixels
+    grid.SetRowCount(40);
+    grid.show();
+    struct Case
+    {
+        const char* name;
+        int fromCols, fromRows, toCols, toRows;
+        bool scrolled;  // scrolled away before the change
+        TGridCoord first;
+    };
+    const Case cases[] = {
+        {"cols lowered", 1, 1, 0, 1, false, {0, 1}},
+        {"cols lowered, scrolled", 1, 1, 0, 1, true, {0, 1}},
+        {"rows lowered, scrolled", 1, 1, 1, 0, true, {1, 0}},
+        {"both lowered", 2, 2, 0, 0, true, {0, 0}},
+        {"cols raised, scrolled", 0, 0, 3, 0, true, {3, 0}},
+    };
+    for (const Case& c : cases) {
+        grid.SetFixedCols(c.fromCols);
+        grid.SetFixedRows(c.fromRows);
+        if (c.scrolled) {
+            grid.SetLeftCol(8);
+            grid.SetTopRow(15);
+            grid.FocusCell(9, 16);
+            ASSERT_EQ(grid.LeftCol(), 8) << c.name;
+        }
+        grid.SetFixedCols(c.toCols);
+        grid.SetFixedRows(c.toRows);
+        EXPECT_EQ(grid.LeftCol(), c.first.X) << c.name;
+        EXPECT_EQ(grid.TopRow(), c.first.Y) << c.name;
+        EXPECT_EQ(grid.Col(), c.first.X) << c.name;
+        EXPECT_EQ(grid.Row(), c.first.Y) << c.name;
+        EXPECT_EQ(grid.horizontalScrollBar()->value(), 0) << c.name;
+    }
+    // The same count again changes nothing.
+    grid.SetLeftCol(5);
+    grid.SetFixedCols(grid.FixedCols());
+    EXPECT_EQ(grid.LeftCol(), 5);
+}
+
 TEST_F(BaseGrid, ScrollBarsStayDisabledWhenAsked)
 {
     grid.SetRowCount(3);
