@@ -372,6 +372,7 @@ private:
     void ConnectFloatingWindow();
     void CreateTrayIcon();
     void ConnectDataFile();
+    void AttachIDStore();
     TDataFileUIValues UIValues() const;
     void ApplyUIValues(const TDataFileUIValues& Values, bool Loaded);
     void SaveKey();

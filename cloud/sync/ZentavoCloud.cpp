@@ -644,6 +644,10 @@ void ActivityFromJSON(TJSON* Node, TZentavoActivity* Activity)
     TZentavo* root = Root();
     Activity->SetdbID(Node->ReadInteger(QStringLiteral("id"), 0));
     Activity->SetID(Node->ReadInt64(QStringLiteral("uid"), Activity->ID()));
+    // The service may hold identifiers of this user this copy never saved (another copy, or
+    // ones sent before a crash): new ones start past them.
+    if (root)
+        root->NoteIDInUse(Activity->ID());
     Activity->SetStartTime(UnixTimeToDateTime(Node->ReadInt64(QStringLiteral("starttime"), 0)));
     Activity->SetEndTime(UnixTimeToDateTime(Node->ReadInt64(QStringLiteral("endtime"), 0)));
     Activity->SetDescription(Node->ReadString(QStringLiteral("description"), QString()));
