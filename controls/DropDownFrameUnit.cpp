@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 #include <limits>
@@ -16,6 +17,8 @@ namespace {
 
 constexpr qint64 kReopenBlockMs = 1000;
 constexpr qint64 kClickBlockMs = 251;
+// How long the focus may take to come back to the panel after a dialog closed.
+constexpr int kRegainMs = 1000;
 
 bool gClosedOnce = false;
 qint64 gLastCloseTick = 0;
@@ -267,10 +270,20 @@ void TDropDownFrame::FocusWindowChanged(QWindow* Window)
     {
         fWasActive = true;
         fHeldByHost = false;
+        fRegaining = false;
         return;
     }
     if (BelongsToPanel(Window))
         return;
+    if (fRegaining)
+    {
+        // The closed dialog's focus arrives after StopUpdate: it passes through no window or
+        // the host's before the panel is activated again.
+        QWindow* host = fHostControl ? fHostControl->window()->windowHandle() : fHostControlHandle.data();
+        if (!Window || Window == host)
+            return;
+        fRegaining = false;
+    }
     // Before the panel was first activated the host's window still has the focus.
     if (!fWasActive && Window)
     {
@@ -279,6 +292,25 @@ void TDropDownFrame::FocusWindowChanged(QWindow* Window)
             return;
     }
     Deactivate(true);
+}
+
+void TDropDownFrame::EndRegaining()
+{
+    if (!fRegaining || fClosing)
+        return;
+    fRegaining = false;
+    QWindow* focus = QGuiApplication::focusWindow();
+    if (focus == windowHandle() || BelongsToPanel(focus))
+        return;
+    // Left in the host's window: the panel stays until the focus moves on from there.
+    QWindow* host = fHostControl ? fHostControl->window()->windowHandle() : fHostControlHandle.data();
+    if (focus && focus == host)
+    {
+        fHeldByHost = true;
+        return;
+    }
+    if (focus)
+        Deactivate(true);
 }
 
 void TDropDownFrame::FocusChanged(QWidget*, QWidget* Now)
@@ -411,6 +443,9 @@ void TDropDownFrame::StopUpdate(QWidget* Frame)
             CloseFrame(Frame);
             return;
         }
+        panel->fRegaining = true;
+        // A window system that keeps the focus elsewhere still gets the usual rules back.
+        QTimer::singleShot(kRegainMs, panel, [panel] { panel->EndRegaining(); });
         panel->raise();
         panel->activateWindow();
         target->setFocus(Qt::OtherFocusReason);

@@ -288,6 +288,46 @@ TEST_F(DropDownFrameTest, UpdatingKeepsThePanelOpenThroughADialog)
     EXPECT_EQ(closes.size(), 1u);
 }
 
+// A message box returns from its own loop before the window system has moved the focus on: the
+// focus passes through no window and the host's window after the update ended.
+TEST_F(DropDownFrameTest, FocusOfADialogClosedJustBeforeStopUpdateKeepsThePanel)
+{
+    QLineEdit* edit = nullptr;
+    QWidget* frame = NewFrame(&edit);
+    Open(frame, Standard());
+    TDropDownFrame* panel = TDropDownFrame::HostOf(frame);
+    ASSERT_TRUE(panel);
+    edit->setText("typed@example.com");
+
+    DropDownFrameStartUpdate(frame);
+    {
+        QWidget dialog(frame, Qt::Dialog);
+        dialog.setGeometry(300, 300, 120, 60);
+        dialog.show();
+        dialog.activateWindow();
+        Flush();
+        ASSERT_TRUE(panel->Tag() & TDropDownFrame::TagDeactivated);
+        dialog.hide();
+    }
+    host->activateWindow();  // queued by the window system while the box closed
+    DropDownFrameStopUpdate(frame);
+    Flush();
+    EXPECT_TRUE(closes.empty());
+    ASSERT_EQ(TDropDownFrame::HostOf(frame), panel);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(edit->text(), "typed@example.com");
+
+    // Once the panel had the focus back the usual rules hold: another window closes it.
+    panel->activateWindow();
+    Flush();
+    QWidget elsewhere(nullptr, Qt::Window);
+    elsewhere.setGeometry(700, 500, 100, 50);
+    elsewhere.show();
+    elsewhere.activateWindow();
+    Flush();
+    EXPECT_EQ(closes.size(), 1u);
+}
+
 TEST_F(DropDownFrameTest, CloseRequestedWhileUpdatingHappensAtStopUpdate)
 {
     QWidget* frame = NewFrame();
