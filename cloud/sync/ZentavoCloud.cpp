@@ -1252,6 +1252,18 @@ QString TZentavoCloud::Echo(const QString& Text)
     return answer->Kind() == vkObject ? answer->ReadString(QStringLiteral("return"), QString()) : QString();
 }
 
+int TZentavoCloud::Benchmark(bool Compression)
+{
+    return Guard([&] {
+        auto answer = fRest->Benchmark(Compression);
+        if (answer->Kind() == vkInteger)
+            return int(answer->AsInteger());
+        const int records = answer->Count();
+        SetPerformance(fRest->Performance(), records);
+        return records;
+    });
+}
+
 int TZentavoCloud::Synchronize(TZentavoProject& Project, TZentavoSyncMode Mode)
 {
     return Synchronize(std::vector<TZentavoProject*>{&Project}, Mode);
