@@ -17,8 +17,8 @@ namespace {
 
 constexpr qint64 kReopenBlockMs = 1000;
 constexpr qint64 kClickBlockMs = 251;
-// How long the focus may take to come back to the panel after a dialog closed.
-constexpr int kRegainMs = 1000;
+// How long the focus may wander after a dialog of the frame closed before the usual rules apply.
+constexpr int kRegainMs = 500;
 
 bool gClosedOnce = false;
 qint64 gLastCloseTick = 0;
@@ -270,15 +270,14 @@ void TDropDownFrame::FocusWindowChanged(QWindow* Window)
     {
         fWasActive = true;
         fHeldByHost = false;
-        fRegaining = false;
         return;
     }
     if (BelongsToPanel(Window))
         return;
     if (fRegaining)
     {
-        // The closed dialog's focus arrives after StopUpdate: it passes through no window or
-        // the host's before the panel is activated again.
+        // The closed dialog's focus arrives after StopUpdate, before or after the panel's own
+        // activation: through no window or the host's. The end of the regaining sorts it out.
         QWindow* host = fHostControl ? fHostControl->window()->windowHandle() : fHostControlHandle.data();
         if (!Window || Window == host)
             return;
@@ -302,15 +301,18 @@ void TDropDownFrame::EndRegaining()
     QWindow* focus = QGuiApplication::focusWindow();
     if (focus == windowHandle() || BelongsToPanel(focus))
         return;
-    // Left in the host's window: the panel stays until the focus moves on from there.
+    // Left with the host's window or none: the panel takes the focus back, as it had it before
+    // the dialog.
     QWindow* host = fHostControl ? fHostControl->window()->windowHandle() : fHostControlHandle.data();
-    if (focus && focus == host)
+    if (!focus || focus == host)
     {
-        fHeldByHost = true;
+        raise();
+        activateWindow();
+        if (fFrame)
+            fFrame->setFocus(Qt::OtherFocusReason);
         return;
     }
-    if (focus)
-        Deactivate(true);
+    Deactivate(true);
 }
 
 void TDropDownFrame::FocusChanged(QWidget*, QWidget* Now)
@@ -445,7 +447,11 @@ void TDropDownFrame::StopUpdate(QWidget* Frame)
         }
         panel->fRegaining = true;
         // A window system that keeps the focus elsewhere still gets the usual rules back.
-        QTimer::singleShot(kRegainMs, panel, [panel] { panel->EndRegaining(); });
+        const int round = ++panel->fRegainRound;
+        QTimer::singleShot(kRegainMs, panel, [panel, round] {
+            if (round == panel->fRegainRound)
+                panel->EndRegaining();
+        });
         panel->raise();
         panel->activateWindow();
         target->setFocus(Qt::OtherFocusReason);

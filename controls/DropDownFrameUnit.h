@@ -104,9 +104,10 @@ private:
     bool fCancelled = true;
     bool fClosing = false;
     bool fWasActive = false;
-    // A dialog shown while updating has closed: until the panel is active again, the focus
-    // passing through no window or the host's window is the window system handing it back.
+    // A dialog shown while updating has closed: for a short while the focus passing through no
+    // window or the host's window is the window system handing it back, not the user leaving.
     bool fRegaining = false;
+    int fRegainRound = 0;
     int fTag = 0;
     QList<QMetaObject::Connection> fConnections;
 };

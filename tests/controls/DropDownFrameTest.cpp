@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
@@ -311,15 +312,20 @@ TEST_F(DropDownFrameTest, FocusOfADialogClosedJustBeforeStopUpdateKeepsThePanel)
     }
     host->activateWindow();  // queued by the window system while the box closed
     DropDownFrameStopUpdate(frame);
+    host->activateWindow();  // or only after the panel asked for the focus again
     Flush();
     EXPECT_TRUE(closes.empty());
     ASSERT_EQ(TDropDownFrame::HostOf(frame), panel);
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(edit->text(), "typed@example.com");
 
-    // Once the panel had the focus back the usual rules hold: another window closes it.
-    panel->activateWindow();
-    Flush();
+    // The panel takes the focus back; from then on the usual rules hold: another window closes it.
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 2000 && QGuiApplication::focusWindow() != panel->windowHandle())
+        Flush();
+    EXPECT_EQ(QGuiApplication::focusWindow(), panel->windowHandle());
+    EXPECT_TRUE(closes.empty());
     QWidget elsewhere(nullptr, Qt::Window);
     elsewhere.setGeometry(700, 500, 100, 50);
     elsewhere.show();
