@@ -863,8 +863,9 @@ void TZentavoMainForm::BalloonClicked()
         RunUpdateCheck(TUpdateOptions{uoShowAlways, uoShowDetails, uoInstallSilent});
         break;
     case 4:
-        // The cloud menu arrives with the cloud.
+        // A reminder that the cloud is not connected: the menu to connect, over the project page.
         ShowAndSelect();
+        ShowCloudMenu();
         break;
     default:
         break;

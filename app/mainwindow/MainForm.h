@@ -189,6 +189,8 @@ public:
 
     // ---- notification area ------------------------------------------------------------------
     void BalloonHint(const QString& Text, const QString& Title, int Flags, int TimeOut, int Tag);
+    // A click on the last balloon, by its tag.
+    void BalloonClicked();
     void UpdateHint();
     QString TrayHint() const;
     // The root object changed: the icon's hint, colour and animation follow the running project.
@@ -280,7 +282,8 @@ public:
     // The cloud button: the cloud menu in a drop-down (null when a drop-down just closed).
     TCloudMenuFrame* ShowCloudMenu();
     TCloudMenuFrame* CloudMenu() const;
-    void CloudConnectionChanged(bool UserChanged);
+    // SaveFirst: an account change removed the cloud projects; the data file is saved first.
+    void CloudConnectionChanged(bool SaveFirst);
     void CloudAction(int Action);
     // The close-save's blocking upload of unsent entries.
     void PushCloudChanges();
@@ -378,7 +381,6 @@ private:
     void SaveKey();
     void AnimateStep();
     void TrayActivated(int Reason);
-    void BalloonClicked();
     QWidget* EmptyFrame(const QString& Title);
     QWidget* CreateSettingsPage();
     TZTAVSettingsFrame* fSettingsFrame = nullptr;  // the settings page (fSettings)
