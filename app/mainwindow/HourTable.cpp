@@ -125,7 +125,7 @@ THourTable::THourTable(TZentavo* Root, QWidget* Parent) : QWidget(Parent), fRoot
     InitializeHourTable(nullptr);
 
     fModelSubscription = ModelNotifier().Subscribe([this](const TZentavoModelChange& Change) { ModelChanged(Change); });
-    // The last chance to read the rows again before they show.
+    // A paint of stale rows makes sure their rebuild is on its way.
     pgHourTable->viewport()->installEventFilter(this);
     fgTotals->viewport()->installEventFilter(this);
 }
@@ -206,14 +206,12 @@ void THourTable::RebuildIfStale()
 
 bool THourTable::eventFilter(QObject* Watched, QEvent* Event)
 {
-    if (Event->type() == QEvent::Paint && fStale &&
-        (Watched == pgHourTable->viewport() || Watched == fgTotals->viewport())) {
-        RebuildIfStale();
-        if (!fStale) {
-            // The refill asked for a paint of its own.
-            return true;
-        }
-    }
+    // A paint may come in the middle of the change that freed the rows (a handler repainting at
+    // once), when the model still lists what is about to go: the stale rows paint their texts
+    // only, and the rebuild runs from the event loop once the change is over.
+    if (Event->type() == QEvent::Paint && fStale && !fRebuildPosted &&
+        (Watched == pgHourTable->viewport() || Watched == fgTotals->viewport()))
+        DropRows();
     return QWidget::eventFilter(Watched, Event);
 }
 

@@ -166,8 +166,8 @@ private:
     bool fUseInvoices = false;
     bool fTotalsCollapsed = false;
     bool fFilling = false;
-    // A change freed what the rows showed; a rebuild is posted and runs at the latest when the
-    // table paints.
+    // A change freed what the rows showed; the rows hold no activity until a posted rebuild
+    // reads them again from the model.
     bool fStale = false;
     bool fRebuildPosted = false;
     // The shown project's name while a replacement of the whole model runs: it is shown again

@@ -141,8 +141,9 @@ TEST_F(HourTableReplace, RowsFollowTheModelThroughEveryReplacement)
         ASSERT_EQ(Shown(), (QStringList{"Earlier", "Running"}));
 
         c.change();
-        // Nothing of what the rows showed is read while painting.
+        // Nothing of what the rows showed is read while painting; the rebuild follows.
         Paint();
+        QApplication::processEvents();
         project = root->Projects()->GetByName("Shared");
         ASSERT_NE(project, nullptr);
         EXPECT_FALSE(table->RowsStale());
@@ -150,7 +151,6 @@ TEST_F(HourTableReplace, RowsFollowTheModelThroughEveryReplacement)
         EXPECT_EQ(Shown(), c.shown);
         for (size_t i = 0; i < table->RowList().size(); ++i)
             EXPECT_EQ(table->RowList()[i]->Project(), project);
-        QApplication::processEvents();
         Paint();
         EXPECT_EQ(Shown(), c.shown);
         root->SetActiveActivity(nullptr);
@@ -182,12 +182,12 @@ TEST_F(HourTableReplace, FreeingDropsEveryPointerAtOnce)
     EXPECT_TRUE(table->RowList().empty());
     EXPECT_EQ(table->RowActivity(1), nullptr);
     EXPECT_TRUE(table->ActivitiesForExport().empty());
-    // Both the posted rebuild and the paint ask; one rebuild serves.
+    // Painting the stale rows reads nothing; the posted rebuild reads the model again.
     Paint();
-    EXPECT_FALSE(table->RowsStale());
-    EXPECT_EQ(Shown(), QStringList{});
+    EXPECT_TRUE(table->RowsStale());
     QApplication::processEvents();
     EXPECT_FALSE(table->RowsStale());
+    EXPECT_EQ(Shown(), QStringList{});
 
     // The shown project itself leaves: the table shows none.
     root->Projects()->RemoveProject(project, false);
