@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 #include <limits>
@@ -16,6 +17,8 @@ namespace {
 
 constexpr qint64 kReopenBlockMs = 1000;
 constexpr qint64 kClickBlockMs = 251;
+// How long the focus may wander after a dialog of the frame closed before the usual rules apply.
+constexpr int kRegainMs = 500;
 
 bool gClosedOnce = false;
 qint64 gLastCloseTick = 0;
@@ -271,12 +274,43 @@ void TDropDownFrame::FocusWindowChanged(QWindow* Window)
     }
     if (BelongsToPanel(Window))
         return;
+    if (fRegaining)
+    {
+        // The closed dialog's focus arrives after StopUpdate, before or after the panel's own
+        // activation: through no window or the host's. The end of the regaining sorts it out.
+        QWindow* host = fHostControl ? fHostControl->window()->windowHandle() : fHostControlHandle.data();
+        if (!Window || Window == host)
+            return;
+        fRegaining = false;
+    }
     // Before the panel was first activated the host's window still has the focus.
     if (!fWasActive && Window)
     {
         QWindow* host = fHostControl ? fHostControl->window()->windowHandle() : fHostControlHandle.data();
         if (Window == host)
             return;
+    }
+    Deactivate(true);
+}
+
+void TDropDownFrame::EndRegaining()
+{
+    if (!fRegaining || fClosing)
+        return;
+    fRegaining = false;
+    QWindow* focus = QGuiApplication::focusWindow();
+    if (focus == windowHandle() || BelongsToPanel(focus))
+        return;
+    // Left with the host's window or none: the panel takes the focus back, as it had it before
+    // the dialog.
+    QWindow* host = fHostControl ? fHostControl->window()->windowHandle() : fHostControlHandle.data();
+    if (!focus || focus == host)
+    {
+        raise();
+        activateWindow();
+        if (fFrame)
+            fFrame->setFocus(Qt::OtherFocusReason);
+        return;
     }
     Deactivate(true);
 }
@@ -411,6 +445,13 @@ void TDropDownFrame::StopUpdate(QWidget* Frame)
             CloseFrame(Frame);
             return;
         }
+        panel->fRegaining = true;
+        // A window system that keeps the focus elsewhere still gets the usual rules back.
+        const int round = ++panel->fRegainRound;
+        QTimer::singleShot(kRegainMs, panel, [panel, round] {
+            if (round == panel->fRegainRound)
+                panel->EndRegaining();
+        });
         panel->raise();
         panel->activateWindow();
         target->setFocus(Qt::OtherFocusReason);

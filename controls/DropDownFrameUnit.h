@@ -88,6 +88,7 @@ private:
     bool FocusInsideFrame() const;
     bool BelongsToPanel(QWindow* Window) const;
     void FocusWindowChanged(QWindow* Window);
+    void EndRegaining();
     void FocusChanged(QWidget* Old, QWidget* Now);
 
     QPointer<QWidget> fFrame;
@@ -103,6 +104,10 @@ private:
     bool fCancelled = true;
     bool fClosing = false;
     bool fWasActive = false;
+    // A dialog shown while updating has closed: for a short while the focus passing through no
+    // window or the host's window is the window system handing it back, not the user leaving.
+    bool fRegaining = false;
+    int fRegainRound = 0;
     int fTag = 0;
     QList<QMetaObject::Connection> fConnections;
 };

@@ -27,6 +27,8 @@ std::unique_ptr<TZentavo>& Instance()
 
 // Values below this are too weak to tell installations apart (and read as "none" from a file).
 constexpr quint32 MinimumUserHash = 0x100000;
+// Identifiers reserved per durable write of the counter's ceiling.
+constexpr quint32 IDReservationBlock = 256;
 
 quint32 RotateLeft5(quint32 h)
 {
@@ -131,8 +133,44 @@ void TZentavo::CreateInitialProjects()
 
 qint64 TZentavo::GenerateID()
 {
+    if (fIDsLeft == 0 && fIDStore.Write) {
+        // A failed write gives the identifier all the same (work is not refused) and tries
+        // again with the next one.
+        if (fIDStore.Write(fLastID + IDReservationBlock))
+            fIDsLeft = IDReservationBlock;
+    }
     ++fLastID;  // 32-bit: wraps to 0 after all bits set
+    if (fIDsLeft > 0)
+        --fIDsLeft;
     return qint64((quint64(fUserHash) << 32) | quint64(fLastID));
+}
+
+void TZentavo::SetIDStore(TZentavoIDStore Store)
+{
+    fIDStore = std::move(Store);
+    fIDsLeft = 0;
+}
+
+void TZentavo::ResumeAfterReservedIDs()
+{
+    fIDsLeft = 0;
+    if (!fIDStore.Read)
+        return;
+    if (const std::optional<quint32> ceiling = fIDStore.Read(); ceiling && qint32(*ceiling - fLastID) > 0)
+        fLastID = *ceiling;
+}
+
+void TZentavo::NoteIDInUse(qint64 ID)
+{
+    if (quint32(quint64(ID) >> 32) != fUserHash)
+        return;
+    const quint32 low = quint32(quint64(ID));
+    const qint32 ahead = qint32(low - fLastID);
+    if (ahead <= 0)
+        return;
+    fLastID = low;
+    // What was reserved past the old counter shrinks by the distance moved.
+    fIDsLeft = fIDsLeft > quint32(ahead) ? fIDsLeft - quint32(ahead) : 0;
 }
 
 quint32 TZentavo::UserHashOf(const QByteArray& Text)

@@ -15,10 +15,20 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TImageList;
 class TTreeFilerNode;
 class TZentavoInvoiceList;
+
+// Where the identifier counter's reserved ceiling is kept durably.
+struct TZentavoIDStore
+{
+    // The stored ceiling; nothing when none is kept or it does not read.
+    std::function<std::optional<quint32>()> Read;
+    // True once Ceiling is durably on disk.
+    std::function<bool(quint32 Ceiling)> Write;
+};
 
 enum TJvDesktopAlertPosition : int {
     dapTopLeft,
@@ -165,6 +175,16 @@ public:
     void SetUserText(const QString& value);
     QString LastText() const;
     void SetLastText(const QString& value);
+    // Identifiers leave the program (uploads, exchange files) before the data file is saved, so
+    // the counter is reserved in blocks whose ceiling reaches the disk first: after a crash the
+    // counter starts past every identifier given out. Without a store the counter lives in the
+    // data file only.
+    void SetIDStore(TZentavoIDStore Store);
+    // Starts the counter past the stored ceiling (a load); the next identifier reserves anew.
+    void ResumeAfterReservedIDs();
+    // An identifier of this user hash seen elsewhere (an answer of the service): the counter
+    // moves past it.
+    void NoteIDInUse(qint64 ID);
 
     // --- timing
     TZentavoActivity* ActiveActivity() const { return fActiveActivity; }
@@ -337,6 +357,8 @@ private:
     TZentavoProject* fLastProject = nullptr;
     quint32 fUserHash = 0;
     quint32 fLastID = 0;
+    TZentavoIDStore fIDStore;
+    quint32 fIDsLeft = 0;  // reserved on disk after fLastID
     std::shared_ptr<TZentavoInvoiceList> fInvoices;
     IZentavoInvoiceLinks* fInvoiceLinks = nullptr;
     std::unique_ptr<TZentavoReportConfigList> fReportConfigs;

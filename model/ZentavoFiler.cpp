@@ -360,6 +360,8 @@ void TZentavo::ReadFromFiler(TTreeFilerNode* Filer)
     TZentavoReplaceScope replacing;
     SetUserText(Filer->ReadString(QStringLiteral("User"), QString()));
     SetLastText(Filer->ReadString(QStringLiteral("Last"), LastText()));
+    // Before anything read below takes an identifier.
+    ResumeAfterReservedIDs();
     fCurrency = Filer->ReadString(QStringLiteral("Currency"), fCurrency);
 
     std::unique_ptr<TTreeFilerNode> missing;

@@ -9,6 +9,7 @@
 #include "reports/invoices/ZentavoCreateInvoice.h"
 #include "reports/invoices/ZentavoCreateInvoiceOptionsDialog.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -125,14 +126,96 @@ THourTable::THourTable(TZentavo* Root, QWidget* Parent) : QWidget(Parent), fRoot
     pgHourTable->OnSelectionChanged = [this](QObject*) { tmSelectionChanged->Start(); };
 
     InitializeHourTable(nullptr);
+
+    fModelSubscription = ModelNotifier().Subscribe([this](const TZentavoModelChange& Change) { ModelChanged(Change); });
+    // A paint of stale rows makes sure their rebuild is on its way.
+    pgHourTable->viewport()->installEventFilter(this);
+    fgTotals->viewport()->installEventFilter(this);
 }
 
 THourTable::~THourTable()
 {
+    fModelSubscription.Reset();
     // The grids outlive nothing they call back into.
     pgHourTable->OnChanged = nullptr;
     pgHourTable->OnChangedRange = nullptr;
     pgHourTable->OnSelectionChanged = nullptr;
+}
+
+void THourTable::ModelChanged(const TZentavoModelChange& Change)
+{
+    if (!Change.Frees()) {
+        // The end of a replacement: a rebuild put off while it ran is asked for again.
+        if (fStale && Change.Subject == csRoot)
+            DropRows();
+        return;
+    }
+    if (!fProject) {
+        if (Change.Subject == csRoot)
+            DropRows();
+        return;
+    }
+    // The whole model, or every project, may go: the shown one is looked up again by its name.
+    const bool replaced = Change.Subject == csRoot
+                          || (Change.Subject == csProject && Change.Action == caReplacing && !Change.Project);
+    const bool projectGoes = replaced || (Change.Subject == csProject && Change.Object == fProject);
+    // Anything freed of the shown project (its entries above all) makes the rows let go; what
+    // goes elsewhere (another project's entries, a task, a client) the rows do not point at.
+    if (!projectGoes && Change.Project != fProject)
+        return;
+    DropRows();
+    if (projectGoes) {
+        if (replaced)
+            fReplacedProjectName = fProject->Name();
+        fProject = nullptr;
+    }
+}
+
+void THourTable::DropRows()
+{
+    pgHourTableList.clear();
+    fStale = true;
+    if (fRebuildPosted)
+        return;
+    fRebuildPosted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            fRebuildPosted = false;
+            RebuildIfStale();
+        },
+        Qt::QueuedConnection);
+}
+
+void THourTable::RebuildIfStale()
+{
+    // While the model is replaced nothing of it is read; the end of the replacement is told.
+    if (!fStale || ModelNotifier().Muted())
+        return;
+    fStale = false;
+    // An open editor's row may show another activity after the refill: its text is dropped
+    // while no row has an activity.
+    if (pgHourTable->EditorMode())
+        pgHourTable->SetEditorMode(false);
+    if (!fProject && !fReplacedProjectName.isEmpty())
+        fProject = fRoot->Projects()->GetByName(fReplacedProjectName);
+    fReplacedProjectName.clear();
+    fProjectTaskListName.clear();
+    if (fProject)
+        FillHourTable(fProject, nullptr);
+    else
+        SetSelectedProject(nullptr);
+}
+
+bool THourTable::eventFilter(QObject* Watched, QEvent* Event)
+{
+    // A paint may come in the middle of the change that freed the rows (a handler repainting at
+    // once), when the model still lists what is about to go: the stale rows paint their texts
+    // only, and the rebuild runs from the event loop once the change is over.
+    if (Event->type() == QEvent::Paint && fStale && !fRebuildPosted &&
+        (Watched == pgHourTable->viewport() || Watched == fgTotals->viewport()))
+        DropRows();
+    return QWidget::eventFilter(Watched, Event);
 }
 
 void THourTable::CreateTotals()
@@ -410,7 +493,6 @@ void THourTable::UpdateTaskList()
 void THourTable::WriteRow(int Row, TZentavoActivity* a)
 {
     TFloatGrid* g = pgHourTable;
-    g->SetCellIDP(0, Row, a);
     g->SetCellID(1, Row, int(a->ActiveState()));
     g->SetCellID(2, Row, int(a->IDHash()));
     const TDateTime start = a->StartTime();
@@ -904,22 +986,28 @@ void THourTable::DeleteActivities()
     for (auto it = rows.rbegin(); it != rows.rend(); ++it)
         if (!CanChangeActivity(RowActivity(*it), true))
             return;
+    // Taken before the first goes: a freed activity may make the rows let go of every pointer.
+    std::vector<std::pair<int, TZentavoActivity*>> victims;
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+        victims.emplace_back(*it, RowActivity(*it));
     fFilling = true;
     bool stopped = false;
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-        TZentavoActivity* a = RowActivity(*it);
+    for (const auto& [row, a] : victims) {
         // The running activity is stopped first, in local and cloud projects alike.
         if (a->ActiveState() == asActive) {
             StopRunning(a);
             stopped = true;
         }
-        pgHourTableList.erase(pgHourTableList.begin() + (*it - 1));
+        if (!fStale)
+            pgHourTableList.erase(pgHourTableList.begin() + (row - 1));
         a->Delete();
-        pgHourTable->DeleteRow(*it);
+        if (!fStale)
+            pgHourTable->DeleteRow(row);
     }
     pgHourTable->ClearUpdate();
     fFilling = false;
     Modified = true;
+    RebuildIfStale();
     UpdateTotals();
     if (OnRefreshFloating)
         OnRefreshFloating(stopped);

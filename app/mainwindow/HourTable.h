@@ -3,6 +3,7 @@
 #include "app/mainwindow/HourTableRules.h"
 #include "app/mainwindow/TotalsRules.h"
 #include "grid/FloatGrid.h"
+#include "model/ModelChange.h"
 #include "model/VelqorUtils.h"
 #include "platform/core/CountingTimer.h"
 
@@ -44,6 +45,12 @@ public:
     QHBoxLayout* pnlActivityBar = nullptr;
     TCountingTimer* tmUpdateTable = nullptr;
     TCountingTimer* tmSelectionChanged = nullptr;
+
+    // Rows waiting to be read again from the model after a change that freed what they showed.
+    bool RowsStale() const { return fStale; }
+    // Reads the rows again now when a change left them stale (nothing while the model is being
+    // replaced); otherwise nothing.
+    void RebuildIfStale();
 
     // The shown project; null shows an empty, disabled table.
     TZentavoProject* SelectedProject() const { return fProject; }
@@ -116,10 +123,14 @@ public:
     std::function<void(const QString& Number)> OnInvoiceCreated;
 
 protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
     void showEvent(QShowEvent* Event) override;
 
 private:
+    void ModelChanged(const TZentavoModelChange& Change);
+    // Lets go of every activity the rows point at; they are read again before the next paint.
+    void DropRows();
     void CreateTotals();
     void WriteRow(int Row, TZentavoActivity* Activity);
     QString ColumnName(int Col);
@@ -161,4 +172,12 @@ private:
     bool fUseInvoices = false;
     bool fTotalsCollapsed = false;
     bool fFilling = false;
+    // A change freed what the rows showed; the rows hold no activity until a posted rebuild
+    // reads them again from the model.
+    bool fStale = false;
+    bool fRebuildPosted = false;
+    // The shown project's name while a replacement of the whole model runs: it is shown again
+    // when the new model has a project of that name.
+    QString fReplacedProjectName;
+    TZentavoModelNotifier::TSubscription fModelSubscription;
 };

@@ -7,6 +7,7 @@
 #include "app/projects/SelectTimeForm.h"
 #include "controls/QuickHelpIntro.h"
 #include "app/mainwindow/HourTable.h"
+#include "model/IDReservationFile.h"
 #include "app/settings/SettingsFrame.h"
 #include "cloud/rest/RestClient.h"
 #include "cloud/sync/ZentavoCloud.h"
@@ -879,8 +880,9 @@ void TZentavoMainForm::BalloonClicked()
         RunUpdateCheck(TUpdateOptions{uoShowAlways, uoShowDetails, uoInstallSilent});
         break;
     case 4:
-        // The cloud menu arrives with the cloud.
+        // A reminder that the cloud is not connected: the menu to connect, over the project page.
         ShowAndSelect();
+        ShowCloudMenu();
         break;
     default:
         break;
@@ -1072,11 +1074,19 @@ void TZentavoMainForm::ConnectDataFile()
         root->WriteToFiler(&Root);
     };
     f.ReadRoot = [](TTreeFilerNode& Root) { GetZentavo()->ReadFromFiler(&Root); };
+    AttachIDStore();
     f.CreateFirstRunData = [] { GetZentavo()->CreateInitialProjects(); };
     f.GetUIValues = [this] { return UIValues(); };
     f.ApplyUIValues = [this](const TDataFileUIValues& Values, bool Loaded) { ApplyUIValues(Values, Loaded); };
     f.ReadIntroHints = [](const TTreeFilerNode* Node) { QuickHelpIntro()->ReadFromFiler(Node); };
     f.WriteIntroHints = [](TTreeFilerNode& Node) { QuickHelpIntro()->WriteToFiler(&Node); };
+}
+
+void TZentavoMainForm::AttachIDStore()
+{
+    // The identifier counter's reservations live beside the data file.
+    const QString file = IDReservation::FileNameIn(fDataFile->DataFolder);
+    GetZentavo()->SetIDStore(IDReservation::FileStore([file] { return file; }));
 }
 
 TDataFileUIValues TZentavoMainForm::UIValues() const
@@ -1197,6 +1207,7 @@ void TZentavoMainForm::ReloadDataFile(std::unique_ptr<TDataFolderLock> NewLock)
     {
         ResetFolderCache();
         fDataFile->DataFolder = GetDataFolder();
+        AttachIDStore();
     }
     catch (const Exception& e)
     {

@@ -189,6 +189,8 @@ public:
 
     // ---- notification area ------------------------------------------------------------------
     void BalloonHint(const QString& Text, const QString& Title, int Flags, int TimeOut, int Tag);
+    // A click on the last balloon, by its tag.
+    void BalloonClicked();
     void UpdateHint();
     QString TrayHint() const;
     // The root object changed: the icon's hint, colour and animation follow the running project.
@@ -280,7 +282,8 @@ public:
     // The cloud button: the cloud menu in a drop-down (null when a drop-down just closed).
     TCloudMenuFrame* ShowCloudMenu();
     TCloudMenuFrame* CloudMenu() const;
-    void CloudConnectionChanged(bool UserChanged);
+    // SaveFirst: an account change removed the cloud projects; the data file is saved first.
+    void CloudConnectionChanged(bool SaveFirst);
     void CloudAction(int Action);
     // The close-save's blocking upload of unsent entries.
     void PushCloudChanges();
@@ -372,12 +375,12 @@ private:
     void ConnectFloatingWindow();
     void CreateTrayIcon();
     void ConnectDataFile();
+    void AttachIDStore();
     TDataFileUIValues UIValues() const;
     void ApplyUIValues(const TDataFileUIValues& Values, bool Loaded);
     void SaveKey();
     void AnimateStep();
     void TrayActivated(int Reason);
-    void BalloonClicked();
     // One font step more for the hour table and the totals on a screen above 140 ppi.
     void IncreaseFontsOnDenseScreen();
     // The hour table in the grid font the settings give.

@@ -88,10 +88,13 @@ TCloudMenuFrame* TZentavoMainForm::CloudMenu() const
     return fCloudMenu.data();
 }
 
-void TZentavoMainForm::CloudConnectionChanged(bool UserChanged)
+void TZentavoMainForm::CloudConnectionChanged(bool SaveFirst)
 {
     TZentavo* root = GetZentavo();
-    DebugLog(UserChanged ? QStringLiteral("Cloud user changed.") : QStringLiteral("Cloud connection changed."));
+    DebugLog(SaveFirst ? QStringLiteral("Cloud user changed.") : QStringLiteral("Cloud connection changed."));
+    // The removal of the old account's projects reaches the disk before the new account syncs.
+    if (SaveFirst)
+        Save(psmSilent);
     fCloudErrorCounter = -1;
     fLastCloudErrorCode = 0;
     if (btnCloud)

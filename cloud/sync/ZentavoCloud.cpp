@@ -634,6 +634,10 @@ void ActivityFromJSON(TJSON* Node, TZentavoActivity* Activity)
     TZentavo* root = Root();
     Activity->SetdbID(Node->ReadInteger(QStringLiteral("id"), 0));
     Activity->SetID(Node->ReadInt64(QStringLiteral("uid"), Activity->ID()));
+    // The service may hold identifiers of this user this copy never saved (another copy, or
+    // ones sent before a crash): new ones start past them.
+    if (root)
+        root->NoteIDInUse(Activity->ID());
     Activity->SetStartTime(UnixTimeToDateTime(Node->ReadInt64(QStringLiteral("starttime"), 0)));
     Activity->SetEndTime(UnixTimeToDateTime(Node->ReadInt64(QStringLiteral("endtime"), 0)));
     Activity->SetDescription(Node->ReadString(QStringLiteral("description"), QString()));
@@ -1236,6 +1240,18 @@ QString TZentavoCloud::Echo(const QString& Text)
 {
     auto answer = fRest->Echo(Text);
     return answer->Kind() == vkObject ? answer->ReadString(QStringLiteral("return"), QString()) : QString();
+}
+
+int TZentavoCloud::Benchmark(bool Compression)
+{
+    return Guard([&] {
+        auto answer = fRest->Benchmark(Compression);
+        if (answer->Kind() == vkInteger)
+            return int(answer->AsInteger());
+        const int records = answer->Count();
+        SetPerformance(fRest->Performance(), records);
+        return records;
+    });
 }
 
 int TZentavoCloud::Synchronize(TZentavoProject& Project, TZentavoSyncMode Mode)

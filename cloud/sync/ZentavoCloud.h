@@ -86,6 +86,9 @@ public:
     TDateTime ServerTime();
     QString GetURL();
     QString Echo(const QString& Text);
+    // Fetches the service's test answer and stores the transfer statistics as the cloud
+    // performance text; the number of records answered, or the service's code.
+    int Benchmark(bool Compression);
 
     // Blocking synchronisation; an empty array means every cloud project. Raises on an
     // unexpected answer.

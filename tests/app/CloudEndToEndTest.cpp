@@ -51,6 +51,16 @@ struct TEntry
     QString Description;
 };
 
+// The identity of the installation a data file belongs to; a zero user hash lets the copy
+// draw its own. With IDsAtLoad the new entries carry no identifier: the copy gives them
+// theirs when it reads the file, as it does for entries made while it runs.
+struct TIdentity
+{
+    quint32 UserHash = 0;
+    quint32 LastID = 0;
+    bool IDsAtLoad = false;
+};
+
 class CloudEndToEnd : public ::testing::Test
 {
 protected:
@@ -99,12 +109,26 @@ protected:
         return copy;
     }
 
+    // Removes the identifiers of the entries below Node.
+    static void DropEntryIDs(TTreeFilerNode* Node)
+    {
+        if (Node->Name().startsWith("Activity["))
+            Node->DeleteNode(QStringLiteral("ID"));
+        for (int i = 0; i < Node->NodeCount(); ++i)
+            DropEntryIDs(Node->NodeByIndex(i));
+    }
+
     // A data file signed in to Email with the given cloud projects and new (unsent) entries.
     void WriteDataFile(const TProgramCopy& Copy, const QString& Email, const QString& Password,
-                       const QMap<int, QString>& Projects, const QList<TEntry>& Entries)
+                       const QMap<int, QString>& Projects, const QList<TEntry>& Entries,
+                       const TIdentity& Identity = {})
     {
         FreeZentavo();
         TZentavo* root = GetZentavo();
+        if (Identity.UserHash != 0) {
+            root->SetUserHash(Identity.UserHash);
+            root->SetLastID(Identity.LastID);
+        }
         root->Projects()->Clear();
         root->SetCloudEmail(Email);
         root->SetCloudPassword(Password);
@@ -127,9 +151,41 @@ protected:
         TZentavoDataFile file(ui);
         file.DataFolder = Copy.DataFolder();
         file.ProgramVersion = ZENTAVO_VERSION;
-        file.WriteRoot = [](TTreeFilerNode& Root) { GetZentavo()->WriteToFiler(&Root); };
+        file.WriteRoot = [&](TTreeFilerNode& Root) {
+            GetZentavo()->WriteToFiler(&Root);
+            if (Identity.IDsAtLoad)
+                DropEntryIDs(&Root);
+        };
         ASSERT_TRUE(file.Save(psmSilent)) << ui.LogLines.join('\n').toStdString();
         FreeZentavo();
+    }
+
+    // The identifiers of the entries the service holds in a project.
+    QList<qint64> ServiceIDs(int ProjectID)
+    {
+        QList<qint64> ids;
+        for (const auto v : service->State().value("projects").toArray())
+            if (v.toObject().value("id").toInt() == ProjectID)
+                for (const auto a : v.toObject().value("activities").toArray())
+                    ids << a.toObject().value("uid").toInteger();
+        return ids;
+    }
+
+    // Starts the copy, waits until Done holds and kills it (SIGKILL): nothing is saved.
+    void RunAndKill(const TProgramCopy& Copy, const std::function<bool()>& Done, const char* Waiting)
+    {
+        QProcess program;
+        program.setProcessEnvironment(Copy.Env);
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(Copy.Folder + "/Zentavo", {});
+        ASSERT_TRUE(program.waitForStarted(30000));
+        QDeadlineTimer deadline(kDeadlineMs);
+        bool done = false;
+        while (program.state() == QProcess::Running && !deadline.hasExpired() && !(done = Done()))
+            program.waitForReadyRead(50);
+        program.kill();
+        program.waitForFinished(30000);
+        ASSERT_TRUE(done) << "still waiting for " << Waiting << "\n" << program.readAll().toStdString();
     }
 
     // The entries of the copy's data file by project server id; sent ones carry a server id.
@@ -249,6 +305,41 @@ TEST_F(CloudEndToEnd, EntriesTravelBetweenTwoAccountsThroughASharedProject)
     EXPECT_EQ(annaSaw.value(plan), (QStringList{"Checked by Ben", "Drawn by Anna"}));
     EXPECT_TRUE(annaSaw.contains(shed));
     EXPECT_TRUE(allSent);
+}
+
+// Anna's copy is killed after its sync handed an entry to the service and before it saved; the
+// next start makes another entry. Its identifier is new: the service keeps both, and Ben gets
+// both.
+TEST_F(CloudEndToEnd, AKilledCopyNeverGivesAnIdentifierTwice)
+{
+    const int plan = service->AddProject("anna@example.com", "Plan");
+    service->AddProjectMember(plan, "ben@example.com", 0);
+    const TProgramCopy anna = MakeCopy("anna", true);
+    const TProgramCopy ben = MakeCopy("ben", false);
+    const TIdentity annasCopy{0x5A5A0001, 100, true};
+
+    WriteDataFile(anna, "anna@example.com", "Anna-pass1", {{plan, "Plan"}}, {{plan, "Before the crash"}}, annasCopy);
+    RunAndKill(anna, [&] { return ServiceEntries(plan) == QStringList{"Before the crash"}; },
+               "Anna's first entry at the service");
+
+    // The state of the killed run is lost: the file is as before, with the entry made next.
+    WriteDataFile(anna, "anna@example.com", "Anna-pass1", {{plan, "Plan"}}, {{plan, "After the restart"}}, annasCopy);
+    Run(anna, [&] { return ServiceEntries(plan).contains("After the restart"); }, "Anna's second entry at the service");
+    EXPECT_EQ(ServiceEntries(plan), (QStringList{"After the restart", "Before the crash"}))
+        << "the second entry replaced the first";
+    const QList<qint64> ids = ServiceIDs(plan);
+    ASSERT_EQ(ids.size(), 2);
+    EXPECT_NE(ids[0], ids[1]);
+    for (const qint64 id : ids)
+        EXPECT_EQ(quint64(id) >> 32, annasCopy.UserHash);
+
+    // Ben's copy holds both of Anna's entries after his sync.
+    const int garden = service->AddProject("anna@example.com", "Garden");
+    service->AddProjectMember(garden, "ben@example.com", 0);
+    WriteDataFile(ben, "ben@example.com", "Ben-pass1", {{plan, "Plan"}}, {});
+    Run(ben, [&] { return RetrieveOf("ben@example.com", garden); }, "Ben's sync of the second project");
+    bool allSent = false;
+    EXPECT_EQ(ReadDataFile(ben, allSent).value(plan), (QStringList{"After the restart", "Before the crash"}));
 }
 
 }  // namespace

@@ -194,6 +194,34 @@ TEST_F(MainFormCloudTest, EndingWithTheCloudMenuOpenLeavesTheEventLoop)
     EXPECT_TRUE(form->SavedForClose());
 }
 
+TEST_F(MainFormCloudTest, TheNotConnectedBalloonOpensTheCloudMenuOnTheProjectPage)
+{
+    form->SetPageType(pptReport);
+    form->BalloonHint(QStringLiteral("Zentavo is not connected to cloud, please connect to synchonize your data."),
+                      QStringLiteral("Zentavo Cloud"), 1, 0, 4);
+    form->BalloonClicked();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->PageType(), pptProject);
+    QPointer<TCloudMenuFrame> menu = form->CloudMenu();
+    ASSERT_NE(menu, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(menu->window()->isVisible());
+}
+
+TEST_F(MainFormCloudTest, ConnectionChangeSavesFirstWhenAsked)
+{
+    const QString file = QDir(Data).filePath("ZentavoData.xml");
+    const auto saved = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) && f.readAll().contains("Renamed before the change");
+    };
+    root->Projects()->GetProject(0)->SetName(QStringLiteral("Renamed before the change"));
+    form->CloudConnectionChanged(false);
+    EXPECT_FALSE(saved());
+    form->CloudConnectionChanged(true);
+    EXPECT_TRUE(saved());
+}
+
 TEST_F(MainFormCloudTest, MessagesOfKindOneFetchTheNewProject)
 {
     SetCloudURL(QStringLiteral("https://127.0.0.1:1/api"));  // nothing listens there

@@ -2,10 +2,16 @@
 
 #include "cloud/sync/ZentavoCloud.h"
 #include "cloud/ui/CloudMenu.h"
+#include "controls/DropDownFrameUnit.h"
 #include "grid/GridDialogs.h"
 #include "model/Activities.h"
 #include "model/Zentavo.h"
 
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QThread>
+#include <QWindow>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,7 +28,22 @@ public:
         questions << Text;
         return answers.isEmpty() ? gaNo : answers.takeFirst();
     }
-    void ShowMessage(QWidget*, const QString& Text) override { messages << Text; }
+    void ShowMessage(QWidget* Parent, const QString& Text) override
+    {
+        messages << Text;
+        if (!showWindows)
+            return;
+        // As a message box does: a window of its own takes the focus and gives it up again.
+        QDialog box(Parent);
+        box.setGeometry(400, 400, 200, 80);
+        box.show();
+        box.activateWindow();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        box.hide();
+    }
+
+    bool showWindows = false;
 
     QList<TAnswer> answers;
     QStringList questions;
@@ -112,6 +133,53 @@ TEST_F(CloudMenuTest, FailedSignInKeepsTheCredentials)
     EXPECT_EQ(dialogs.messages, QStringList{QStringLiteral("Invalid password")});
     EXPECT_EQ(root->CloudConnectionMode(), cmDisconnectedByError);
     EXPECT_EQ(root->CloudPassword(), QStringLiteral("secretA"));
+}
+
+TEST_F(CloudMenuTest, TheDropDownStaysOpenAcrossItsMessages)
+{
+    QWidget host;
+    host.setGeometry(100, 100, 800, 300);
+    host.show();
+    host.activateWindow();
+    TCloudMenuFrame* frame = menu.release();
+    bool closed = false;
+    TDropDownFrame::ExecuteEx(&host, [&](QWidget*, bool) { closed = true; }, frame, {ddFreeOnClose, ddFocusFrame});
+    std::unique_ptr<QWidget> owner(TDropDownFrame::HostOf(frame));
+    ASSERT_TRUE(owner);
+    // Past the time the drop-down gives the focus to come back after a message box.
+    auto settle = [] {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 800) {
+            QCoreApplication::processEvents();
+            QThread::msleep(5);
+        }
+    };
+    settle();
+    dialogs.showWindows = true;
+
+    // A wrong password, then the lost-password notice: each message box comes and goes.
+    frame->edCloudEmail->setText(QStringLiteral("a@example.com"));
+    frame->edCloudPassword->setText(QStringLiteral("wrong"));
+    frame->btnConnect->click();
+    host.activateWindow();  // where the window system may put the focus as the box closes
+    settle();
+    EXPECT_EQ(dialogs.messages, QStringList{QStringLiteral("Invalid password")});
+    EXPECT_FALSE(closed);
+    ASSERT_EQ(TDropDownFrame::HostOf(frame), owner.get());
+    EXPECT_TRUE(owner->isVisible());
+    EXPECT_EQ(QGuiApplication::focusWindow(), owner->windowHandle());
+    EXPECT_EQ(frame->edCloudEmail->text(), QStringLiteral("a@example.com"));
+
+    dialogs.answers = {TGridDialogs::gaYes};
+    frame->Label36->linkActivated(QStringLiteral("#"));
+    host.activateWindow();
+    settle();
+    EXPECT_EQ(dialogs.messages.size(), 2);
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(owner->isVisible());
+    EXPECT_EQ(frame->edCloudEmail->text(), QStringLiteral("a@example.com"));
+    dialogs.showWindows = false;
 }
 
 TEST_F(CloudMenuTest, SwitchingAccountsPushesUnsentWorkFirst)

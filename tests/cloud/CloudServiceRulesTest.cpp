@@ -1,5 +1,14 @@
 #include "CloudTestService.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace {
 
 std::unique_ptr<TJSON> Tree(const QString& text)
@@ -17,8 +26,10 @@ TEST_F(CloudServiceRules, SignInCodes)
     service->AddUserWithOldHash(QStringLiteral("old@example.org"), QStringLiteral("secret"), 10);
     QString name;
     int role = 0, statusEx = 0, id = 0, status = 0;
-    EXPECT_EQ(Client(QStringLiteral("nobody@example.org"), QStringLiteral("pw"))->getUserName(name, role, statusEx, id, status), -103);
+    // An unknown address and a wrong password answer alike: nobody learns which addresses exist.
+    EXPECT_EQ(Client(QStringLiteral("nobody@example.org"), QStringLiteral("pw"))->getUserName(name, role, statusEx, id, status), -102);
     EXPECT_EQ(Client(QStringLiteral("ANN@example.org"), QStringLiteral("wrong"))->getUserName(name, role, statusEx, id, status), -102);
+    EXPECT_EQ(Client(QString(), QStringLiteral("pw"))->getUserName(name, role, statusEx, id, status), -102);
     EXPECT_EQ(Client(QStringLiteral("ANN@example.org"), QStringLiteral("pw"))->getUserName(name, role, statusEx, id, status), 0);
 
     // The older hash only: -109 until "updateHash" brings the new one.
@@ -47,7 +58,11 @@ TEST_F(CloudServiceRules, ResetGivesAOneHourPasswordThatMustBeChanged)
 {
     service->AddUser(QStringLiteral("ann@example.org"), QStringLiteral("pw"), 10);
     auto anon = Client(QString(), QString());
-    EXPECT_EQ(anon->ResetPassword(QStringLiteral("nobody@example.org")), -103);
+    // The same answer as for an account, and no password is made.
+    EXPECT_EQ(anon->ResetPassword(QStringLiteral("nobody@example.org")), 0);
+    EXPECT_TRUE(service->LastResetPassword(QStringLiteral("nobody@example.org")).isEmpty());
+    EXPECT_EQ(anon->updateHash(QStringLiteral("nobody@example.org"), CloudPasswordHash(QStringLiteral("pw"), 1),
+                               CloudPasswordHash(QStringLiteral("x"), 1)), -102);
     EXPECT_EQ(anon->ResetPassword(QStringLiteral("ann@example.org")), 0);
     const QString temp = service->LastResetPassword(QStringLiteral("ann@example.org"));
     ASSERT_FALSE(temp.isEmpty());
@@ -234,7 +249,79 @@ TEST_F(CloudServiceRules, RetrieveStoresAndAnswers)
     EXPECT_EQ(full->Find(QStringLiteral("user"))->ReadString(QStringLiteral("name")), QStringLiteral("ann"));
     EXPECT_EQ(full->Find(QStringLiteral("urls"))->Kind(), vkObject);
     EXPECT_EQ(full->Find(QStringLiteral("globattr"))->Kind(), vkString);
-    EXPECT_EQ(full->Find(QStringLiteral("tasks"))->Kind(), vkArray);
+    // An account and a project without a task list of their own send none: "tasks" would
+    // replace the program's list with nothing.
+    EXPECT_EQ(Kind(full->Find(QStringLiteral("tasks"))), vkNull);
+    EXPECT_EQ(Kind(projects->GetItem(0)->Find(QStringLiteral("tasks"))), vkNull);
+    auto task = Tree(QStringLiteral("{\"name\":\"Digging\",\"price\":12.5,\"isdefault\":true,\"tasktype\":0,\"vat\":7}"));
+    EXPECT_GT(ann->addTask(task.get()), 0);
+    auto withTasks = retrieve(plain, 0);
+    ASSERT_EQ(Kind(withTasks->Find(QStringLiteral("tasks"))), vkArray);
+    ASSERT_EQ(withTasks->Find(QStringLiteral("tasks"))->Count(), 1);
+    EXPECT_EQ(withTasks->Find(QStringLiteral("tasks"))->GetItem(0)->ReadString(QStringLiteral("name")), QStringLiteral("Digging"));
+}
+
+// Fifty clients at once are all inside the service together: none waits for a worker.
+TEST_F(CloudServiceRules, FiftyClientsAreServedAtOnce)
+{
+    service->AddUser(QStringLiteral("ann@example.org"), QStringLiteral("pw"), 10);
+    service->ClearRequests();
+    service->CloseGate();
+    constexpr int clients = 50;
+    std::vector<std::thread> threads;
+    std::atomic<int> answered{0};
+    const QString url = service->URL() + QStringLiteral("?ServerTime");
+    const QString hash = CloudPasswordHash(QStringLiteral("pw"), 1);
+    // Each client on a connection of its own, as fifty copies of the program would be.
+    for (int i = 0; i < clients; ++i)
+        threads.emplace_back([&] {
+            QByteArray answer;
+            if (HttpRequest(url, QStringLiteral("ann@example.org"), hash, answer, nullptr) == 0 && answer.contains("time"))
+                ++answered;
+        });
+    const bool allInside = service->WaitForRequests(clients, 60000);
+    service->OpenGate();
+    for (auto& t : threads)
+        t.join();
+    EXPECT_TRUE(allInside) << service->Requests().size() << " of " << clients << " requests reached the service";
+    EXPECT_EQ(answered.load(), clients);
+}
+
+TEST_F(CloudServiceRules, WithoutTheLogNoRequestIsKept)
+{
+    service->AddUser(QStringLiteral("ann@example.org"), QStringLiteral("pw"), 10);
+    service->SetLogRequests(false);
+    auto ann = Client(QStringLiteral("ann@example.org"), QStringLiteral("pw"));
+    auto echo = Tree(QStringLiteral("{\"text\":\"") + QString(100000, QLatin1Char('x')) + QStringLiteral("\"}"));
+    ann->AddCredentials(echo.get());
+    EXPECT_EQ(ann->Call(QStringLiteral("EchoJSON"), echo.get(), false)->ReadString(QStringLiteral("return")).size(), 100000);
+    EXPECT_TRUE(service->Requests().isEmpty());
+}
+
+// Changes reach the file by the service's own writer, without a request waiting for the write,
+// and the last ones at the end.
+TEST(CloudServiceFile, TheWriterStoresChangesSoonAndAtTheEnd)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("state.json"));
+    const auto users = [&] {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            return -1;
+        return int(QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("users")).toArray().size());
+    };
+    {
+        TCloudService s(false, file);
+        s.AddUser(QStringLiteral("ann@example.org"), QStringLiteral("pw"), 15);
+        QElapsedTimer t;
+        t.start();
+        while (users() != 1 && t.elapsed() < 30000)
+            QThread::msleep(20);
+        EXPECT_EQ(users(), 1);
+        for (int i = 0; i < 20; ++i)
+            s.AddUser(QStringLiteral("u%1@example.org").arg(i), QStringLiteral("pw"), 10);
+    }
+    EXPECT_EQ(users(), 21);
 }
 
 TEST(CloudServiceFile, StateSurvivesARestart)

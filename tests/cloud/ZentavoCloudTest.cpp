@@ -305,6 +305,66 @@ TEST_F(CloudSync, SignInSetsTheAccountAndCodesComeBack)
     SetSimulateErrors(false);
 }
 
+TEST_F(CloudSync, BenchmarkStoresTheTransferFigures)
+{
+    TZentavoCloud cloud;
+    root->SetCloudPerformance(QString());
+    EXPECT_EQ(cloud.Benchmark(true), 1000);
+    EXPECT_TRUE(root->CloudPerformance().endsWith(QStringLiteral(" - records: 1000"))) << root->CloudPerformance().toStdString();
+    service->SetMaintenance(true);
+    EXPECT_EQ(cloud.Benchmark(false), -108);
+    service->SetMaintenance(false);
+}
+
+// Identifiers of this user that the service holds and this copy never saved (sent before a
+// crash, or by another copy of the account) move the counter past them.
+TEST_F(CloudSync, AnAnswerWithAHigherCounterOfThisUserMovesTheCounter)
+{
+    TZentavoProject* p = CloudProject(shared);
+    root->SetUserHash(0x0ABC0001);
+    root->SetLastID(10);
+    const qint64 mine = (qint64(0x0ABC0001) << 32) | 500;
+    const qint64 others = (qint64(0x0DEF0002) << 32) | 90000;
+    CannedRetrieve(QString(R"({"time":1,"projects":[{"id":%1,"name":"Shared","activities":[)"
+                           R"({"id":1,"uid":%2,"username":"Anna","starttime":1,"endtime":2,"description":"a"},)"
+                           R"({"id":2,"uid":%3,"username":"Ben","starttime":1,"endtime":2,"description":"b"}]}]})")
+                       .arg(shared)
+                       .arg(mine)
+                       .arg(others)
+                       .toUtf8());
+    TZentavoCloud cloud;
+    EXPECT_EQ(cloud.Synchronize({p}, smFull), 0);
+    service->ClearCannedAnswers();
+    ASSERT_EQ(p->Activities()->Count(), 2);
+    EXPECT_EQ(root->LastID(), 500u);
+    EXPECT_EQ(quint64(p->Activities()->InsertActivity(QStringLiteral("New..."), -1, -1)->ID()),
+              (quint64(0x0ABC0001) << 32) | 501);
+}
+
+// A new entry of a cloud project takes its task and price from the task list as in a local
+// project: a service without an account task list of its own leaves the program's.
+TEST_F(CloudSync, NewEntriesOfACloudProjectFindTheirTaskAfterAFullSync)
+{
+    root->Tasks()->Clear();
+    TZentavoTask* work = root->Tasks()->Add(QStringLiteral("Work"));
+    work->SetPrice(59);
+    TZentavoProject* p = CloudProject(shared);
+    TZentavoProject* local = root->Projects()->Add();
+    local->SetName(QStringLiteral("Local"));
+    TZentavoCloud cloud;
+    EXPECT_EQ(cloud.Synchronize({}, smFull), 0);
+    ASSERT_EQ(root->Tasks()->Count(), 1);
+    for (TZentavoProject* project : {p, local}) {
+        SCOPED_TRACE(project->Name().toStdString());
+        TZentavoActivity* earlier = project->Activities()->InsertActivity(QStringLiteral("First"), -1, -1);
+        earlier->SetTaskName(QStringLiteral("Work"));
+        project->FindPrice(QStringLiteral("Work"), earlier, true, false);
+        TZentavoActivity* a = project->Activities()->InsertActivity(QStringLiteral("New..."), -1, -1);
+        EXPECT_EQ(a->TaskName(), QStringLiteral("Work"));
+        EXPECT_DOUBLE_EQ(a->Price(), 59);
+    }
+}
+
 TEST_F(CloudSync, RequestWithoutCloudProjectsCarriesOnlyTheMode)
 {
     TZentavoCloud cloud;

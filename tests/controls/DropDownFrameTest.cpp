@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
@@ -284,6 +285,51 @@ TEST_F(DropDownFrameTest, UpdatingKeepsThePanelOpenThroughADialog)
     EXPECT_EQ(QApplication::focusWidget(), frame);
     EXPECT_TRUE(panel->isVisible());
     Key(Qt::Key_Escape);
+    Flush();
+    EXPECT_EQ(closes.size(), 1u);
+}
+
+// A message box returns from its own loop before the window system has moved the focus on: the
+// focus passes through no window and the host's window after the update ended.
+TEST_F(DropDownFrameTest, FocusOfADialogClosedJustBeforeStopUpdateKeepsThePanel)
+{
+    QLineEdit* edit = nullptr;
+    QWidget* frame = NewFrame(&edit);
+    Open(frame, Standard());
+    TDropDownFrame* panel = TDropDownFrame::HostOf(frame);
+    ASSERT_TRUE(panel);
+    edit->setText("typed@example.com");
+
+    DropDownFrameStartUpdate(frame);
+    {
+        QWidget dialog(frame, Qt::Dialog);
+        dialog.setGeometry(300, 300, 120, 60);
+        dialog.show();
+        dialog.activateWindow();
+        Flush();
+        ASSERT_TRUE(panel->Tag() & TDropDownFrame::TagDeactivated);
+        dialog.hide();
+    }
+    host->activateWindow();  // queued by the window system while the box closed
+    DropDownFrameStopUpdate(frame);
+    host->activateWindow();  // or only after the panel asked for the focus again
+    Flush();
+    EXPECT_TRUE(closes.empty());
+    ASSERT_EQ(TDropDownFrame::HostOf(frame), panel);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(edit->text(), "typed@example.com");
+
+    // The panel takes the focus back; from then on the usual rules hold: another window closes it.
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 2000 && QGuiApplication::focusWindow() != panel->windowHandle())
+        Flush();
+    EXPECT_EQ(QGuiApplication::focusWindow(), panel->windowHandle());
+    EXPECT_TRUE(closes.empty());
+    QWidget elsewhere(nullptr, Qt::Window);
+    elsewhere.setGeometry(700, 500, 100, 50);
+    elsewhere.show();
+    elsewhere.activateWindow();
     Flush();
     EXPECT_EQ(closes.size(), 1u);
 }

@@ -17,6 +17,7 @@
 #include <openssl/x509.h>
 
 #include <chrono>
+#include <malloc.h>
 #include <cstdio>
 
 // Result codes of the service.
@@ -31,6 +32,11 @@ constexpr int rcOldClient = -107;
 constexpr int rcMaintenance = -108;
 constexpr int rcOldHash = -109;
 constexpr int rcProjectGone = -201;
+constexpr size_t kWorkers = 64;
+// Changes within this time reach the state file in one write.
+constexpr auto kWriteDelay = std::chrono::seconds(1);
+// After a body this large the heap gives its memory back.
+constexpr size_t kLargeBody = size_t(4) << 20;
 // A member's right on a project; the owner's.
 constexpr int coOwner = 1;
 // Answers of the address check before a member is added.
@@ -126,11 +132,14 @@ TCloudService::TCloudService(bool Tls, const QString& DataFile, std::shared_ptr<
     if (fTls && !fCertificates)
         fCertificates = TestCertificates::Generate();
     Load();
+    if (!fDataFile.isEmpty())
+        fWriter = std::thread([this] { WriterLoop(); });
 }
 
 TCloudService::~TCloudService()
 {
     Stop();
+    StopWriter();
 }
 
 void TCloudService::Start(int Port)
@@ -152,6 +161,9 @@ void TCloudService::Start(int Port)
     fServer->Post(".*", handler);
     fServer->Get(".*", handler);
     fServer->set_payload_max_length(size_t(64) << 20);
+    // A worker per client of a busy office (50 at once) and some to spare; the library's default
+    // follows the processor count.
+    fServer->new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
     if (Port == 0)
         fPort = fServer->bind_to_any_port("127.0.0.1");
     else
@@ -193,6 +205,14 @@ QString TCloudService::SettingsLines(const QString& CAFile) const
     if (!CAFile.isEmpty())
         s += QStringLiteral("<CloudCAFile>") + CAFile.toHtmlEscaped() + QStringLiteral("</CloudCAFile>\n");
     return s;
+}
+
+void TCloudService::SetLogRequests(bool Value)
+{
+    std::lock_guard lock(fLock);
+    fLogRequests = Value;
+    if (!Value)
+        fRequests.clear();
 }
 
 QList<TCloudService::TLoggedRequest> TCloudService::Requests()
@@ -348,12 +368,49 @@ void TCloudService::Save()
 {
     if (fDataFile.isEmpty())
         return;
+    fDirty = true;
+    fWriterWake.notify_all();
+}
+
+void TCloudService::WriterLoop()
+{
+    std::unique_lock lock(fLock);
+    while (!fStopWriter) {
+        fWriterWake.wait(lock, [this] { return fStopWriter || fDirty; });
+        if (fStopWriter)
+            break;
+        // The changes of the next second go into the same write.
+        fWriterWake.wait_for(lock, kWriteDelay, [this] { return fStopWriter; });
+        WriteState(lock);
+    }
+    if (fDirty)
+        WriteState(lock);
+}
+
+void TCloudService::WriteState(std::unique_lock<std::mutex>& Lock)
+{
+    fDirty = false;
+    const QJsonObject state = StateLocked();
+    Lock.unlock();
+    // Requests go on while the copy is written.
     QSaveFile f(fDataFile);
-    const QByteArray data = QJsonDocument(StateLocked()).toJson(QJsonDocument::Indented);
+    const QByteArray data = QJsonDocument(state).toJson(QJsonDocument::Indented);
     if (!f.open(QIODevice::WriteOnly) ||
         !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || f.write(data) != data.size() ||
         !f.commit())
         std::fprintf(stderr, "Cannot write %s\n", qPrintable(fDataFile));
+    Lock.lock();
+}
+
+void TCloudService::StopWriter()
+{
+    {
+        std::lock_guard lock(fLock);
+        fStopWriter = true;
+    }
+    fWriterWake.notify_all();
+    if (fWriter.joinable())
+        fWriter.join();
 }
 
 // --- look-ups ------------------------------------------------------------------------------
@@ -409,8 +466,10 @@ bool TCloudService::CanChange(int ProjectID, const QJsonObject& User)
 int TCloudService::CheckUser(const QString& Email, const QString& Hash, QJsonObject*& User)
 {
     User = FindUser(Email);
+    // An unknown address answers as a wrong password does: a sign-in tells nobody which
+    // addresses have an account.
     if (!User)
-        return rcUserNotFound;
+        return rcInvalidPassword;
     const QString hash = Str(*User, QStringLiteral("hash"));
     if (hash.isEmpty() && !Str(*User, QStringLiteral("hash0")).isEmpty())
         return rcOldHash;
@@ -605,43 +664,55 @@ void TCloudService::Handle(const httplib::Request& Req, httplib::Response& Res)
         }
     }
     const bool get = Req.method == "GET";
+    // The body is read where it lies; nothing of it is kept after the answer but the test log.
+    const QByteArray body = QByteArray::fromRawData(Req.body.data(), qsizetype(Req.body.size()));
 
-    std::unique_lock lock(fLock);
-    fRequests.append({QString::fromStdString(Req.method), method, query, user, QByteArray::fromStdString(Req.body)});
-    fChanged.notify_all();
-    if (fVerbose)
-        std::printf("%s %s (%s)\n", Req.method.c_str(), qPrintable(method), qPrintable(user));
-    fChanged.wait(lock, [this] { return !fGateClosed; });
+    QJsonValue answer;
+    {
+        std::unique_lock lock(fLock);
+        if (fLogRequests) {
+            fRequests.append({QString::fromStdString(Req.method), method, query, user, QByteArray(body.constData(), body.size())});
+            fChanged.notify_all();
+        }
+        if (fVerbose)
+            std::printf("%s %s (%s)\n", Req.method.c_str(), qPrintable(method), qPrintable(user));
+        fChanged.wait(lock, [this] { return !fGateClosed; });
 
-    if (fCanned.contains(method)) {
-        Res.set_content(fCanned.value(method).toStdString(), "application/json");
-        return;
+        if (fCanned.contains(method)) {
+            Res.set_content(fCanned.value(method).toStdString(), "application/json");
+            return;
+        }
+        if (!get && (user != fAuthUser || password != fAuthPassword)) {
+            Res.status = 401;
+            Res.set_content("Not authorized!", "text/plain");
+            return;
+        }
     }
-    if (!get && (user != fAuthUser || password != fAuthPassword)) {
-        Res.status = 401;
-        Res.set_content("Not authorized!", "text/plain");
-        return;
-    }
-    QJsonObject body;
+    QJsonObject request;
     bool bodyOk = get;
     if (!get) {
         QJsonParseError error;
-        const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(Req.body), &error);
+        const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
         bodyOk = error.error == QJsonParseError::NoError && (doc.isObject() || doc.isNull() || doc.isEmpty());
-        body = doc.object();
+        request = doc.object();
         if (!bodyOk && Req.body == "null")
             bodyOk = true;
     }
-    QJsonValue answer;
-    if (!bodyOk)
+    if (!bodyOk) {
         answer = rcInvalidOperation;
-    else
-        answer = Dispatch(method, body, user, password, get);
-    Save();
+    } else {
+        std::lock_guard lock(fLock);
+        answer = Dispatch(method, request, user, password, get);
+        Save();
+    }
+    request = QJsonObject();
     QByteArray bytes = AnswerBytes(answer);
+    answer = QJsonValue();
     if (gz)
         bytes = Deflate(bytes);
-    Res.set_content(bytes.toStdString(), gz ? "application/octet-stream" : "application/json");
+    Res.set_content(bytes.constData(), size_t(bytes.size()), gz ? "application/octet-stream" : "application/json");
+    if (Req.body.size() >= kLargeBody || bytes.size() >= qsizetype(kLargeBody))
+        malloc_trim(0);
 }
 
 QJsonValue TCloudService::Dispatch(const QString& Method, const QJsonObject& Req, const QString& AuthUser,
@@ -655,8 +726,9 @@ QJsonValue TCloudService::Dispatch(const QString& Method, const QJsonObject& Req
         return QStringLiteral("https://127.0.0.1:") + QString::number(fPort) + QStringLiteral("/web");
     if (is("resetHash")) {
         QJsonObject* user = FindUser(Str(Req, QStringLiteral("email")));
+        // The same answer whether the address has an account or not; only an account gets mail.
         if (!user)
-            return rcUserNotFound;
+            return 0;
         const QString temp = TempPassword();
         (*user)[QStringLiteral("tempHash")] = CloudPasswordHash(temp, 1);
         (*user)[QStringLiteral("tempExpires")] = UnixNow() + 3600;
@@ -670,7 +742,7 @@ QJsonValue TCloudService::Dispatch(const QString& Method, const QJsonObject& Req
     if (is("updateHash")) {
         QJsonObject* user = FindUser(Str(Req, QStringLiteral("email")));
         if (!user)
-            return rcUserNotFound;
+            return rcInvalidPassword;
         const QString old = Str(Req, QStringLiteral("hash16"));
         const QString neu = Str(Req, QStringLiteral("hash32"));
         const bool tempOk = !Str(*user, QStringLiteral("tempHash")).isEmpty() &&
@@ -1189,7 +1261,10 @@ QJsonObject TCloudService::ProjectAnswer(QJsonObject& Project, const QJsonObject
         a[QStringLiteral("image")] = Project.value(QStringLiteral("image"));
         a[QStringLiteral("imagehash")] = Project.value(QStringLiteral("imagehash"));
     }
-    a[QStringLiteral("tasks")] = TaskList(id, 0);
+    // "tasks" replaces the list it names in the program: a project without a list of its own
+    // sends none, so the program goes on with the account's list.
+    if (const QJsonArray tasks = TaskList(id, 0); !tasks.isEmpty())
+        a[QStringLiteral("tasks")] = tasks;
     QJsonArray activities;
     for (const auto& [aid, act] : fActivities[id]) {
         if (Mode == 0 && Member(act, QStringLiteral("deleted")).toBool())
@@ -1250,7 +1325,9 @@ QJsonValue TCloudService::Retrieve(const QJsonObject& Req, QJsonObject& User)
         answer[QStringLiteral("urls")] = QJsonObject{
             {QStringLiteral("web"), QStringLiteral("https://127.0.0.1:") + QString::number(fPort) + QStringLiteral("/web")}};
         answer[QStringLiteral("globattr")] = QString();
-        answer[QStringLiteral("tasks")] = TaskList(0, int(Int(User, QStringLiteral("groupID"))));
+        // Likewise an account without a task list at the service leaves the program's own.
+        if (const QJsonArray tasks = TaskList(0, int(Int(User, QStringLiteral("groupID")))); !tasks.isEmpty())
+            answer[QStringLiteral("tasks")] = tasks;
     }
     return answer;
 }

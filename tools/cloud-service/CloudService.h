@@ -37,7 +37,8 @@ public:
     };
 
     // Tls false serves plain HTTP. DataFile empty keeps everything in memory; otherwise the
-    // state is read from it and written back atomically after every change.
+    // state is read from it and written back atomically by a writer of its own, at most about
+    // once a second while changes come in, and at the end.
     explicit TCloudService(bool Tls = true, const QString& DataFile = QString(),
                            std::shared_ptr<TestCertificates> Certificates = nullptr);
     ~TCloudService();
@@ -55,7 +56,9 @@ public:
     // Lines for the program's settings.xml ("CloudURL", "CloudCAFile").
     QString SettingsLines(const QString& CAFile) const;
 
-    // Hooks for tests.
+    // Hooks for tests. The request log (with every body) is kept only while this is on; the
+    // service run by hand keeps none.
+    void SetLogRequests(bool Value);
     QList<TLoggedRequest> Requests();
     void ClearRequests();
     // Waits until Count requests have arrived or TimeoutMs passed; true when they have.
@@ -97,7 +100,12 @@ private:
     QJsonValue Dispatch(const QString& Method, const QJsonObject& Req, const QString& AuthUser,
                         const QString& AuthPassword, bool Get);
     void Load();
+    // Marks the state changed; the writer stores it.
     void Save();
+    void WriterLoop();
+    // Writes a copy of the state with the lock released meanwhile.
+    void WriteState(std::unique_lock<std::mutex>& Lock);
+    void StopWriter();
     int NextId();
 
     int CheckUser(const QString& Email, const QString& Hash, QJsonObject*& User);
@@ -134,6 +142,11 @@ private:
 
     std::mutex fLock;  // guards everything below
     std::condition_variable fChanged;
+    std::condition_variable fWriterWake;
+    std::thread fWriter;
+    bool fDirty = false;
+    bool fStopWriter = false;
+    bool fLogRequests = true;
     std::map<int, QJsonObject> fUsers;
     std::map<int, QJsonObject> fGroups;
     std::map<int, QJsonObject> fProjects;

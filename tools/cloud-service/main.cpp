@@ -70,6 +70,8 @@ int main(int argc, char* argv[])
             }
         }
         TCloudService service(tls, QDir(folder).filePath(QStringLiteral("cloud-service.json")), certificates);
+        // Run by hand the service keeps no log of requests and their bodies.
+        service.SetLogRequests(false);
         if (!addUser.isEmpty()) {
             bool ok = false;
             const int role = addUser[2].toInt(&ok);
