@@ -730,12 +730,13 @@ bool TProjectButtons::eventFilter(QObject* Watched, QEvent* Event)
 {
     if (Watched == fInfoEdit && Event->type() == QEvent::MouseButtonPress && !fEditing)
         InfoEditActivate();
-    // The default description is a placeholder: typing replaces it. Selected once the press
+    // The default description is a placeholder: typing replaces it. Selected once the click
     // that gave the focus has placed its caret.
-    if (Watched == fInfoEdit && Event->type() == QEvent::FocusIn &&
+    if (Watched == fInfoEdit &&
+        (Event->type() == QEvent::FocusIn || Event->type() == QEvent::MouseButtonRelease) &&
         fInfoEdit->text() == DefaultActivityDescription())
         QTimer::singleShot(0, fInfoEdit, [edit = fInfoEdit] {
-            if (edit->hasFocus() && edit->text() == DefaultActivityDescription())
+            if (edit->isVisible() && edit->text() == DefaultActivityDescription())
                 edit->selectAll();
         });
     return QObject::eventFilter(Watched, Event);

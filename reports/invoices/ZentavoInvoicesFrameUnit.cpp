@@ -645,6 +645,9 @@ void TZTAVInvoicesFrame::FillInvoiceList()
     TZentavoInvoiceList* list = GetZentavo()->Invoices();
     if (!list)
         return;
+    // Filled from the model as it is now.
+    fModelStale = false;
+    fRowsDropped = false;
     list->SortByNumber();
     const TInvoiceListFilter filter = CurrentFilter();
 
@@ -738,8 +741,12 @@ void TZTAVInvoicesFrame::RefillFromModel()
 void TZTAVInvoicesFrame::showEvent(QShowEvent* Event)
 {
     QFrame::showEvent(Event);
-    if (fModelStale)
-        RefillFromModel();
+    // After what the page does on being shown: it may fill the list itself.
+    if (fModelStale && !fModelPosted)
+    {
+        fModelPosted = true;
+        QTimer::singleShot(0, this, [this] { RefillFromModel(); });
+    }
 }
 
 void TZTAVInvoicesFrame::SelectInvoice(const QString& aInvoiceNumber)

@@ -1030,6 +1030,7 @@ void TReportFrame::RebuildFromModel()
 void TReportFrame::showEvent(QShowEvent* Event)
 {
     QFrame::showEvent(Event);
+    // A report built while the page was hidden would show what the model held then.
     if (fReportStale)
     {
         fReportStale = false;

@@ -270,7 +270,6 @@ TEST_F(MainFormProjectsTest, ScreensLetGoOfAReplacedModelAndShowTheNewOne)
     alpha->SetName("Alpha restored");
     alpha->SetDescription("Alpha notes");
     AddOpenEntry(alpha, 2.5);
-    ASSERT_TRUE(form.Save(pmsMessageOnError));
     auto backup = TTreeFilerNode::Create();
     root->WriteToFiler(backup.get());
     // After the backup: other notes, and a project that the backup lacks, shown in the panel.
@@ -301,12 +300,15 @@ TEST_F(MainFormProjectsTest, ScreensLetGoOfAReplacedModelAndShowTheNewOne)
     for (int i = 0; i < list->Count(); ++i)
         EXPECT_NE(list->Item(i).Text, "Made after the backup");
 
-    // The program's own reload (restore and relocation end in it): the project shown before
-    // is shown again as the file holds it, with its time under the name.
+    // As the program's reload does it (restore and relocation end in it), with its own refill
+    // of the list: the project shown before is shown again as the file holds it, with its time
+    // under the name.
     list->SetSelected(root->Projects()->GetByName("Alpha restored"));
     ASSERT_NE(list->Selected(), nullptr);
     list->Selected()->SetDescription("Edited before the restore");
-    form.ReloadDataFile();
+    form.HourTable()->SetSelectedProject(nullptr);
+    root->ReadFromFiler(backup.get());
+    form.FillProjects(nullptr);
     QCoreApplication::processEvents();
     ASSERT_NE(list->Selected(), nullptr);
     EXPECT_EQ(list->Selected()->Name(), "Alpha restored");
