@@ -793,6 +793,9 @@ void TAeroButton::PopupDropDown()
 void TAeroButton::mousePressEvent(QMouseEvent* event)
 {
     TBufferedControl::mousePressEvent(event);
+    // The button acts on the release: its press stays here instead of reaching the parent,
+    // which might start a window drag that swallows the release.
+    event->accept();
     SetState(bsPressed);
     FullRefresh();
     if (event->button() == Qt::LeftButton && fStyle == bsButton && fDropDownMenu)

@@ -4,6 +4,7 @@
 #include "storage/TreeFiler.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QTimer>
 #include <QWidget>
 
@@ -166,8 +167,26 @@ void TQuickHelpIntro::TimerExpired()
     fTimer->stop();
     TQuickHelpIntroItem* item = fItemToActivate;
     fItemToActivate = nullptr;
-    if (item)
+    if (!item)
+        return;
+    if (item->Status != qsNone)
+    {
+        // Going back to a step seen before.
         item->Activate();
+        return;
+    }
+    // A step whose control is not on screen (the minimise button without a notification area)
+    // stays unseen for the group's next run; the tour goes on with the next step that shows.
+    const auto first = std::find_if(fItems.begin(), fItems.end(), [item](const auto& i) { return i.get() == item; });
+    for (auto it = first; it != fItems.end(); ++it)
+    {
+        TQuickHelpIntroItem* step = it->get();
+        if (step->Group != item->Group || step->Status != qsNone || !step->Available())
+            continue;
+        step->Activate();
+        if (step->Status != qsNone)
+            return;
+    }
 }
 
 void TQuickHelpIntro::Detach(TQuickHelpBalloonHint* Balloon)
@@ -199,8 +218,29 @@ void TQuickHelpIntro::ReleaseBalloon(TQuickHelpBalloonHint* Balloon)
         Qt::QueuedConnection);
 }
 
+void TQuickHelpIntro::WatchAnchor(QWidget* Anchor)
+{
+    if (fAnchor == Anchor)
+        return;
+    if (fAnchor)
+        fAnchor->removeEventFilter(this);
+    fAnchor = Anchor;
+    if (Anchor)
+        Anchor->installEventFilter(this);
+}
+
+bool TQuickHelpIntro::eventFilter(QObject* Watched, QEvent* Event)
+{
+    // Hiding a page or a window hides the controls on it: a balloon pointing at one of them
+    // would point at nothing.
+    if (Watched == fAnchor && Event->type() == QEvent::Hide && fBalloon)
+        CancelHints();
+    return QObject::eventFilter(Watched, Event);
+}
+
 void TQuickHelpIntro::CancelHints()
 {
+    WatchAnchor(nullptr);
     if (!fBalloon)
         return;
     TQuickHelpBalloonHint* balloon = fBalloon;
@@ -256,6 +296,7 @@ void TQuickHelpIntro::ShowItemBalloon(TQuickHelpIntroItem* Item, QWidget* Form, 
     balloon->SetCustomAnimationStyle(atBlend);
     balloon->SetCustomAnimationTime(250);
     balloon->SetDefaultBalloonPosition(Item->StemLocation);
+    WatchAnchor(Item->AnchorWidget());
     const QPoint client = Form ? Form->mapFromGlobal(ScreenPoint) : ScreenPoint;
     balloon->ActivateHintPos(Form, client, Item->Title, Item->Text, -1, ikCustom, fDefaultImageIndex);
 }

@@ -37,6 +37,9 @@ public:
     virtual void Activate();
     // False once what the step points at is gone (its window was destroyed): the tour skips it.
     virtual bool Available() const { return true; }
+    // The control the step points at: its balloon closes when that control is hidden (its page
+    // or window is left).
+    virtual QWidget* AnchorWidget() const { return nullptr; }
 
     QString Group;
     QString Title;
@@ -65,6 +68,7 @@ public:
 
     void Activate() override;
     bool Available() const override { return !Control.isNull(); }
+    QWidget* AnchorWidget() const override { return Control; }
     // The point inside the control: 0 is the middle, a negative offset counts from the far edge.
     QPoint AnchorPoint() const;
 
@@ -120,8 +124,12 @@ public:
     // Called by the steps.
     void ShowItemBalloon(TQuickHelpIntroItem* Item, QWidget* Form, const QPoint& ScreenPoint);
 
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
 private:
     void AddHandledGroup(const QString& Group);
+    void WatchAnchor(QWidget* Anchor);
     void ReleaseBalloon(TQuickHelpBalloonHint* Balloon);
     void Detach(TQuickHelpBalloonHint* Balloon);
 
@@ -135,6 +143,7 @@ private:
     QPointer<TImageList> fImages;
     int fDefaultImageIndex = -1;
     QPointer<TQuickHelpBalloonHint> fBalloon;
+    QPointer<QWidget> fAnchor;
 };
 
 // The process's tour, created by the program's start-up and freed when the application object

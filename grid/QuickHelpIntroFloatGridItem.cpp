@@ -7,6 +7,15 @@ TQuickHelpIntroFloatGridItem::TQuickHelpIntroFloatGridItem(const QString& aGroup
                                                            const QString& aValueName, TJvBalloonPosition aStemLocation)
     : TQuickHelpIntroItem(aGroup, aTitle, aText, aStemLocation), FloatGrid(aFloatGrid), ValueName(aValueName)
 {
+    // Rows are edited under the header the step points at: its balloon opens above the header
+    // unless told otherwise (it still turns down where there is no room above).
+    if (StemLocation == bpAuto)
+        StemLocation = bpRightUp;
+}
+
+QWidget* TQuickHelpIntroFloatGridItem::AnchorWidget() const
+{
+    return FloatGrid.data();
 }
 
 bool TQuickHelpIntroFloatGridItem::AnchorPoint(QPoint& ScreenPoint)

@@ -17,6 +17,7 @@ public:
     // Marks the step seen once the table shows; a value name the table lacks shows nothing.
     void Activate() override;
     bool Available() const override { return !FloatGrid.isNull(); }
+    QWidget* AnchorWidget() const override;
     // The middle of the value's header cell on the screen; false when the table lacks the value
     // or the cell is scrolled out of view.
     bool AnchorPoint(QPoint& ScreenPoint);

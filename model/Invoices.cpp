@@ -570,6 +570,14 @@ double TZentavoInvoice::GetActivityVAT(const TZentavoInvoiceActivity& Activity) 
     return fPriceVATs.value(QStringLiteral("VAT.") + Activity.GetGroupingKey(fGrouping), Activity.OriginalVAT());
 }
 
+void TZentavoInvoice::SetStatus(TZentavoInvoiceStatus value)
+{
+    if (value == fStatus)
+        return;
+    fStatus = value;
+    NotifyModelChange(csListItem, caChanged, this);
+}
+
 void TZentavoInvoice::SetActivityStatus(const QString& TargetStatus)
 {
     ForEachActivity([&](TZentavoActivity* activity) {

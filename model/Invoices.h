@@ -261,7 +261,8 @@ public:
     TZentavoInvoiceGrouping Grouping() const { return fGrouping; }
     void SetGrouping(TZentavoInvoiceGrouping value) { fGrouping = value; }
     TZentavoInvoiceStatus Status() const { return fStatus; }
-    void SetStatus(TZentavoInvoiceStatus value) { fStatus = value; }
+    // Screens showing the invoice, its activities' totals or the invoice lists follow.
+    void SetStatus(TZentavoInvoiceStatus value);
     bool IsDraft() const { return fStatus == isDraft || fStatus == isSubmitted; }
     TZentavoInvoiceItemList* Items() const { return fItems.get(); }
     TZentavoInvoiceActivityList* Activities() const { return fActivities.get(); }

@@ -147,7 +147,8 @@ void TProjectData::Draw(QPainter& aCanvas, const QRect& aRect, TZtavLayout aLayo
 
         aCanvas.setPen(ColorToQColor(kNameColor));
         aCanvas.setFont(bold);
-        const int nameRight = aLayout == ptlDefault ? R - s(75) : R - s(40);
+        // The name ends where the total begins.
+        const int nameRight = aLayout == ptlDefault ? R - s(80) : R - s(40);
         const int textBottom = T + s(5) + lineHeight;
         DrawEllipsisText(aCanvas, RectLTRB(L + s(34) + iconSize, T + s(5), nameRight, textBottom), Name());
 

@@ -259,7 +259,7 @@ void TZentavoProject::StartActivity(TDateTime StartTime)
     } else {
         if (!Tasks()->IsEmpty())
             a->SetTaskName(Tasks()->First()->Name());
-        a->SetDescription(QStringLiteral("New..."));
+        a->SetDescription(DefaultActivityDescription());
     }
     FindPrice(QString(), a, false, false);
     a->SetModified();

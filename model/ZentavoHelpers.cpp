@@ -162,3 +162,8 @@ QString PeriodToStr(int Period, TZentavoPeriodType PeriodType, bool Long)
         return QStringLiteral("(all)");
     }
 }
+
+QString DefaultActivityDescription()
+{
+    return QStringLiteral("New...");
+}

@@ -35,3 +35,6 @@ QString FormatDateTimeDef(const QString& Format, const QString& Default, TDateTi
 int GetPeriodNumber(TZentavoPeriodType PeriodType, int Week, TDateTime Date);
 // The text of a period number; "(all)" for ptpNone.
 QString PeriodToStr(int Period, TZentavoPeriodType PeriodType, bool Long);
+
+// The description of an activity started with no earlier one to copy it from.
+QString DefaultActivityDescription();

@@ -1,6 +1,7 @@
 #include "app/floating/FloatingWindow.h"
 
 #include "controls/QuickHelpIntro.h"
+#include "model/Projects.h"
 #include "controls/paint/DPIScaling.h"
 #include "controls/paint/IconsUnit.h"
 #include "platform/core/DateTime.h"
@@ -674,6 +675,16 @@ void TJvFormDesktopAlert::leaveEvent(QEvent* Event)
         MouseLeft();
 }
 
+bool TJvFormDesktopAlert::MovesWindowAt(const QPoint& Point) const
+{
+    if (!rect().contains(Point))
+        return false;
+    if (Point.y() <= 2 && Moveable)
+        return true;
+    // A control under the point takes the press; only a free spot of the window drags it.
+    return MoveAnywhere && !childAt(Point);
+}
+
 void TJvFormDesktopAlert::mousePressEvent(QMouseEvent* Event)
 {
     const QPoint pt = Event->position().toPoint();
@@ -682,22 +693,20 @@ void TJvFormDesktopAlert::mousePressEvent(QMouseEvent* Event)
         PopupMenuAt(fPopupMenu, this, {pt, false, false});
         return;
     }
-    if (Event->button() != Qt::LeftButton)
+    // A press a control let through (it reaches here in the window's coordinates) never drags:
+    // a window manager's move would swallow the release the control acts on.
+    if (Event->button() != Qt::LeftButton || !MovesWindowAt(pt))
         return QWidget::mousePressEvent(Event);
-    // Children take their own clicks; what reaches here is a free spot of the window.
-    if ((pt.y() <= 2 && Moveable) || MoveAnywhere)
+    Event->accept();
+    StopAnimation();
+    QWindow* handle = windowHandle();
+    fSystemMove = handle && handle->startSystemMove();
+    if (!fSystemMove)
     {
-        StopAnimation();
-        QWindow* handle = windowHandle();
-        if (!handle || !handle->startSystemMove())
-        {
-            // No window manager takes the move: move by hand.
-            fManualDrag = true;
-            fDragOffset = Event->globalPosition().toPoint() - pos();
-        }
-        return;
+        // No window manager takes the move: move by hand.
+        fManualDrag = true;
+        fDragOffset = Event->globalPosition().toPoint() - pos();
     }
-    QWidget::mousePressEvent(Event);
 }
 
 void TJvFormDesktopAlert::mouseMoveEvent(QMouseEvent* Event)
@@ -707,8 +716,7 @@ void TJvFormDesktopAlert::mouseMoveEvent(QMouseEvent* Event)
         move(Event->globalPosition().toPoint() - fDragOffset);
         return;
     }
-    const QPoint pt = Event->position().toPoint();
-    setCursor((pt.y() <= 2 && Moveable) || MoveAnywhere ? Qt::SizeAllCursor : Qt::ArrowCursor);
+    setCursor(MovesWindowAt(Event->position().toPoint()) ? Qt::SizeAllCursor : Qt::ArrowCursor);
     QWidget::mouseMoveEvent(Event);
 }
 
@@ -736,6 +744,12 @@ bool TJvFormDesktopAlert::event(QEvent* Event)
 
 bool TJvFormDesktopAlert::eventFilter(QObject* Watched, QEvent* Event)
 {
+    // The hamburger takes its press, so the release that opens the menu comes back to it.
+    if (Watched == Test && (Event->type() == QEvent::MouseButtonPress || Event->type() == QEvent::MouseButtonDblClick))
+    {
+        Event->accept();
+        return true;
+    }
     if (Watched == Test && Event->type() == QEvent::MouseButtonRelease)
     {
         auto* mouse = static_cast<QMouseEvent*>(Event);
@@ -915,17 +929,82 @@ bool TJvDesktopAlert::Execute()
 
 // ---- the root's view ---------------------------------------------------------------------------
 
-TDesktopAlertFloatingWindow::TDesktopAlertFloatingWindow(TProjectTotals* Totals)
-    : fAlert(std::make_unique<TJvDesktopAlert>()), fProjectPopup(std::make_unique<QMenu>())
+TDesktopAlertFloatingWindow::TDesktopAlertFloatingWindow(TZentavo* Root)
+    : fRoot(Root), fAlert(std::make_unique<TJvDesktopAlert>()), fProjectPopup(std::make_unique<QMenu>())
 {
     fAlert->SetImages(GetIconListLibrary()->SmallImageList());
     fAlert->SetOptions(AllDesktopAlertOptions - TJvDesktopAlertOptions{daoCanClick});
     fAlert->StyleHandler()->SetDisplayDuration(0);
     fAlert->Location()->SetAlwaysResetPosition(false);
-    fAlert->Projects()->Totals = Totals;
+    fAlert->Projects()->Totals = Root;
+    fSubscription = ModelNotifier().Subscribe([this](const TZentavoModelChange& Change) { ModelChange(Change); });
 }
 
-TDesktopAlertFloatingWindow::~TDesktopAlertFloatingWindow() = default;
+TDesktopAlertFloatingWindow::~TDesktopAlertFloatingWindow()
+{
+    fSubscription.Reset();
+}
+
+void TDesktopAlertFloatingWindow::ModelChange(const TZentavoModelChange& Change)
+{
+    TProjectButtons* buttons = fAlert->Projects();
+    if (!buttons)
+        return;
+    if (Change.Frees())
+    {
+        // The whole model, or one project, goes: no row may draw or start it any more.
+        if (Change.Subject == csRoot || (Change.Action == caReplacing && !Change.Project))
+            buttons->DropAllData();
+        else if (Change.Subject == csProject && Change.Action == caRemoving)
+            buttons->DropData(static_cast<const TProjectData*>(static_cast<const TZentavoProject*>(Change.Object)));
+    }
+    // Activities change the times shown; anything else may add, remove, archive or reorder rows.
+    if (Change.Subject != csActivity)
+        fRowsStale = true;
+    // The totals line is computed again at the next paint, from the model as it is then.
+    fAlert->Form()->RefreshHeader();
+    PostRebuild();
+}
+
+void TDesktopAlertFloatingWindow::PostRebuild()
+{
+    if (fPosted)
+        return;
+    fPosted = true;
+    QTimer::singleShot(0, fAlert->Form(), [this] { RebuildFromModel(); });
+}
+
+void TDesktopAlertFloatingWindow::RebuildFromModel()
+{
+    fPosted = false;
+    const bool rows = fRowsStale;
+    fRowsStale = false;
+    TProjectButtons* buttons = fAlert->Projects();
+    if (!buttons)
+        return;
+    if (rows && fRoot)
+    {
+        // The root's projects in its sort order; rows are made anew only when that order
+        // differs from the rows', else they are laid out again (archived rows leave, the running
+        // row grows).
+        TZentavoProjectBaseList projects;
+        for (TZentavoProject* p : *fRoot->Projects())
+            projects.Add(p);
+        projects.SortBy(fRoot->SortMode());
+        bool same = projects.Count() == buttons->Count();
+        for (int i = 0; same && i < projects.Count(); ++i)
+            same = buttons->GetButton(i)->Data() == projects[i];
+        if (same)
+            buttons->ReAlign();
+        else
+            SetProjects(projects);
+    }
+    else if (rows)
+        buttons->ReAlign();
+    else
+        buttons->RefreshButtons();
+    fAlert->Form()->RefreshHeader();
+}
 
 void TDesktopAlertFloatingWindow::Execute()
 {
@@ -994,18 +1073,23 @@ void TDesktopAlertFloatingWindow::SetPosition(TJvDesktopAlertPosition Position, 
         location->SetLeft(Left);
         location->SetTop(Top);
     }
-    // The options change only with the position: a program started with a custom position keeps
-    // daoCanMoveAnywhere (dragging by any free spot), which leaving it for a corner removes.
     if (Position != location->Position())
-    {
         location->SetPosition(Position);
-        TJvDesktopAlertOptions options = fAlert->Options();
-        if (CanMove)
-            options.Include(daoCanMove);
-        else
-            options.Exclude(daoCanMove);
-        fAlert->SetOptions(options);
+    // Only a window the user places moves: a corner placement is never dragged. A program
+    // started with a custom placement is also dragged by any free spot of its body; choosing
+    // it later gives the top rows only.
+    TJvDesktopAlertOptions options = fAlert->Options();
+    if (CanMove)
+    {
+        options.Include(daoCanMove);
+        if (!fAlert->Form()->ShowHandled())
+            options.Include(daoCanMoveAnywhere);
     }
+    else
+        options.Exclude(daoCanMove);
+    fAlert->SetOptions(options);
+    fAlert->Form()->Moveable = fAlert->Options().Contains(daoCanMove);
+    fAlert->Form()->MoveAnywhere = fAlert->Options().Contains(daoCanMoveAnywhere);
     if (Showing())
         fAlert->UpdatePosition();
 }

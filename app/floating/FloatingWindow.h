@@ -2,6 +2,7 @@
 
 #include "app/floating/DesktopAlert.h"
 #include "app/floating/ProjectButtons.h"
+#include "model/ModelChange.h"
 #include "model/Zentavo.h"
 #include "platform/ImageList.h"
 
@@ -135,6 +136,11 @@ public:
     void EndTyping();
     // The cursor test of MouseTimer (tests call it).
     void MouseTimerTick();
+    // Whether a left press at Point (client coordinates) drags the window: its top three pixel
+    // rows when it is moveable, any spot without a control under it when it moves from anywhere.
+    bool MovesWindowAt(const QPoint& Point) const;
+    // Whether the last drag went through the window manager's own move.
+    bool SystemMoveStarted() const { return fSystemMove; }
 
     QMenu* PopupMenu() const { return fPopupMenu; }
     void SetPopupMenu(QMenu* Value) { fPopupMenu = Value; }
@@ -202,6 +208,7 @@ private:
     QPointer<QMenu> fPopupMenu;
     QPoint fProgrammaticPos{INT_MIN, INT_MIN};
     bool fManualDrag = false;
+    bool fSystemMove = false;
     QPoint fDragOffset;
     bool fShowHandled = false;
     QPointer<QWidget> fPreviousActive;
@@ -257,8 +264,9 @@ class TDesktopAlertFloatingWindow : public IZentavoFloatingWindow
 {
 public:
     // The alert with the root's settings: the icon store's small images, all options but
-    // daoCanClick, no display time limit, no position reset, the root as totals provider.
-    explicit TDesktopAlertFloatingWindow(TProjectTotals* Totals);
+    // daoCanClick, no display time limit, no position reset, the root as totals provider. The
+    // rows follow the root's model changes.
+    explicit TDesktopAlertFloatingWindow(TZentavo* Root);
     ~TDesktopAlertFloatingWindow() override;
 
     TJvDesktopAlert* Alert() const { return fAlert.get(); }
@@ -288,7 +296,21 @@ public:
     void SetTimeWindowPosition(int Left, int Top) override;
     void ShowIconFrame(int Frame) override;
 
+    // A model change: rows of projects about to be freed let go of them at once; the rows and
+    // the header are rebuilt from the model once the change is done (one posted call for many
+    // changes).
+    void ModelChange(const TZentavoModelChange& Change);
+    // The posted rebuild (tests call it to skip the event loop).
+    void RebuildFromModel();
+    bool RebuildPending() const { return fPosted; }
+
 private:
+    void PostRebuild();
+
+    TZentavo* fRoot;
     std::unique_ptr<TJvDesktopAlert> fAlert;
     std::unique_ptr<QMenu> fProjectPopup;
+    TZentavoModelNotifier::TSubscription fSubscription;
+    bool fPosted = false;
+    bool fRowsStale = false;
 };

@@ -3,6 +3,7 @@
 #include "app/floating/FloatingWindow.h"
 #include "controls/paint/DPIScaling.h"
 #include "controls/paint/IconsUnit.h"
+#include "model/ZentavoHelpers.h"
 #include "platform/core/Format.h"
 
 #include <QAction>
@@ -12,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 
 namespace {
 
@@ -221,7 +223,8 @@ void TProjectQuestion::LayOut()
 
 int TProjectQuestion::NeededHeight() const
 {
-    const int room = qMax(1, width() - fCaptionLabel->x());
+    // The caption wraps at the width it is given in LayOut, not at the panel's.
+    const int room = qMax(1, width() - fCaptionLabel->x() - s(30));
     const int text = fCaptionLabel->text().isEmpty() ? 0 : fCaptionLabel->heightForWidth(room);
     return qMax(0, text) + fCaptionLabel->y() + 7 + s(25);
 }
@@ -316,6 +319,19 @@ void TProjectButton::DrawContent(QPainter& Buffer, bool& DefaultDraw)
                     Color());
 }
 
+void TProjectButton::DropData()
+{
+    fData = nullptr;
+    hide();
+}
+
+void TProjectButton::mousePressEvent(QMouseEvent* Event)
+{
+    TAeroButton::mousePressEvent(Event);
+    // The row acts on the release; its press never reaches the window.
+    Event->accept();
+}
+
 void TProjectButton::mouseMoveEvent(QMouseEvent* Event)
 {
     const int x = Event->position().toPoint().x();
@@ -347,7 +363,8 @@ void TProjectButton::mouseReleaseEvent(QMouseEvent* Event)
 void TProjectButton::mouseDoubleClickEvent(QMouseEvent* Event)
 {
     TAeroButton::mouseDoubleClickEvent(Event);
-    if (fProjects && fProjects->Parent() && fProjects->Parent()->OnProperties)
+    Event->accept();
+    if (fData && fProjects && fProjects->Parent() && fProjects->Parent()->OnProperties)
         fProjects->Parent()->OnProperties(fData);
 }
 
@@ -452,6 +469,26 @@ void TProjectButtons::RemoveProject(TProjectData* aProject)
                 fPopupRow = nullptr;
             fItems.erase(fItems.begin() + i);
         }
+}
+
+void TProjectButtons::DropData(const TProjectData* aProject)
+{
+    for (const auto& row : fItems)
+        if (row->Data() == aProject)
+        {
+            if (fPopupRow == row.get())
+                fPopupRow = nullptr;
+            row->DropData();
+        }
+}
+
+void TProjectButtons::DropAllData()
+{
+    fPopupRow = nullptr;
+    for (const auto& row : fItems)
+        row->DropData();
+    fInfoEdit->hide();
+    fbtnTask->hide();
 }
 
 void TProjectButtons::SetLayout(TZtavLayout Value)
@@ -641,7 +678,7 @@ void TProjectButtons::PausePlayClick(TProjectButton* Sender)
 {
     TProjectData* project = Sender ? Sender->Data() : nullptr;
     // Only a project the user may time starts or stops anything.
-    if (!project || !project->CanTime())
+    if (!project || !project->CanTime() || project->Archived())
         return;
     TProjectData* running = ActiveProject();
     if (running)
@@ -693,6 +730,15 @@ bool TProjectButtons::eventFilter(QObject* Watched, QEvent* Event)
 {
     if (Watched == fInfoEdit && Event->type() == QEvent::MouseButtonPress && !fEditing)
         InfoEditActivate();
+    // The default description is a placeholder: typing replaces it. Selected once the click
+    // that gave the focus has placed its caret.
+    if (Watched == fInfoEdit &&
+        (Event->type() == QEvent::FocusIn || Event->type() == QEvent::MouseButtonRelease) &&
+        fInfoEdit->text() == DefaultActivityDescription())
+        QTimer::singleShot(0, fInfoEdit, [edit = fInfoEdit] {
+            if (edit->isVisible() && edit->text() == DefaultActivityDescription())
+                edit->selectAll();
+        });
     return QObject::eventFilter(Watched, Event);
 }
 

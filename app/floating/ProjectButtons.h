@@ -135,6 +135,8 @@ public:
     TProjectButton(QWidget* AOwner, TProjectData* Data);
 
     TProjectData* Data() const { return fData; }
+    // The project is about to be freed: the row shows nothing and starts nothing from now on.
+    void DropData();
     int Index() const { return fIndex; }
     TProjectButtons* fProjects = nullptr;
     int fIndex = 0;
@@ -142,6 +144,7 @@ public:
 
 protected:
     void DrawContent(QPainter& Buffer, bool& DefaultDraw) override;
+    void mousePressEvent(QMouseEvent* Event) override;
     void mouseMoveEvent(QMouseEvent* Event) override;
     void mouseReleaseEvent(QMouseEvent* Event) override;
     void mouseDoubleClickEvent(QMouseEvent* Event) override;
@@ -171,6 +174,10 @@ public:
     TProjectButton* Add(TProjectData* Data);
     void ReAlign();
     void RemoveProject(TProjectData* aProject);
+    // The rows of a project about to be freed (or all rows) let go of it and hide; they are
+    // rebuilt from the model afterwards.
+    void DropData(const TProjectData* aProject);
+    void DropAllData();
     void CancelStart() { ReAlign(); }
     void Clear();
     TZtavLayout Layout() const { return fLayout; }

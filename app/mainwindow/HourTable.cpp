@@ -579,7 +579,7 @@ void THourTable::FillHourTable(TZentavoProject* Project, TZentavoActivity* Selec
         pgHourTable->FocusCell(std::max(1, pgHourTable->Col()), selectRow);
     fFilling = false;
 
-    lblProjectTime->setText(HoursMinutesText(fTotals.TotalHours));
+    ShowProjectTime(HoursMinutesText(fTotals.TotalHours));
     ShowTableTotals();
     if (OnCloudStatus)
         OnCloudStatus();
@@ -1115,9 +1115,17 @@ void THourTable::UpdateTotals()
     fTotals = {};
     for (TZentavoActivity* a : pgHourTableList)
         fTotals.Add(*a);
-    lblProjectTime->setText(fProject ? HoursMinutesText(fTotals.TotalHours) : QString());
+    ShowProjectTime(fProject ? HoursMinutesText(fTotals.TotalHours) : QString());
     ShowTableTotals();
     fgTotals->InvalidateGrid();
+}
+
+void THourTable::ShowProjectTime(const QString& Text)
+{
+    lblProjectTime->setText(Text);
+    lblProjectTime->setVisible(!OnProjectTime);
+    if (OnProjectTime)
+        OnProjectTime(Text);
 }
 
 void THourTable::FillTotalsRows(const QString& Header, const Totals::TFigures& Figures)

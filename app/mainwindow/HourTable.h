@@ -118,6 +118,9 @@ public:
     std::function<HourTable::TInvoiceState(const QString& Number)> InvoiceStateOf;
     std::function<void(bool Full)> OnRefreshFloating;
     std::function<void()> OnCloudStatus;
+    // The project's time ("%d hours %d min") after a fill and every totals update; while set,
+    // the label it goes to replaces the table's own.
+    std::function<void(const QString& Text)> OnProjectTime;
     std::function<QIcon()> RunningIcon;  // the current animation frame
     // An invoice was made of the table's activities; the number is the invoice's.
     std::function<void(const QString& Number)> OnInvoiceCreated;
@@ -132,6 +135,7 @@ private:
     // Lets go of every activity the rows point at; they are read again before the next paint.
     void DropRows();
     void CreateTotals();
+    void ShowProjectTime(const QString& Text);
     void WriteRow(int Row, TZentavoActivity* Activity);
     QString ColumnName(int Col);
     bool IsBudgetTask(const TZentavoActivity* Activity) const;

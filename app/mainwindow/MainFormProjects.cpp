@@ -74,6 +74,9 @@ void TZentavoMainForm::CreateProjectList()
 
     fProjectPage = new TProjectPage(this, GetZentavo());
     fProjectPage->Build(pnlNavigation, pgProject);
+    // The project's time shows under its name, kept by the hour table's fills and totals.
+    fHourTable->OnProjectTime = [this](const QString& Text) { fProjectPage->Panel->ShowTime(Text); };
+    fHourTable->lblProjectTime->hide();
     // The context menu's invoices go to the invoices page like those of the hour table.
     fProjectPage->OnInvoiceCreated = fHourTable->OnInvoiceCreated;
     fProjectPage->OnProjectSettings = [this](TZentavoProject* Project) { ProjectSettings(Project); };

@@ -49,9 +49,45 @@ TZentavoListBox::TZentavoListBox(TZentavo* Root, QWidget* Parent)
     fUnfocusTimer = new QTimer(this);
     fUnfocusTimer->setInterval(250);
     connect(fUnfocusTimer, &QTimer::timeout, this, &TZentavoListBox::UnfocusTick);
+    fSubscription = ModelNotifier().Subscribe([this](const TZentavoModelChange& Change) { ModelChange(Change); });
 }
 
 TZentavoListBox::~TZentavoListBox() = default;
+
+void TZentavoListBox::ModelChange(const TZentavoModelChange& Change)
+{
+    const bool whole = Change.Subject == csRoot || (Change.Action == caReplacing && !Change.Project);
+    const bool projectGoes = Change.Subject == csProject && Change.Action == caRemoving;
+    if (Change.Frees() && (whole || projectGoes))
+    {
+        if (fSelected && (whole || Change.Object == static_cast<const void*>(fSelected)) && IsLive(fSelected))
+            fDroppedSelection = fSelected->Name();
+        if (whole || Change.Object == static_cast<const void*>(fSelected))
+            fSelected = nullptr;
+        // No row may keep a project that is about to be freed: the next paint shows none.
+        fContent.ClearItems();
+        fItemIndex = -1;
+        fFocusedIndex = -1;
+        fPlayButtonIndex = -1;
+        viewport()->update();
+    }
+    // An activity changes a row's times only: a repaint shows them.
+    if (Change.Subject == csActivity && !Change.Frees())
+    {
+        viewport()->update();
+        return;
+    }
+    if (fRefillPosted)
+        return;
+    fRefillPosted = true;
+    QTimer::singleShot(0, this, [this] { RefillFromModel(); });
+}
+
+void TZentavoListBox::RefillFromModel()
+{
+    fRefillPosted = false;
+    FillProjects(nullptr);
+}
 
 // ---- items -------------------------------------------------------------------------------------
 
@@ -160,6 +196,14 @@ void TZentavoListBox::FillProjects(TZentavoProject* SelectProject)
     TZentavoProject* before = Selected();
     if (!SelectProject)
         SelectProject = before;
+    if (!SelectProject && !fDroppedSelection.isEmpty())
+        for (TZentavoProject* p : *fRoot->Projects())
+            if (p->Name() == fDroppedSelection)
+            {
+                SelectProject = p;
+                break;
+            }
+    fDroppedSelection.clear();
     fSelected = fContent.Fill(fRoot, *fFilter, fSearchStringEx, fGrouping, SelectProject);
     fItemIndex = fContent.IndexOfProject(fSelected);
     if (fItemIndex < 0 && itemIndex < Count())

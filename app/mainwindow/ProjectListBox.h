@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/ModelChange.h"
+
 #include "app/mainwindow/ProjectListRules.h"
 
 #include <QAbstractScrollArea>
@@ -75,6 +77,13 @@ public:
     // Shows a message to the user; tests replace it.
     std::function<void(const QString& Text)> ShowMessage;
 
+    // A model change: rows of projects about to be freed go at once; the rows are filled again
+    // from the model once the change is done (one posted call for many changes).
+    void ModelChange(const TZentavoModelChange& Change);
+    bool RefillPending() const { return fRefillPosted; }
+    // The posted refill (tests call it to skip the event loop).
+    void RefillFromModel();
+
 protected:
     void paintEvent(QPaintEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
@@ -114,6 +123,11 @@ private:
     QTimer* fUnfocusTimer = nullptr;
     bool fDragArmed = false;  // a press on a project row may start a drag
     QPoint fPressPos;
+    TZentavoModelNotifier::TSubscription fSubscription;
+    bool fRefillPosted = false;
+    // The name of a selection dropped with the model it belonged to: selected again when a
+    // project of that name comes back (a restore or relocation reads the same projects anew).
+    QString fDroppedSelection;
 };
 
 // The search box above the list: keys go to OnKey first.

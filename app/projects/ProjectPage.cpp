@@ -45,6 +45,13 @@ QString VersionLabelText()
 TProjectPage::TProjectPage(TZentavoMainForm* Form, TZentavo* Root)
     : QObject(Form), Actions(Root), fForm(Form), fRoot(Root)
 {
+    fSubscription = ModelNotifier().Subscribe([this](const TZentavoModelChange& Change) {
+        if (!Change.Frees() || !fPopupProject)
+            return;
+        if (Change.Subject == csRoot || (Change.Action == caReplacing && !Change.Project) ||
+            (Change.Subject == csProject && Change.Object == static_cast<const void*>(fPopupProject)))
+            fPopupProject = nullptr;
+    });
     Actions.DialogParent = Form;
     Actions.RefillList = [this](TZentavoProject* Select) { fForm->FillProjects(Select); };
     Actions.RefillTable = [this] {
@@ -251,10 +258,7 @@ void TProjectPage::ProjectSelected(TZentavoProject* Project)
     Panel->ShowProject(Project);
     UpdateActionItems(Project);
     btnDeleteProject->setEnabled(Project != nullptr);
-    if (Project)
-        Panel->ShowTime(Project->GetTotalTimeStr(ptlDefault));
-    else
-        Panel->ShowTime(QString());
+    // The time under the name comes from the hour table as it fills and totals.
     ShowCloudStatus(Project);
 }
 

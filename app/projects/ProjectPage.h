@@ -100,6 +100,8 @@ private:
 
     TZentavoMainForm* fForm;
     TZentavo* fRoot;
+    // Lets go of the menu's project when the model frees it.
+    TZentavoModelNotifier::TSubscription fSubscription;
     QTimer* tmSyncProject = nullptr;
     int fSyncProjectID = 0;
 };

@@ -8,12 +8,14 @@
 #include "model/Projects.h"
 #include "model/Zentavo.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -337,11 +339,44 @@ TProjectPanel::TProjectPanel(TZentavo* Root, QWidget* Parent) : QWidget(Parent),
             OnProjectSettings();
     });
     ShowProject(nullptr);
+    fSubscription = ModelNotifier().Subscribe([this](const TZentavoModelChange& Change) { ModelChange(Change); });
+}
+
+void TProjectPanel::ModelChange(const TZentavoModelChange& Change)
+{
+    if (!fProject)
+        return;
+    const bool whole = Change.Subject == csRoot || (Change.Action == caReplacing && !Change.Project);
+    const bool shown = Change.Subject == csProject && Change.Object == static_cast<const void*>(fProject);
+    if (Change.Frees())
+    {
+        if (!whole && !shown)
+            return;
+        fProject = nullptr;
+    }
+    else if (!whole && !shown && Change.Subject != csClient)
+        return;
+    else if (isAncestorOf(QApplication::focusWidget()))
+        // The user's own edit of the shown project: rewriting the fields would move the caret.
+        return;
+    fStale = true;
+    if (fPosted)
+        return;
+    fPosted = true;
+    QTimer::singleShot(0, this, [this] { ShowFromModel(); });
+}
+
+void TProjectPanel::ShowFromModel()
+{
+    fPosted = false;
+    if (fStale)
+        ShowProject(fProject);
 }
 
 void TProjectPanel::ShowProject(TZentavoProject* Project)
 {
     fShowing = true;
+    fStale = false;
     fProject = Project;
     const TProjectRights rights = Project ? ProjectRights(Project->UserType()) : TProjectRights();
     for (QWidget* w : std::initializer_list<QWidget*>{Edit1, lblProject, lblTime, cpColor, ImgProject})

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/projects/ProjectPanelRules.h"
+#include "model/ModelChange.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -137,6 +138,14 @@ public:
     void CommitName();
     void DropNameEdit();
 
+    // A model change: the shown project about to be freed is let go of at once; what the panel
+    // shows is read again from the model once the change is done (a posted call). A change of
+    // the shown project is not shown while the user edits one of its fields.
+    void ModelChange(const TZentavoModelChange& Change);
+    bool ShowPending() const { return fStale; }
+    // The posted refresh (tests call it to skip the event loop).
+    void ShowFromModel();
+
 private:
     void ColorChanged();
     void NotesChanged();
@@ -146,4 +155,7 @@ private:
     TZentavoProject* fProject = nullptr;
     TClientBoxItems fClientItems;
     bool fShowing = false;
+    bool fStale = false;
+    bool fPosted = false;
+    TZentavoModelNotifier::TSubscription fSubscription;
 };

@@ -41,6 +41,7 @@
 #include <QLineEdit>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QTimer>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
@@ -169,6 +170,7 @@ void AddInvoiceRow(QListWidget* List, TZentavoInvoice* Invoice)
 
 TZTAVInvoicesFrame::TZTAVInvoicesFrame(QWidget* aOwner) : QFrame(aOwner)
 {
+    fSubscription = ModelNotifier().Subscribe([this](const TZentavoModelChange& Change) { ModelChange(Change); });
     setObjectName(QStringLiteral("Invoices"));
     fMainArea = new QWidget(this);
     auto* main = new QHBoxLayout(fMainArea);
@@ -644,6 +646,9 @@ void TZTAVInvoicesFrame::FillInvoiceList()
     TZentavoInvoiceList* list = GetZentavo()->Invoices();
     if (!list)
         return;
+    // Filled from the model as it is now.
+    fModelStale = false;
+    fRowsDropped = false;
     list->SortByNumber();
     const TInvoiceListFilter filter = CurrentFilter();
 
@@ -688,6 +693,61 @@ void TZTAVInvoicesFrame::FillInvoiceList()
     const bool active = filter.IsActive();
     pnlFilters->SetActive(active);
     list->SetFilterSettings(active ? filter.SettingsString() : QString());
+}
+
+void TZTAVInvoicesFrame::ModelChange(const TZentavoModelChange& Change)
+{
+    if (!lbInvoices)
+        return;
+    if (Change.Frees())
+    {
+        const bool whole = Change.Subject == csRoot || (Change.Action == caReplacing && !Change.Project);
+        const bool listItem = Change.Subject == csListItem && Change.Action == caRemoving;
+        for (int i = 0; (whole || listItem) && i < lbInvoices->count(); ++i)
+        {
+            QListWidgetItem* item = lbInvoices->item(i);
+            void* invoice = item->data(Qt::UserRole).value<void*>();
+            if (!invoice || (!whole && invoice != Change.Object))
+                continue;
+            // The invoice shown comes back by its number when the model still has one.
+            if (item == lbInvoices->currentItem() && fInitSelectInvoice.isEmpty())
+                fInitSelectInvoice = item->data(NumberRole).toString();
+            item->setData(Qt::UserRole, QVariant::fromValue<void*>(nullptr));
+            fRowsDropped = true;
+        }
+    }
+    else if (Change.Subject == csActivity || Change.Subject == csSettings)
+        // The invoice's own edits write activities; its fields show what the user typed.
+        return;
+    fModelStale = true;
+    if (fModelPosted)
+        return;
+    fModelPosted = true;
+    QTimer::singleShot(0, this, [this] { RefillFromModel(); });
+}
+
+void TZTAVInvoicesFrame::RefillFromModel()
+{
+    fModelPosted = false;
+    if (!fModelStale || !isVisible())
+        return;
+    // Not under the user's hands, unless a row lost its invoice.
+    if (!fRowsDropped && isAncestorOf(QApplication::focusWidget()))
+        return;
+    fModelStale = false;
+    fRowsDropped = false;
+    FillInvoiceList();
+}
+
+void TZTAVInvoicesFrame::showEvent(QShowEvent* Event)
+{
+    QFrame::showEvent(Event);
+    // After what the page does on being shown: it may fill the list itself.
+    if (fModelStale && !fModelPosted)
+    {
+        fModelPosted = true;
+        QTimer::singleShot(0, this, [this] { RefillFromModel(); });
+    }
 }
 
 void TZTAVInvoicesFrame::SelectInvoice(const QString& aInvoiceNumber)

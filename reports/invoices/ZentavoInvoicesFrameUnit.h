@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/ModelChange.h"
+
 #include "grid/GridStrings.h"
 #include "model/Invoices.h"
 #include "reports/invoices/InvoicesPageRules.h"
@@ -54,6 +56,14 @@ public:
 
     // The invoice of the selected row, null when none is selected.
     TZentavoInvoice* Active() const;
+
+    // A model change: rows of invoices about to be freed let go of them at once (the invoice
+    // shown is chosen again by its number); the list is filled again from the model afterwards,
+    // once the page shows and not while the user edits the invoice shown.
+    void ModelChange(const TZentavoModelChange& Change);
+    // The posted part of it (tests call it to skip the event loop).
+    void RefillFromModel();
+    bool RefillPending() const { return fModelPosted; }
 
     // Fired after every change the user makes to an invoice.
     std::function<void()> OnInvoiceChanged;
@@ -157,6 +167,7 @@ public:
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
 
 private:
     void BuildLeft(QWidget* Parent);
@@ -187,4 +198,8 @@ private:
     QWidget* fInvoiceArea = nullptr;
     QWidget* fMainArea = nullptr;
     QWidget* fNavigation = nullptr;
+    TZentavoModelNotifier::TSubscription fSubscription;
+    bool fModelPosted = false;
+    bool fModelStale = false;
+    bool fRowsDropped = false;
 };

@@ -67,6 +67,7 @@ void FitColumns(TFloatGridEx* Grid, const TReportTable& Table)
 TReportFrame::TReportFrame(QWidget* Parent) : QFrame(Parent)
 {
     setObjectName(QStringLiteral("ReportFrame"));
+    fSubscription = ModelNotifier().Subscribe([this](const TZentavoModelChange& Change) { ModelChange(Change); });
     ScrollBox1 = new QScrollArea(this);
     ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
     ScrollBox1->setWidgetResizable(false);

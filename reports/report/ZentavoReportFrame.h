@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/ModelChange.h"
 #include "reports/export/ZentavoExportHTML.h"
 #include "reports/report/ReportPageRules.h"
 #include "reports/report/ReportTables.h"
@@ -153,6 +154,14 @@ public:
     int idxShowInvoiceable = -1;
     int idxShowBudgets = -1;
 
+    // A model change: projects and activities about to be freed are let go of at once (the
+    // project rows' links and the built report's data); the project rows and the report are
+    // built again from the model afterwards, the report once the page shows.
+    void ModelChange(const TZentavoModelChange& Change);
+    // The posted part of it (tests call it to skip the event loop).
+    void RebuildFromModel();
+    bool RebuildPending() const { return fModelPosted; }
+
     QScrollArea* ScrollBox1;
     QWidget* Panel1;
     TFloatGrid* pgHourTable;
@@ -160,6 +169,7 @@ public:
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
     // Places the entries that a part appended to fContent from position First on.
     void PlaceEntries(size_t First);
 
@@ -170,6 +180,11 @@ protected:
     TPrintPreviewFrame* fPrintPreview = nullptr;
 
 private:
+    TZentavoModelNotifier::TSubscription fSubscription;
+    bool fModelPosted = false;
+    bool fProjectsStale = false;
+    bool fReportStale = false;
+
     void CreatePage();
     void clbReportTypesClickCheck(QListWidget* List, QListWidgetItem* Item);
     void clbOptionsClickCheck(QListWidgetItem* Item);

@@ -36,6 +36,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QMenu>
 #include <QPushButton>
@@ -534,7 +535,8 @@ std::vector<TZentavoProject*> TReportFrame::SelectedProjects() const
     std::vector<TZentavoProject*> checked;
     for (int i = 1; i < clbProjects->count(); ++i)
         if (IsChecked(clbProjects->item(i)))
-            checked.push_back(reinterpret_cast<TZentavoProject*>(clbProjects->item(i)->data(Qt::UserRole).value<quintptr>()));
+            if (const quintptr p = clbProjects->item(i)->data(Qt::UserRole).value<quintptr>())
+                checked.push_back(reinterpret_cast<TZentavoProject*>(p));
     return SelectReportProjects(checked, OptionChecked(idxShowInvoiceable), GetClientFilter());
 }
 
@@ -982,6 +984,58 @@ void TReportFrame::pnlNavigationExResize()
 void TReportFrame::SetNavigationWidth(int Width)
 {
     pnlNavigation->setFixedWidth(std::max(ScaleDPI(160), Width));
+}
+
+void TReportFrame::ModelChange(const TZentavoModelChange& Change)
+{
+    const bool whole = Change.Subject == csRoot || (Change.Action == caReplacing && !Change.Project);
+    if (Change.Frees())
+    {
+        const bool projectGoes = Change.Subject == csProject && Change.Action == caRemoving;
+        if (whole || projectGoes)
+            for (int i = 1; i < clbProjects->count(); ++i)
+            {
+                QListWidgetItem* item = clbProjects->item(i);
+                if (whole || item->data(Qt::UserRole).value<quintptr>() == quintptr(Change.Object))
+                    item->setData(Qt::UserRole, QVariant::fromValue(quintptr(0)));
+            }
+        // The report's rows point at activities: the tables keep their text until the rebuild.
+        fTables.clear();
+        fContent.Entries.clear();
+    }
+    if (Change.Subject != csActivity)
+        fProjectsStale = true;
+    fReportStale = true;
+    if (fModelPosted)
+        return;
+    fModelPosted = true;
+    QTimer::singleShot(0, this, [this] { RebuildFromModel(); });
+}
+
+void TReportFrame::RebuildFromModel()
+{
+    fModelPosted = false;
+    if (fProjectsStale)
+    {
+        fProjectsStale = false;
+        FillProjectList(nullptr, true);
+    }
+    if (fReportStale && isVisible())
+    {
+        fReportStale = false;
+        UpdateReports();
+    }
+}
+
+void TReportFrame::showEvent(QShowEvent* Event)
+{
+    QFrame::showEvent(Event);
+    // A report built while the page was hidden would show what the model held then.
+    if (fReportStale)
+    {
+        fReportStale = false;
+        UpdateReports();
+    }
 }
 
 bool TReportFrame::eventFilter(QObject* Watched, QEvent* Event)

@@ -11,6 +11,11 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
 #include <QMouseEvent>
 #include <QMoveEvent>
 
@@ -467,14 +472,13 @@ TEST_F(FloatingTest, ShowingLeavesTheFocusWithAnotherWindow)
 
 TEST_F(FloatingTest, PositionsAndOptionsFromTheRoot)
 {
-    root->Execute();
-    // Custom: movable by hand, placed at the stored point.
+    // Started with a custom position: movable by hand, placed at the stored point.
     root->SetPopupBounds(200, 150);
     root->SetPopupPosition(dapCustom);
+    root->Execute();
     EXPECT_TRUE(fw->Alert()->Options().Contains(daoCanMove));
     EXPECT_EQ(form->pos(), QPoint(200, 150));
-    // Started with a custom position: any free spot drags the window (by hand where no window
-    // manager moves it).
+    // Any free spot drags the window (by hand where no window manager moves it).
     EXPECT_TRUE(fw->Alert()->Options().Contains(daoCanMoveAnywhere));
     root->Execute();
     ASSERT_TRUE(form->MoveAnywhere);
@@ -723,4 +727,270 @@ TEST(FloatingButtons, SymbolGlyphsAndEmptyImageButtons)
                         Qt::NoModifier);
     QApplication::sendEvent(&b, &outside);
     EXPECT_EQ(clicks, 1);
+}
+
+namespace {
+
+// Sends a press and a release where the user clicks: to the control under the point, as the
+// platform does, and reports whether a drag of the window was armed in between (a move of the
+// mouse with the button down moves the window by hand offscreen).
+bool ClickMoves(TJvFormDesktopAlert* Form, QPoint At)
+{
+    QWidget* target = Form->childAt(At);
+    if (!target)
+        target = Form;
+    const QPoint local = target->mapFrom(Form, At);
+    const QPoint global = Form->mapToGlobal(At);
+    const QPoint before = Form->pos();
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    // An ignored press goes to the parents as the platform would pass it on.
+    for (QWidget* w = target->parentWidget(); !press.isAccepted() && w; w = w->parentWidget())
+    {
+        press.setAccepted(true);
+        QMouseEvent passed(QEvent::MouseButtonPress, w->mapFrom(Form, At), global, Qt::LeftButton, Qt::LeftButton,
+                           Qt::NoModifier);
+        QApplication::sendEvent(w, &passed);
+        press.setAccepted(passed.isAccepted());
+        if (w == Form)
+            break;
+    }
+    QMouseEvent drag(QEvent::MouseMove, Form->mapFromGlobal(global + QPoint(40, 30)), global + QPoint(40, 30),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Form, &drag);
+    const bool moved = Form->pos() != before;
+    QPointer<QWidget> guard(target);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    if (guard)
+        QApplication::sendEvent(guard, &release);
+    QMouseEvent releaseForm(QEvent::MouseButtonRelease, At, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(Form, &releaseForm);
+    return moved;
+}
+
+}  // namespace
+
+TEST_F(FloatingTest, EveryControlActsOnReleaseAndNeverMovesTheWindow)
+{
+    TZentavoProject* a = AddProject("Alpha");
+    TZentavoProject* b = AddProject("Beta");
+    // The most permissive placement: custom from the start, dragged by any free spot.
+    root->SetPopupBounds(300, 200);
+    root->SetPopupPosition(dapCustom);
+    root->Execute();
+    ASSERT_TRUE(form->MoveAnywhere);
+    ClickPlay(b);
+    ASSERT_TRUE(b->Active());
+    QMenu hamburger;
+    hamburger.addAction("Open");
+    form->SetPopupMenu(&hamburger);
+    void* properties = nullptr;
+    form->OnProperties = [&](void* Sender) { properties = Sender; };
+
+    const auto centre = [&](QWidget* w) { return w->mapTo(form, w->rect().center()); };
+    struct Case
+    {
+        const char* Control;
+        std::function<QPoint()> At;
+        std::function<bool()> Acted;
+    };
+    const std::vector<Case> cases{
+        {"play area", [&] { return Row(a)->mapTo(form, QPoint(s(10), s(10))); },
+         [&] { return a->Active() && !b->Active(); }},
+        {"menu arrow", [&] { return Row(a)->mapTo(form, QPoint(Row(a)->width() - s(10), s(10))); },
+         [&] { return buttons->ProjectMenu()->isVisible() && buttons->PopupRow() == Row(a); }},
+        {"description box", [&] { return centre(buttons->InfoEdit()); },
+         [&] { return buttons->InfoEditEditing(); }},
+        {"task button", [&] { return centre(buttons->TaskButton()); },
+         [&] { return buttons->TaskPopupMenu()->isVisible(); }},
+        {"hamburger", [&] { return centre(form->Test); }, [&] { return hamburger.isVisible(); }},
+        {"Administer", [&] { return centre(form->tbProperties); }, [&] { return properties == form; }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Control);
+        // The running row is Alpha's for the controls under it.
+        if (std::string(c.Control) != "play area" && !a->Active())
+            ClickPlay(a);
+        const QPoint at = c.At();
+        const QPoint place = form->pos();
+        EXPECT_FALSE(form->MovesWindowAt(at));
+        EXPECT_FALSE(ClickMoves(form, at));
+        EXPECT_EQ(form->pos(), place);
+        EXPECT_FALSE(form->SystemMoveStarted());
+        EXPECT_TRUE(c.Acted());
+        for (QMenu* m : {buttons->ProjectMenu(), buttons->TaskPopupMenu(), &hamburger})
+            m->hide();
+        if (buttons->InfoEditEditing())
+            buttons->InfoEditEnter();
+    }
+    form->SetPopupMenu(nullptr);
+}
+
+TEST_F(FloatingTest, MovingFollowsTheHitTestOfThePlacement)
+{
+    AddProject("Alpha");
+    // Where a press drags the window: the top three pixel rows while it is moveable, a free spot
+    // of the body with MoveAnywhere, and nowhere in a corner placement.
+    struct Case
+    {
+        const char* Placement;
+        TJvDesktopAlertPosition Position;
+        bool CustomFromTheStart;
+        bool TopRows, FreeSpot, OnARow;
+    };
+    const Case cases[] = {
+        {"bottom right", dapBottomRight, false, false, false, false},
+        {"top left", dapTopLeft, false, false, false, false},
+        {"custom from the start", dapCustom, true, true, true, false},
+        {"custom chosen later", dapCustom, false, true, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Placement);
+        root->SetFloatingWindow(nullptr);
+        root->SetPopupPosition(dapBottomRight);
+        auto window = std::make_unique<TDesktopAlertFloatingWindow>(root);
+        fw = window.get();
+        root->SetFloatingWindow(std::move(window));
+        form = fw->Form();
+        buttons = fw->Projects();
+        root->SetPopupBounds(200, 150);
+        if (c.CustomFromTheStart)
+            root->SetPopupPosition(c.Position);
+        root->Execute();
+        if (!c.CustomFromTheStart)
+        {
+            root->SetPopupPosition(c.Position);
+            root->Execute();
+        }
+        const QPoint top(s(150), 1), free(s(150), s(30));
+        const QPoint row = buttons->GetButton(0)->mapTo(form, QPoint(s(100), s(10)));
+        EXPECT_EQ(form->MovesWindowAt(top), c.TopRows);
+        EXPECT_EQ(form->MovesWindowAt(free), c.FreeSpot);
+        EXPECT_EQ(form->MovesWindowAt(row), c.OnARow);
+        EXPECT_FALSE(form->MovesWindowAt(form->tbMinimize->mapTo(form, QPoint(3, 3))));
+        // A drag from a free spot goes where the rule says.
+        EXPECT_EQ(ClickMoves(form, free), c.FreeSpot);
+    }
+}
+
+TEST_F(FloatingTest, AQuestionIsAsTallAsItsWrappedTextAndGivesItsHeightBack)
+{
+    AddProject("Alpha");
+    root->Execute();
+    const int without = form->height();
+    const QString texts[] = {
+        "",
+        "Short",
+        "You were 22 min away! Do you want to add this time to the running activity? This results in a duration "
+        "of 28 min",
+    };
+    for (const QString& text : texts)
+    {
+        SCOPED_TRACE(text.toStdString());
+        TQuestionData none;
+        TProjectQuestion* q = buttons->Questions()->Add("Resume", text, none, 1, nullptr, 0);
+        ASSERT_NE(q, nullptr);
+        QLabel* caption = nullptr;
+        for (QLabel* l : q->findChildren<QLabel*>())
+            if (l->text() == text && l->wordWrap())
+                caption = l;
+        ASSERT_NE(caption, nullptr);
+        // The caption's last line ends above the buttons.
+        const int textBottom = caption->y() + (text.isEmpty() ? 0 : caption->heightForWidth(caption->width()));
+        EXPECT_LE(textBottom, q->YesButton()->y());
+        EXPECT_EQ(q->YesButton()->y() + q->YesButton()->height(), q->height());
+        EXPECT_EQ(form->height(), without + q->height());
+        q->Answer(true);
+        EXPECT_EQ(form->height(), without) << "an answered question gives its height back";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(FloatingTest, RowsAndHeaderFollowTheModelAtOnce)
+{
+    TZentavoProject* a = AddProject("Alpha");
+    TZentavoProject* b = AddProject("Beta");
+    AddProject("Gamma");
+    AddEntry(a, clock - 5 * Hour, 2);
+    AddEntry(b, clock - 5 * Hour, 3);
+    auto saved = TTreeFilerNode::Create();
+    root->WriteToFiler(saved.get());
+    root->Execute();
+    fw->RebuildFromModel();
+
+    const auto shownNames = [&] {
+        QStringList names;
+        for (TProjectButton* row : ShownRows())
+            names << (row->Data() ? row->Data()->Name() : QStringLiteral("<none>"));
+        return names;
+    };
+    const auto header = [&] {
+        form->grab();
+        return form->TotalText();
+    };
+    ASSERT_EQ(shownNames(), QStringList({"Alpha", "Beta", "Gamma"}));
+    const QString allTotal = header();
+
+    struct Case
+    {
+        const char* Operation;
+        std::function<void()> Run;
+        QStringList Rows;
+    };
+    const std::vector<Case> cases{
+        {"archive", [&] { root->Projects()->GetProject(1)->SetArchived(true); }, {"Alpha", "Gamma"}},
+        {"unarchive", [&] { root->Projects()->GetProject(1)->SetArchived(false); }, {"Alpha", "Beta", "Gamma"}},
+        {"delete", [&] { root->Projects()->RemoveProject(root->Projects()->GetProject(0), true); }, {"Beta", "Gamma"}},
+        {"restore", [&] { root->ReadFromFiler(saved.get()); }, {"Alpha", "Beta", "Gamma"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Operation);
+        const QString before = header();
+        c.Run();
+        // Nothing shown may point at what the operation freed, even before the rebuild.
+        for (TProjectButton* row : ShownRows())
+            EXPECT_GE(row->Data() ? root->Projects()->IndexOf(static_cast<TZentavoProject*>(row->Data())) : 0, 0);
+        EXPECT_TRUE(fw->RebuildPending());
+        fw->RebuildFromModel();
+        EXPECT_EQ(shownNames(), c.Rows);
+        EXPECT_EQ(header(), root->GetTotalStr(buttons->Layout()));
+        if (std::string(c.Operation) == "delete")
+            EXPECT_NE(header(), before) << "the deleted project's time leaves the total";
+    }
+    EXPECT_EQ(header(), allTotal);
+}
+
+TEST_F(FloatingTest, AnArchivedProjectNeverStartsFromAStaleRow)
+{
+    TZentavoProject* a = AddProject("Alpha");
+    root->Execute();
+    TProjectButton* row = Row(a);
+    a->SetArchived(true);
+    buttons->PausePlayClick(row);
+    EXPECT_FALSE(a->Active());
+    EXPECT_EQ(root->ActiveProject(), nullptr);
+}
+
+TEST_F(FloatingTest, TheDefaultDescriptionIsSelectedWhenTheBoxTakesTheFocus)
+{
+    TZentavoProject* a = AddProject("Alpha");
+    root->Execute();
+    ClickPlay(a);
+    QLineEdit* edit = buttons->InfoEdit();
+    ASSERT_EQ(edit->text(), "New...");
+    form->activateWindow();
+    Click(edit, QPoint(s(20), s(8)));
+    QCoreApplication::processEvents();
+    if (!edit->hasFocus())
+        GTEST_SKIP() << "the platform gives no focus to this window";
+    EXPECT_EQ(edit->selectedText(), "New...");
+    for (QChar ch : QStringLiteral("Logo"))
+    {
+        QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(edit, &key);
+    }
+    EXPECT_EQ(a->Text(), "Logo");
 }

@@ -7,6 +7,9 @@
 #include "model/Projects.h"
 #include "model/Zentavo.h"
 #include "model/ZentavoFolders.h"
+#include "model/Activities.h"
+#include "platform/core/DateTime.h"
+#include "storage/TreeFiler.h"
 #include "platform/core/CountingTimer.h"
 
 #include "RecordingUI.h"
@@ -16,6 +19,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -240,4 +245,113 @@ TEST_F(MainFormProjectsTest, TrayAddProjectAndFilterPanel)
         timer->Tick();
     EXPECT_EQ(filters->lblHeader->text(), " Filters");
     EXPECT_EQ(form.ProjectList()->VisibleCount(), root->Projects()->Count());
+}
+
+namespace {
+
+TZentavoActivity* AddOpenEntry(TZentavoProject* Project, double Hours)
+{
+    TZentavoActivity* a = Project->Activities()->Add(true);
+    const TDateTime start = Now() - 2;
+    a->SetStartTime(start);
+    a->SetEndTime(start + Hours / 24);
+    return a;
+}
+
+}  // namespace
+
+TEST_F(MainFormProjectsTest, ScreensLetGoOfAReplacedModelAndShowTheNewOne)
+{
+    TZentavoMainForm form(Dir.filePath("data"), &UI);
+    ASSERT_FALSE(form.LoadFailTerminated());
+    form.show();
+    TZentavo* root = GetZentavo();
+    TZentavoProject* alpha = root->Projects()->Add();
+    alpha->SetName("Alpha restored");
+    alpha->SetDescription("Alpha notes");
+    AddOpenEntry(alpha, 2.5);
+    auto backup = TTreeFilerNode::Create();
+    root->WriteToFiler(backup.get());
+    // After the backup: other notes, and a project that the backup lacks, shown in the panel.
+    alpha->SetDescription("Later notes");
+    TZentavoProject* later = root->Projects()->Add();
+    later->SetName("Made after the backup");
+    form.FillProjects(later);
+    TZentavoListBox* list = form.ProjectList();
+    TProjectPanel* panel = form.ProjectPage()->Panel;
+    form.ProjectPage()->fPopupProject = later;
+    ASSERT_EQ(list->Selected(), later);
+    ASSERT_EQ(panel->Edit1->text(), "Made after the backup");
+
+    // Replacing the model (a restore reads the backup): nothing on screen keeps a project.
+    form.HourTable()->SetSelectedProject(nullptr);
+    root->ReadFromFiler(backup.get());
+    EXPECT_EQ(panel->Project(), nullptr);
+    EXPECT_EQ(list->Count(), 0);
+    EXPECT_EQ(form.ProjectPage()->fPopupProject, nullptr);
+    QCoreApplication::processEvents();
+    // Then they show the model as read: the selection falls on a project that exists.
+    TZentavoProject* shown = list->Selected();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_GE(root->Projects()->IndexOf(shown), 0);
+    EXPECT_EQ(panel->Project(), shown);
+    EXPECT_EQ(panel->Edit1->text(), shown->Name());
+    EXPECT_EQ(form.HourTable()->SelectedProject(), shown);
+    for (int i = 0; i < list->Count(); ++i)
+        EXPECT_NE(list->Item(i).Text, "Made after the backup");
+
+    // As the program's reload does it (restore and relocation end in it), with its own refill
+    // of the list: the project shown before is shown again as the file holds it, with its time
+    // under the name.
+    list->SetSelected(root->Projects()->GetByName("Alpha restored"));
+    ASSERT_NE(list->Selected(), nullptr);
+    list->Selected()->SetDescription("Edited before the restore");
+    form.HourTable()->SetSelectedProject(nullptr);
+    root->ReadFromFiler(backup.get());
+    form.FillProjects(nullptr);
+    QCoreApplication::processEvents();
+    ASSERT_NE(list->Selected(), nullptr);
+    EXPECT_EQ(list->Selected()->Name(), "Alpha restored");
+    EXPECT_EQ(panel->Project(), list->Selected());
+    EXPECT_EQ(panel->mmProject->toPlainText(), "Alpha notes");
+    EXPECT_EQ(form.HourTable()->SelectedProject(), list->Selected());
+    EXPECT_EQ(panel->lblTime->text(), "2 hours 30 min");
+}
+
+TEST_F(MainFormProjectsTest, TheTimeUnderTheNameIsTheTablesTotalKeptCurrent)
+{
+    TZentavoMainForm form(Dir.filePath("data"), &UI);
+    ASSERT_FALSE(form.LoadFailTerminated());
+    form.show();
+    TZentavo* root = GetZentavo();
+    TZentavoProject* p = root->Projects()->Add();
+    p->SetName("Timed");
+    AddOpenEntry(p, 1.25);
+    TZentavoActivity* second = AddOpenEntry(p, 2);
+    form.FillProjects(p);
+    form.ProjectList()->SetSelected(p);
+    QLabel* time = form.ProjectPage()->Panel->lblTime;
+    THourTable* table = form.HourTable();
+    // One label carries the project's time: the table's own stays hidden.
+    EXPECT_FALSE(table->lblProjectTime->isVisibleTo(&form));
+
+    struct Step
+    {
+        const char* What;
+        std::function<void()> Run;
+        const char* Expected;
+    };
+    const std::vector<Step> steps{
+        {"selected (the table fills)", [] {}, "3 hours 15 min"},
+        {"a totals update", [&] { second->SetEndTime(second->StartTime() + 4.0 / 24); table->UpdateTotals(); },
+         "5 hours 15 min"},
+        {"a refill", [&] { AddOpenEntry(p, 0.5); table->RefreshTable(true); }, "5 hours 45 min"},
+        {"no project", [&] { table->SetSelectedProject(nullptr); }, ""},
+    };
+    for (const Step& s : steps)
+    {
+        SCOPED_TRACE(s.What);
+        s.Run();
+        EXPECT_EQ(time->text(), QString::fromLatin1(s.Expected));
+    }
 }

@@ -78,6 +78,8 @@ protected:
         InstallCloudLink();
         // The program's icon library, built beside the tests.
         SetIconListLibraryFileName(QCoreApplication::applicationDirPath() + QStringLiteral("/Zentavo.icl"));
+        // A library an earlier test loaded from the default name is dropped, so this one is read.
+        FreeIconListLibrary();
         FreeZentavo();
         root = GetZentavo();
         root->Projects()->Clear();

@@ -128,12 +128,25 @@ TEST_F(IntroFixture, AllSeenHandlesTheGroup)
     EXPECT_FALSE(Intro.Timer()->isActive()) << "handled until the program ends";
 }
 
-TEST_F(IntroFixture, HiddenControlIsRetriedNextTime)
+TEST_F(IntroFixture, HiddenControlIsSkippedForNowAndRetriedNextTime)
 {
     Add->hide();
     Intro.Execute("Project", 1000);
-    EXPECT_EQ(Expire(), nullptr);
+    Intro.TimerExpired();
+    EXPECT_EQ(Shown(), "Activity table") << "the tour goes on with the next step on screen";
     EXPECT_EQ(Steps[0]->Status, qsNone);
+    // With every step of the group hidden nothing shows and nothing is marked seen.
+    Intro.CancelHints();
+    Steps[1]->Status = qsNone;
+    Table->hide();
+    Help->hide();
+    Intro.Execute("Project", 1000);
+    Intro.TimerExpired();
+    EXPECT_EQ(Intro.Balloon(), nullptr);
+    for (auto* s : Steps)
+        EXPECT_EQ(s->Status, qsNone);
+    Table->show();
+    Help->show();
     Add->show();
     ASSERT_NE(Run(), nullptr);
     EXPECT_EQ(Shown(), "Add new project");
@@ -314,4 +327,43 @@ TEST_F(IntroFixture, StepsOfAGoneControlAreSkipped)
     EXPECT_FALSE(Steps[0]->Available());
     Intro.Execute("Project", 0);
     EXPECT_EQ(Intro.ItemToActivate(), Steps[1]);
+}
+
+TEST_F(IntroFixture, ABalloonClosesWhenItsControlIsHidden)
+{
+    // Hiding the control itself or a page (an ancestor) it sits on.
+    struct Case
+    {
+        const char* What;
+        std::function<QWidget*()> Hidden;
+    };
+    QWidget page(&Form);
+    page.setGeometry(0, 0, 700, 500);
+    auto* onPage = new QPushButton("On the page", &page);
+    onPage->setGeometry(300, 300, 80, 30);
+    page.show();
+    Intro.Add<TQuickHelpIntroControlItem>("Page", "On the page", "A control on a page", onPage);
+    const Case cases[] = {
+        {"the control", [&]() -> QWidget* { return Add; }},
+        {"its page", [&]() -> QWidget* { return &page; }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.What);
+        Intro.Reset();
+        const QString group = std::string(c.What) == "its page" ? "Page" : "Project";
+        ASSERT_NE(Run(group), nullptr);
+        ASSERT_TRUE(Intro.Balloon()->Active());
+        QWidget* hidden = c.Hidden();
+        hidden->hide();
+        EXPECT_EQ(Intro.Balloon(), nullptr);
+        hidden->show();
+        Pump(20);
+    }
+    // A balloon of another control stays when an unrelated control hides.
+    Intro.Reset();
+    ASSERT_NE(Run(), nullptr);
+    Help->hide();
+    EXPECT_NE(Intro.Balloon(), nullptr);
+    Help->show();
 }

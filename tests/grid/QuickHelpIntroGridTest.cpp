@@ -79,3 +79,32 @@ TEST_F(IntroGridTest, UnknownValueIsSeenAndShowsNothingHiddenGridWaits)
     ASSERT_NE(Intro.Balloon(), nullptr);
     EXPECT_EQ(QString::fromUtf8(Intro.Balloon()->Data().RUTF8Header), "Status");
 }
+
+TEST_F(IntroGridTest, TheBalloonOpensAboveTheHeaderSoRowsStayVisible)
+{
+    // Room above the table: the balloon ends above the point it shows, off the rows edited
+    // below the header. With no room above it turns down.
+    struct Case
+    {
+        const char* Where;
+        int Top;
+        bool Above;
+    };
+    const Case cases[] = {{"room above", 400, true}, {"at the screen's top", 0, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Where);
+        Intro.CancelHints();
+        Intro.Reset();
+        while (Intro.Count() > 0)
+            Intro.RemoveGroup("ProjectGrid");
+        Grid.move(100, c.Top);
+        Step("Duration");
+        Run();
+        ASSERT_NE(Intro.Balloon(), nullptr);
+        const QRect balloon = Intro.Balloon()->BalloonWindow()->geometry();
+        const QPoint stem = Grid.viewport()->mapToGlobal(Grid.CellRect(2, 0).center());
+        EXPECT_EQ(balloon.bottom() <= stem.y(), c.Above);
+        EXPECT_EQ(balloon.top() >= stem.y(), !c.Above);
+    }
+}

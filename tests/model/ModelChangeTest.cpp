@@ -1,6 +1,7 @@
 #include "RootFixture.h"
 
 #include "model/Clients.h"
+#include "model/Invoices.h"
 #include "model/ModelChange.h"
 #include "storage/TreeFiler.h"
 
@@ -165,3 +166,21 @@ TEST_F(ModelChange, SubscriptionsEndWithTheirOwnerEvenDuringANotice)
 }
 
 }  // namespace
+
+TEST_F(ModelChange, AnInvoiceStatusIsToldOnceWhenItChanges)
+{
+    root->Invoices()->SetUse(true);
+    TZentavoInvoice* invoice = root->Invoices()->AddNew("2024-001");
+    const TZentavoInvoiceStatus steps[] = {isSubmitted, isSubmitted, isPaid};
+    const size_t expected[] = {1, 0, 1};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        seen.clear();
+        invoice->SetStatus(steps[i]);
+        size_t told = 0;
+        for (const auto& c : seen)
+            told += c.Subject == csListItem && c.Action == caChanged && c.Object == invoice;
+        EXPECT_EQ(told, expected[i]) << i;
+    }
+    EXPECT_EQ(invoice->Status(), isPaid);
+}
