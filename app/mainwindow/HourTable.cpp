@@ -148,6 +148,10 @@ void THourTable::ModelChanged(const TZentavoModelChange& Change)
         // The end of a replacement: a rebuild put off while it ran is asked for again.
         if (fStale && Change.Subject == csRoot)
             DropRows();
+        // Values changed elsewhere (a price change, an invoice, a sync) show once the edits
+        // settle; an open cell editor holds the refill until it closes.
+        else if (fProject && !fStale && ShowsChange(Change))
+            RefreshTable(false);
         return;
     }
     if (!fProject) {
@@ -168,6 +172,21 @@ void THourTable::ModelChanged(const TZentavoModelChange& Change)
         if (replaced)
             fReplacedProjectName = fProject->Name();
         fProject = nullptr;
+    }
+}
+
+bool THourTable::ShowsChange(const TZentavoModelChange& Change) const
+{
+    switch (Change.Subject) {
+    case csActivity:
+        return Change.Project == fProject;
+    case csProject:
+        return Change.Object == fProject;
+    case csListItem:  // tasks, statuses and invoices name what the rows show
+    case csSettings:
+        return true;
+    default:
+        return false;
     }
 }
 

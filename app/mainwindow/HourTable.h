@@ -132,6 +132,8 @@ protected:
 
 private:
     void ModelChanged(const TZentavoModelChange& Change);
+    // Whether a change that frees nothing touches what the rows show.
+    bool ShowsChange(const TZentavoModelChange& Change) const;
     // Lets go of every activity the rows point at; they are read again before the next paint.
     void DropRows();
     void CreateTotals();
