@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Clients.h"
+#include "model/ModelChange.h"
 #include "model/Tasks.h"
 #include "model/Zentavo.h"
 #include "model/ZentavoList.h"
@@ -261,7 +262,13 @@ public:
     TZentavoInvoiceGrouping Grouping() const { return fGrouping; }
     void SetGrouping(TZentavoInvoiceGrouping value) { fGrouping = value; }
     TZentavoInvoiceStatus Status() const { return fStatus; }
-    void SetStatus(TZentavoInvoiceStatus value) { fStatus = value; }
+    void SetStatus(TZentavoInvoiceStatus value)
+    {
+        if (fStatus == value)
+            return;
+        fStatus = value;
+        NotifyModelChange(csListItem, caChanged, this);
+    }
     bool IsDraft() const { return fStatus == isDraft || fStatus == isSubmitted; }
     TZentavoInvoiceItemList* Items() const { return fItems.get(); }
     TZentavoInvoiceActivityList* Activities() const { return fActivities.get(); }

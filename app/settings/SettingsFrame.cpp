@@ -14,6 +14,7 @@
 #include "grid/GridDateTime.h"
 #include "grid/GridDialogs.h"
 #include "model/Invoices.h"
+#include "model/ModelChange.h"
 #include "model/Zentavo.h"
 #include "model/ZentavoFolders.h"
 #include "platform/core/DateText.h"
@@ -178,8 +179,11 @@ TZTAVSettingsFrame::~TZTAVSettingsFrame()
 
 void TZTAVSettingsFrame::Changed(const std::function<void()>& Store)
 {
-    if (!fUpdating)
-        Store();
+    if (fUpdating)
+        return;
+    Store();
+    // Every setting of the page is kept in the data file.
+    NotifyModelChange(csSettings, caChanged);
 }
 
 QComboBox* TZTAVSettingsFrame::AddCombo(TSettingsSection* Section, int RowIndex, const QString& Caption,
@@ -437,6 +441,7 @@ void TZTAVSettingsFrame::ClearCloudClick()
     root->SetCloudEmail(QString());
     root->SetCloudPassword(QString());
     root->SetCloudConnectionMode(cmNoCloud);
+    NotifyModelChange(csSettings, caChanged);
     SetCloudReady(false);
     if (OnCloudConnectionChange)
         OnCloudConnectionChange(this);
@@ -534,6 +539,7 @@ void TZTAVSettingsFrame::TaskEdited(TZentavoTask* Task)
         Task->SetUID(GetZentavo()->GenerateID());
     if (!fTasksToUpdate.contains(Task->UID()))
         fTasksToUpdate << Task->UID();
+    NotifyModelChange(csListItem, caChanged, Task);
     if (OnTaskChanged)
         OnTaskChanged(this);
 }
@@ -733,6 +739,7 @@ void TZTAVSettingsFrame::StatusCellChanged()
     }
     fgStatus->ClearUpdate();
     fUpdating = false;
+    NotifyModelChange(csListItem, caChanged);
     if (OnTaskChanged)
         OnTaskChanged(this);
     fgStatus->viewport()->update();
@@ -841,6 +848,13 @@ void TZTAVSettingsFrame::RestoreClick()
         return;
     if (GridDialogs().AskYesNo(this, Format("Would you like to restore \"%s\"?", {name})) != TGridDialogs::gaYes)
         return;
+    // The state of now is saved first: it stays among the backups whatever the restore meets.
+    if (OnSaveSettings) {
+        bool saved = false;
+        OnSaveSettings(this, saved);
+        if (!saved)
+            return;
+    }
     const QString dataFile = fHost.DataFileName ? fHost.DataFileName() : GetProjectFileName();
     const QString backup = QDir(QFileInfo(dataFile).path()).filePath(name + QStringLiteral(".bak"));
     QString error;
