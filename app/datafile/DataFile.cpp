@@ -639,16 +639,17 @@ bool TZentavoDataFile::StartSave(bool Rotate)
     auto state = std::make_shared<TWorkerState>();
     fWorkerState = state;
     std::weak_ptr<int> alive = fAlive;
+    const quint64 number = ++fWorkerNumber;
     auto post = PostToMain ? PostToMain : [](std::function<void()> Call) {
         QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(Call), Qt::QueuedConnection);
     };
     try
     {
-        fWorker = std::thread([this, job, state, alive, post] {
+        fWorker = std::thread([this, job, state, alive, post, number] {
             state->Result = RunSaveJob(*job);
-            post([this, alive] {
+            post([this, alive, number] {
                 if (!alive.expired())
-                    SaveDoneOnWorker();
+                    SaveDoneOnWorker(number);
             });
         });
     }
@@ -675,10 +676,11 @@ void TZentavoDataFile::WaitForSave()
         fTimer->Start(0);
 }
 
-void TZentavoDataFile::SaveDoneOnWorker()
+void TZentavoDataFile::SaveDoneOnWorker(quint64 Number)
 {
-    // Nothing when a caller has waited for this save already.
-    if (!fWorker.joinable())
+    // Nothing when a caller has waited for this save already (another may run by now: its
+    // worker is not waited for here).
+    if (!fWorker.joinable() || Number != fWorkerNumber)
         return;
     WaitForSave();
     if (fAnotherSave && !fTimer)

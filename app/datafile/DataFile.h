@@ -234,7 +234,7 @@ private:
     bool FinishSave(TZTAVSaveMode Mode, const TSaveResult& Result);
     // The backups' moves of a save (Backup's work, without the install backup).
     static bool MoveToPeriodicBackup(const QString& DataFolder, bool Binary, int Interval, TDateTime When);
-    void SaveDoneOnWorker();
+    void SaveDoneOnWorker(quint64 Number);
     void ModelChanged(const TZentavoModelChange& Change);
     void ScheduleChangeSave();
     void ChangeSaveDue();
@@ -268,6 +268,7 @@ private:
     // The save under way.
     std::thread fWorker;
     std::shared_ptr<TWorkerState> fWorkerState;
+    quint64 fWorkerNumber = 0;
     // Another save was asked for while one ran (and whether it rotates).
     bool fAnotherSave = false;
     bool fAnotherRotates = false;

@@ -617,13 +617,13 @@ protected:
         Timer = timer.get();
         // The worker's result is taken by WaitForSave.
         File.PostToMain = [](std::function<void()>) {};
-        File.WatchChanges(Notifier, std::move(timer));
+        File.WatchChanges(Notifier(), std::move(timer));
         Saves = File.SaveCount();
     }
     void Change(int Value)
     {
         Model = Value;
-        Notifier.Notify(TZentavoModelChange{csProject, caChanged, nullptr, nullptr});
+        Notifier().Notify(TZentavoModelChange{csProject, caChanged, nullptr, nullptr});
     }
     // Saves begun since the last look.
     int NewSaves()
@@ -632,7 +632,12 @@ protected:
         Saves = File.SaveCount();
         return n;
     }
-    TZentavoModelNotifier Notifier;
+    // Outlives the data file, which unsubscribes when it goes.
+    static TZentavoModelNotifier& Notifier()
+    {
+        static TZentavoModelNotifier notifier;
+        return notifier;
+    }
     TFakeSaveTimer* Timer = nullptr;
     int Saves = 0;
 };
@@ -730,7 +735,7 @@ TEST_F(ChangeSaveTest, ALoadIsNoChangeAndChangesWhileLoadingWait)
     // The model read from the file tells its views; that is no change to save.
     File.ReadRoot = [this](TTreeFilerNode& Root) {
         Model = Root.FindNode("Projects")->ReadInteger("Value", -1);
-        Notifier.Notify(TZentavoModelChange{csRoot, caChanged, nullptr, nullptr});
+        Notifier().Notify(TZentavoModelChange{csRoot, caChanged, nullptr, nullptr});
     };
     ASSERT_TRUE(File.LoadProjectFile(File.StandardFileName(), false, false));
     Timer->Advance(60 * 60 * 1000);

@@ -90,8 +90,9 @@ TEST(SaveKill, ChangesOlderThanTheDelayAndOneSaveSurviveAKill)
         ASSERT_TRUE(child.waitForStarted());
         QStringList lines = ReadLines(child, [](const QStringList& l) { return l.contains("READY"); }, 120000);
         ASSERT_TRUE(lines.contains("READY")) << child.readAllStandardError().toStdString();
-        // Killed at any moment: before a save, while one writes, between two.
-        const int runMs = random.bounded(200, 4500);
+        // Killed at any moment: before a save, while one writes, between two; every other run
+        // lasts long enough for its first changes to be owed to the disk.
+        const int runMs = round % 2 ? random.bounded(200, 3000) : random.bounded(4000, 7000);
         lines += ReadLines(child, [](const QStringList&) { return false; }, runMs);
         const long long killedAt = SteadyMs();
         ::kill(pid_t(child.processId()), SIGKILL);

@@ -367,10 +367,18 @@ TEST_F(SettingsPageTest, RestoreThroughThePageReloadsOnlyListedBackups)
     page->RestoreClick();
     EXPECT_TRUE(dialogs.Asked.empty());
     QFile::rename(QDir(Data).filePath("elsewhere.tmp"), QDir(Data).filePath("ZentavoData-00.bak"));
+    // A change not yet on disk: the restore saves it first and keeps that file.
+    GetZentavo()->SetCurrency("CHF");
     page->RestoreClick();
     ASSERT_EQ(dialogs.Asked, std::vector<QString>{"Would you like to restore \"ZentavoData-00\"?"});
     EXPECT_EQ(reloads, 1);
-    EXPECT_TRUE(QFileInfo::exists(QDir(Data).filePath("ZentavoData.bak")));
+    auto text = [](const QString& Name) {
+        QFile f(Name);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    EXPECT_TRUE(text(QDir(Data).filePath("ZentavoData.bak")).contains("CHF"));
+    EXPECT_FALSE(text(file).contains("CHF"));
+    EXPECT_EQ(text(file), text(QDir(Data).filePath("ZentavoData-00.bak")));
 }
 
 }  // namespace
