@@ -24,7 +24,7 @@ QStringList ListBackups(const QString& Folder)
 
 bool RestoreBackup(const QString& DataFile, const QString& Backup,
                    const std::function<bool(const QString& FileName)>& ReadsAsDataFile, QString* Error,
-                   const std::function<void()>& BeforeFileCall)
+                   const std::function<void()>& BeforeFileCall, const std::function<bool()>& SaveCurrentState)
 {
     auto fail = [Error](const QString& Text) {
         if (Error)
@@ -44,6 +44,8 @@ bool RestoreBackup(const QString& DataFile, const QString& Backup,
     step();
     if (ReadFileBounded(Backup, MaxRestoredFileSize, bytes, &why) != brRead)
         return fail(Format("Could not restore \"%s\": %s", {Backup, why}));
+    if (SaveCurrentState && !SaveCurrentState())
+        return fail(QString());
     if (QFileInfo::exists(DataFile)) {
         // The current file stays where it is until the restored one replaces it; a copy of it
         // is kept among the backups.

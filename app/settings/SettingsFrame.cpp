@@ -848,18 +848,20 @@ void TZTAVSettingsFrame::RestoreClick()
         return;
     if (GridDialogs().AskYesNo(this, Format("Would you like to restore \"%s\"?", {name})) != TGridDialogs::gaYes)
         return;
-    // The state of now is saved first: it stays among the backups whatever the restore meets.
-    if (OnSaveSettings) {
-        bool saved = false;
-        OnSaveSettings(this, saved);
-        if (!saved)
-            return;
-    }
     const QString dataFile = fHost.DataFileName ? fHost.DataFileName() : GetProjectFileName();
     const QString backup = QDir(QFileInfo(dataFile).path()).filePath(name + QStringLiteral(".bak"));
+    // The state of now is saved first, once the chosen backup is read: it stays among the
+    // backups whatever the restore meets.
+    auto saveCurrent = [this] {
+        bool saved = true;
+        if (OnSaveSettings)
+            OnSaveSettings(this, saved);
+        return saved;
+    };
     QString error;
-    if (!RestoreBackup(dataFile, backup, fHost.ReadsAsDataFile, &error)) {
-        GridDialogs().ShowMessage(this, error);
+    if (!RestoreBackup(dataFile, backup, fHost.ReadsAsDataFile, &error, {}, saveCurrent)) {
+        if (!error.isEmpty())
+            GridDialogs().ShowMessage(this, error);
         return;
     }
     if (OnLoadSettings)
