@@ -538,6 +538,13 @@ bool TZentavoDataFile::PrepareSave(TZTAVSaveMode Mode, bool Rotate, TSaveJob& Jo
 
 TZentavoDataFile::TSaveResult TZentavoDataFile::RunSaveJob(TSaveJob& Job)
 {
+    // The tree goes once the file is written: freed earlier, beside the writer's buffers, the
+    // main thread's next tree build measured twice as slow (bench_autosave).
+    struct TFreeAtEnd
+    {
+        TSaveJob& Job;
+        ~TFreeAtEnd() { Job.Root.reset(); }
+    } freeAtEnd{Job};
     TSaveResult result;
     auto report = [&result](const QString& Text, const QString& Detail = QString(), bool Shown = true) {
         result.Messages.append(TSaveMessage{Text, Detail, Shown});
@@ -564,8 +571,6 @@ TZentavoDataFile::TSaveResult TZentavoDataFile::RunSaveJob(TSaveJob& Job)
             return result;
         }
     }
-    // A large tree takes a while to free: here, off the main thread.
-    Job.Root.reset();
 
     const QString fileName = QDir(Job.DataFolder).filePath(binary ? QStringLiteral("ZentavoData.bin")
                                                                   : QStringLiteral("ZentavoData.xml"));

@@ -87,6 +87,19 @@ void ChangeSaveMainThread(benchmark::State& state)
     state.counters["longest_pause_ms"] = longest;
 }
 
+// The model's tree alone, the largest part of the main thread's share (its freeing not timed).
+void TreeBuildOnly(benchmark::State& state)
+{
+    Bench();
+    for (auto _ : state) {
+        auto tree = TTreeFilerNode::Create();
+        GetZentavo()->WriteToFiler(tree.get());
+        state.PauseTiming();
+        tree.reset();
+        state.ResumeTiming();
+    }
+}
+
 // The worker's part, timed from the start to the file on disk.
 void ChangeSaveToDisk(benchmark::State& state)
 {
@@ -109,6 +122,7 @@ void SaveInPlace(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(ChangeSaveMainThread)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(TreeBuildOnly)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(ChangeSaveToDisk)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(SaveInPlace)->Unit(benchmark::kMillisecond)->Iterations(5);
 
