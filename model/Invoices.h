@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Clients.h"
+#include "model/ModelChange.h"
 #include "model/Tasks.h"
 #include "model/Zentavo.h"
 #include "model/ZentavoList.h"

@@ -9,9 +9,13 @@
 #include "storage/TreeFiler.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QTimer>
 
+#include <algorithm>
 #include <system_error>
 
 namespace {
@@ -83,7 +87,13 @@ TZentavoDataFile::TZentavoDataFile(TDataFileUI& UI) : fUI(UI)
     WriteTree = DefaultWriteTree;
 }
 
-TZentavoDataFile::~TZentavoDataFile() = default;
+TZentavoDataFile::~TZentavoDataFile()
+{
+    fSubscription.Reset();
+    // A save under way finishes: its file is whole before the program goes on.
+    if (fWorker.joinable())
+        fWorker.join();
+}
 
 // ---- names -----------------------------------------------------------------------------------
 
@@ -245,6 +255,10 @@ void TZentavoDataFile::EndOnFailure()
 
 bool TZentavoDataFile::LoadProjectFile(QString FileName, bool FirstRun, bool Locate)
 {
+    // Nothing else writes the data file while a save does; a read model is no change.
+    WaitForSave();
+    TIgnoreChanges ignore(*this);
+    CancelChangeSave();
     // What an earlier load left comes first: its backup and save belong to its file.
     FinishLoad();
     // A tree read ahead serves this load only.
@@ -395,7 +409,15 @@ bool TZentavoDataFile::LoadProjectFile(QString FileName, bool FirstRun, bool Loc
     if (!fLoaded && CreateFirstRunData)
         CreateFirstRunData();
     fLastSaveTime = Now();
-    if (QFileInfo(FileName).absoluteFilePath() != QFileInfo(StandardFileName()).absoluteFilePath())
+    fLastRotationTime = fLastSaveTime;
+    if (!fLoaded)
+    {
+        // A first start's data is on disk at once, so a crash before any save does not bring
+        // the first run back. Nothing was read, so there is no install backup to wait for; no
+        // rotating backup is written over by a start without data.
+        Save(psmSilent, false);
+    }
+    else if (QFileInfo(FileName).absoluteFilePath() != QFileInfo(StandardFileName()).absoluteFilePath())
     {
         if (DeferLoadWork)
             fFirstSavePending = true;
@@ -441,23 +463,33 @@ void TZentavoDataFile::Report(TZTAVSaveMode Mode, const QString& Text, const QSt
         fUI.ShowMessage(Text);
 }
 
-bool TZentavoDataFile::Save(TZTAVSaveMode Mode)
+bool TZentavoDataFile::PrepareSave(TZTAVSaveMode Mode, bool Rotate, TSaveJob& Job)
 {
-    bool binary = ReadBinaryChoice();
+    const bool binary = ReadBinaryChoice();
     if (LoadFailTerminated || fSavedForClose)
         return false;
+    // The install backup holds the older version's bytes: it is copied before this version
+    // writes anything, the recovery copy included (a recovered start reads from that copy).
+    RunPendingInstallBackup();
     fFirstSavePending = false;
     fLastSaveTime = Now();
+    // The tree built now holds every change made so far.
+    CancelChangeSave();
+    ++fSaveCount;
 
     auto root = TTreeFilerNode::Create();
     root->WriteString(QStringLiteral("ZTAVVersion"), ProgramVersion);
     try
     {
+        // Purging deleted activities tells the views; that is no change of the data.
+        fBuildingTree = true;
         if (WriteRoot)
             WriteRoot(*root);
+        fBuildingTree = false;
     }
     catch (const Exception& e)
     {
+        fBuildingTree = false;
         Report(Mode, MsgNotSaved, e.Message());
         return false;
     }
@@ -467,7 +499,12 @@ bool TZentavoDataFile::Save(TZTAVSaveMode Mode)
         return false;
     }
 
-    ArchiveNr = (ArchiveNr + 1) % 3;
+    // The stored number is always that of the rotating backup written last.
+    if (Rotate)
+    {
+        ArchiveNr = (ArchiveNr + 1) % 3;
+        fLastRotationTime = fLastSaveTime;
+    }
     const TDataFileUIValues values = GetUIValues ? GetUIValues() : TDataFileUIValues();
     root->WriteBool(QStringLiteral("Debug"), values.Debug);
     root->WriteInteger(QStringLiteral("Top"), values.Top);
@@ -488,61 +525,270 @@ bool TZentavoDataFile::Save(TZTAVSaveMode Mode)
     if (WriteIntroHints)
         WriteIntroHints(*root->Node(QStringLiteral("IntroHints")));
 
+    Job.Root = std::move(root);
+    Job.Binary = binary;
+    Job.Rotate = Rotate;
+    Job.ArchiveNr = ArchiveNr;
+    Job.BackupInterval = BackupInterval ? BackupInterval() : 1;
+    Job.When = Now();
+    Job.DataFolder = DataFolder;
+    Job.WriteTree = WriteTree;
+    return true;
+}
+
+TZentavoDataFile::TSaveResult TZentavoDataFile::RunSaveJob(TSaveJob& Job)
+{
+    // The tree goes once the file is written: freed earlier, beside the writer's buffers, the
+    // main thread's next tree build measured twice as slow (bench_autosave).
+    struct TFreeAtEnd
+    {
+        TSaveJob& Job;
+        ~TFreeAtEnd() { Job.Root.reset(); }
+    } freeAtEnd{Job};
+    TSaveResult result;
+    auto report = [&result](const QString& Text, const QString& Detail = QString(), bool Shown = true) {
+        result.Messages.append(TSaveMessage{Text, Detail, Shown});
+    };
+    bool binary = Job.Binary;
     QByteArray bytes;
     if (binary)
     {
-        if (!WriteTree(*root, true, bytes))
+        if (!Job.WriteTree(*Job.Root, true, bytes))
         {
-            Report(Mode, MsgWriteBinary, TreeFilerLastError());
-            return false;
+            report(MsgWriteBinary, TreeFilerLastError());
+            return result;
         }
     }
-    else if (!WriteTree(*root, false, bytes))
+    else if (!Job.WriteTree(*Job.Root, false, bytes))
     {
-        Report(Mode, MsgWriteXML, TreeFilerLastError());
-        if (StoreBinFile)
-            StoreBinFile();
+        report(MsgWriteXML, TreeFilerLastError());
+        result.SwitchedToBinary = true;
         binary = true;
         bytes.clear();
-        if (!WriteTree(*root, true, bytes))
+        if (!Job.WriteTree(*Job.Root, true, bytes))
         {
-            Report(Mode, MsgWriteBinary, TreeFilerLastError());
-            return false;
+            report(MsgWriteBinary, TreeFilerLastError());
+            return result;
         }
     }
 
-    const QString fileName = StandardFileName(binary);
+    const QString fileName = QDir(Job.DataFolder).filePath(binary ? QStringLiteral("ZentavoData.bin")
+                                                                  : QStringLiteral("ZentavoData.xml"));
     const QString recovery = RecoveryFileName(fileName);
     QString error;
     // The main file is touched only once the same bytes stand safely in the recovery copy.
     if (!WriteFileAtomic(recovery, bytes, &error))
     {
-        Report(Mode, MsgNotSaved, error);
-        return false;
+        report(MsgNotSaved, error);
+        return result;
     }
     // A rotating backup that cannot be written keeps its older contents.
-    if (!WriteFileAtomic(RotatingBackupName(fileName, ArchiveNr), bytes, &error))
-        fUI.Log(QStringLiteral("Rotating backup not written: ") + error);
-    if (!Backup())
+    if (Job.Rotate && !WriteFileAtomic(RotatingBackupName(fileName, Job.ArchiveNr), bytes, &error))
+        report(QStringLiteral("Rotating backup not written: ") + error, QString(), false);
+    if (!MoveToPeriodicBackup(Job.DataFolder, binary, Job.BackupInterval, Job.When))
     {
-        Report(Mode, MsgCannotRemove);
-        return false;
+        report(MsgCannotRemove);
+        return result;
     }
     if (!WriteFileAtomic(fileName, bytes, &error) || !Exists(fileName))
     {
-        Report(Mode, MsgNotSaved, error);
-        return false;
+        report(MsgNotSaved, error);
+        return result;
     }
     DeleteFileIfExists(recovery);
+    result.Ok = true;
+    return result;
+}
+
+bool TZentavoDataFile::FinishSave(TZTAVSaveMode Mode, const TSaveResult& Result)
+{
+    for (const TSaveMessage& m : Result.Messages)
+    {
+        if (m.Shown)
+            Report(Mode, m.Text, m.Detail);
+        else
+            fUI.Log(m.Text);
+    }
+    if (Result.SwitchedToBinary && StoreBinFile)
+        StoreBinFile();
+    if (OnSaveDone)
+        OnSaveDone(Result.Ok);
+    return Result.Ok;
+}
+
+bool TZentavoDataFile::Save(TZTAVSaveMode Mode, bool Rotate)
+{
+    // Two saves never run at once.
+    WaitForSave();
+    TSaveJob job;
+    if (!PrepareSave(Mode, Rotate, job))
+        return false;
+    // This save covers whatever a save asked for meanwhile would have written.
+    fAnotherSave = false;
+    fAnotherRotates = false;
+    const TSaveResult result = RunSaveJob(job);
+    return FinishSave(Mode, result);
+}
+
+bool TZentavoDataFile::StartSave(bool Rotate)
+{
+    if (Saving())
+    {
+        fAnotherSave = true;
+        fAnotherRotates = fAnotherRotates || Rotate;
+        return true;
+    }
+    auto job = std::make_shared<TSaveJob>();
+    if (!PrepareSave(psmSilent, Rotate, *job))
+        return false;
+    auto state = std::make_shared<TWorkerState>();
+    fWorkerState = state;
+    std::weak_ptr<int> alive = fAlive;
+    const quint64 number = ++fWorkerNumber;
+    auto post = PostToMain ? PostToMain : [](std::function<void()> Call) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(Call), Qt::QueuedConnection);
+    };
+    try
+    {
+        fWorker = std::thread([this, job, state, alive, post, number] {
+            state->Result = RunSaveJob(*job);
+            post([this, alive, number] {
+                if (!alive.expired())
+                    SaveDoneOnWorker(number);
+            });
+        });
+    }
+    catch (const std::system_error&)
+    {
+        // No thread to spare: the save runs here.
+        fWorkerState.reset();
+        FinishSave(psmSilent, RunSaveJob(*job));
+    }
     return true;
 }
 
-bool TZentavoDataFile::Backup()
+void TZentavoDataFile::WaitForSave()
 {
-    // Before the file is moved or replaced (a save backs up first): the install backup holds
-    // the file as it was before this version wrote anything.
-    RunPendingInstallBackup();
-    QString file = StandardFileName();
+    if (!fWorker.joinable())
+        return;
+    fWorker.join();
+    const std::shared_ptr<TWorkerState> state = std::move(fWorkerState);
+    fWorkerState.reset();
+    if (state)
+        FinishSave(psmSilent, state->Result);
+    // A save asked for meanwhile follows from the timer, unless the caller saves now anyway.
+    if (fAnotherSave && fTimer)
+        fTimer->Start(0);
+}
+
+void TZentavoDataFile::SaveDoneOnWorker(quint64 Number)
+{
+    // Nothing when a caller has waited for this save already (another may run by now: its
+    // worker is not waited for here).
+    if (!fWorker.joinable() || Number != fWorkerNumber)
+        return;
+    WaitForSave();
+    if (fAnotherSave && !fTimer)
+        ChangeSaveDue();
+}
+
+// ---- saving on change --------------------------------------------------------------------------
+
+namespace {
+
+class TQtSaveTimer : public TSaveTimer
+{
+public:
+    TQtSaveTimer()
+    {
+        fTimer.setSingleShot(true);
+        QObject::connect(&fTimer, &QTimer::timeout, [this] {
+            if (OnTimeout)
+                OnTimeout();
+        });
+        fClock.start();
+    }
+    void Start(int Milliseconds) override { fTimer.start(std::max(0, Milliseconds)); }
+    void Stop() override { fTimer.stop(); }
+    bool Active() const override { return fTimer.isActive(); }
+    qint64 NowMs() const override { return fClock.elapsed(); }
+
+private:
+    QTimer fTimer;
+    QElapsedTimer fClock;
+};
+
+}  // namespace
+
+std::unique_ptr<TSaveTimer> CreateQtSaveTimer()
+{
+    return std::make_unique<TQtSaveTimer>();
+}
+
+void TZentavoDataFile::WatchChanges(TZentavoModelNotifier& Notifier, std::unique_ptr<TSaveTimer> Timer)
+{
+    CancelChangeSave();
+    fTimer = std::move(Timer);
+    if (fTimer)
+        fTimer->OnTimeout = [this] { ChangeSaveDue(); };
+    fSubscription = Notifier.Subscribe([this](const TZentavoModelChange& Change) { ModelChanged(Change); });
+}
+
+void TZentavoDataFile::ModelChanged(const TZentavoModelChange&)
+{
+    if (fIgnoreChanges > 0 || fBuildingTree || LoadFailTerminated || fSavedForClose)
+        return;
+    ScheduleChangeSave();
+}
+
+void TZentavoDataFile::ScheduleChangeSave()
+{
+    if (!fTimer)
+        return;
+    const qint64 now = fTimer->NowMs();
+    if (!fChangePending)
+    {
+        fChangePending = true;
+        fFirstChangeMs = now;
+    }
+    const qint64 latest = fFirstChangeMs + ChangeSaveMaxDelayMs - now;
+    fTimer->Start(int(std::clamp<qint64>(std::min<qint64>(ChangeSaveDelayMs, latest), 0, ChangeSaveDelayMs)));
+}
+
+void TZentavoDataFile::ChangeSaveDue()
+{
+    if (!fChangePending && !fAnotherSave)
+        return;
+    if (fIgnoreChanges > 0)
+    {
+        // A load, restore or relocation is under way: the save follows it.
+        if (fTimer)
+            fTimer->Start(ChangeSaveDelayMs);
+        return;
+    }
+    if (Saving())
+    {
+        // The tree of the save under way was built before this change.
+        fAnotherSave = true;
+        return;
+    }
+    const bool rotate = fAnotherRotates;
+    fAnotherSave = false;
+    fAnotherRotates = false;
+    if (!StartSave(rotate))
+        fChangePending = false;
+}
+
+void TZentavoDataFile::CancelChangeSave()
+{
+    fChangePending = false;
+    if (fTimer)
+        fTimer->Stop();
+}
+
+bool TZentavoDataFile::MoveToPeriodicBackup(const QString& DataFolder, bool Binary, int Interval, TDateTime When)
+{
+    QString file = QDir(DataFolder).filePath(Binary ? QStringLiteral("ZentavoData.bin") : QStringLiteral("ZentavoData.xml"));
     bool otherFormat = false;
     if (!Exists(file))
     {
@@ -551,7 +797,7 @@ bool TZentavoDataFile::Backup()
         if (!Exists(file))
             return true;
     }
-    const QString target = PeriodicBackupName(file, BackupInterval ? BackupInterval() : 1, Now());
+    const QString target = PeriodicBackupName(file, Interval, When);
     if (Exists(target))
     {
         // The older copy of this period steps aside; where that name is taken it goes.
@@ -576,4 +822,14 @@ bool TZentavoDataFile::Backup()
     if (Exists(file) && !otherFormat)
         DeleteFileIfExists(file);
     return !Exists(file);
+}
+
+bool TZentavoDataFile::Backup()
+{
+    // Nothing else writes the data file while a save does.
+    WaitForSave();
+    // Before the file is moved or replaced: the install backup holds the file as it was before
+    // this version wrote anything.
+    RunPendingInstallBackup();
+    return MoveToPeriodicBackup(DataFolder, ReadBinaryChoice(), BackupInterval ? BackupInterval() : 1, Now());
 }

@@ -2,13 +2,17 @@
 
 #include "platform/core/Types.h"
 
+#include "model/ModelChange.h"
+
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <future>
 #include <memory>
+#include <thread>
 
 class TTreeFilerNode;
 
@@ -53,6 +57,24 @@ struct TDataFileUIValues
     QString InvoiceTemplateDLL;
 };
 
+// The clock and the single-shot timer of the saves after a change; the program uses a QTimer and
+// the steady clock, tests a fake that they move by hand.
+class TSaveTimer
+{
+public:
+    virtual ~TSaveTimer() = default;
+    // (Re)starts the single shot; OnTimeout runs once when it is due.
+    virtual void Start(int Milliseconds) = 0;
+    virtual void Stop() = 0;
+    virtual bool Active() const = 0;
+    // Milliseconds of a steady clock.
+    virtual qint64 NowMs() const = 0;
+    std::function<void()> OnTimeout;
+};
+
+// The program's timer: a QTimer on the thread that creates it.
+std::unique_ptr<TSaveTimer> CreateQtSaveTimer();
+
 // The data file's life cycle: loading with crash recovery and install backups, saving through a
 // recovery copy, rotating backups and periodic backups. Works on a tree; the model reads and
 // writes its part through ReadRoot and WriteRoot.
@@ -95,6 +117,8 @@ public:
     bool LoadFailTerminated = false;
     bool fSavedForClose = false;
     TDateTime fLastSaveTime = 0;
+    // The last save that wrote a rotating backup (the hourly rhythm); the load sets it too.
+    TDateTime fLastRotationTime = 0;
     bool Loaded() const { return fLoaded; }
 
     // The program's start sets this around its load: the install backup, the first save under
@@ -117,10 +141,52 @@ public:
     bool IsFirstRun() const;
     // False when loading ended the program.
     bool LoadProjectFile(QString FileName, bool FirstRun, bool Locate);
-    bool Save(TZTAVSaveMode Mode);
+    // Writes the file now and returns when it is written (Ctrl+S, the settings page, the end
+    // of the program, a suspend): a save under way is waited for first. Rotate: the next of the
+    // three rotating backups is written too.
+    bool Save(TZTAVSaveMode Mode, bool Rotate = true);
+    // Builds the tree now and leaves the writing to a worker thread; the result comes back on
+    // the main thread through OnSaveDone. A save asked for while one runs starts when that one
+    // is done. False when nothing was started (nothing to save, or no save may follow).
+    bool StartSave(bool Rotate);
+    // Whether a save's writing is under way on the worker.
+    bool Saving() const { return fWorker.joinable(); }
+    // Waits for the save under way and takes its result; nothing when none runs.
+    void WaitForSave();
     bool Backup();
     // Whether the file reads as a data file (a tree with projects), in either form.
     bool ReadsAsDataFile(const QString& FileName);
+
+    // ---- saving on change -----------------------------------------------------------------
+    // Listens to the model's changes: a save follows ChangeSaveDelayMs after the last change,
+    // and at the latest ChangeSaveMaxDelayMs after the first change not yet saved, so a stream
+    // of changes is saved too. These saves write no rotating backup: the rotation keeps the
+    // rhythm of the hourly save. A load is no change.
+    void WatchChanges(TZentavoModelNotifier& Notifier, std::unique_ptr<TSaveTimer> Timer);
+    int ChangeSaveDelayMs = 3000;
+    int ChangeSaveMaxDelayMs = 10000;
+    // A change not yet saved (its save may be under way).
+    bool ChangePending() const { return fChangePending; }
+    TSaveTimer* ChangeTimer() const { return fTimer.get(); }
+    // While one lives, changes are not changes of the user's data (a load, a restore, a
+    // relocation): they schedule nothing, and a save that is due waits.
+    class TIgnoreChanges
+    {
+    public:
+        explicit TIgnoreChanges(TZentavoDataFile& File) : fFile(File) { ++fFile.fIgnoreChanges; }
+        ~TIgnoreChanges() { --fFile.fIgnoreChanges; }
+        TIgnoreChanges(const TIgnoreChanges&) = delete;
+        TIgnoreChanges& operator=(const TIgnoreChanges&) = delete;
+
+    private:
+        TZentavoDataFile& fFile;
+    };
+    // Every save's end on the main thread: whether the file was written.
+    std::function<void(bool Ok)> OnSaveDone;
+    // Runs a call on the main thread later; default: a queued call on the application object.
+    std::function<void(std::function<void()>)> PostToMain;
+    // Counts the saves begun (tests and the benchmark).
+    int SaveCount() const { return fSaveCount; }
 
     // ---- names ------------------------------------------------------------------------------
     static QString ChangeFileExt(const QString& FileName, const QString& Extension);
@@ -134,6 +200,46 @@ public:
     static QString RecoveryBackupName(const QString& FileName, TDateTime When);
 
 private:
+    // What the worker needs: the tree and the choices made on the main thread.
+    struct TSaveJob
+    {
+        std::unique_ptr<TTreeFilerNode> Root;
+        bool Binary = false;
+        bool Rotate = true;
+        int ArchiveNr = 0;
+        int BackupInterval = 1;
+        TDateTime When = 0;
+        QString DataFolder;
+        std::function<bool(const TTreeFilerNode& Root, bool Binary, QByteArray& Bytes)> WriteTree;
+    };
+    struct TSaveMessage
+    {
+        QString Text, Detail;
+        bool Shown = true;  // a message for the user in pmsMessageOnError, else a log line
+    };
+    struct TSaveResult
+    {
+        bool Ok = false;
+        bool SwitchedToBinary = false;
+        QList<TSaveMessage> Messages;
+    };
+    struct TWorkerState
+    {
+        TSaveResult Result;
+    };
+    // The main thread's part: false when there is nothing to write.
+    bool PrepareSave(TZTAVSaveMode Mode, bool Rotate, TSaveJob& Job);
+    // The file system's part; runs on the worker or in place. Frees the tree.
+    static TSaveResult RunSaveJob(TSaveJob& Job);
+    bool FinishSave(TZTAVSaveMode Mode, const TSaveResult& Result);
+    // The backups' moves of a save (Backup's work, without the install backup).
+    static bool MoveToPeriodicBackup(const QString& DataFolder, bool Binary, int Interval, TDateTime When);
+    void SaveDoneOnWorker(quint64 Number);
+    void ModelChanged(const TZentavoModelChange& Change);
+    void ScheduleChangeSave();
+    void ChangeSaveDue();
+    void CancelChangeSave();
+
     struct TPrefetch
     {
         QString FileName;
@@ -158,6 +264,25 @@ private:
     bool fFirstSavePending = false;
     std::unique_ptr<TTreeFilerNode> fReadTree;
     TPrefetch fPrefetch;
+
+    // The save under way.
+    std::thread fWorker;
+    std::shared_ptr<TWorkerState> fWorkerState;
+    quint64 fWorkerNumber = 0;
+    // Another save was asked for while one ran (and whether it rotates).
+    bool fAnotherSave = false;
+    bool fAnotherRotates = false;
+    // Alive while this object is: a call posted by the worker checks it.
+    std::shared_ptr<int> fAlive = std::make_shared<int>(0);
+    int fSaveCount = 0;
+
+    // Saving on change.
+    TZentavoModelNotifier::TSubscription fSubscription;
+    std::unique_ptr<TSaveTimer> fTimer;
+    bool fChangePending = false;
+    qint64 fFirstChangeMs = 0;
+    int fIgnoreChanges = 0;
+    bool fBuildingTree = false;
 };
 
 // A name in FileName's folder that is free: FileName itself, else with "_1", "_2", ... before

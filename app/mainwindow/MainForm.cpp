@@ -27,6 +27,7 @@
 #include "model/Invoices.h"
 #include "model/ProjectData.h"
 #include "model/Projects.h"
+#include "model/ModelChange.h"
 #include "model/Zentavo.h"
 #include "model/ZentavoFolders.h"
 #include "platform/core/MathUtil.h"
@@ -206,6 +207,7 @@ TZentavoMainForm::TZentavoMainForm(const QString& DataFolder, TDataFileUI* UI, Q
     fDataFile->DataFolder = DataFolder;
     fDataFile->ProgramVersion = QStringLiteral(ZENTAVO_VERSION);
     fDataFile->fLastSaveTime = Now();
+    fDataFile->fLastRotationTime = fDataFile->fLastSaveTime;
     ConnectDataFile();
     // The data file's tree is read on a worker thread while the window is built.
     fDataFile->PrefetchTree();
@@ -255,6 +257,9 @@ TZentavoMainForm::TZentavoMainForm(const QString& DataFolder, TDataFileUI* UI, Q
     ConnectFloatingWindow();
     root->OnChange = [this](void*) { ModelChanged(); };
     ModelChanged();
+    // Every change of the model reaches the disk a few seconds later.
+    fDataFile->OnSaveDone = [this](bool Ok) { SaveDone(Ok); };
+    fDataFile->WatchChanges(ModelNotifier(), CreateQtSaveTimer());
     // The version line, and the filter panel collapsed to its header with its lists filled.
     fProjectPage->SetVersionText(VersionLabelText());
     fProjectPage->Filters->SetCollapsed(true);
@@ -412,7 +417,11 @@ void TZentavoMainForm::CreatePages()
     qApp->installEventFilter(this);
     fSettings = CreateSettingsPage();
     fInvoices = fInvoicesFrame = new TZTAVInvoicesFrame(pnlPages);
-    fInvoicesFrame->OnInvoiceChanged = [this] { fInvoiceChanged = true; };
+    fInvoicesFrame->OnInvoiceChanged = [this] {
+        fInvoiceChanged = true;
+        // The page writes the invoice's fields itself: the data file hears of it here.
+        NotifyModelChange(csListItem, caChanged);
+    };
     // Invoices made under the hour table are shown on the invoices page.
     fHourTable->OnInvoiceCreated = [this](const QString& Number) {
         SetPageType(pptInvoices);
@@ -1161,6 +1170,18 @@ bool TZentavoMainForm::Save(TZTAVSaveMode Mode)
     return ok;
 }
 
+void TZentavoMainForm::SaveDone(bool Ok)
+{
+    if (fDataFile->fSavedForClose || fDataFile->LoadFailTerminated)
+        return;
+    // A failed save is tried again at the next refresh.
+    if (!Ok)
+        DebugLog(QStringLiteral("Autosave failed; it is tried again at the next refresh"));
+    else if (fSaveFailed)
+        DebugLog(QStringLiteral("Autosave done after a failed attempt"));
+    fSaveFailed = !Ok;
+}
+
 bool TZentavoMainForm::SaveForClose(bool EndSession)
 {
     if (fDataFile->LoadFailTerminated || fDataFile->fSavedForClose)
@@ -1219,6 +1240,10 @@ void TZentavoMainForm::ReloadDataFile(std::unique_ptr<TDataFolderLock> NewLock)
         fHourTable->SetSelectedProject(nullptr);
     fReportProject = nullptr;
     // A failed read ends the program before the model is touched, so nothing half-read is saved.
+    // The whole model is replaced: every screen lets go of it and rebuilds; what is read is no
+    // change to save.
+    TZentavoDataFile::TIgnoreChanges ignore(*fDataFile);
+    TZentavoReplaceScope replacing;
     fDataFile->LoadProjectFile(fDataFile->StandardFileName(), false, false);
     if (fDataFile->LoadFailTerminated)
         return;

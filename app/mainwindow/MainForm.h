@@ -150,6 +150,8 @@ public:
 
     // ---- data file --------------------------------------------------------------------------
     QString ProjectFileName() const { return fDataFile->StandardFileName(); }
+    // Writes the file now (Ctrl+S, the settings page, the end, a suspend); the saves after a
+    // change and the hourly save write on a worker and report through SaveDone.
     bool Save(TZTAVSaveMode Mode);
     // The close-save; at a session end no message may wait for the user.
     bool SaveForClose(bool EndSession);
@@ -379,6 +381,7 @@ private:
     TDataFileUIValues UIValues() const;
     void ApplyUIValues(const TDataFileUIValues& Values, bool Loaded);
     void SaveKey();
+    void SaveDone(bool Ok);
     void AnimateStep();
     void TrayActivated(int Reason);
     // One font step more for the hour table and the totals on a screen above 140 ppi.

@@ -55,22 +55,30 @@ bool TZentavoMainForm::ImportActivities()
         GridDialogs().ShowMessage(this, e.Message());
         return false;
     }
-    switch (GridDialogs().AskYesNoCancel(this, QStringLiteral("Import in new project?"))) {
-    case TGridDialogs::gaYes: {
-        TZentavo* root = GetZentavo();
-        TZentavoProject* imported = ExchangeFile::ImportAsNewProject(*root, project, tree.get());
-        root->ReSyncButtons();
-        FillProjects(imported);
-        fHourTable->FillHourTable(imported, nullptr);
-        return true;
-    }
-    case TGridDialogs::gaNo:
-        ExchangeFile::ImportMerge(project, tree.get());
-        fHourTable->FillHourTable(project, nullptr);
-        return true;
-    default:
+    const TGridDialogs::TAnswer answer = GridDialogs().AskYesNoCancel(this, QStringLiteral("Import in new project?"));
+    if (answer != TGridDialogs::gaYes && answer != TGridDialogs::gaNo)
+        return false;
+    // The question ran an event loop: the project may be gone meanwhile.
+    project = SelectedProject();
+    if (!project)
+        return false;
+    TZentavoProject* shown = project;
+    try {
+        if (answer == TGridDialogs::gaYes)
+            shown = ExchangeFile::ImportAsNewProject(*GetZentavo(), project, tree.get());
+        else
+            ExchangeFile::ImportMerge(project, tree.get());
+    } catch (const Exception& e) {
+        // An entry that does not read: its reader's message, the model as it was.
+        GridDialogs().ShowMessage(this, e.Message());
         return false;
     }
+    if (shown != project) {
+        GetZentavo()->ReSyncButtons();
+        FillProjects(shown);
+    }
+    fHourTable->FillHourTable(shown, nullptr);
+    return true;
 }
 
 void TZentavoMainForm::btnWebViewClick()

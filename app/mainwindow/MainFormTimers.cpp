@@ -55,15 +55,16 @@ void TZentavoMainForm::tmRefresherTimer()
         if (fHourTable && fHourTable->SelectedProject() && fHourTable->SelectedProject() == root->ActiveProject())
             fHourTable->RefreshActivityRow(active);
 
-    // 3. Autosave once an hour; a failed save is tried again at the next refresh instead of an
-    // hour later.
-    if (fSaveFailed || Now() - fDataFile->fLastSaveTime > OneHour)
+    // 3. Autosave once an hour, with the next rotating backup (changes are saved as they come,
+    // without one); a failed save is tried again at the next refresh instead of an hour later.
+    // The file is written on a worker; SaveDone tells how it went.
+    if (fSaveFailed || Now() - fDataFile->fLastRotationTime > OneHour)
     {
-        const bool retry = fSaveFailed;
-        if (!Save(psmSilent))
+        if (!fDataFile->StartSave(true))
+        {
+            fSaveFailed = true;
             DebugLog(QStringLiteral("Autosave failed; it is tried again at the next refresh"));
-        else if (retry)
-            DebugLog(QStringLiteral("Autosave done after a failed attempt"));
+        }
     }
 
     // 4. The hourly update check.

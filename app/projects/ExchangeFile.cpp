@@ -1,6 +1,7 @@
 #include "app/projects/ExchangeFile.h"
 
 #include "model/Activities.h"
+#include "model/ModelChange.h"
 #include "model/Projects.h"
 #include "model/Zentavo.h"
 #include "platform/core/DateText.h"
@@ -48,11 +49,34 @@ void ForgetRunning(TTreeFilerNode* Tree)
     for (int i = 0; i < Tree->NodeCount(); ++i)
         Tree->NodeByIndex(i)->DeleteNode(QStringLiteral("Running"));
 }
+
+// Every entry is read once aside before the model is touched, so an entry that does not read
+// raises its reader's error with the model as it was.
+void CheckEntries(TZentavoProject* Selected, TTreeFilerNode* Tree)
+{
+    TZentavoMuteChanges quiet;
+    // An entry without an identifier draws one; the real read draws it again.
+    TZentavo* root = Selected->Zentavo();
+    const quint32 lastID = root ? root->LastID() : 0;
+    try {
+        for (int i = 0; i < Tree->NodeCount(); ++i) {
+            TZentavoActivity scratch(Selected);
+            scratch.ReadFromFiler(Tree->NodeByIndex(i));
+        }
+    } catch (...) {
+        if (root)
+            root->SetLastID(lastID);
+        throw;
+    }
+    if (root)
+        root->SetLastID(lastID);
+}
 }  // namespace
 
 TZentavoProject* ImportAsNewProject(TZentavo& Root, TZentavoProject* Selected, TTreeFilerNode* Tree)
 {
     ForgetRunning(Tree);
+    CheckEntries(Selected, Tree);
     TZentavoProject* project = Root.Projects()->Add();
     project->SetUniqueName(Selected->Name() + QStringLiteral(" (imported)"));
     project->SetColor(Selected->Color());
@@ -68,6 +92,7 @@ TZentavoProject* ImportAsNewProject(TZentavo& Root, TZentavoProject* Selected, T
 
 void ImportMerge(TZentavoProject* Selected, TTreeFilerNode* Tree)
 {
+    CheckEntries(Selected, Tree);
     Selected->Activities()->SyncFromFiler(Tree);
 }
 

@@ -30,9 +30,11 @@ std::unique_ptr<TTreeFilerNode> Read(const QString& FileName);
 
 // A new project named after Selected with " (imported)", made unique, with Selected's colour,
 // picture and archived flag, holding the file's activities in file order. Imported activities
-// never run and have no server identifier.
+// never run and have no server identifier. An entry that does not read raises its reader's
+// error before anything is added.
 TZentavoProject* ImportAsNewProject(TZentavo& Root, TZentavoProject* Selected, TTreeFilerNode* Tree);
-// Adds the activities Selected does not have and updates those it has.
+// Adds the activities Selected does not have and updates those it has; an entry that does not
+// read raises its reader's error before anything is changed.
 void ImportMerge(TZentavoProject* Selected, TTreeFilerNode* Tree);
 
 }  // namespace ExchangeFile

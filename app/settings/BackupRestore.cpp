@@ -7,6 +7,11 @@
 #include <QDir>
 #include <QFileInfo>
 
+namespace {
+// A data file is far below this; a larger "backup" is no data file of ours.
+constexpr qint64 MaxRestoredFileSize = qint64(2) * 1024 * 1024 * 1024;
+}  // namespace
+
 QStringList ListBackups(const QString& Folder)
 {
     QStringList names;
@@ -18,27 +23,39 @@ QStringList ListBackups(const QString& Folder)
 }
 
 bool RestoreBackup(const QString& DataFile, const QString& Backup,
-                   const std::function<bool(const QString& FileName)>& ReadsAsDataFile, QString* Error)
+                   const std::function<bool(const QString& FileName)>& ReadsAsDataFile, QString* Error,
+                   const std::function<void()>& BeforeFileCall, const std::function<bool()>& SaveCurrentState)
 {
     auto fail = [Error](const QString& Text) {
         if (Error)
             *Error = Text;
         return false;
     };
+    auto step = [&BeforeFileCall] {
+        if (BeforeFileCall)
+            BeforeFileCall();
+    };
+    step();
     if (!QFileInfo(Backup).isFile() || (ReadsAsDataFile && !ReadsAsDataFile(Backup)))
         return fail(Format("\"%s\" is not a Zentavo data file; nothing was restored.", {Backup}));
-    QString aside;
+    // What is restored is what was checked: the bytes are read once.
+    QByteArray bytes;
+    QString why;
+    step();
+    if (ReadFileBounded(Backup, MaxRestoredFileSize, bytes, &why) != brRead)
+        return fail(Format("Could not restore \"%s\": %s", {Backup, why}));
+    if (SaveCurrentState && !SaveCurrentState())
+        return fail(QString());
     if (QFileInfo::exists(DataFile)) {
-        aside = FreeFileName(TZentavoDataFile::ChangeFileExt(DataFile, QStringLiteral(".bak")));
-        QString why;
-        if (aside.isEmpty() || !RenameNoReplace(DataFile, aside, &why))
+        // The current file stays where it is until the restored one replaces it; a copy of it
+        // is kept among the backups.
+        const QString kept = FreeFileName(TZentavoDataFile::ChangeFileExt(DataFile, QStringLiteral(".bak")));
+        step();
+        if (kept.isEmpty() || !CopyFileAtomic(DataFile, kept, &why))
             return fail(Format("Could not keep \"%s\": %s", {DataFile, why}));
     }
-    QString why;
-    if (!CopyFileAtomic(Backup, DataFile, &why)) {
-        if (!aside.isEmpty())
-            RenameNoReplace(aside, DataFile);
+    step();
+    if (!WriteFileAtomic(DataFile, bytes, &why))
         return fail(Format("Could not restore \"%s\": %s", {Backup, why}));
-    }
     return true;
 }

@@ -14,6 +14,7 @@
 #include "grid/GridDateTime.h"
 #include "grid/GridDialogs.h"
 #include "model/Invoices.h"
+#include "model/ModelChange.h"
 #include "model/Zentavo.h"
 #include "model/ZentavoFolders.h"
 #include "platform/core/TextFile.h"
@@ -179,8 +180,11 @@ TZTAVSettingsFrame::~TZTAVSettingsFrame()
 
 void TZTAVSettingsFrame::Changed(const std::function<void()>& Store)
 {
-    if (!fUpdating)
-        Store();
+    if (fUpdating)
+        return;
+    Store();
+    // Every setting of the page is kept in the data file.
+    NotifyModelChange(csSettings, caChanged);
 }
 
 QComboBox* TZTAVSettingsFrame::AddCombo(TSettingsSection* Section, int RowIndex, const QString& Caption,
@@ -440,6 +444,7 @@ void TZTAVSettingsFrame::ClearCloudClick()
     root->SetCloudEmail(QString());
     root->SetCloudPassword(QString());
     root->SetCloudConnectionMode(cmNoCloud);
+    NotifyModelChange(csSettings, caChanged);
     SetCloudReady(false);
     if (OnCloudConnectionChange)
         OnCloudConnectionChange(this);
@@ -537,6 +542,7 @@ void TZTAVSettingsFrame::TaskEdited(TZentavoTask* Task)
         Task->SetUID(GetZentavo()->GenerateID());
     if (!fTasksToUpdate.contains(Task->UID()))
         fTasksToUpdate << Task->UID();
+    NotifyModelChange(csListItem, caChanged, Task);
     if (OnTaskChanged)
         OnTaskChanged(this);
 }
@@ -736,6 +742,7 @@ void TZTAVSettingsFrame::StatusCellChanged()
     }
     fgStatus->ClearUpdate();
     fUpdating = false;
+    NotifyModelChange(csListItem, caChanged);
     if (OnTaskChanged)
         OnTaskChanged(this);
     fgStatus->viewport()->update();
@@ -846,9 +853,18 @@ void TZTAVSettingsFrame::RestoreClick()
         return;
     const QString dataFile = fHost.DataFileName ? fHost.DataFileName() : GetProjectFileName();
     const QString backup = QDir(QFileInfo(dataFile).path()).filePath(name + QStringLiteral(".bak"));
+    // The state of now is saved first, once the chosen backup is read: it stays among the
+    // backups whatever the restore meets.
+    auto saveCurrent = [this] {
+        bool saved = true;
+        if (OnSaveSettings)
+            OnSaveSettings(this, saved);
+        return saved;
+    };
     QString error;
-    if (!RestoreBackup(dataFile, backup, fHost.ReadsAsDataFile, &error)) {
-        GridDialogs().ShowMessage(this, error);
+    if (!RestoreBackup(dataFile, backup, fHost.ReadsAsDataFile, &error, {}, saveCurrent)) {
+        if (!error.isEmpty())
+            GridDialogs().ShowMessage(this, error);
         return;
     }
     if (OnLoadSettings)

@@ -3,6 +3,7 @@
 #include "controls/RichEditToolbar.h"
 #include "controls/paint/DPIScaling.h"
 #include "model/Clients.h"
+#include "model/ModelChange.h"
 #include "platform/core/CountingTimer.h"
 
 #include <QGridLayout>
@@ -159,6 +160,8 @@ void TZTAVClientEditor::WriteFields(TZentavoClient& Client) const
     Client.SetTelephone2(edTelephone2->text());
     Client.SetTaxNumber(edTaxNumber->text());
     Client.SetInformation(fToolbar->CompressedString());
+    // The client's fields are written here only: the data file hears of it.
+    NotifyModelChange(csClient, caChanged, &Client);
 }
 
 void TZTAVClientEditor::ClientOnChange()

@@ -1,5 +1,7 @@
 #include "app/datafile/DataFile.h"
 
+#include "FakeSaveTimer.h"
+
 #include "platform/core/DateTime.h"
 #include "storage/TreeFiler.h"
 
@@ -8,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -331,6 +334,10 @@ TEST_F(DataFileTest, MissingFileAnswers)
     EXPECT_TRUE(UI.Questions.isEmpty());
     EXPECT_EQ(FirstRunCalls, 1);
     EXPECT_FALSE(File.Loaded());
+    // The first start's data is on disk before anything else happens, without a rotating backup.
+    EXPECT_EQ(ValueIn("ZentavoData.xml"), 0);
+    EXPECT_FALSE(Files().join(' ').contains("-0"));
+    EXPECT_TRUE(File.IsFirstRun());
 
     SaveValue(3);
     EXPECT_FALSE(File.IsFirstRun());
@@ -594,4 +601,208 @@ TEST_F(DataFileTest, TreeReadAheadServesTheNextLoadOnly)
     ASSERT_TRUE(File.LoadProjectFile(File.StandardFileName(), false, false));
     EXPECT_EQ(UI.Questions.size(), 1);
     EXPECT_EQ(read, (QStringList{"ZentavoData.recovery", "ZentavoData.xml"}));
+}
+
+namespace {
+
+// Saving on change, on a notifier of its own and the fake timer.
+class ChangeSaveTest : public DataFileTest
+{
+protected:
+    void SetUp() override
+    {
+        DataFileTest::SetUp();
+        SaveValue(1);
+        auto timer = std::make_unique<TFakeSaveTimer>();
+        Timer = timer.get();
+        // The worker's result is taken by WaitForSave.
+        File.PostToMain = [](std::function<void()>) {};
+        File.WatchChanges(Notifier(), std::move(timer));
+        Saves = File.SaveCount();
+    }
+    void Change(int Value)
+    {
+        Model = Value;
+        Notifier().Notify(TZentavoModelChange{csProject, caChanged, nullptr, nullptr});
+    }
+    // Saves begun since the last look.
+    int NewSaves()
+    {
+        const int n = File.SaveCount() - Saves;
+        Saves = File.SaveCount();
+        return n;
+    }
+    // Outlives the data file, which unsubscribes when it goes.
+    static TZentavoModelNotifier& Notifier()
+    {
+        static TZentavoModelNotifier notifier;
+        return notifier;
+    }
+    TFakeSaveTimer* Timer = nullptr;
+    int Saves = 0;
+};
+
+}  // namespace
+
+TEST_F(ChangeSaveTest, SavedAShortDelayAfterTheLastChangeWithoutRotating)
+{
+    const QStringList before = Files();
+    const int archive = File.ArchiveNr;
+    Timer->Advance(60 * 60 * 1000);
+    EXPECT_EQ(NewSaves(), 0) << "nothing changed, nothing saved";
+
+    // Typing: each change puts the save off, up to the longest delay after the first one.
+    Change(2);
+    Timer->Advance(File.ChangeSaveDelayMs - 1);
+    EXPECT_EQ(NewSaves(), 0);
+    Change(3);
+    Timer->Advance(File.ChangeSaveDelayMs - 1);
+    EXPECT_EQ(NewSaves(), 0);
+    Timer->Advance(1);
+    EXPECT_EQ(NewSaves(), 1);
+    File.WaitForSave();
+    EXPECT_EQ(ValueIn("ZentavoData.xml"), 3);
+    EXPECT_FALSE(Exists("ZentavoData.recovery"));
+    EXPECT_FALSE(File.ChangePending());
+
+    // A stream of changes is saved at the latest after the longest delay.
+    int value = 10;
+    const int step = File.ChangeSaveDelayMs / 2;
+    for (int waited = 0; waited < File.ChangeSaveMaxDelayMs; waited += step)
+    {
+        EXPECT_EQ(NewSaves(), 0) << waited;
+        Change(++value);
+        Timer->Advance(step);
+    }
+    EXPECT_EQ(NewSaves(), 1);
+    File.WaitForSave();
+    EXPECT_GE(ValueIn("ZentavoData.xml"), 11);
+
+    // No rotating backup was written by these saves, and the stored number is the last one written.
+    EXPECT_EQ(File.ArchiveNr, archive);
+    for (const QString& name : Files())
+    {
+        if (name.contains(QRegularExpression("-0[0-2]\\.bak$")))
+        {
+            EXPECT_TRUE(before.contains(name)) << name.toStdString();
+        }
+    }
+    auto saved = TTreeFilerNode::Create();
+    ASSERT_TRUE(saved->LoadFromXML(Path("ZentavoData.xml")));
+    EXPECT_EQ(saved->ReadInteger("ArchiveNr", -1), archive);
+}
+
+TEST_F(ChangeSaveTest, AChangeDuringASaveGetsOneMoreSave)
+{
+    Change(2);
+    Timer->Advance(File.ChangeSaveDelayMs);
+    ASSERT_EQ(NewSaves(), 1);
+    ASSERT_TRUE(File.Saving());
+    // The tree of the save under way was built before this change.
+    Change(3);
+    Timer->Advance(File.ChangeSaveDelayMs);
+    EXPECT_EQ(NewSaves(), 0) << "two saves never run at once";
+    File.WaitForSave();
+    EXPECT_EQ(ValueIn("ZentavoData.xml"), 2);
+    Timer->Advance(0);
+    EXPECT_EQ(NewSaves(), 1);
+    File.WaitForSave();
+    EXPECT_EQ(ValueIn("ZentavoData.xml"), 3);
+    Timer->Advance(60 * 60 * 1000);
+    EXPECT_EQ(NewSaves(), 0);
+
+    // A save of the whole state (Ctrl+S, the end) covers a change waiting for its save.
+    Change(4);
+    EXPECT_TRUE(File.Save(psmSilent));
+    EXPECT_EQ(NewSaves(), 1);
+    Timer->Advance(60 * 60 * 1000);
+    EXPECT_EQ(NewSaves(), 0);
+    EXPECT_EQ(ValueIn("ZentavoData.xml"), 4);
+
+    // The end waits for a save under way, then writes once more.
+    Change(5);
+    Timer->Advance(File.ChangeSaveDelayMs);
+    ASSERT_TRUE(File.Saving());
+    Model = 6;
+    EXPECT_TRUE(File.Save(psmSilent));
+    EXPECT_FALSE(File.Saving());
+    EXPECT_EQ(ValueIn("ZentavoData.xml"), 6);
+    EXPECT_FALSE(Exists("ZentavoData.recovery"));
+}
+
+TEST_F(ChangeSaveTest, ALoadIsNoChangeAndChangesWhileLoadingWait)
+{
+    // The model read from the file tells its views; that is no change to save.
+    File.ReadRoot = [this](TTreeFilerNode& Root) {
+        Model = Root.FindNode("Projects")->ReadInteger("Value", -1);
+        Notifier().Notify(TZentavoModelChange{csRoot, caChanged, nullptr, nullptr});
+    };
+    ASSERT_TRUE(File.LoadProjectFile(File.StandardFileName(), false, false));
+    Timer->Advance(60 * 60 * 1000);
+    EXPECT_EQ(NewSaves(), 0);
+
+    // A save that comes due while a restore or relocation is under way follows it.
+    Change(2);
+    {
+        TZentavoDataFile::TIgnoreChanges ignore(File);
+        Change(3);
+        Timer->Advance(File.ChangeSaveDelayMs);
+        EXPECT_EQ(NewSaves(), 0);
+    }
+    Timer->Advance(File.ChangeSaveDelayMs);
+    EXPECT_EQ(NewSaves(), 1);
+    File.WaitForSave();
+    EXPECT_EQ(ValueIn("ZentavoData.xml"), 3);
+
+    // After the close-save nothing more is scheduled.
+    File.fSavedForClose = true;
+    Change(4);
+    Timer->Advance(60 * 60 * 1000);
+    EXPECT_EQ(NewSaves(), 0);
+}
+
+TEST_F(DataFileTest, InstallBackupOfARecoveredStartHoldsTheOlderBytes)
+{
+    // A crash of the older version left its recovery copy; the new version recovers it and
+    // saves before the deferred load work has run.
+    auto older = TTreeFilerNode::Create();
+    older->WriteString("ZTAVVersion", "0.9.1.7");
+    older->Node("Projects")->WriteInteger("Value", 6);
+    const QString backup = "ZentavoData_install_backup_0.9.1.7_20261212.bak";
+    struct Case
+    {
+        const char* Name;
+        std::function<void()> First;
+    } cases[] = {
+        {"save", [&] { EXPECT_TRUE(File.Save(psmSilent)); }},
+        {"save on a worker", [&] {
+             File.PostToMain = [](std::function<void()>) {};
+             EXPECT_TRUE(File.StartSave(false));
+             File.WaitForSave();
+         }},
+        {"backup", [&] { EXPECT_TRUE(File.Backup()); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        QDir(Dir.path()).removeRecursively();
+        QDir().mkpath(Dir.path());
+        SaveValue(4);
+        ASSERT_TRUE(older->SaveToXML(Path("ZentavoData.recovery"), false));
+        QFile recovery(Path("ZentavoData.recovery"));
+        ASSERT_TRUE(recovery.open(QIODevice::ReadOnly));
+        const QByteArray olderBytes = recovery.readAll();
+        recovery.close();
+        UI.Answers = {dfaOK};
+        File.DeferLoadWork = true;
+        ASSERT_TRUE(File.LoadProjectFile(File.StandardFileName(), false, false));
+        File.DeferLoadWork = false;
+        ASSERT_EQ(Model, 6);
+        Model = 7;
+        c.First();
+        QFile copy(Path(backup));
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copy.readAll(), olderBytes);
+        File.FinishLoad();
+    }
 }

@@ -219,3 +219,41 @@ TEST_F(ExchangeFileTest, ImportIgnoresRunningAndForeignServerIdsAndRefusesBroken
 }
 
 }  // namespace
+
+TEST_F(ExchangeFileTest, AnEntryThatDoesNotReadLeavesTheModelAsItWas)
+{
+    // A good entry first, then one whose identifier is no number.
+    const QString name = Dir.filePath("damaged.ztav");
+    {
+        auto tree = TTreeFilerNode::Create();
+        TTreeFilerNode* good = tree->AddUnChecked("Activity", 0);
+        good->WriteString("ID", "$0000000700000002");
+        good->WriteString("Description", "Entry 3");
+        TTreeFilerNode* bad = tree->AddUnChecked("Activity", 1);
+        bad->WriteString("ID", "$12345678ZZ");
+        bad->WriteString("Description", "Damaged");
+        ASSERT_TRUE(tree->SaveToXML(name, false));
+    }
+    auto descriptions = [this] {
+        QStringList list;
+        for (TZentavoActivity* a : *Project->Activities())
+            list << a->Description();
+        return list;
+    };
+    const QStringList before = descriptions();
+    const int projects = Root->Projects()->Count();
+    const quint32 lastID = Root->LastID();
+    Dialogs.open = name;
+    for (const TGridDialogs::TAnswer answer : {TGridDialogs::gaYes, TGridDialogs::gaNo}) {
+        SCOPED_TRACE(answer == TGridDialogs::gaYes ? "new project" : "merge");
+        Dialogs.messages.clear();
+        Dialogs.answers = {answer};
+        EXPECT_FALSE(Form->ImportActivities());
+        ASSERT_EQ(Dialogs.messages.size(), 1);
+        EXPECT_TRUE(Dialogs.messages[0].contains("$12345678ZZ")) << Dialogs.messages[0].toStdString();
+        EXPECT_EQ(Root->Projects()->Count(), projects);
+        EXPECT_EQ(descriptions(), before);
+        EXPECT_EQ(Root->LastID(), lastID);
+        EXPECT_EQ(Form->SelectedProject(), Project);
+    }
+}

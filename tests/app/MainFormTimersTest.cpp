@@ -4,15 +4,19 @@
 #include "app/mainwindow/HourTable.h"
 #include "app/mainwindow/ProjectListBox.h"
 #include "app/Startup.h"
+#include "FakeSaveTimer.h"
 #include "RecordingUI.h"
 #include "ScratchFolders.h"
+#include "app/settings/SettingsFrame.h"
 #include "model/Activities.h"
+#include "model/Invoices.h"
 #include "model/Projects.h"
 #include "model/ZentavoFolders.h"
 #include "platform/PowerNotifier.h"
 #include "platform/SessionEnd.h"
 #include "platform/core/CountingTimer.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -72,6 +76,8 @@ protected:
     {
         Advance(seconds);
         form->tmRefresher->Tick();
+        // The hourly save writes on a worker: its result is in once it is done.
+        form->DataFile().WaitForSave();
     }
     bool Logged(const QString& Text) const
     {
@@ -139,6 +145,60 @@ TEST_F(MainFormTimersTest, AutosavesHourlyAndRetriesAFailedSaveAtTheNextRefresh)
     EXPECT_TRUE(QFile::exists(DataFile()));
     Refresh();
     EXPECT_EQ(saves, 4);
+}
+
+TEST_F(MainFormTimersTest, EveryKindOfChangeIsSavedShortlyAfterwardsWithoutRotation)
+{
+    auto fake = std::make_unique<TFakeSaveTimer>();
+    TFakeSaveTimer* timer = fake.get();
+    TZentavoDataFile& file = form->DataFile();
+    file.PostToMain = [](std::function<void()>) {};
+    file.WatchChanges(ModelNotifier(), std::move(fake));
+    TZentavoInvoice* invoice = root->Invoices()->AddNew("INV-42");
+    timer->Advance(file.ChangeSaveDelayMs);
+    file.WaitForSave();
+    const int archive = file.ArchiveNr;
+    auto savedFile = [this] {
+        QFile f(DataFile());
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return QString::fromUtf8(f.readAll());
+    };
+
+    struct Case
+    {
+        const char* Name;
+        std::function<void()> Change;
+        QString Saved;  // a text the file holds afterwards
+    } cases[] = {
+        {"timer start", [&] { project->SetActive(true); }, "Running"},
+        {"description typed into the floating window", [&] { project->SetText("Planting tulips"); }, "Planting tulips"},
+        {"table edit", [&] { project->Activities()->Last()->SetDuration(2.0 / 24); }, QString()},
+        {"project added", [&] { root->Projects()->Add()->SetName("Orchard"); }, "Orchard"},
+        {"invoice status", [&] { invoice->SetStatus(isSubmitted); }, QString()},
+        {"settings page", [&] { form->SettingsFrame()->cbCurrency->setEditText("CHF"); }, "CHF"},
+        {"timer stop", [&] { project->SetActive(false); }, QString()},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        const int before = saves;
+        c.Change();
+        timer->Advance(file.ChangeSaveDelayMs - 1);
+        EXPECT_EQ(saves, before);
+        timer->Advance(1);
+        EXPECT_EQ(saves, before + 1);
+        file.WaitForSave();
+        EXPECT_FALSE(form->SaveFailed());
+        if (!c.Saved.isEmpty())
+        {
+            EXPECT_TRUE(savedFile().contains(c.Saved));
+        }
+        // Nothing changed since: nothing more is saved.
+        timer->Advance(60 * 60 * 1000);
+        EXPECT_EQ(saves, before + 1);
+    }
+    EXPECT_EQ(file.ArchiveNr, archive);
+    EXPECT_FALSE(QFile::exists(QDir(Data).filePath(QStringLiteral("ZentavoData-0%1.bak").arg((archive + 1) % 3))));
 }
 
 TEST_F(MainFormTimersTest, ReminderAfterItsIntervalOnlyWhileTheFloatingWindowIsHidden)

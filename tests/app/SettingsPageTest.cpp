@@ -445,10 +445,21 @@ TEST_F(SettingsPageTest, RestoreThroughThePageReloadsOnlyListedBackups)
     page->RestoreClick();
     EXPECT_TRUE(dialogs.Asked.empty());
     QFile::rename(QDir(Data).filePath("elsewhere.tmp"), QDir(Data).filePath("ZentavoData-00.bak"));
+    auto text = [](const QString& Name) {
+        QFile f(Name);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    // A change not yet on disk: the restore saves it first and keeps that file. The save moves
+    // the backups along; what is restored is the backup as it was chosen.
+    const QString chosen = text(QDir(Data).filePath("ZentavoData-00.bak"));
+    form->DataFile().ArchiveNr = 2;  // the save's rotating backup takes the chosen one's name
+    GetZentavo()->SetCurrency("CHF");
     page->RestoreClick();
     ASSERT_EQ(dialogs.Asked, std::vector<QString>{"Would you like to restore \"ZentavoData-00\"?"});
     EXPECT_EQ(reloads, 1);
-    EXPECT_TRUE(QFileInfo::exists(QDir(Data).filePath("ZentavoData.bak")));
+    EXPECT_TRUE(text(QDir(Data).filePath("ZentavoData.bak")).contains("CHF"));
+    EXPECT_TRUE(text(QDir(Data).filePath("ZentavoData-00.bak")).contains("CHF"));
+    EXPECT_EQ(text(file), chosen);
 }
 
 }  // namespace
