@@ -194,16 +194,7 @@ void THourTable::DropRows()
 {
     pgHourTableList.clear();
     fStale = true;
-    if (fRebuildPosted)
-        return;
-    fRebuildPosted = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            fRebuildPosted = false;
-            RebuildIfStale();
-        },
-        Qt::QueuedConnection);
+    fRebuild.Post();
 }
 
 void THourTable::RebuildIfStale()
@@ -231,7 +222,7 @@ bool THourTable::eventFilter(QObject* Watched, QEvent* Event)
     // A paint may come in the middle of the change that freed the rows (a handler repainting at
     // once), when the model still lists what is about to go: the stale rows paint their texts
     // only, and the rebuild runs from the event loop once the change is over.
-    if (Event->type() == QEvent::Paint && fStale && !fRebuildPosted &&
+    if (Event->type() == QEvent::Paint && fStale && !fRebuild.Pending() &&
         (Watched == pgHourTable->viewport() || Watched == fgTotals->viewport()))
         DropRows();
     return QWidget::eventFilter(Watched, Event);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/PostedCall.h"
 #include "app/mainwindow/HourTableRules.h"
 #include "app/mainwindow/TotalsRules.h"
 #include "grid/FloatGrid.h"
@@ -181,7 +182,7 @@ private:
     // A change freed what the rows showed; the rows hold no activity until a posted rebuild
     // reads them again from the model.
     bool fStale = false;
-    bool fRebuildPosted = false;
+    TCoalescedCall fRebuild{this, [this] { RebuildIfStale(); }};
     // The shown project's name while a replacement of the whole model runs: it is shown again
     // when the new model has a project of that name.
     QString fReplacedProjectName;

@@ -77,15 +77,11 @@ void TZentavoListBox::ModelChange(const TZentavoModelChange& Change)
         viewport()->update();
         return;
     }
-    if (fRefillPosted)
-        return;
-    fRefillPosted = true;
-    QTimer::singleShot(0, this, [this] { RefillFromModel(); });
+    fRefill.Post();
 }
 
 void TZentavoListBox::RefillFromModel()
 {
-    fRefillPosted = false;
     FillProjects(nullptr);
 }
 

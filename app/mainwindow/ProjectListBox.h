@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/PostedCall.h"
 #include "model/ModelChange.h"
 
 #include "app/mainwindow/ProjectListRules.h"
@@ -80,7 +81,7 @@ public:
     // A model change: rows of projects about to be freed go at once; the rows are filled again
     // from the model once the change is done (one posted call for many changes).
     void ModelChange(const TZentavoModelChange& Change);
-    bool RefillPending() const { return fRefillPosted; }
+    bool RefillPending() const { return fRefill.Pending(); }
     // The posted refill (tests call it to skip the event loop).
     void RefillFromModel();
 
@@ -124,7 +125,7 @@ private:
     bool fDragArmed = false;  // a press on a project row may start a drag
     QPoint fPressPos;
     TZentavoModelNotifier::TSubscription fSubscription;
-    bool fRefillPosted = false;
+    TCoalescedCall fRefill{this, [this] { RefillFromModel(); }};
     // The name of a selection dropped with the model it belonged to: selected again when a
     // project of that name comes back (a restore or relocation reads the same projects anew).
     QString fDroppedSelection;

@@ -360,15 +360,11 @@ void TProjectPanel::ModelChange(const TZentavoModelChange& Change)
         // The user's own edit of the shown project: rewriting the fields would move the caret.
         return;
     fStale = true;
-    if (fPosted)
-        return;
-    fPosted = true;
-    QTimer::singleShot(0, this, [this] { ShowFromModel(); });
+    fShowFromModel.Post();
 }
 
 void TProjectPanel::ShowFromModel()
 {
-    fPosted = false;
     if (fStale)
         ShowProject(fProject);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/PostedCall.h"
 #include "app/projects/ProjectPanelRules.h"
 #include "model/ModelChange.h"
 
@@ -156,6 +157,6 @@ private:
     TClientBoxItems fClientItems;
     bool fShowing = false;
     bool fStale = false;
-    bool fPosted = false;
+    TCoalescedCall fShowFromModel{this, [this] { ShowFromModel(); }};
     TZentavoModelNotifier::TSubscription fSubscription;
 };

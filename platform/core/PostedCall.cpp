@@ -34,3 +34,17 @@ void PostLowPriorityCall(QObject* Context, std::function<void()> Call)
 {
     QCoreApplication::postEvent(new TPostedCall(Context, std::move(Call)), new QEvent(QEvent::User), Qt::LowEventPriority);
 }
+
+void TCoalescedCall::Post()
+{
+    if (fPending)
+        return;
+    fPending = true;
+    QMetaObject::invokeMethod(
+        fContext,
+        [this] {
+            fPending = false;
+            fCall();
+        },
+        Qt::QueuedConnection);
+}

@@ -720,15 +720,11 @@ void TZTAVInvoicesFrame::ModelChange(const TZentavoModelChange& Change)
         // The invoice's own edits write activities; its fields show what the user typed.
         return;
     fModelStale = true;
-    if (fModelPosted)
-        return;
-    fModelPosted = true;
-    QTimer::singleShot(0, this, [this] { RefillFromModel(); });
+    fRefill.Post();
 }
 
 void TZTAVInvoicesFrame::RefillFromModel()
 {
-    fModelPosted = false;
     if (!fModelStale || !isVisible())
         return;
     // Not under the user's hands, unless a row lost its invoice.
@@ -743,11 +739,8 @@ void TZTAVInvoicesFrame::showEvent(QShowEvent* Event)
 {
     QFrame::showEvent(Event);
     // After what the page does on being shown: it may fill the list itself.
-    if (fModelStale && !fModelPosted)
-    {
-        fModelPosted = true;
-        QTimer::singleShot(0, this, [this] { RefillFromModel(); });
-    }
+    if (fModelStale)
+        fRefill.Post();
 }
 
 void TZTAVInvoicesFrame::SelectInvoice(const QString& aInvoiceNumber)

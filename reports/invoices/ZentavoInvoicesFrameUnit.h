@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/PostedCall.h"
 #include "model/ModelChange.h"
 
 #include "grid/GridStrings.h"
@@ -63,7 +64,7 @@ public:
     void ModelChange(const TZentavoModelChange& Change);
     // The posted part of it (tests call it to skip the event loop).
     void RefillFromModel();
-    bool RefillPending() const { return fModelPosted; }
+    bool RefillPending() const { return fRefill.Pending(); }
 
     // Fired after every change the user makes to an invoice.
     std::function<void()> OnInvoiceChanged;
@@ -199,7 +200,7 @@ private:
     QWidget* fMainArea = nullptr;
     QWidget* fNavigation = nullptr;
     TZentavoModelNotifier::TSubscription fSubscription;
-    bool fModelPosted = false;
+    TCoalescedCall fRefill{this, [this] { RefillFromModel(); }};
     bool fModelStale = false;
     bool fRowsDropped = false;
 };

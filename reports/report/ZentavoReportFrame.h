@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/PostedCall.h"
 #include "model/ModelChange.h"
 #include "reports/export/ZentavoExportHTML.h"
 #include "reports/report/ReportPageRules.h"
@@ -160,7 +161,7 @@ public:
     void ModelChange(const TZentavoModelChange& Change);
     // The posted part of it (tests call it to skip the event loop).
     void RebuildFromModel();
-    bool RebuildPending() const { return fModelPosted; }
+    bool RebuildPending() const { return fRebuild.Pending(); }
 
     QScrollArea* ScrollBox1;
     QWidget* Panel1;
@@ -181,7 +182,7 @@ protected:
 
 private:
     TZentavoModelNotifier::TSubscription fSubscription;
-    bool fModelPosted = false;
+    TCoalescedCall fRebuild{this, [this] { RebuildFromModel(); }};
     bool fProjectsStale = false;
     bool fReportStale = false;
 

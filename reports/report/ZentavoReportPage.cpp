@@ -1006,15 +1006,11 @@ void TReportFrame::ModelChange(const TZentavoModelChange& Change)
     if (Change.Subject != csActivity)
         fProjectsStale = true;
     fReportStale = true;
-    if (fModelPosted)
-        return;
-    fModelPosted = true;
-    QTimer::singleShot(0, this, [this] { RebuildFromModel(); });
+    fRebuild.Post();
 }
 
 void TReportFrame::RebuildFromModel()
 {
-    fModelPosted = false;
     if (fProjectsStale)
     {
         fProjectsStale = false;
