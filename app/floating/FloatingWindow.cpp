@@ -963,20 +963,11 @@ void TDesktopAlertFloatingWindow::ModelChange(const TZentavoModelChange& Change)
         fRowsStale = true;
     // The totals line is computed again at the next paint, from the model as it is then.
     fAlert->Form()->RefreshHeader();
-    PostRebuild();
-}
-
-void TDesktopAlertFloatingWindow::PostRebuild()
-{
-    if (fPosted)
-        return;
-    fPosted = true;
-    QTimer::singleShot(0, fAlert->Form(), [this] { RebuildFromModel(); });
+    fRebuild.Post();
 }
 
 void TDesktopAlertFloatingWindow::RebuildFromModel()
 {
-    fPosted = false;
     const bool rows = fRowsStale;
     fRowsStale = false;
     TProjectButtons* buttons = fAlert->Projects();

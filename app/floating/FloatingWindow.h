@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/PostedCall.h"
 #include "app/floating/DesktopAlert.h"
 #include "app/floating/ProjectButtons.h"
 #include "model/ModelChange.h"
@@ -302,15 +303,14 @@ public:
     void ModelChange(const TZentavoModelChange& Change);
     // The posted rebuild (tests call it to skip the event loop).
     void RebuildFromModel();
-    bool RebuildPending() const { return fPosted; }
+    bool RebuildPending() const { return fRebuild.Pending(); }
 
 private:
-    void PostRebuild();
-
     TZentavo* fRoot;
     std::unique_ptr<TJvDesktopAlert> fAlert;
     std::unique_ptr<QMenu> fProjectPopup;
     TZentavoModelNotifier::TSubscription fSubscription;
-    bool fPosted = false;
+    // Posted on the window's own menu, which lives as long as this view.
+    TCoalescedCall fRebuild{fProjectPopup.get(), [this] { RebuildFromModel(); }};
     bool fRowsStale = false;
 };

@@ -171,13 +171,18 @@ protected:
         return ids;
     }
 
+    static void Start(QProcess& Program, const TProgramCopy& Copy)
+    {
+        Program.setProcessEnvironment(Copy.Env);
+        Program.setProcessChannelMode(QProcess::MergedChannels);
+        Program.start(Copy.Folder + "/Zentavo", {});
+    }
+
     // Starts the copy, waits until Done holds and kills it (SIGKILL): nothing is saved.
     void RunAndKill(const TProgramCopy& Copy, const std::function<bool()>& Done, const char* Waiting)
     {
         QProcess program;
-        program.setProcessEnvironment(Copy.Env);
-        program.setProcessChannelMode(QProcess::MergedChannels);
-        program.start(Copy.Folder + "/Zentavo", {});
+        Start(program, Copy);
         ASSERT_TRUE(program.waitForStarted(30000));
         QDeadlineTimer deadline(kDeadlineMs);
         bool done = false;
@@ -243,9 +248,7 @@ protected:
     void Run(const TProgramCopy& Copy, const std::function<bool()>& Done, const char* Waiting)
     {
         QProcess program;
-        program.setProcessEnvironment(Copy.Env);
-        program.setProcessChannelMode(QProcess::MergedChannels);
-        program.start(Copy.Folder + "/Zentavo", {});
+        Start(program, Copy);
         ASSERT_TRUE(program.waitForStarted(30000));
         QDeadlineTimer deadline(kDeadlineMs);
         bool done = false;

@@ -454,7 +454,8 @@ TEST_F(InvoiceLindraTest, SecondInitializeStartsAgain)
 
 // ---- through the real host and fonts -------------------------------------------------------------
 
-TEST(InvoiceLindraHost, ListedAsLindraAndDrawsTheAccentBarWithAWhiteTitle)
+// The built plug-in as the program's template host lists it: its index, -1 when it is not listed.
+int LoadLindraThroughTheHost()
 {
     InstallFontSubstitutions();
     TreeFilerUTF8Mode = true;
@@ -462,10 +463,15 @@ TEST(InvoiceLindraHost, ListedAsLindraAndDrawsTheAccentBarWithAWhiteTitle)
     TZentavoTemplate::RefreshDLLList();
     QList<TZentavoTemplateItem> items;
     TZentavoTemplate::GetTemplates(rtInvoice, items);
-    int index = -1;
     for (const auto& i : items)
         if (i.DisplayName == QStringLiteral("Lindra"))
-            index = i.Index;
+            return i.Index;
+    return -1;
+}
+
+TEST(InvoiceLindraHost, ListedAsLindraAndDrawsTheAccentBarWithAWhiteTitle)
+{
+    const int index = LoadLindraThroughTheHost();
     ASSERT_GE(index, 0);
 
     auto data = InvoiceData(1, 1, 4, 0, 2);
@@ -522,16 +528,7 @@ TEST(InvoiceLindraHost, ListedAsLindraAndDrawsTheAccentBarWithAWhiteTitle)
 // stack one under the other at the foot, and no text of a page overprints another.
 TEST(InvoiceLindraHost, PaymentLinesStackAtTheFootOfEveryPage)
 {
-    InstallFontSubstitutions();
-    TreeFilerUTF8Mode = true;
-    TZentavoTemplate::SetTemplatesFolder(TemplatesDir);
-    TZentavoTemplate::RefreshDLLList();
-    QList<TZentavoTemplateItem> items;
-    TZentavoTemplate::GetTemplates(rtInvoice, items);
-    int index = -1;
-    for (const auto& i : items)
-        if (i.DisplayName == QStringLiteral("Lindra"))
-            index = i.Index;
+    const int index = LoadLindraThroughTheHost();
     ASSERT_GE(index, 0);
 
     const struct {
