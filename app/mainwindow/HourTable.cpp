@@ -607,6 +607,15 @@ void THourTable::RefreshTable(bool NowRefill)
     tmUpdateTable->Start();
 }
 
+void THourTable::CommitOpenEditor()
+{
+    // The text editor writes its cell when it closes; the date editors when they lose the focus.
+    if (pgHourTable->EditorMode())
+        pgHourTable->SetEditorMode(false);
+    if (pgHourTable->AnyEditorOpen())
+        pgHourTable->setFocus(Qt::OtherFocusReason);
+}
+
 void THourTable::RepaintRunningCell()
 {
     if (pgHourTable->EditorMode())

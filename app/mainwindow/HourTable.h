@@ -70,6 +70,8 @@ public:
     // Now: refill at once keeping the current activity; else about one second after the last
     // request.
     void RefreshTable(bool NowRefill);
+    // Ends an open cell editor as leaving the table does: its text is written and stored.
+    void CommitOpenEditor();
     void RecountTotals(int Row);
     // The project's task names are read again at the next fill (its own list may have changed).
     void ForgetProjectTaskList();

@@ -101,14 +101,18 @@ TProjectPage::TProjectPage(TZentavoMainForm* Form, TZentavo* Root)
             SetSyncIndicator(false);
             return;
         }
-        TZentavoCloudSynchronize::Create({p}, smFull, fForm, [this](void*) {
+        const int id = fSyncProjectID;
+        TZentavoCloudSynchronize::Create({p}, smFull, fForm, [this, id](void* Sender) {
+            const int response = static_cast<TZentavoCloudSynchronize*>(Sender)->Response();
+            fForm->HandleCloudError(response, QString());
             SetSyncIndicator(false);
             if (TVqTransparentButton* cloud = fForm->CloudButton())
             {
                 cloud->StopAnimate();
                 cloud->SetGlyphFontColor(SyncDoneGlyphColor);
             }
-            ShowCloudStatus();
+            // A failure the line would not tell (a network error is only counted) is told here.
+            TellGlyphNote(fRoot->Projects()->GetByID(id), GlyphSyncFailure(response));
             ProjectSelected(fForm->SelectedProject());
             fRoot->UpdateGUI(true);
         });
@@ -296,14 +300,43 @@ void TProjectPage::ShowCloudStatus(TZentavoProject* Project)
 {
     if (!Project)
         Project = Panel->Project();
+    // What a click on the glyph could not do stays told while nothing it speaks of has changed.
+    if (!fGlyphNote.Text.isEmpty())
+    {
+        if (Project && Project->dbID() == fGlyphNote.ProjectID && Project->LastSyncTime() == fGlyphNote.LastSyncTime &&
+            fRoot->CloudConnectionMode() == fGlyphNote.Mode)
+        {
+            Panel->ShowCloudStatus(RefusedStatusLine(fGlyphNote.Text));
+            return;
+        }
+        fGlyphNote = TGlyphNote();
+    }
     Panel->ShowCloudStatus(CloudStatusLine(Project, CloudStatusInput()));
+}
+
+void TProjectPage::TellGlyphNote(TZentavoProject* Project, const QString& Text)
+{
+    fGlyphNote = TGlyphNote();
+    if (Project && !Text.isEmpty())
+        fGlyphNote = {Text, Project->dbID(), Project->LastSyncTime(), int(fRoot->CloudConnectionMode())};
+    ShowCloudStatus(Project);
 }
 
 void TProjectPage::SyncSelectedProject()
 {
+    // The glyph takes no focus, so a cell editor left open is ended here: its text is stored
+    // and sent, rather than replaced by the service's copy.
+    if (THourTable* t = fForm->HourTable())
+        t->CommitOpenEditor();
     TZentavoProject* p = Panel->Project();
-    if (!p || !fRoot->CloudConnectionAllowed())
+    if (!p)
         return;
+    fGlyphNote = TGlyphNote();
+    if (const QString refusal = GlyphSyncRefusal(p, fRoot->CloudConnectionMode()); !refusal.isEmpty())
+    {
+        TellGlyphNote(p, refusal);
+        return;
+    }
     fForm->ResetCloudTimerCount();
     SetSyncIndicator(true);
     if (TVqTransparentButton* cloud = fForm->CloudButton())

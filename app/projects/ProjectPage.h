@@ -102,6 +102,18 @@ private:
     TZentavo* fRoot;
     // Lets go of the menu's project when the model frees it.
     TZentavoModelNotifier::TSubscription fSubscription;
+    // Shows Text (empty: nothing) in the status line of Project until the project, its last
+    // synchronisation or the connection changes.
+    void TellGlyphNote(TZentavoProject* Project, const QString& Text);
+
     QTimer* tmSyncProject = nullptr;
     int fSyncProjectID = 0;
+    struct TGlyphNote
+    {
+        QString Text;
+        int ProjectID = 0;
+        int LastSyncTime = 0;
+        int Mode = 0;
+    };
+    TGlyphNote fGlyphNote;
 };

@@ -89,6 +89,35 @@ TCloudStatusLine CloudStatusLine(const TZentavoProject* Project, const TCloudSta
     return line;
 }
 
+QString GlyphSyncRefusal(const TZentavoProject* Project, int ConnectionMode)
+{
+    if (!Project || Project->dbID() < 1)
+        return QStringLiteral("This project is not shared through Zentavo Cloud");
+    switch (ConnectionMode) {
+    case cmConnected:
+        return QString();
+    case cmDisconnectedByError:
+        return QStringLiteral("Not synchronized: the cloud sign-in failed, please connect again in the cloud menu");
+    default:
+        return QStringLiteral("Not synchronized: Zentavo is not connected to cloud, please connect in the cloud menu");
+    }
+}
+
+QString GlyphSyncFailure(int Code)
+{
+    return Code == 0 ? QString() : QStringLiteral("Synchronization failed: ") + TZentavoCloud::CodeStr(Code);
+}
+
+TCloudStatusLine RefusedStatusLine(const QString& Text)
+{
+    TCloudStatusLine line;
+    line.Visible = true;
+    line.Text = Text;
+    line.Glyph = QChar(CloudGlyphWarning);
+    line.TextColor = line.GlyphColor = clRed;
+    return line;
+}
+
 QStringList FilterOptionTexts()
 {
     return {QStringLiteral("Projects with open hours"),

@@ -53,6 +53,13 @@ struct TCloudStatusLine
     TColor GlyphColor = clGray;
 };
 TCloudStatusLine CloudStatusLine(const TZentavoProject* Project, const TCloudStatusInput& In);
+// Why a click on the status glyph cannot synchronise the project now (by the connection mode,
+// an ordinal of TZentavoConnectionMode); empty when it can.
+QString GlyphSyncRefusal(const TZentavoProject* Project, int ConnectionMode);
+// The text of a glyph synchronisation that ended with Code (0: none).
+QString GlyphSyncFailure(int Code);
+// The status line that tells why: red, with the warning glyph.
+TCloudStatusLine RefusedStatusLine(const QString& Text);
 // The project's last-sync stamp (Unix seconds) as a date-time, without a time-zone shift.
 TDateTime LastSyncDateTime(int UnixSeconds);
 

@@ -512,6 +512,11 @@ void SetCloudAccount(const QString& Name, int Role, int Status, int UserID, int 
     State().StatusEx = StatusEx;
 }
 
+void SetCloudAccount(const TCloudAccount& Account)
+{
+    SetCloudAccount(Account.Name, Account.Role, Account.Status, Account.UserID, Account.StatusEx);
+}
+
 void ClearCloudAccount()
 {
     SetCloudAccount(QString(), 0, 0, 0, 0);
@@ -770,14 +775,38 @@ QString TZentavoCloud::Hash(const QString& Password, int Version)
 
 namespace {
 
+int FetchAccount(TZTAVRestClient& Rest, TCloudAccount& Account)
+{
+    return Rest.getUserName(Account.Name, Account.Role, Account.StatusEx, Account.UserID, Account.Status);
+}
+
 int SignIn(TZTAVRestClient& Rest)
 {
-    QString name;
-    int role = 0, statusEx = 0, userID = 0, status = 0;
-    const int result = Rest.getUserName(name, role, statusEx, userID, status);
+    TCloudAccount account;
+    const int result = FetchAccount(Rest, account);
     if (result == 0)
-        SetCloudAccount(name, role, status, userID, statusEx);
+        SetCloudAccount(account);
     return result;
+}
+
+// Every entry goes out with the signed-in user's name. After a start that name is known only
+// once the stored account has signed in (a sign-in, or the answer of a full synchronisation), so
+// a request built before then is named here, after its exchange signed in first.
+void NameUploads(TJSON* Request, const QString& Name)
+{
+    TJSON* projects = Request->Find(QStringLiteral("projects"));
+    if (Kind(projects) != vkArray)
+        return;
+    for (int i = 0; i < projects->Count(); ++i) {
+        TJSON* activities = Kind(projects->GetItem(i)) == vkObject
+                                ? projects->GetItem(i)->Find(QStringLiteral("activities"))
+                                : nullptr;
+        if (Kind(activities) != vkArray)
+            continue;
+        for (int k = 0; k < activities->Count(); ++k)
+            if (Kind(activities->GetItem(k)) == vkObject)
+                activities->GetItem(k)->WriteString(QStringLiteral("username"), Name);
+    }
 }
 
 }  // namespace
@@ -1266,6 +1295,15 @@ int TZentavoCloud::Synchronize(std::vector<TZentavoProject*> Projects, TZentavoS
     fRest->AddCredentials(request.get());
     std::vector<TSentActivity> sent;
     BuildRequest(ids, Mode, false, request.get(), sent);
+    if (!sent.empty() && CloudUserName().isEmpty()) {
+        // Unsent since the start: the entries stay pending until they can carry the name.
+        const int signedIn = SignIn(*fRest);
+        if (signedIn != 0)
+            return signedIn;
+        if (CloudUserName().isEmpty())
+            return -1;
+        NameUploads(request.get(), CloudUserName());
+    }
     // The ids actually sent, in answer order.
     std::vector<int> sentIDs;
     if (TZentavo* root = Root())
@@ -1338,6 +1376,7 @@ void TZentavoCloudSynchronize::PerformBefore()
     fVersion = CloudVersion();
     TZTAVRestClient::Debug(this, QStringLiteral("Start Synchronization."));
     BuildRequest(fProjects, fMode, true, fJSI.get(), fSent);
+    fSignInFirst = !fSent.empty() && CloudUserName().isEmpty();
 }
 
 void TZentavoCloudSynchronize::Perform()
@@ -1345,6 +1384,24 @@ void TZentavoCloudSynchronize::Perform()
     if (fCancelled)
         return;
     auto rest = TZentavoCloud::CreateRest(fEmail, fPassword, true);
+    if (fSignInFirst) {
+        auto account = std::make_unique<TCloudAccount>();
+        int result = FetchAccount(*rest, *account);
+        if (result == -109) {
+            rest->updateHash(rest->Email(), TZentavoCloud::Hash(fPassword, 0), TZentavoCloud::Hash(fPassword, 1));
+            result = FetchAccount(*rest, *account);
+        }
+        if (result == 0 && account->Name.isEmpty())
+            result = -1;
+        if (result != 0) {
+            // Nothing goes out unnamed; the entries stay pending for the next synchronisation.
+            WipeString(fPassword);
+            fResponse = result;
+            throw TZTAVException(Format("Error: %d", {fResponse}));
+        }
+        NameUploads(fJSI.get(), account->Name);
+        fAccount = std::move(account);
+    }
     rest->AddCredentials(fJSI.get());
     fJSO = rest->Retrieve(fJSI.get());
     if (fJSO->Kind() == vkInteger && fJSO->AsInteger() == -109 && !IsErrorJSON(fJSO.get())) {
@@ -1366,6 +1423,9 @@ void TZentavoCloudSynchronize::PerformAfter(bool Failed)
         return;
     TZTAVRestClient::Debug(this, Failed ? QStringLiteral("Synchronization failed.")
                                         : QStringLiteral("Synchronization  completed."));
+    // The sign-in ahead of the exchange holds for the program, whatever became of the request.
+    if (fAccount)
+        SetCloudAccount(*fAccount);
     if (!IsLiveForm(fObj) || !Root())
         return;
     if (Failed) {

@@ -117,6 +117,16 @@ int CloudUserStatus();
 int CloudServerUserID();
 int CloudStatusEx();
 void SetCloudAccount(const QString& Name, int Role, int Status, int UserID, int StatusEx);
+// What "getUserName" tells of the account a client signs in with.
+struct TCloudAccount
+{
+    QString Name;
+    int Role = 0;
+    int Status = 0;
+    int UserID = 0;
+    int StatusEx = 0;
+};
+void SetCloudAccount(const TCloudAccount& Account);
 // Forgets the signed-in account's data.
 void ClearCloudAccount();
 
@@ -210,6 +220,9 @@ private:
     QString fEmail;
     QString fPassword;
     QString fVersion;
+    // Entries go out before the account's name is known: the exchange signs in first.
+    bool fSignInFirst = false;
+    std::unique_ptr<TCloudAccount> fAccount;
 };
 
 // The account's projects and users, fetched on the worker.

@@ -217,6 +217,34 @@ protected:
         return entries;
     }
 
+    // Who recorded each entry of a project, by its text: in the copy's data file, at the service.
+    QMap<QString, QString> FileAuthors(const TProgramCopy& Copy, int ProjectID)
+    {
+        FreeZentavo();
+        TRecordingUI ui;
+        TZentavoDataFile file(ui);
+        file.DataFolder = Copy.DataFolder();
+        file.ProgramVersion = ZENTAVO_VERSION;
+        file.ReadRoot = [](TTreeFilerNode& Root) { GetZentavo()->ReadFromFiler(&Root); };
+        QMap<QString, QString> authors;
+        EXPECT_TRUE(file.LoadProjectFile(file.StandardFileName(), false, false)) << ui.LogLines.join('\n').toStdString();
+        if (TZentavoProject* p = GetZentavo()->Projects()->GetByID(ProjectID))
+            for (TZentavoActivity* a : *p->Activities())
+                authors[a->Description()] = a->UserName();
+        FreeZentavo();
+        return authors;
+    }
+
+    QMap<QString, QString> ServiceAuthors(int ProjectID)
+    {
+        QMap<QString, QString> authors;
+        for (const auto v : service->State().value("projects").toArray())
+            if (v.toObject().value("id").toInt() == ProjectID)
+                for (const auto a : v.toObject().value("activities").toArray())
+                    authors[a.toObject().value("description").toString()] = a.toObject().value("username").toString();
+        return authors;
+    }
+
     // The entries the service holds in a project.
     QStringList ServiceEntries(int ProjectID)
     {
@@ -343,6 +371,43 @@ TEST_F(CloudEndToEnd, AKilledCopyNeverGivesAnIdentifierTwice)
     Run(ben, [&] { return RetrieveOf("ben@example.com", garden); }, "Ben's sync of the second project");
     bool allSent = false;
     EXPECT_EQ(ReadDataFile(ben, allSent).value(plan), (QStringList{"After the restart", "Before the crash"}));
+}
+
+// Anna's entries were made and her copy was killed before its sync could send them. The next
+// start sends them before the account's name has come back from the service: they carry it all
+// the same, at the service and in Ben's copy.
+TEST_F(CloudEndToEnd, EntriesOfAKilledCopyKeepTheirAuthor)
+{
+    const int plan = service->AddProject("anna@example.com", "Plan");
+    service->AddProjectMember(plan, "ben@example.com", 2);
+    const TProgramCopy anna = MakeCopy("anna", true);
+    const TProgramCopy ben = MakeCopy("ben", false);
+    const QStringList made{"Drawing", "Estimate", "Site visit"};
+    WriteDataFile(anna, "anna@example.com", "Anna-pass1", {{plan, "Plan"}},
+                  {{plan, made[0]}, {plan, made[1]}, {plan, made[2]}});
+
+    // Killed while its first request waits at the service, unanswered.
+    service->CloseGate();
+    RunAndKill(anna, [&] { return !service->Requests().isEmpty(); }, "Anna's first request");
+    service->OpenGate();
+
+    Run(anna, [&] { return ServiceEntries(plan) == made; }, "Anna's entries at the service");
+    const QMap<QString, QString> atService = ServiceAuthors(plan);
+    for (const QString& text : made)
+        EXPECT_EQ(atService.value(text), QString("Anna")) << text.toStdString();
+    const QMap<QString, QString> inAnnas = FileAuthors(anna, plan);
+    for (const QString& text : made)
+        EXPECT_EQ(inAnnas.value(text), QString("Anna")) << text.toStdString();
+
+    // Ben's copy shows them as Anna's.
+    const int garden = service->AddProject("anna@example.com", "Garden");
+    service->AddProjectMember(garden, "ben@example.com", 2);
+    WriteDataFile(ben, "ben@example.com", "Ben-pass1", {{plan, "Plan"}}, {});
+    Run(ben, [&] { return RetrieveOf("ben@example.com", garden); }, "Ben's sync of the second project");
+    const QMap<QString, QString> inBens = FileAuthors(ben, plan);
+    EXPECT_EQ(inBens.keys(), made);
+    for (const QString& text : made)
+        EXPECT_EQ(inBens.value(text), QString("Anna")) << text.toStdString();
 }
 
 }  // namespace

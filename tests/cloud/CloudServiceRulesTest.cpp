@@ -1,5 +1,7 @@
 #include "CloudTestService.h"
 
+#include "tools/cloud-service/ServiceOptions.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -342,6 +344,105 @@ TEST(CloudServiceFile, StateSurvivesARestart)
     EXPECT_EQ(projects->GetItem(0)->ReadString(QStringLiteral("Name")), QStringLiteral("Garden"));
     EXPECT_TRUE(again.Requests().last().Query == QStringLiteral("listProjects&gz"));
     EXPECT_TRUE(again.URL().startsWith(QStringLiteral("http://127.0.0.1:")));
+}
+
+// The program's command line: every user and project option is kept, a project's member is
+// read-write unless a role code is given.
+TEST(CloudServiceOptions, CommandLines)
+{
+    const auto parse = [](const QString& Line, TServiceSetup& Setup, QString& Error) {
+        return ParseServiceArguments(Line.split(QLatin1Char(' '), Qt::SkipEmptyParts), Setup, Error);
+    };
+    TServiceSetup setup;
+    QString error;
+    ASSERT_TRUE(parse(QStringLiteral("--data d --port 8443 --add-user anna@x pa 1 --add-user ben@x pb 10 "
+                                     "--add-project anna@x Plan ben@x --add-project anna@x Shed ben@x 3 --no-tls"),
+                      setup, error))
+        << error.toStdString();
+    EXPECT_EQ(setup.Data, QStringLiteral("d"));
+    EXPECT_EQ(setup.Port, 8443);
+    EXPECT_FALSE(setup.Tls);
+    ASSERT_EQ(setup.Users.size(), 2);
+    EXPECT_EQ(setup.Users[0].Email, QStringLiteral("anna@x"));
+    EXPECT_EQ(setup.Users[1].Email, QStringLiteral("ben@x"));
+    EXPECT_EQ(setup.Users[1].Password, QStringLiteral("pb"));
+    EXPECT_EQ(setup.Users[1].Role, 10);
+    ASSERT_EQ(setup.Projects.size(), 2);
+    EXPECT_EQ(setup.Projects[0].Name, QStringLiteral("Plan"));
+    EXPECT_EQ(setup.Projects[0].Member, QStringLiteral("ben@x"));
+    EXPECT_EQ(setup.Projects[0].Rights, 2);
+    EXPECT_EQ(setup.Projects[1].Rights, 3);
+
+    const struct {
+        const char* line;
+        const char* error;
+    } refused[] = {
+        {"--port 1", "--data DIR is missing"},
+        {"--data d --add-user anna@x pa", "Unknown or incomplete option: --add-user"},
+        {"--data d --add-user anna@x pa --no-tls", "Unknown or incomplete option: --add-user"},
+        {"--data d --add-user anna@x pa admin", "Not a role: admin"},
+        {"--data d --add-project anna@x Plan ben@x 0", "Not a project role code: 0"},
+        {"--data d --add-project anna@x Plan ben@x rw", "Not a project role code: rw"},
+        {"--data d --add-project anna@x Plan", "Unknown or incomplete option: --add-project"},
+        {"--data d --port 70000", "Not a port: 70000"},
+        {"--data d extra", "Unknown or incomplete option: extra"},
+    };
+    for (const auto& c : refused) {
+        EXPECT_FALSE(parse(QString::fromLatin1(c.line), setup, error)) << c.line;
+        EXPECT_EQ(error, QString::fromLatin1(c.error)) << c.line;
+    }
+}
+
+// Users come before the projects that name them; a second start with the same options keeps
+// what the first seeded.
+TEST(CloudServiceOptions, SetUpOfTwoUsersSharingAProject)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("state.json"));
+    TServiceSetup setup;
+    QString error;
+    ASSERT_TRUE(ParseServiceArguments({"--data", dir.path(), "--add-project", "anna@example.org", "Plan", "ben@example.org",
+                                       "--add-user", "anna@example.org", "pa", "1", "--add-user", "ben@example.org", "pb", "1"},
+                                      setup, error));
+    const auto members = [](TCloudService& s) {
+        QMap<QString, int> m;
+        for (const auto p : s.State().value(QStringLiteral("projects")).toArray())
+            for (const auto e : p.toObject().value(QStringLiteral("members")).toArray())
+                m[p.toObject().value(QStringLiteral("Name")).toString() + QString::number(e.toObject().value(QStringLiteral("userID")).toInt())] =
+                    e.toObject().value(QStringLiteral("options")).toInt();
+        return m;
+    };
+    QMap<QString, int> first;
+    {
+        TCloudService s(false, file);
+        const QStringList lines = ApplyServiceSetup(s, setup);
+        EXPECT_EQ(lines.size(), 4) << lines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(s.State().value(QStringLiteral("users")).toArray().size(), 2);
+        first = members(s);
+        EXPECT_EQ(first.size(), 2);
+        EXPECT_EQ(QList<int>(first.values()).count(2), 1) << "the member may write";
+        EXPECT_EQ(QList<int>(first.values()).count(1), 1) << "the owner owns";
+
+        // The member signs in and sees the shared project.
+        s.Start(0);
+        TZTAVRestClient ben(s.URL(), QStringLiteral("ben@example.org"), CloudPasswordHash(QStringLiteral("pb"), 1), true);
+        auto projects = ben.listProjects();
+        ASSERT_EQ(projects->Count(), 1);
+        EXPECT_EQ(projects->GetItem(0)->ReadString(QStringLiteral("Name")), QStringLiteral("Plan"));
+        s.Stop();
+    }
+    TCloudService again(false, file);
+    const QStringList lines = ApplyServiceSetup(again, setup);
+    EXPECT_TRUE(lines.filter(QStringLiteral("added")).isEmpty()) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(again.State().value(QStringLiteral("projects")).toArray().size(), 1);
+    EXPECT_EQ(members(again), first);
+
+    // Another code for the member changes it; a project of an unknown user is refused.
+    setup.Projects[0].Rights = 3;
+    ApplyServiceSetup(again, setup);
+    EXPECT_EQ(QList<int>(members(again).values()).count(3), 1);
+    setup.Projects[0].Member = QStringLiteral("nobody@example.org");
+    EXPECT_THROW(ApplyServiceSetup(again, setup), Exception);
 }
 
 } // namespace

@@ -571,6 +571,122 @@ TEST_F(CloudSync, QueuedSyncMergesAndReportsOnce)
     EXPECT_FALSE(root->CloudPerformance().isEmpty());
 }
 
+// After a start the account's name is known only once it has signed in (a sign-in, or the answer
+// of a full synchronisation). Entries sent before then, in either form, sign in first and go out
+// with the stored account's name; a user who edits another's entry sends it under their own.
+TEST_F(CloudSync, EntriesSentBeforeTheSignInCarryTheStoredAccountsName)
+{
+    TZentavoProject* p = CloudProject(shared);
+    const auto sync = [&](bool Queued, TZentavoSyncMode Mode) {
+        if (!Queued) {
+            TZentavoCloud cloud;
+            return cloud.Synchronize({}, Mode);
+        }
+        int done = 0, response = 99;
+        TZentavoCloudSynchronize::Create({}, Mode, &form, [&](void* Sender) {
+            ++done;
+            response = static_cast<TZentavoCloudSynchronize*>(Sender)->Response();
+        });
+        EXPECT_TRUE(WaitUntil([&] { return done > 0; }));
+        return response;
+    };
+    const auto sentNames = [&] {
+        QStringList names;
+        for (const auto v : LastBody(QStringLiteral("Retrieve")).value(QStringLiteral("projects")).toArray())
+            for (const auto a : v.toObject().value(QStringLiteral("activities")).toArray())
+                names << a.toObject().value(QStringLiteral("username")).toString(QStringLiteral("(none)"));
+        return names;
+    };
+    const struct {
+        const char* name;
+        bool queued;
+        TZentavoSyncMode mode;
+    } cases[] = {
+        {"start-up sync", true, smChanges},
+        {"glyph click", true, smFull},
+        {"blocking", false, smChanges},
+        {"close-save", false, smPost},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearCloudAccount();
+        SetLastFullSyncTime(0);
+        NewEntry(p, QString::fromLatin1(c.name));
+        NewEntry(p, QString::fromLatin1(c.name) + QStringLiteral(" 2"));
+        service->ClearRequests();
+        EXPECT_EQ(sync(c.queued, c.mode), 0);
+        EXPECT_EQ(sentNames(), (QStringList{QStringLiteral("Anna"), QStringLiteral("Anna")}));
+        EXPECT_EQ(Count(QStringLiteral("getUserName")), 1);
+        EXPECT_EQ(CloudUserName(), QStringLiteral("Anna"));
+        // Known now: the next upload needs no sign-in.
+        NewEntry(p, QString::fromLatin1(c.name) + QStringLiteral(" 3"));
+        service->ClearRequests();
+        EXPECT_EQ(sync(c.queued, c.mode), 0);
+        EXPECT_EQ(sentNames(), QStringList{QStringLiteral("Anna")});
+        EXPECT_EQ(Count(QStringLiteral("getUserName")), 0);
+    }
+    for (const auto v : ServiceActivities(shared))
+        EXPECT_EQ(v.toObject().value(QStringLiteral("username")).toString(), QStringLiteral("Anna"))
+            << v.toObject().value(QStringLiteral("description")).toString().toStdString();
+    EXPECT_EQ(ServiceActivities(shared).size(), 12);
+
+    // Nothing to send: no sign-in ahead of the exchange.
+    ClearCloudAccount();
+    service->ClearRequests();
+    EXPECT_EQ(sync(true, smChanges), 0);
+    EXPECT_EQ(Count(QStringLiteral("getUserName")), 0);
+
+    // Ben edits one of Anna's entries on this copy: it goes out under his name.
+    SignIn(QStringLiteral("b@example.com"), QStringLiteral("secretB"));
+    ClearCloudAccount();
+    ASSERT_EQ(sync(false, smFull), 0);
+    ASSERT_GT(p->Activities()->Count(), 0);
+    TZentavoActivity* annas = p->Activities()->Items(0);
+    annas->SetDescription(QStringLiteral("checked by Ben"));
+    annas->SetModified();
+    ClearCloudAccount();
+    service->ClearRequests();
+    EXPECT_EQ(sync(true, smChanges), 0);
+    EXPECT_EQ(sentNames(), QStringList{QStringLiteral("Ben")});
+}
+
+// A sign-in that fails sends nothing: the entries wait, pending, for a later synchronisation.
+TEST_F(CloudSync, AFailedSignInAheadOfAnUploadSendsNothing)
+{
+    TZentavoProject* p = CloudProject(shared);
+    TZentavoActivity* a = NewEntry(p, QStringLiteral("waits"));
+    ClearCloudAccount();
+    root->SetCloudPassword(QStringLiteral("wrong"));
+    service->ClearRequests();
+    int done = 0, response = 0;
+    TZentavoCloudSynchronize::Create({}, smChanges, &form, [&](void* Sender) {
+        ++done;
+        response = static_cast<TZentavoCloudSynchronize*>(Sender)->Response();
+    });
+    ASSERT_TRUE(WaitUntil([&] { return done > 0; }));
+    EXPECT_EQ(response, -102);
+    {
+        TZentavoCloud cloud;
+        EXPECT_EQ(cloud.Synchronize({p}, smPost), -102);
+    }
+    EXPECT_EQ(Count(QStringLiteral("Retrieve")), 0);
+    EXPECT_EQ(a->Modified(), msPending);
+    EXPECT_TRUE(CloudUserName().isEmpty());
+    EXPECT_TRUE(ServiceActivities(shared).isEmpty());
+
+    root->SetCloudPassword(QStringLiteral("secretA"));
+    done = 0;
+    TZentavoCloudSynchronize::Create({}, smChanges, &form, [&](void* Sender) {
+        ++done;
+        response = static_cast<TZentavoCloudSynchronize*>(Sender)->Response();
+    });
+    ASSERT_TRUE(WaitUntil([&] { return done > 0; }));
+    EXPECT_EQ(response, 0);
+    ASSERT_EQ(ServiceActivities(shared).size(), 1);
+    EXPECT_EQ(ServiceActivities(shared)[0].toObject().value(QStringLiteral("username")).toString(),
+              QStringLiteral("Anna"));
+}
+
 TEST_F(CloudSync, QueuedSyncOfAClosedFormMergesNothing)
 {
     TZentavoProject* p = CloudProject(shared);
