@@ -425,6 +425,19 @@ void TDateTimeInplaceEdit::ShowTyped()
 
 bool TDateTimeInplaceEdit::DurationKey(QKeyEvent* e)
 {
+    switch (e->key())
+    {
+    case Qt::Key_Shift:  // the Shift of ":" must not end typing from the start
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+        return false;
+    default:
+        break;
+    }
     const bool fresh = fFresh;
     fFresh = false;
     const Qt::KeyboardModifiers mods = e->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);

@@ -634,7 +634,12 @@ TEST_F(GridEditingTest, DurationsStoreWhatWasTyped)
                 else if (ch.isDigit())
                     Key(target, Qt::Key_0 + ch.digitValue(), QString(ch));
                 else if (ch == u':')
-                    Key(target, Qt::Key_Colon, QString(ch));
+                {
+                    // As a keyboard sends it: Shift goes down first.
+                    if (ed->isVisible())
+                        Key(target, Qt::Key_Shift, QString(), Qt::ShiftModifier);
+                    Key(target, Qt::Key_Colon, QString(ch), Qt::ShiftModifier);
+                }
                 else if (ch == u'.')
                     Key(target, Qt::Key_Period, QString(ch));
                 else
