@@ -350,6 +350,12 @@ QString TDateTimeInplaceEdit::KindWord() const
     return DateCodeKindWord(fFormatStr);
 }
 
+void TDateTimeInplaceEdit::RefuseKey(const QString& Key)
+{
+    if (Col >= 0)
+        fGrid->RefuseValue(Col, Row, QLatin1Char('"') + Key + QStringLiteral("\" is not a valid ") + KindWord() + QLatin1Char('.'));
+}
+
 QString TDateTimeInplaceEdit::RefusedReason()
 {
     const QString typed = displayText().trimmed();
@@ -459,8 +465,7 @@ bool TDateTimeInplaceEdit::DurationKey(QKeyEvent* e)
     if (!digit && !IsDurationSeparator(c))
     {
         // The mask would drop it without a word; the cell keeps its value and says why.
-        if (Col >= 0)
-            fGrid->RefuseValue(Col, Row, QLatin1Char('"') + t + QStringLiteral("\" is not a valid ") + KindWord() + QLatin1Char('.'));
+        RefuseKey(t);
         return true;
     }
     if ((fresh && cursorPosition() == 0 && !hasSelectedText()) || typing)
@@ -540,8 +545,7 @@ void TDateTimeInplaceEdit::keyPressEvent(QKeyEvent* e)
         if (t.size() == 1 && t[0].isLetter() && !(mods & (Qt::ControlModifier | Qt::AltModifier)))
         {
             // The mask would drop it without a word.
-            if (Col >= 0)
-                fGrid->RefuseValue(Col, Row, QLatin1Char('"') + t + QStringLiteral("\" is not a valid ") + KindWord() + QLatin1Char('.'));
+            RefuseKey(t);
             e->accept();
             return;
         }

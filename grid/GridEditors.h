@@ -117,6 +117,8 @@ private:
     void ShowTyped();
     // What a refusal calls the code's value ("duration", "time", ...).
     QString KindWord() const;
+    // A key the mask drops without a word: the cell keeps its value and says why.
+    void RefuseKey(const QString& Key);
 
     // Nothing typed or moved since the value was shown: the next key at the start types anew.
     bool fFresh = false;

@@ -698,7 +698,8 @@ void THourTable::HourTableChanged()
     }
     // A price or duration whose amount the data file and the cloud cannot carry back is refused.
     if (name == kPrice || name == kDuration) {
-        const double hours = name == kDuration ? pgHourTable->GetValueAsDateTime(kDuration, row) * 24 : a->DurationHours();
+        const double hours =
+            name == kDuration ? pgHourTable->GetValueAsDateTime(kDuration, row) * 24 : a->DurationHours();
         const double price = name == kPrice && a->Project()->CloudSettings()->PriceOption() == poPrice
                                  ? pgHourTable->GetValueAsDouble(kPrice, row)
                                  : a->Price();

@@ -620,7 +620,8 @@ TEST_F(GridEditingTest, DurationsStoreWhatWasTyped)
             if (QString(way) != "key")
             {
                 ASSERT_TRUE(ed->isVisible());
-                const bool fourHours = QString(t.Code).contains("long") || (QString(t.Code).contains("hours") && t.Seconds);
+                const bool fourHours =
+                    QString(t.Code).contains("long") || (QString(t.Code).contains("hours") && t.Seconds);
                 EXPECT_EQ(ed->displayText(), FormatClockDuration(t.Seconds, t.StartHours * Hour)
                                                  .rightJustified(fourHours ? (t.Seconds ? 10 : 7) : 0, '0'));
                 EXPECT_EQ(ed->cursorPosition(), 0);
