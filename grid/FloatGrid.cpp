@@ -845,6 +845,17 @@ void TFloatGrid::WriteCellText(int ACol, int ARow, const QString& Text, bool Fro
         if (info.Numeric && TryStrToFloat(text, v))
         {
             v = ConvertValue(ACol, ARow, true, v);
+            if (!IsEnterableNumber(v) || !IsEnterableNumber(ConvertValue(ACol, ARow, false, v)))
+            {
+                // Too large to carry: an open editor keeps the text for the commit to refuse;
+                // anything else leaves the cell as it was.
+                if (editing)
+                    SetCells(ACol, ARow, text);
+                else
+                    RefuseValue(ACol, ARow, TooLargeReason(text));
+                return;
+            }
+            v += 0.0;  // -0 is 0
             double current = 0;
             if (TryStrToFloat(Cells(ACol, ARow), current) && std::fabs(current - v) < 1e-10)
                 return;
@@ -1273,15 +1284,35 @@ void TFloatGrid::RefuseUnreadableEdit()
     const QString typed = Cells(c, r);
     double v = 0;
     const TCodeInfo info = ResolvedInfo(c, r);
-    if (!info.Numeric || typed.trimmed().isEmpty() || TryStrToFloat(typed, v))
+    if (!info.Numeric || typed == fTypedOriginal)
+        return;
+    const bool date = info.Lower.startsWith(QLatin1Char('&')) &&
+                      !(info.Lower.size() >= 3 && info.Lower[2] == QLatin1Char(':'));
+    QString reason;
+    if (typed.trimmed().isEmpty())
+    {
+        // An emptied editor is no value; the Delete key clears a cell on purpose.
+        if (fTypedOriginal.trimmed().isEmpty())
+            return;
+        reason = date ? QStringLiteral("No date was typed.") : QStringLiteral("No number was typed.");
+    }
+    else if (!TryStrToFloat(typed, v))
+        reason = QLatin1Char('"') + typed.trimmed() +
+                 (date ? QStringLiteral("\" is not a valid date.") : QStringLiteral("\" is not a number."));
+    else if (!IsEnterableNumber(v))
+        reason = TooLargeReason(typed.trimmed());
+    else
         return;
     // A number cell never keeps, nor empties itself for, a text that is no number; nothing changed.
     SetCells(c, r, fTypedOriginal);
     fEditCol = fEditRow = -1;
-    const bool date = info.Lower.startsWith(QLatin1Char('&')) &&
-                      !(info.Lower.size() >= 3 && info.Lower[2] == QLatin1Char(':'));
-    RefuseValue(c, r, QLatin1Char('"') + typed.trimmed() +
-                          (date ? QStringLiteral("\" is not a valid date.") : QStringLiteral("\" is not a number.")));
+    RefuseValue(c, r, reason);
+}
+
+QString TFloatGrid::TooLargeReason(const QString& Typed)
+{
+    return QLatin1Char('"') + Typed + QStringLiteral("\" is too large: the limit is ") +
+           FloatToStr(MaxEnteredNumber) + QLatin1Char('.');
 }
 
 bool TFloatGrid::WidenColumnsToTexts()

@@ -467,6 +467,7 @@ private:
     QString fTypedOriginal;
     std::unique_ptr<TQuickHelpBalloonHint> fRefusalHint;
     void RefuseUnreadableEdit();
+    static QString TooLargeReason(const QString& Typed);
     TFloatGridChangedState fChangedState = csUser;
     bool fInOnChange = false;
     std::vector<bool> fBoolLists[8];

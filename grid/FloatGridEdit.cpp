@@ -481,7 +481,14 @@ void TFloatGrid::TypeIntoCell(int ACol, int ARow, QKeyEvent* e)
     if (keypad && (ch == QLatin1Char('.') || ch == QLatin1Char(',')))
         ch = decimal;
     const bool starter = ch.isDigit() || ch == QLatin1Char('.') || ch == QLatin1Char(',') || ch == decimal ||
-                         ch == QLatin1Char('-');
+                         ch == QLatin1Char('-') || (ch == QLatin1Char(':') && IsMaskedDateCode(bare));
+    if (!starter && ch.isLetter() && IsMaskedDateCode(bare))
+    {
+        // A masked cell takes no letters; it keeps its value and says why.
+        RefuseValue(ACol, ARow, QLatin1Char('"') + QString(ch) + QStringLiteral("\" is not a valid ") +
+                                    DateCodeKindWord(bare) + QLatin1Char('.'));
+        return;
+    }
     if (!starter && !IsTextFormat(bare) && !IsSecretFormat(bare))
         return;
     if (IsMaskedDateCode(bare))

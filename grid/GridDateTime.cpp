@@ -8,6 +8,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -396,6 +397,9 @@ bool ParseDuration(const QString& text, TDateTime& value)
         t = t.mid(1).trimmed();
     }
     if (t.isEmpty() || t.size() > 64 || t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+')))
+        return false;
+    // A text without a digit (":" of an emptied editor) is no duration, not zero.
+    if (std::none_of(t.begin(), t.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }))
         return false;
     int separator = t.indexOf(QLatin1Char(':'));
     if (separator < 0)

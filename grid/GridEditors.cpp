@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -101,15 +102,86 @@ QString DateTimeEditText(const QString& Code, const QString& Pattern, TDateTime 
     QString text = ::DateTimeToStr(Code, Value, IncludeSeconds);
     if (KindOf(Code).Duration)
     {
-        // Zeros up to the code's own hour positions, blanks in the spare ones before them.
+        // Zeros up to the pattern's hour positions ("&durationlong" has four).
         const int colon = text.indexOf(QLatin1Char(':'));
-        const int own = LeadingHours(DateTimeEditPattern(Code, IncludeSeconds));
-        if (colon >= 0 && colon < own)
-            text = QString(own - colon, QLatin1Char('0')) + text;
         const int want = LeadingHours(Pattern);
-        if (colon >= 0 && std::max(colon, own) < want)
-            text = QString(want - std::max(colon, own), QLatin1Char(' ')) + text;
+        if (colon >= 0 && colon < want)
+            text = QString(want - colon, QLatin1Char('0')) + text;
     }
+    return text;
+}
+
+int DurationHourDigits(const QString& Code, TDateTime Value, bool IncludeSeconds)
+{
+    const int own = LeadingHours(DateTimeEditPattern(Code, IncludeSeconds));
+    const QString text = ::DateTimeToStr(Code, Value, IncludeSeconds);
+    return std::max(own, int(text.indexOf(QLatin1Char(':'))));
+}
+
+bool IsDurationSeparator(QChar c)
+{
+    return c == QLatin1Char(':') || c == QLatin1Char('.') || c == GridDateFormats(false).TimeSeparator;
+}
+
+QString TypedDurationText(const QString& Code, bool IncludeSeconds, const QString& Typed, QString& Pattern, int& Caret)
+{
+    const QString own = DateTimeEditPattern(Code, IncludeSeconds);
+    const int ownHours = LeadingHours(own);
+    const int fields = int(own.count(QLatin1Char(':'))) + 1;
+    QStringList groups{QString()};
+    for (const QChar c : Typed)
+    {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            groups.last() += c;
+        else if (IsDurationSeparator(c) && groups.size() < fields)
+            groups << QString();
+    }
+    std::vector<QString> values(static_cast<size_t>(fields));
+    std::vector<int> widths(static_cast<size_t>(fields), 2);
+    widths[0] = ownHours;
+    const bool separated = groups.size() > 1;
+    if (separated)
+    {
+        // The hours typed before the separator are all hours, however many.
+        values[0] = groups[0].left(MaxTypedHourDigits);
+        widths[0] = std::max(ownHours, int(values[0].size()));
+    }
+    int field = separated ? 1 : 0;
+    for (int g = separated ? 1 : 0; g < groups.size(); ++g)
+    {
+        field = std::max(field, g);
+        for (const QChar c : groups[g])
+        {
+            while (field < fields && int(values[size_t(field)].size()) >= widths[size_t(field)])
+                ++field;
+            if (field >= fields)
+                break;
+            values[size_t(field)] += c;
+        }
+    }
+    const QChar separator = GridDateFormats(false).TimeSeparator;
+    Pattern = QString(widths[0], QLatin1Char('h')) + own.mid(ownHours);
+    QString text;
+    Caret = 0;
+    std::vector<int> starts(static_cast<size_t>(fields), 0);
+    for (int f = 0; f < fields; ++f)
+    {
+        if (f > 0)
+            text += separator;
+        starts[size_t(f)] = int(text.size());
+        const QString& v = values[size_t(f)];
+        const int width = widths[size_t(f)];
+        if (f == 0 && separated)
+            text += QString(width - int(v.size()), QLatin1Char('0')) + v;  // complete: "2:" is 02
+        else
+            text += v + QString(width - int(v.size()), QLatin1Char(' '));
+        if (!v.isEmpty())
+            Caret = starts[size_t(f)] + (f == 0 && separated ? width : int(v.size()));
+    }
+    // Just after a separator the caret waits at the start of the next field.
+    if (separated && !Typed.isEmpty() && IsDurationSeparator(Typed.back()))
+        Caret = std::max(Caret, starts[size_t(std::min(int(groups.size()) - 1, fields - 1))]);
+    Caret = std::min(Caret, int(text.size()));
     return text;
 }
 
@@ -127,7 +199,12 @@ bool DateTimeEditValue(const QString& Code, const QString& Text, bool IncludeSec
     else if (k.Date)
         ok = TryStrToDate(t, v, fs);
     else if (k.Duration)
-        ok = !t.contains(QLatin1Char(' ')) && ParseDuration(t, v);
+    {
+        // A blank left in a digit position is no digit: "2 :30" is 2:30.
+        QString digits = t;
+        digits.remove(QLatin1Char(' '));
+        ok = ParseDuration(digits, v);
+    }
     if (ok)
         Value = v;
     return ok;
@@ -145,6 +222,16 @@ bool RollDateTimeDigit(const QString& Code, QString& Text, int Pos, int Step, bo
         return false;
     Text = rolled;
     return true;
+}
+
+QString DateCodeKindWord(const QString& Code)
+{
+    const TDateKind k = KindOf(Code);
+    if (k.Duration)
+        return QStringLiteral("duration");
+    if (k.Date && k.Time)
+        return QStringLiteral("date and time");
+    return k.Date ? QStringLiteral("date") : QStringLiteral("time");
 }
 
 bool IsMaskedDateCode(const QString& Code)
@@ -258,18 +345,23 @@ bool TDateTimeInplaceEdit::EditedValue(TDateTime& Value)
     return DateTimeEditValue(fFormatStr, displayText(), GridIncludeSeconds, Value);
 }
 
+QString TDateTimeInplaceEdit::KindWord() const
+{
+    return DateCodeKindWord(fFormatStr);
+}
+
+void TDateTimeInplaceEdit::RefuseKey(const QString& Key)
+{
+    if (Col >= 0)
+        fGrid->RefuseValue(Col, Row, QLatin1Char('"') + Key + QStringLiteral("\" is not a valid ") + KindWord() + QLatin1Char('.'));
+}
+
 QString TDateTimeInplaceEdit::RefusedReason()
 {
     const QString typed = displayText().trimmed();
-    const QString l = fFormatStr.toLower();
-    QString what = QStringLiteral("time");
-    if (l.contains(QLatin1String("duration")))
-        what = QStringLiteral("duration");
-    else if (l.contains(QLatin1String("date")) && l.contains(QLatin1String("time")))
-        what = QStringLiteral("date and time");
-    else if (l.contains(QLatin1String("date")))
-        what = QStringLiteral("date");
-    return QLatin1Char('"') + typed + QStringLiteral("\" is not a valid ") + what + QLatin1Char('.');
+    if (!std::any_of(typed.begin(), typed.end(), [](QChar c) { return c.isDigit(); }))
+        return QStringLiteral("No ") + KindWord() + QStringLiteral(" was typed.");
+    return QLatin1Char('"') + typed + QStringLiteral("\" is not a valid ") + KindWord() + QLatin1Char('.');
 }
 
 TDateTime TDateTimeInplaceEdit::DateTime()
@@ -283,30 +375,30 @@ TDateTime TDateTimeInplaceEdit::DateTime()
 void TDateTimeInplaceEdit::SetDateTime(TDateTime Value)
 {
     fDateTime = Value;
-    fPattern = DateTimeEditPattern(fFormatStr, GridIncludeSeconds);
-    if (KindOf(fFormatStr).Duration)
-    {
-        // Durations get the hour positions their value needs and, when the code has only two,
-        // a spare one in front (shown blank) so that 100 hours and more can be typed.
-        const int own = LeadingHours(fPattern);
-        const int needed = int(::DateTimeToStr(fFormatStr, Value, GridIncludeSeconds).indexOf(QLatin1Char(':')));
-        fPattern = DateTimeEditPattern(fFormatStr, GridIncludeSeconds, std::max(own, needed) + (own < 4 ? 1 : 0));
-    }
+    // A duration shows whole: 100 hours and more get the hour positions they need.
+    fPattern = KindOf(fFormatStr).Duration
+                   ? DateTimeEditPattern(fFormatStr, GridIncludeSeconds,
+                                         DurationHourDigits(fFormatStr, Value, GridIncludeSeconds))
+                   : DateTimeEditPattern(fFormatStr, GridIncludeSeconds);
     setInputMask(DateTimeEditMask(fPattern));
     ShowText(DateTimeEditText(fFormatStr, fPattern, Value, GridIncludeSeconds));
     fUserChanged = false;
+    fFresh = true;
+    fTyped.clear();
+    fTypedCaret = -1;
     Special = 0;
 }
 
 void TDateTimeInplaceEdit::ShowText(const QString& Text)
 {
-    // A masked setText drops leading blanks and fills from the left: insert after them instead.
-    int blanks = 0;
-    while (blanks < Text.size() && Text[blanks] == QLatin1Char(' '))
-        ++blanks;
+    // Digit by digit at their positions: a masked setText would shift the text over blanks.
     setText(QString());
-    setCursorPosition(blanks);
-    insert(Text.mid(blanks));
+    for (int i = 0; i < Text.size() && i < fPattern.size(); ++i)
+        if (Text[i].isDigit() && IsDigitLetter(fPattern[i]))
+        {
+            setCursorPosition(i);
+            insert(QString(Text[i]));
+        }
 }
 
 void TDateTimeInplaceEdit::CaretHome()
@@ -326,6 +418,82 @@ int TDateTimeInplaceEdit::LastDigitPos() const
     return -1;
 }
 
+void TDateTimeInplaceEdit::ShowTyped()
+{
+    int caret = 0;
+    const QString text = TypedDurationText(fFormatStr, GridIncludeSeconds, fTyped, fPattern, caret);
+    setInputMask(DateTimeEditMask(fPattern));
+    ShowText(text);
+    setCursorPosition(caret);
+    fTypedCaret = cursorPosition();
+    fUserChanged = true;
+}
+
+bool TDateTimeInplaceEdit::DurationKey(QKeyEvent* e)
+{
+    switch (e->key())
+    {
+    case Qt::Key_Shift:  // the Shift of ":" must not end typing from the start
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+        return false;
+    default:
+        break;
+    }
+    const bool fresh = fFresh;
+    fFresh = false;
+    const Qt::KeyboardModifiers mods = e->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    const bool typing = !fTyped.isEmpty() && cursorPosition() == fTypedCaret && !hasSelectedText();
+    if (e->key() == Qt::Key_Backspace && mods == Qt::NoModifier && typing)
+    {
+        fTyped.chop(1);
+        ShowTyped();
+        return true;
+    }
+    const QString t = e->text();
+    if (t.size() != 1 || mods != Qt::NoModifier || !t[0].isPrint())
+    {
+        fTyped.clear();
+        return false;
+    }
+    const QChar c = t[0];
+    const bool digit = c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    if (!digit && !IsDurationSeparator(c))
+    {
+        // The mask would drop it without a word; the cell keeps its value and says why.
+        RefuseKey(t);
+        return true;
+    }
+    if ((fresh && cursorPosition() == 0 && !hasSelectedText()) || typing)
+    {
+        // Typed from the start: the keys make the text, as the pattern reads them.
+        fTyped += c;
+        ShowTyped();
+        TDateTime v = 0;
+        if (digit && cursorPosition() > LastDigitPos() && EditedValue(v))
+            Commit();
+        return true;
+    }
+    fTyped.clear();
+    if (digit)
+        return false;
+    // A separator ends the field the caret is in: its positions after the caret are left blank.
+    QString text = displayText();
+    int pos = cursorPosition();
+    if (pos >= int(fPattern.size()))
+        return true;
+    while (pos < int(fPattern.size()) && IsDigitLetter(fPattern[pos]))
+        text[pos++] = QLatin1Char(' ');
+    ShowText(text);
+    setCursorPosition(std::min(pos + 1, int(fPattern.size())));
+    fUserChanged = true;
+    return true;
+}
+
 void TDateTimeInplaceEdit::keyPressEvent(QKeyEvent* e)
 {
     if (CloseKey(e))
@@ -334,6 +502,8 @@ void TDateTimeInplaceEdit::keyPressEvent(QKeyEvent* e)
     if (e->key() == Qt::Key_Space && mods == Qt::NoModifier)
     {
         // From the date to the time part.
+        fFresh = false;
+        fTyped.clear();
         const int blank = displayText().indexOf(QLatin1Char(' '));
         if (blank >= 0 && blank + 1 < displayText().size())
             setSelection(blank + 1, 1);
@@ -343,6 +513,8 @@ void TDateTimeInplaceEdit::keyPressEvent(QKeyEvent* e)
     }
     if (e->key() == Qt::Key_Up || e->key() == Qt::Key_Down)
     {
+        fFresh = false;
+        fTyped.clear();
         int pos = cursorPosition();
         if (hasSelectedText())
             pos = selectedText().size() == 1 ? selectionStart() : -1;
@@ -358,12 +530,40 @@ void TDateTimeInplaceEdit::keyPressEvent(QKeyEvent* e)
         return;
     }
     Special = 0;
+    if (KindOf(fFormatStr).Duration)
+    {
+        if (DurationKey(e))
+        {
+            e->accept();
+            return;
+        }
+    }
+    else
+    {
+        fFresh = false;
+        const QString t = e->text();
+        if (t.size() == 1 && t[0].isLetter() && !(mods & (Qt::ControlModifier | Qt::AltModifier)))
+        {
+            // The mask would drop it without a word.
+            RefuseKey(t);
+            e->accept();
+            return;
+        }
+    }
     const bool typed = !e->text().isEmpty() && e->text()[0].isDigit();
     QLineEdit::keyPressEvent(e);
     // The last position typed: the value is complete once it reads.
     TDateTime v = 0;
     if (typed && fUserChanged && cursorPosition() > LastDigitPos() && EditedValue(v))
         Commit();
+}
+
+void TDateTimeInplaceEdit::mousePressEvent(QMouseEvent* e)
+{
+    // A click places the caret: typing goes on from there as the mask says.
+    fFresh = false;
+    fTyped.clear();
+    TGridCellEditor<QLineEdit>::mousePressEvent(e);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -12,19 +12,34 @@ class TFloatGrid;
 
 // The edit pattern of a masked date code ("&date", "&time", "&datetime", "&duration",
 // "&durationlong", "&durationhours"): the grid short date and/or "hh:mm" ("hh:mm:ss" with
-// seconds); durations get at least MinHourDigits hour positions so that long durations fit.
+// seconds); durations get at least MinHourDigits hour positions so that a long value shows whole.
 QString DateTimeEditPattern(const QString& Code, bool IncludeSeconds, int MinHourDigits = 0);
 // The line edit's input mask for a pattern: d, M, y, h, m and s are digit positions shown as
 // a blank when empty; "/" and ":" stand for the date and time separators; the rest is literal.
 QString DateTimeEditMask(const QString& Pattern);
 // The editor text of a value: the grid text of the code; duration hours zero-padded to the
-// code's own hour positions and blank-padded to the pattern's.
+// pattern's hour positions.
 QString DateTimeEditText(const QString& Code, const QString& Pattern, TDateTime Value, bool IncludeSeconds);
-// Reads an editor text by the code: date and time, time, date (grid date formats) or duration.
+// The hour positions a duration value needs in the editor: the code's own, more for 100 hours
+// and more.
+int DurationHourDigits(const QString& Code, TDateTime Value, bool IncludeSeconds);
+// Whether a typed character moves on to the next field of a duration.
+bool IsDurationSeparator(QChar c);
+// Hours typed before a separator are kept up to this many digits.
+constexpr int MaxTypedHourDigits = 6;
+// The editor text of the keys typed into a duration from its start: digits fill the code's
+// pattern position by position (four digits of "hh:mm" are hours and minutes); a separator
+// ends the field, so "2:30" is 02:30 and "125:30" widens the hours. Pattern gets the pattern
+// of the text, Caret the position after the last key.
+QString TypedDurationText(const QString& Code, bool IncludeSeconds, const QString& Typed, QString& Pattern, int& Caret);
+// Reads an editor text by the code: date and time, time, date (grid date formats) or duration
+// (a blank in a duration is no digit; a text without digits does not read).
 bool DateTimeEditValue(const QString& Code, const QString& Text, bool IncludeSeconds, TDateTime& Value);
 // Rolls the digit at Pos by Step (+1 or -1, 9 wraps to 0 and 0 to 9) when the new text still
 // reads as a value of the code; false (Text unchanged) otherwise.
 bool RollDateTimeDigit(const QString& Code, QString& Text, int Pos, int Step, bool IncludeSeconds);
+// What a refusal calls the value of a masked date code: "duration", "date and time", "date", "time".
+QString DateCodeKindWord(const QString& Code);
 // Whether a code is edited in the masked editor when a key is typed into its cell.
 bool IsMaskedDateCode(const QString& Code);
 
@@ -82,20 +97,34 @@ public:
     void SetFormatStr(const QString& Code);
     // The value of the text, or the last valid value when the text does not read.
     TDateTime DateTime();
-    // Shows a value; durations get hour positions for 100 hours and more.
+    // Shows a value; a duration of 100 hours and more shows whole.
     void SetDateTime(TDateTime Value);
-    // The caret to the first position shown (past blank spare positions).
+    // The caret to the first position shown.
     void CaretHome();
 
 protected:
     bool EditedValue(TDateTime& Value) override;
     QString RefusedReason() override;
     void keyPressEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
 
 private:
     int LastDigitPos() const;
     void ShowText(const QString& Text);
+    // Duration keys: typing from the start, separators and keys no duration takes. True when
+    // the key was handled.
+    bool DurationKey(QKeyEvent* e);
+    void ShowTyped();
+    // What a refusal calls the code's value ("duration", "time", ...).
+    QString KindWord() const;
+    // A key the mask drops without a word: the cell keeps its value and says why.
+    void RefuseKey(const QString& Key);
 
+    // Nothing typed or moved since the value was shown: the next key at the start types anew.
+    bool fFresh = false;
+    // The keys typed from the start while the caret stays after them; empty when not typing so.
+    QString fTyped;
+    int fTypedCaret = -1;
     TDateTime fDateTime = 0;
     QString fFormatStr = QStringLiteral("DateTime");
     QString fPattern;

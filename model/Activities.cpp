@@ -190,15 +190,18 @@ TZentavoActiveState TZentavoActivity::ActiveState() const
 
 double TZentavoActivity::Euro() const
 {
-    switch (fTaskType) {
+    return AmountOf(fTaskType, DurationHours(), fPrice);
+}
+
+double TZentavoActivity::AmountOf(TZentavoTaskType TaskType, double Hours, double Price)
+{
+    switch (TaskType) {
     case ttStandard:
-        return DurationHours() * fPrice;
+        return Hours * Price;
     case ttFixPrice:
-        return fPrice;
-    case ttBudget: {
-        const double hours = DurationHours();
-        return hours == 0 ? fPrice : hours * fPrice;
-    }
+        return Price;
+    case ttBudget:
+        return Hours == 0 ? Price : Hours * Price;
     }
     return 0;
 }

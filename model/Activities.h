@@ -92,6 +92,8 @@ public:
     TZentavoActiveState ActiveState() const;
     // Hours x price, the fixed price, or for a budget its price at 0 hours.
     double Euro() const;
+    // The amount an activity of that task type, hours and price comes to (as Euro()).
+    static double AmountOf(TZentavoTaskType TaskType, double Hours, double Price);
     // 0 while the project hides prices.
     double DisplayEuro() const;
     double DisplayPrice() const;

@@ -99,8 +99,7 @@ void PopupMenuAt(QMenu* Menu, QWidget* Control, const TMenuAnchor& Anchor)
 
 QString MenuCaption(const QString& Name)
 {
-    QString caption = Name;
-    return caption.replace(QLatin1Char('&'), QLatin1String("&&"));
+    return CaptionText(Name);
 }
 
 QString CompactTaskCaption(const QString& Task)

@@ -1,11 +1,14 @@
 #include "app/mainwindow/HourTable.h"
 
 #include "controls/paint/DPIScaling.h"
+#include "model/CloudSettings.h"
 #include "model/Projects.h"
+#include "model/ZentavoHelpers.h"
 #include "model/Zentavo.h"
 #include "platform/Colors.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
+#include "platform/core/NumberText.h"
 #include "reports/invoices/ZentavoCreateInvoice.h"
 #include "reports/invoices/ZentavoCreateInvoiceOptionsDialog.h"
 
@@ -589,7 +592,7 @@ void THourTable::FillHourTable(TZentavoProject* Project, TZentavoActivity* Selec
         pgHourTable->FocusCell(std::max(1, pgHourTable->Col()), selectRow);
     fFilling = false;
 
-    ShowProjectTime(HoursMinutesText(fTotals.TotalHours));
+    ShowProjectTime(FormatDuration(false, false, fTotals.TotalHours));
     ShowTableTotals();
     if (OnCloudStatus)
         OnCloudStatus();
@@ -701,6 +704,20 @@ void THourTable::HourTableChanged()
         WriteRow(row, a);
         pgHourTable->ClearUpdate();
         return;
+    }
+    // A price or duration whose amount the data file and the cloud cannot carry back is refused.
+    if (name == kPrice || name == kDuration) {
+        const double hours =
+            name == kDuration ? pgHourTable->GetValueAsDateTime(kDuration, row) * 24 : a->DurationHours();
+        const double price = name == kPrice && a->Project()->CloudSettings()->PriceOption() == poPrice
+                                 ? pgHourTable->GetValueAsDouble(kPrice, row)
+                                 : a->Price();
+        if (!IsEnterableNumber(TZentavoActivity::AmountOf(a->TaskType(), hours, price))) {
+            WriteRow(row, a);
+            pgHourTable->ClearUpdate();
+            pgHourTable->RefuseValue(col, row, QStringLiteral("The total of this activity would be too large."));
+            return;
+        }
     }
     a->SetModified();
     bool stopped = false;
@@ -1134,7 +1151,7 @@ void THourTable::UpdateTotals()
     fTotals = {};
     for (TZentavoActivity* a : pgHourTableList)
         fTotals.Add(*a);
-    ShowProjectTime(fProject ? HoursMinutesText(fTotals.TotalHours) : QString());
+    ShowProjectTime(fProject ? FormatDuration(false, false, fTotals.TotalHours) : QString());
     ShowTableTotals();
     fgTotals->InvalidateGrid();
 }

@@ -129,13 +129,6 @@ TRowPrice StoredRowPrice(bool UseTaskPrice, const QString& PriceText)
     return PriceText.trimmed().isEmpty() ? TRowPrice::LookupTask : TRowPrice::FromCell;
 }
 
-QString HoursMinutesText(TDateTime Days)
-{
-    // Split the rounded minutes, so 59.7 minutes gives "1 hours 0 min", never "0 hours 60 min".
-    const qint64 minutes = qint64(std::nearbyint(Days * 1440));
-    return Format(QStringLiteral("%d hours %d min"), {minutes / 60, minutes % 60});
-}
-
 TInvoiceState InvoiceStateIn(const TZentavoInvoiceList* Invoices, const QString& Number)
 {
     if (Number.isEmpty())

@@ -100,9 +100,6 @@ void StoredRowTimes(TDateTime StartDate, TDateTime StartTime, TDateTime EndDate,
 enum class TRowPrice { LookupRemembered, FromCell, LookupTask };
 TRowPrice StoredRowPrice(bool UseTaskPrice, const QString& PriceText);
 
-// "%d hours %d min" from days, split from the rounded total of minutes.
-QString HoursMinutesText(TDateTime Days);
-
 // The invoice an activity refers to, as the guard sees it.
 enum class TInvoiceState { NoNumber, Missing, Draft, Submitted, Approved, Paid, Rejected, Other };
 

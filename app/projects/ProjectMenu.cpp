@@ -309,7 +309,7 @@ void TProjectMenuFrame::RebuildTags(bool AddTagEnabled)
     fProject->GetAttributes(own);
     fTags = ProjectMenu::TagItems(known, marked, own, AddTagEnabled);
     for (size_t i = 0; i < fTags.size(); ++i) {
-        QAction* a = pmTags->addAction(fTags[i].Caption);
+        QAction* a = pmTags->addAction(CaptionText(fTags[i].Caption));
         a->setCheckable(true);
         a->setChecked(fTags[i].Checked);
         a->setEnabled(fTags[i].Enabled);
@@ -374,7 +374,7 @@ void TProjectMenuFrame::Addnewtag1Click()
     // ";" separates the entries: a tag cannot hold one.
     caption.remove(QLatin1Char(';'));
     if (ProjectMenu::AddTag(fTags, caption)) {
-        QAction* a = pmTags->addAction(caption);
+        QAction* a = pmTags->addAction(CaptionText(caption));
         a->setCheckable(true);
         a->setChecked(true);
         const int index = int(fTags.size()) - 1;

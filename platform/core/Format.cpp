@@ -484,3 +484,9 @@ QString Format(const QString& fmt, std::initializer_list<FormatArg> argList)
     }
     return out;
 }
+
+QString CaptionText(const QString& userText)
+{
+    QString caption = userText;
+    return caption.replace(QLatin1Char('&'), QLatin1String("&&"));
+}

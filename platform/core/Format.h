@@ -65,3 +65,8 @@ QString FormatExponentFloat(double value, int precision, int expDigits, QChar de
 // "1-$", "1$-", "-1 $", "-$ 1", "1 $-", "$ 1-", "$ -1", "1- $", "($ 1)", "(1 $)"). An amount
 // that shows as zero takes the positive form.
 QString ApplyCurrencyFormat(const QString& amount, bool negative, const TFormatSettings& settings);
+
+// A user's text (a client, project, task, status, user or template name, a description) for a
+// caption that reads "&" as a shortcut mark (buttons, check boxes, radio buttons, menu entries,
+// actions): every "&" doubled so that it shows as written.
+QString CaptionText(const QString& userText);

@@ -555,6 +555,11 @@ bool TryStrToFloat(const QString& s, double& value, const TFormatSettings& setti
     return true;
 }
 
+bool IsEnterableNumber(double value)
+{
+    return std::isfinite(value) && std::fabs(value) < MaxEnteredNumber;
+}
+
 double StrToFloat(const QString& s, const TFormatSettings& settings)
 {
     double v = 0;

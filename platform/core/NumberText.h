@@ -57,6 +57,11 @@ QString FormatFloat(const QString& pattern, double value, const TFormatSettings&
 // Blanks around, an optional sign, digits with the settings' decimal separator (no thousand
 // separators), an optional exponent. Values beyond the double range fail.
 bool TryStrToFloat(const QString& s, double& value, const TFormatSettings& settings = FormatSettings());
+// Numbers the user enters (prices, rates, amounts, VAT, durations in hours): finite and below
+// 10^13 in size, so that the 15 significant digits of the data file and the cloud carry them
+// back exactly with their cents.
+constexpr double MaxEnteredNumber = 1e13;
+bool IsEnterableNumber(double value);
 // Raises EConvertError "'%s' is not a valid floating point value".
 double StrToFloat(const QString& s, const TFormatSettings& settings = FormatSettings());
 double StrToFloatDef(const QString& s, double def, const TFormatSettings& settings = FormatSettings());

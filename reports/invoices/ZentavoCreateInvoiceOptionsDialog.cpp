@@ -73,13 +73,13 @@ bool TCreateInvoiceOptionsDialog::Execute(TZentavoActivityList& List, bool Allow
     TZentavoProject* project = List[0]->Project();
     if (project)
     {
-        dlg.rbAllProjectActivities->setText(QStringLiteral("This project: ") + project->Name());
+        dlg.rbAllProjectActivities->setText(QStringLiteral("This project: ") + CaptionText(project->Name()));
         const TZentavoClient* client = project->ClientNumber().isEmpty() || !project->Zentavo()
                                            ? nullptr
                                            : project->Zentavo()->Clients()->GetClientByNumber(project->ClientNumber());
         if (!project->ClientNumber().isEmpty())
             dlg.rbAllClientActivities->setText(QStringLiteral("This client: ") +
-                                               (client ? client->DisplayText() : project->ClientNumber()));
+                                               CaptionText(client ? client->DisplayText() : project->ClientNumber()));
         else
             dlg.rbAllClientActivities->setEnabled(false);
     }

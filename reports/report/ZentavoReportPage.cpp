@@ -809,9 +809,7 @@ void TReportFrame::UpdateSettingsMenu()
         if (IsProjectSettingName(name))
             continue;
         // The caption shows the name as it is; the entry loads by its data, not its caption.
-        QString caption = name;
-        caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
-        QAction* entry = PopupMenu1->addAction(caption);
+        QAction* entry = PopupMenu1->addAction(CaptionText(name));
         entry->setData(name);
         connect(entry, &QAction::triggered, this, [this, entry] { SettingMenuClick(entry->data().toString()); });
     }

@@ -163,15 +163,6 @@ TEST(HourTableRules, StoredRowTimesAndPrice)
     EXPECT_EQ(StoredRowPrice(false, " "), TRowPrice::LookupTask);
 }
 
-TEST(HourTableRules, HoursAndMinutesFromRoundedMinutes)
-{
-    EXPECT_EQ(HoursMinutesText(0), "0 hours 0 min");
-    EXPECT_EQ(HoursMinutesText(90.0 / 1440), "1 hours 30 min");
-    EXPECT_EQ(HoursMinutesText(119.7 / 1440), "2 hours 0 min");  // never "1 hours 60 min"
-    EXPECT_EQ(HoursMinutesText(59.4 / 1440), "0 hours 59 min");
-    EXPECT_EQ(HoursMinutesText(30 * 24.0 / 24), "720 hours 0 min");
-}
-
 TEST(HourTableRules, InvoiceGuardDecisions)
 {
     using S = TInvoiceState;

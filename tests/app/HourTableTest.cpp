@@ -161,6 +161,65 @@ TEST_F(HourTableTest, RefusedValuesKeepTheActivityAndSayWhy)
     EXPECT_TRUE(balloon);
 }
 
+// A price or duration whose total the data file and the cloud cannot carry back is refused at
+// the cell; the activity keeps its values and nothing shows "INF".
+TEST_F(HourTableTest, PricesAndDurationsKeepTheTotalCarried)
+{
+    TZentavoActivity* a = AddEntry(project, clock - 200 * Hour, 100, "Work", 10);
+    table->SetSelectedProject(project);
+    TFloatGrid* g = table->pgHourTable;
+    QStringList reasons;
+    g->OnValueRefused = [&](QObject*, int, int, const QString& Reason) { reasons << Reason; };
+    struct Case {
+        const char* typed;
+        double price;
+        const char* reason;
+    } cases[] = {
+        {"1E308", 10, "\"1E308\" is too large: the limit is 10000000000000."},
+        {"1e12", 10, "The total of this activity would be too large."},
+        {"25.5", 25.5, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        reasons.clear();
+        g->FocusCell(Col("Price"), 1);
+        Key(g, Qt::Key_F2);
+        ASSERT_TRUE(g->EditorMode());
+        g->InplaceEditor()->selectAll();
+        g->InplaceEditor()->del();
+        g->InplaceEditor()->insert(c.typed);
+        emit g->InplaceEditor()->textEdited(g->InplaceEditor()->text());
+        Key(g->InplaceEditor(), Qt::Key_Return);
+        EXPECT_EQ(a->Price(), c.price);
+        EXPECT_EQ(reasons, QString(c.reason).isEmpty() ? QStringList() : QStringList{c.reason});
+        EXPECT_TRUE(std::isfinite(a->Euro()));
+        EXPECT_FALSE(Display(g, Col("Total"), 1).contains("INF")) << Display(g, Col("Total"), 1).toStdString();
+    }
+    // A duration that would take the total beyond what is carried.
+    a->SetPrice(9e10);
+    table->FillHourTable(project, a);
+    reasons.clear();
+    const TDateTime end = a->EndTime();
+    g->FocusCell(Col("Duration"), 1);
+    Key(g, Qt::Key_F2);
+    ASSERT_TRUE(g->DateTimeEditor()->isVisible());
+    KeyText(g->DateTimeEditor(), "200:00");
+    EXPECT_EQ(a->EndTime(), end);
+    EXPECT_EQ(reasons, QStringList{"The total of this activity would be too large."});
+}
+
+// The time under the project's name counts whole minutes, seconds dropped, like the other
+// duration texts.
+TEST_F(HourTableTest, ProjectTimeCountsWholeMinutes)
+{
+    TZentavoActivity* a = AddEntry(project, clock - 1, 35.0 / 3600);
+    table->SetSelectedProject(project);
+    EXPECT_EQ(table->lblProjectTime->text(), "0 hours 0 min");
+    a->SetEndTime(a->StartTime() + 119.7 / 1440);
+    table->FillHourTable(project, a);
+    EXPECT_EQ(table->lblProjectTime->text(), "1 hours 59 min");
+}
+
 TEST_F(HourTableTest, FillsSortedOpenRowsAndTotals)
 {
     AddEntry(project, clock - 1, 2, "Work", 10);          // second

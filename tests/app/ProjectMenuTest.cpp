@@ -420,6 +420,16 @@ TEST_F(ProjectMenuTest, TagMenuRebuildsAndWritesInMenuOrder)
     menu->Addnewtag1Click();
     EXPECT_EQ(menu->pmTags->actions().size(), 6);
     EXPECT_EQ(local->Attributes(), "billable;review");
+    // A tag with "&" is shown as written, not as a shortcut mark.
+    dialogs.steps << answer("R&D");
+    menu->Addnewtag1Click();
+    EXPECT_EQ(menu->pmTags->actions().last()->text(), "R&&D");
+    EXPECT_EQ(local->Attributes(), "billable;review;R&D");
+    menu->Fill();
+    QStringList shown;
+    for (QAction* a : menu->pmTags->actions())
+        shown << a->text();
+    EXPECT_TRUE(shown.contains("R&&D")) << shown.join("|").toStdString();
 
     // A reader sees the tags but may change only the account-wide ones (none here).
     SignIn(kReader);

@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -231,6 +232,55 @@ TEST_F(SettingsPageTest, ColourPickersShareTheirLookInEveryUse)
         EXPECT_EQ(picker->DefaultText(), "Standard") << c.use;
         EXPECT_EQ(picker->CustomText(), "Custom") << c.use;
     }
+}
+
+// Prices and VAT typed into the task list: what the data file and the cloud cannot carry back
+// is refused at the cell and the task keeps its value.
+TEST_F(SettingsPageTest, TaskPricesAndVatStayWithinWhatIsCarried)
+{
+    form->SetPageType(pptConfig);
+    TZentavoTask* task = root->Tasks()->GetTask(0);
+    task->SetPrice(50);
+    task->SetVAT(0.21);
+    page->UpdateTaskList();
+    TFloatGrid* g = page->fgTasks;
+    // The text editor opens only in a grid on screen.
+    form->show();
+    for (QWidget* w = g; w; w = w->parentWidget())
+        w->setVisible(true);
+    QStringList refused;
+    g->OnValueRefused = [&](QObject*, int, int, const QString& Reason) { refused << Reason; };
+    struct Case {
+        const char* column;
+        const char* typed;
+        double price, vat;
+        bool refusedIt;
+    } cases[] = {
+        {"Price", "1E308", 50, 0.21, true},
+        {"Price", "1e15", 50, 0.21, true},
+        {"VAT", "1E308", 50, 0.21, true},
+        {"Price", "75.5", 75.5, 0.21, false},
+        {"VAT", "19", 75.5, 0.19, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " " + c.typed);
+        refused.clear();
+        g->FocusCell(Col(g, c.column), 1);
+        QKeyEvent f2(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
+        QApplication::sendEvent(g, &f2);
+        ASSERT_TRUE(g->EditorMode());
+        QLineEdit* ed = g->InplaceEditor();
+        ed->selectAll();
+        ed->del();
+        ed->insert(QString::fromLatin1(c.typed));
+        emit ed->textEdited(ed->text());
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(ed, &enter);
+        EXPECT_DOUBLE_EQ(task->Price(), c.price);
+        EXPECT_DOUBLE_EQ(task->VAT(), c.vat);
+        EXPECT_EQ(refused.size(), c.refusedIt ? 1 : 0) << refused.join("|").toStdString();
+    }
+    g->OnValueRefused = nullptr;
 }
 
 TEST_F(SettingsPageTest, TaskEditsRenamesDefaultsVatAndTheLastTask)

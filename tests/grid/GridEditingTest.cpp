@@ -396,9 +396,12 @@ TEST(GridEditorsTest, MaskDerivation)
         EXPECT_EQ(pattern, t.Pattern) << t.Code;
         EXPECT_EQ(DateTimeEditMask(pattern), t.Mask) << t.Code;
     }
-    EXPECT_EQ(DateTimeEditText("&duration", "hhh:mm", 5.5 * Hour, false), " 05:30");
-    EXPECT_EQ(DateTimeEditText("&duration", "hhhh:mm", 125.5 * Hour, false), " 125:30");
+    EXPECT_EQ(DateTimeEditText("&duration", "hh:mm", 5.5 * Hour, false), "05:30");
+    EXPECT_EQ(DateTimeEditText("&duration", "hhh:mm", 125.5 * Hour, false), "125:30");
     EXPECT_EQ(DateTimeEditText("&durationlong", "hhhh:mm", 5.5 * Hour, false), "0005:30");
+    EXPECT_EQ(DurationHourDigits("&duration", 5.5 * Hour, false), 2);
+    EXPECT_EQ(DurationHourDigits("&duration", 125.5 * Hour, false), 3);
+    EXPECT_EQ(DurationHourDigits("&durationlong", 125.5 * Hour, false), 4);
     EXPECT_EQ(DateTimeEditText("&time", "hh:mm", 0.25, false), "06:00");
 
     TFormatSettings dutch = TFormatSettings::Invariant();
@@ -503,7 +506,165 @@ TEST_F(GridEditingTest, EnterTabAndEscInTheMaskedEditor)
     EXPECT_EQ(log, QStringList({"changed 1,1 user", "changed 1,2 user"}));
 }
 
-TEST_F(GridEditingTest, LongDurationsFitTheirEditor)
+// The keys typed into a duration from its start, and the text they make.
+TEST(GridEditorsTest, TypedDurationTexts)
+{
+    SetFormatSettings(TFormatSettings::Invariant());
+    InitGridDateFormats();
+    struct TCase
+    {
+        const char* Code;
+        bool Seconds;
+        const char* Typed;
+        const char* Text;
+        const char* Pattern;
+        int Caret;
+    } cases[] = {
+        {"&duration", false, "0", "0 :  ", "hh:mm", 1},
+        {"&duration", false, "02", "02:  ", "hh:mm", 2},
+        {"&duration", false, "024", "02:4 ", "hh:mm", 4},
+        {"&duration", false, "0245", "02:45", "hh:mm", 5},
+        {"&duration", false, "02456", "02:45", "hh:mm", 5},  // no position left
+        {"&duration", false, "2:", "02:  ", "hh:mm", 3},
+        {"&duration", false, "2:3", "02:3 ", "hh:mm", 4},
+        {"&duration", false, "12:30", "12:30", "hh:mm", 5},
+        {"&duration", false, "125:30", "125:30", "hhh:mm", 6},
+        {"&duration", false, ":45", "00:45", "hh:mm", 5},
+        {"&duration", false, "1.5", "01:5 ", "hh:mm", 4},
+        {"&duration", false, "", "  :  ", "hh:mm", 0},
+        {"&durationlong", false, "0245", "0245:  ", "hhhh:mm", 4},
+        {"&durationlong", false, "2:30", "0002:30", "hhhh:mm", 7},
+        {"&durationhours", false, "0245", "02:45", "hh:mm", 5},
+        {"&duration", true, "024530", "02:45:30", "hh:mm:ss", 8},
+        {"&duration", true, "2:30", "02:30:  ", "hh:mm:ss", 5},
+        {"&duration", true, "2:30:", "02:30:  ", "hh:mm:ss", 6},
+        {"&durationhours", true, "2:5:7", "0002:5 :7 ", "hhhh:mm:ss", 9},
+    };
+    for (const TCase& t : cases)
+    {
+        QString pattern;
+        int caret = -1;
+        EXPECT_EQ(TypedDurationText(t.Code, t.Seconds, t.Typed, pattern, caret), t.Text) << t.Code << " " << t.Typed;
+        EXPECT_EQ(pattern, t.Pattern) << t.Code << " " << t.Typed;
+        EXPECT_EQ(caret, t.Caret) << t.Code << " " << t.Typed;
+    }
+    TDateTime v = 0;
+    ASSERT_TRUE(DateTimeEditValue("&duration", "2 :30", false, v));  // a blank is no digit
+    EXPECT_NEAR(v, 2.5 * Hour, 1e-9);
+    EXPECT_FALSE(DateTimeEditValue("&duration", "  :  ", false, v));  // nothing typed is no zero
+}
+
+// Typing into a duration cell the way it shows, opened by a typed first key, F2 or a double
+// click, for short and 100-hour values: what is stored, and what is refused with which reason.
+TEST_F(GridEditingTest, DurationsStoreWhatWasTyped)
+{
+    struct TCase
+    {
+        const char* Code;
+        bool Seconds;
+        double StartHours;
+        const char* Keys;    // "\b" is Backspace; Enter follows when the editor is still open
+        double Hours;        // what is stored (the start when refused)
+        const char* Reason;  // the first refusal, "" when none
+    } cases[] = {
+        {"&Duration", false, 1, "0245", 2.75, ""},
+        {"&Duration", false, 1, "2:30", 2.5, ""},
+        {"&Duration", false, 1, "12:30", 12.5, ""},
+        {"&Duration", false, 1, "02:30", 2.5, ""},
+        {"&Duration", false, 1, "5", 5, ""},
+        {"&Duration", false, 1, "230", 23, ""},  // "23:0 " as the editor shows it
+        {"&Duration", false, 1, ".45", 0.75, ""},
+        {"&Duration", false, 1, "125:30", 125.5, ""},
+        {"&Duration", false, 1, "2599", 1, "\"25:99\" is not a valid duration."},
+        {"&Duration", false, 1, "abc", 1, "\"a\" is not a valid duration."},
+        {"&Duration", false, 1, "1\b", 1, "No duration was typed."},
+        {"&Duration", false, 125.5, "0245", 2.75, ""},
+        {"&Duration", false, 125.5, "2:30", 2.5, ""},
+        {"&Duration", false, 125.5, "130:15", 130.25, ""},
+        {"&durationlong", false, 1, "000245", 2.75, ""},
+        {"&durationlong", false, 1, "2:30", 2.5, ""},
+        {"&durationlong", false, 1, "0245", 245, ""},  // four hour positions
+        {"&durationlong", false, 125.5, "12:15", 12.25, ""},
+        {"&durationhours", false, 1, "0245", 2.75, ""},
+        {"&durationhours", false, 125.5, "0245", 2.75, ""},
+        {"&durationhours", false, 1, "2599", 1, "\"25:99\" is not a valid duration."},
+        {"&Duration", true, 1, "024530", 2.7583333333, ""},
+        {"&Duration", true, 125.5, "2:30", 2.5, ""},
+        {"&durationhours", true, 1, "2:30", 2.5, ""},
+    };
+    const char* ways[] = {"key", "F2", "double click"};
+    for (const TCase& t : cases)
+        for (const char* way : ways)
+        {
+            const QString keys = QString::fromUtf8(t.Keys);
+            SCOPED_TRACE(std::string(t.Code) + (t.Seconds ? " with seconds, " : ", ") + std::to_string(t.StartHours) +
+                         " h, " + way + ": " + t.Keys);
+            GridIncludeSeconds = t.Seconds;
+            Code(t.Code);
+            log.clear();
+            Track();
+            QStringList refused;
+            grid->OnValueRefused = [&](QObject*, int, int, const QString& Reason) { refused << Reason; };
+            grid->SetCell(1, 1, t.StartHours * Hour);
+            grid->FocusCell(1, 1);
+            TDateTimeInplaceEdit* ed = grid->DateTimeEditor();
+            if (QString(way) == "F2")
+                Key(grid.get(), Qt::Key_F2);
+            else if (QString(way) == "double click")
+            {
+                const QPoint p = grid->CellRect(1, 1).center();
+                QMouseEvent dbl(QEvent::MouseButtonDblClick, p, grid->viewport()->mapToGlobal(p), Qt::LeftButton,
+                                Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(grid->viewport(), &dbl);
+            }
+            if (QString(way) != "key")
+            {
+                ASSERT_TRUE(ed->isVisible());
+                const bool fourHours =
+                    QString(t.Code).contains("long") || (QString(t.Code).contains("hours") && t.Seconds);
+                EXPECT_EQ(ed->displayText(), FormatClockDuration(t.Seconds, t.StartHours * Hour)
+                                                 .rightJustified(fourHours ? (t.Seconds ? 10 : 7) : 0, '0'));
+                EXPECT_EQ(ed->cursorPosition(), 0);
+            }
+            for (int i = 0; i < keys.size(); ++i)
+            {
+                const QChar ch = keys[i];
+                QWidget* target = ed->isVisible() ? static_cast<QWidget*>(ed) : grid.get();
+                if (ch == u'\b')
+                    Key(target, Qt::Key_Backspace);
+                else if (ch.isDigit())
+                    Key(target, Qt::Key_0 + ch.digitValue(), QString(ch));
+                else if (ch == u':')
+                {
+                    // As a keyboard sends it: Shift goes down first.
+                    if (ed->isVisible())
+                        Key(target, Qt::Key_Shift, QString(), Qt::ShiftModifier);
+                    Key(target, Qt::Key_Colon, QString(ch), Qt::ShiftModifier);
+                }
+                else if (ch == u'.')
+                    Key(target, Qt::Key_Period, QString(ch));
+                else
+                    Key(target, Qt::Key_A + (ch.unicode() - 'a'), QString(ch));
+            }
+            if (ed->isVisible())
+                Key(ed, Qt::Key_Return);
+            EXPECT_FALSE(ed->isVisible());
+            EXPECT_NEAR(grid->GetCell(1, 1) * 24, t.Hours, 1e-6);
+            if (QString(t.Reason).isEmpty())
+                EXPECT_TRUE(refused.isEmpty()) << refused.join("|").toStdString();
+            else
+            {
+                ASSERT_FALSE(refused.isEmpty());
+                EXPECT_EQ(refused.first(), t.Reason);
+                EXPECT_TRUE(log.isEmpty()) << log.join("|").toStdString();
+            }
+            grid->OnValueRefused = nullptr;
+        }
+    GridIncludeSeconds = false;
+}
+
+// Up rolls the digit under the caret of a long duration; an unchanged value writes nothing.
+TEST_F(GridEditingTest, LongDurationsShowWholeAndRoll)
 {
     Code("&Duration");
     Track();
@@ -512,40 +673,76 @@ TEST_F(GridEditingTest, LongDurationsFitTheirEditor)
     Key(grid.get(), Qt::Key_F2);
     TDateTimeInplaceEdit* ed = grid->DateTimeEditor();
     ASSERT_TRUE(ed->isVisible());
-    EXPECT_EQ(ed->displayText(), " 125:30");
-    EXPECT_EQ(ed->cursorPosition(), 1);
+    EXPECT_EQ(ed->displayText(), "125:30");
     Key(ed, Qt::Key_Return);  // unchanged: nothing written or reported
     EXPECT_DOUBLE_EQ(grid->GetCell(1, 1), 125.5 * Hour);
     EXPECT_TRUE(log.isEmpty());
 
     grid->FocusCell(1, 1);
-    Key(grid.get(), Qt::Key_2, "2");
-    ASSERT_TRUE(ed->isVisible());
-    Type(ed, "0015");
+    Key(grid.get(), Qt::Key_F2);
+    ed->setCursorPosition(0);
+    Key(ed, Qt::Key_Right);
+    Key(ed, Qt::Key_Up);
+    EXPECT_EQ(ed->displayText(), "135:30");
+    // Typing after a caret move overwrites in place; the separator ends the hours.
+    ed->setCursorPosition(4);
+    Type(ed, "45");
     EXPECT_FALSE(ed->isVisible());
-    EXPECT_NEAR(grid->GetCell(1, 1), 200.25 * Hour, 1e-9);
+    EXPECT_NEAR(grid->GetCell(1, 1), 135.75 * Hour, 1e-9);
 
-    // Up rolls the digit under the caret.
     grid->FocusCell(1, 1);
     Key(grid.get(), Qt::Key_F2);
-    ed->setCursorPosition(1);
-    Key(ed, Qt::Key_Up);
-    EXPECT_EQ(ed->displayText(), " 300:15");
+    Key(ed, Qt::Key_Right);
+    Key(ed, Qt::Key_Colon, ":");
+    EXPECT_EQ(ed->displayText(), "1  :45");
     Key(ed, Qt::Key_Tab);
-    EXPECT_NEAR(grid->GetCell(1, 1), 300.25 * Hour, 1e-9);
+    EXPECT_NEAR(grid->GetCell(1, 1), 1.75 * Hour, 1e-9);
+}
 
-    // A short duration types as two hour digits; the spare position in front takes a third.
-    grid->SetCell(1, 2, 5.5 * Hour);
-    grid->FocusCell(1, 2);
-    Key(grid.get(), Qt::Key_F2);
-    EXPECT_EQ(ed->displayText(), " 05:30");
-    Type(ed, "0800");
-    EXPECT_NEAR(grid->GetCell(1, 2), 8 * Hour, 1e-9);
-    Key(grid.get(), Qt::Key_F2);
-    Key(ed, Qt::Key_Home);
-    Type(ed, "12015");
-    EXPECT_FALSE(ed->isVisible());
-    EXPECT_NEAR(grid->GetCell(1, 2), 120.25 * Hour, 1e-9);
+// A duration that does not read keeps the old value in every way of leaving the editor.
+TEST_F(GridEditingTest, UnreadableDurationsAreRefusedOnEveryWayOut)
+{
+    Code("&Duration");
+    grid->SetOptions(grid->Options() + TGridOptions{goTabs});
+    QStringList refused;
+    grid->OnValueRefused = [&](QObject*, int, int, const QString& Reason) { refused << Reason; };
+    TDateTimeInplaceEdit* ed = grid->DateTimeEditor();
+    const char* ways[] = {"Enter", "Tab", "focus out", "another cell"};
+    for (const char* way : ways)
+    {
+        SCOPED_TRACE(way);
+        refused.clear();
+        grid->SetCell(1, 1, 1 * Hour);
+        grid->FocusCell(1, 1);
+        Key(grid.get(), Qt::Key_F2);
+        ASSERT_TRUE(ed->isVisible());
+        Type(ed, "1275");
+        ASSERT_TRUE(ed->isVisible());  // 12:75 does not read: the editor waits
+        const QString w = way;
+        if (w == "Enter")
+            Key(ed, Qt::Key_Return);
+        else if (w == "Tab")
+            Key(ed, Qt::Key_Tab);
+        else if (w == "focus out")
+        {
+            QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+            QApplication::sendEvent(ed, &out);
+        }
+        else
+        {
+            const QPoint p = grid->CellRect(1, 3).center();
+            Click(grid->viewport(), p);
+            if (ed->isVisible())
+            {
+                QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);  // no focus change offscreen
+                QApplication::sendEvent(ed, &out);
+            }
+        }
+        EXPECT_FALSE(ed->isVisible());
+        EXPECT_NEAR(grid->GetCell(1, 1), 1 * Hour, 1e-9);
+        EXPECT_EQ(refused, QStringList{"\"12:75\" is not a valid duration."});
+    }
+    grid->OnValueRefused = nullptr;
 }
 
 TEST_F(GridEditingTest, EmptyDurationStartsAtZeroAndEmptyDateAtNow)
@@ -564,7 +761,7 @@ TEST_F(GridEditingTest, EmptyDurationStartsAtZeroAndEmptyDateAtNow)
     Code("&Duration");
     grid->FocusCell(2, 1);
     Key(grid.get(), Qt::Key_F2);
-    EXPECT_EQ(ed->displayText(), " 00:00");
+    EXPECT_EQ(ed->displayText(), "00:00");
 }
 
 TEST_F(GridEditingTest, LeavingTheMaskedEditorCommits)
@@ -850,4 +1047,77 @@ TEST_F(GridEditingTest, RefusedValuesKeepTheOldValueAndSayWhy)
         }
         grid->OnValueRefused = nullptr;
     }
+}
+
+// Numbers typed into number cells: what the data file and the cloud cannot carry back exactly,
+// or is no number at all, keeps the old value and says why; the locale's decimal separator reads.
+TEST_F(GridEditingTest, TypedNumbersStayWithinWhatIsCarried)
+{
+    struct Case {
+        bool comma;          // the locale's decimal separator is ","
+        const char* typed;
+        const char* stored;  // the cell text afterwards
+        const char* reason;  // "" when taken
+    };
+    const Case cases[] = {
+        {false, "1E308", "80", "\"1E308\" is too large: the limit is 10000000000000."},
+        {false, "1e15", "80", "\"1e15\" is too large: the limit is 10000000000000."},
+        {false, "-1e13", "80", "\"-1e13\" is too large: the limit is 10000000000000."},
+        {false, "9999999999999.99", "9999999999999.99", ""},
+        {false, "-0", "0", ""},
+        {false, "NaN", "80", "\"NaN\" is not a number."},
+        {false, "inf", "80", "\"inf\" is not a number."},
+        {false, "", "80", "No number was typed."},
+        {false, "12.5", "12.5", ""},
+        {false, "12,5", "80", "\"12,5\" is not a number."},
+        {true, "12,5", "12,5", ""},
+        {true, "12.5", "80", "\"12.5\" is not a number."},
+        {true, "1E308", "80", "\"1E308\" is too large: the limit is 10000000000000."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + (c.comma ? " (decimal comma)" : ""));
+        TFormatSettings fs = TFormatSettings::Invariant();
+        if (c.comma) {
+            fs.DecimalSeparator = QLatin1Char(',');
+            fs.ThousandSeparator = QLatin1Char('.');
+        }
+        SetFormatSettings(fs);
+        Code("0.00");
+        log.clear();
+        Track();
+        QStringList refused;
+        grid->OnValueRefused = [&](QObject*, int, int, const QString& Reason) { refused << Reason; };
+        grid->SetCells(1, 1, "80");
+        grid->FocusCell(1, 1);
+        Key(grid.get(), Qt::Key_F2);
+        ASSERT_NE(TextEditor(), nullptr);
+        TextEditor()->selectAll();
+        TextEditor()->del();
+        emit TextEditor()->textEdited(TextEditor()->text());
+        for (QChar ch : QString(c.typed)) {
+            TextEditor()->insert(QString(ch));
+            emit TextEditor()->textEdited(TextEditor()->text());
+        }
+        Key(TextEditor(), Qt::Key_Return);
+        EXPECT_EQ(grid->Cells(1, 1), c.stored);
+        if (QString(c.reason).isEmpty()) {
+            EXPECT_TRUE(refused.isEmpty()) << refused.join("|").toStdString();
+            EXPECT_EQ(log, QStringList{"changed 1,1 user"});
+        } else {
+            EXPECT_EQ(refused, QStringList{c.reason});
+            EXPECT_TRUE(log.isEmpty()) << log.join("|").toStdString();
+        }
+        grid->OnValueRefused = nullptr;
+    }
+    SetFormatSettings(TFormatSettings::Invariant());
+
+    // A pasted number too large to carry leaves the cell as it was, and says why.
+    Code("0.00");
+    QStringList refused;
+    grid->OnValueRefused = [&](QObject*, int, int, const QString& Reason) { refused << Reason; };
+    grid->SetCells(1, 1, "80");
+    grid->SetCellText(1, 1, "1E308", true);
+    EXPECT_EQ(grid->Cells(1, 1), "80");
+    EXPECT_EQ(refused, QStringList{"\"1E308\" is too large: the limit is 10000000000000."});
+    grid->OnValueRefused = nullptr;
 }

@@ -428,3 +428,44 @@ TEST_F(CreateInvoiceTest, CreateDialogAddsToChosenDraft)
 }
 
 }  // namespace
+
+namespace {
+
+// What a button shows for its text: "&&" is one "&", a single "&" only marks a shortcut.
+QString Shown(const QString& Caption)
+{
+    QString shown;
+    for (int i = 0; i < Caption.size(); ++i)
+    {
+        if (Caption[i] == QLatin1Char('&') && i + 1 < Caption.size())
+            ++i;
+        else if (Caption[i] == QLatin1Char('&'))
+            continue;
+        shown += Caption[i];
+    }
+    return shown;
+}
+
+}  // namespace
+
+// Names with "&" read as written on the dialog's radio buttons, not as shortcut marks.
+TEST_F(CreateInvoiceTest, OptionsDialogShowsNamesWithAmpersandAsWritten)
+{
+    TFakeGridDialogs dialogs;
+    web->SetName(QStringLiteral("R&D & Web"));
+    TZentavoClient* client = root->Clients()->GetClientByNumber(web->ClientNumber());
+    client->SetName(QStringLiteral("Müller & Söhne GmbH"));
+    TZentavoActivityList list;
+    list.Add(web->Activities()->Items(0));
+    QString project, clientText;
+    dialogs.OnExecute = [&](QDialog& d) {
+        auto& dlg = static_cast<TCreateInvoiceOptionsDialog&>(d);
+        project = Shown(dlg.rbAllProjectActivities->text());
+        clientText = Shown(dlg.rbAllClientActivities->text());
+        return int(QDialog::Rejected);
+    };
+    EXPECT_FALSE(TCreateInvoiceOptionsDialog::Execute(list, true));
+    EXPECT_EQ(project, QStringLiteral("This project: R&D & Web"));
+    EXPECT_EQ(clientText, QStringLiteral("This client: ") + client->DisplayText());
+    EXPECT_TRUE(clientText.contains(QStringLiteral("Müller & Söhne GmbH"))) << clientText.toStdString();
+}
