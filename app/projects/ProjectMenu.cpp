@@ -506,8 +506,10 @@ void TProjectMenuFrame::btnMakeCloudProjectClick()
     } catch (const Exception& e) {
         failure = e.Message();
     }
-    if (failure.isEmpty() && ProjectMenu::UnsentActivities(*fProject) > 0)
-        failure = fProject->LastSyncInfo();
+    if (const int unsent = ProjectMenu::UnsentActivities(*fProject); failure.isEmpty() && unsent > 0)
+        failure = fProject->LastSyncInfo().startsWith(QLatin1String("Error"))
+            ? fProject->LastSyncInfo()
+            : Format("%d not confirmed by the service", {unsent});
     RequireUpdate(ProjectMenu::ukCloudState);
     CloseDropDown();
     if (failure.isEmpty())
