@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
@@ -15,18 +16,97 @@
 
 namespace {
 
-constexpr qint64 kReopenBlockMs = 1000;
-constexpr qint64 kClickBlockMs = 251;
+// How long a mouse press and the focus change it causes may lie apart.
+constexpr qint64 kClosingPressMs = 500;
 // How long the focus may wander after a dialog of the frame closed before the usual rules apply.
 constexpr int kRegainMs = 500;
 
-bool gClosedOnce = false;
-qint64 gLastCloseTick = 0;
+// Mouse presses, counted once each where a window receives them.
+quint64 gPressSerial = 0;
+qint64 gPressTick = 0;
+QPointer<QWindow> gPressWindow;
+// The press that closed the last panel (0: none), and while none was seen yet, until when the
+// next press is that one (-1: not waiting).
+quint64 gClosingPress = 0;
+qint64 gClosingPressDue = -1;
 
-qint64 SinceLastClose()
+// The panels open now, the newest last.
+QList<QPointer<TDropDownFrame>>& OpenPanels()
 {
-    return gClosedOnce ? GetTickCount64() - gLastCloseTick : std::numeric_limits<qint64>::max();
+    static QList<QPointer<TDropDownFrame>> panels;
+    return panels;
 }
+
+bool IsDialogWindow(QWidget* Widget)
+{
+    if (!Widget->isWindow() || qobject_cast<TDropDownFrame*>(Widget))
+        return false;
+    const Qt::WindowType type = Widget->windowType();
+    return type == Qt::Dialog || type == Qt::Sheet || Widget->isModal() || qobject_cast<QDialog*>(Widget);
+}
+
+// Watches the whole program while drop-downs are used: mouse presses (for CanClick) and dialogs
+// being shown (for the open panel).
+class TDropDownWatcher : public QObject
+{
+public:
+    using QObject::QObject;
+
+    static void Install()
+    {
+        static QPointer<TDropDownWatcher> watcher;
+        if (!watcher && qApp)
+        {
+            watcher = new TDropDownWatcher(qApp);
+            qApp->installEventFilter(watcher);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        switch (Event->type())
+        {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            if (Watched->isWindowType())
+                Pressed(static_cast<QWindow*>(Watched));
+            break;
+        case QEvent::MouseButtonRelease:
+            // Once the closing click has been handled, later clicks and keys open again.
+            if (Watched->isWindowType() && gClosingPress != 0 && gClosingPress == gPressSerial)
+            {
+                const quint64 serial = gClosingPress;
+                QTimer::singleShot(0, this, [serial] {
+                    if (gClosingPress == serial)
+                        gClosingPress = 0;
+                });
+            }
+            break;
+        case QEvent::Show:
+            if (Watched->isWidgetType() && IsDialogWindow(static_cast<QWidget*>(Watched)))
+                if (TDropDownFrame* panel = TDropDownFrame::OpenPanel())
+                    panel->KeepAbove(static_cast<QWidget*>(Watched));
+            break;
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    static void Pressed(QWindow* Window)
+    {
+        ++gPressSerial;
+        gPressTick = GetTickCount64();
+        gPressWindow = Window;
+        if (gClosingPressDue >= 0)
+        {
+            if (gPressTick <= gClosingPressDue)
+                gClosingPress = gPressSerial;
+            gClosingPressDue = -1;
+        }
+    }
+};
 
 QList<QRect> MonitorRects()
 {
@@ -70,7 +150,8 @@ bool TDropDownFrame::Open(QWidget* Caller, QWindow* CallerHandle, TDropDownFrame
 {
     if (!Frame)
         return true;
-    if (SinceLastClose() < kReopenBlockMs)
+    TDropDownWatcher::Install();
+    if (!CanClick(Caller))
     {
         // The panel would have owned the frame from the call on.
         if (Options.Contains(ddFreeOnClose))
@@ -119,6 +200,8 @@ TDropDownFrame::~TDropDownFrame()
 {
     for (const auto& c : fConnections)
         disconnect(c);
+    ReleaseDialogs();
+    OpenPanels().removeAll(this);
     // Destroyed without a close (its owner went away): a frame it does not own goes back.
     if (fFrame && !fFreeOnClose)
     {
@@ -197,6 +280,9 @@ void TDropDownFrame::PlaceAndShow(bool FocusFrame)
     fConnections.append(connect(qGuiApp, &QGuiApplication::focusWindowChanged, this,
                                 &TDropDownFrame::FocusWindowChanged));
     fConnections.append(connect(qApp, &QApplication::focusChanged, this, &TDropDownFrame::FocusChanged));
+    OpenPanels().removeAll(nullptr);
+    OpenPanels().append(this);
+    fPressesBefore = gPressSerial;
     show();
     raise();
     if (FocusFrame)
@@ -259,7 +345,10 @@ void TDropDownFrame::Deactivate(bool Real)
         return;
     }
     if (Real || fCloseOnReturnPressed || !FocusInsideFrame())
+    {
+        fLeft = Real;
         RequestClose();
+    }
 }
 
 void TDropDownFrame::FocusWindowChanged(QWindow* Window)
@@ -350,8 +439,22 @@ void TDropDownFrame::DoClose()
         onCloseUp(fFrame, fCancelled);
     if (!self)
         return;
-    gClosedOnce = true;
-    gLastCloseTick = GetTickCount64();
+    OpenPanels().removeAll(this);
+    ReleaseDialogs();
+    // A panel left for another window: the mouse press that did it (seen just now, or arriving
+    // right after the focus change) must not reopen it. A key or the frame closing it swallows
+    // nothing.
+    const qint64 now = GetTickCount64();
+    gClosingPress = 0;
+    gClosingPressDue = -1;
+    if (fLeft)
+    {
+        if (gPressSerial > fPressesBefore && now - gPressTick <= kClosingPressMs && gPressWindow != windowHandle() &&
+            !BelongsToPanel(gPressWindow))
+            gClosingPress = gPressSerial;
+        else
+            gClosingPressDue = now + kClosingPressMs;
+    }
     // The frame leaves the panel; one the panel does not own goes back to its owner.
     if (fFrame && !fFreeOnClose)
     {
@@ -410,7 +513,55 @@ TDropDownFrame* TDropDownFrame::HostOf(QWidget* Frame)
 
 bool TDropDownFrame::CanClick(QWidget*)
 {
-    return SinceLastClose() >= kClickBlockMs;
+    return gClosingPress == 0 || gClosingPress != gPressSerial;
+}
+
+TDropDownFrame* TDropDownFrame::OpenPanel()
+{
+    const QList<QPointer<TDropDownFrame>>& panels = OpenPanels();
+    for (auto it = panels.rbegin(); it != panels.rend(); ++it)
+        if (*it && !(*it)->fClosing && (*it)->isVisible())
+            return *it;
+    return nullptr;
+}
+
+void TDropDownFrame::KeepAbove(QWidget* Dialog)
+{
+    QWindow* window = Dialog ? Dialog->windowHandle() : nullptr;
+    if (!window || Dialog == this || !windowHandle())
+        return;
+    for (const TKeptDialog& k : fKeptDialogs)
+        if (k.Dialog == Dialog)
+            return;
+    // Before the window system maps it: a transient child of the panel in the panel's layer.
+    fKeptDialogs.append({Dialog, window->transientParent(), window->flags().testFlag(Qt::WindowStaysOnTopHint)});
+    if (window->transientParent() != windowHandle())
+        window->setTransientParent(windowHandle());
+    window->setFlags(window->flags() | Qt::WindowStaysOnTopHint);
+    QPointer<QWidget> dialog(Dialog);
+    QTimer::singleShot(0, Dialog, [dialog] {
+        if (dialog && dialog->isVisible())
+        {
+            dialog->raise();
+            dialog->activateWindow();
+        }
+    });
+}
+
+void TDropDownFrame::ReleaseDialogs()
+{
+    const QList<TKeptDialog> kept = std::move(fKeptDialogs);
+    fKeptDialogs.clear();
+    for (const TKeptDialog& k : kept)
+    {
+        QWindow* window = k.Dialog ? k.Dialog->windowHandle() : nullptr;
+        if (!window)
+            continue;
+        if (window->transientParent() == windowHandle())
+            window->setTransientParent(k.TransientParent);
+        if (!k.StaysOnTop)
+            window->setFlags(window->flags() & ~Qt::WindowStaysOnTopHint);
+    }
 }
 
 void TDropDownFrame::CloseFrame(QWidget* Frame)

@@ -26,8 +26,10 @@ using TDropDownFrameOnClose = std::function<void(QWidget* Sender, bool Cancelled
 // Shows a frame as a drop-down panel under a control, like a combo box's list: a borderless,
 // topmost tool window (not a Qt popup: the frame may open dialogs while it suspends closing)
 // that closes when the focus leaves it, on Enter or Escape, or when the frame asks, and then
-// tells the caller whether the choice was cancelled. A close blocks new drop-downs for
-// 1000 ms; clicks count again after 251 ms (CanClick). Times come from GetTickCount64().
+// tells the caller whether the choice was cancelled. The mouse click that closed a panel by
+// taking the focus away (on its host button, say) opens nothing (CanClick); any later click
+// does. A dialog shown while a panel is open comes above the panel and takes the keyboard.
+// Times come from GetTickCount64().
 class TDropDownFrame : public QWidget
 {
     Q_OBJECT
@@ -40,7 +42,7 @@ public:
     // The host is a window of its own (no widget): the panel has no owner.
     static bool ExecuteEx2(QWindow* CallerHandle, TDropDownFrameOnClose OnCloseUp, QWidget* Frame,
                            TDropDownFrameOptions Options);
-    // True when at least 251 ms have passed since the last close of any drop-down.
+    // False only while the mouse click that closed the last drop-down is being handled.
     static bool CanClick(QWidget* Caller);
     // Asks the panel hosting Frame to close (queued).
     static void CloseFrame(QWidget* Frame);
@@ -59,6 +61,12 @@ public:
     static QRect NearestMonitor(const QPoint& Point, const QList<QRect>& Monitors);
 
     ~TDropDownFrame() override;
+
+    // The open panel a dialog shown now comes above; null when none is open.
+    static TDropDownFrame* OpenPanel();
+    // Puts a top-level Dialog that is about to be shown above the panel (its transient child,
+    // in the panel's layer) and gives it the keyboard; undone when the panel closes.
+    void KeepAbove(QWidget* Dialog);
 
     QWidget* Frame() const { return fFrame; }
     bool Cancelled() const { return fCancelled; }
@@ -90,6 +98,8 @@ private:
     void FocusWindowChanged(QWindow* Window);
     void EndRegaining();
     void FocusChanged(QWidget* Old, QWidget* Now);
+    // Gives the dialogs put above the panel their own stacking back.
+    void ReleaseDialogs();
 
     QPointer<QWidget> fFrame;
     QPointer<QWidget> fFrameOwner;  // the frame's parent before it was hosted
@@ -109,7 +119,18 @@ private:
     bool fRegaining = false;
     int fRegainRound = 0;
     int fTag = 0;
+    // The focus went to another window: the click that did it (if any) opens nothing.
+    bool fLeft = false;
+    // Mouse presses counted before the panel opened (the opening click's among them).
+    quint64 fPressesBefore = 0;
     QList<QMetaObject::Connection> fConnections;
+    struct TKeptDialog
+    {
+        QPointer<QWidget> Dialog;
+        QPointer<QWindow> TransientParent;  // before
+        bool StaysOnTop = false;            // before
+    };
+    QList<TKeptDialog> fKeptDialogs;
 };
 
 // For frames' own code.

@@ -95,6 +95,13 @@ void TZentavoActivity::SetDuration(TDateTime value)
     SetEndTime(fStartTime + value);
 }
 
+bool TZentavoActivity::ToBeSent() const
+{
+    if (fModified != msUnchanged)
+        return true;
+    return fdbID <= 0 && !fDeleted && fProject->Cloud();
+}
+
 void TZentavoActivity::SetModified()
 {
     fModified = msModified;
@@ -583,6 +590,20 @@ void TZentavoActivityListOwner::Purge(TZentavoActivityList* List)
 void TZentavoActivityListOwner::ClearUnmodified()
 {
     FreeWhere([](const TZentavoActivity* a) { return a->Modified() != msModified; }, nullptr);
+}
+
+void TZentavoActivityListOwner::ClearForServiceCopy(const std::function<bool(qint64)>& Answered)
+{
+    FreeWhere(
+        [&](const TZentavoActivity* a) {
+            if (a->Modified() == msModified)
+                return false;
+            if (a->Deleted() || Answered(a->ID()))
+                return true;
+            // Not in the answer: gone at the service only when the service had it unchanged.
+            return a->Modified() == msUnchanged && a->dbID() > 0;
+        },
+        nullptr);
 }
 
 void TZentavoActivityListOwner::ReadFromFiler(TTreeFilerNode* Filer)

@@ -59,6 +59,10 @@ public:
     void SetModified();
     // Plain store of the sync state (synchronisation and reading).
     void SetModifiedState(TZentavoActivityModified value) { fModified = value; }
+    // The next synchronisation of its (cloud) project must send it: changed here, sent and not
+    // yet confirmed, or never held by the service (no server id: read from a data file, made
+    // offline, or recorded while the project was local).
+    bool ToBeSent() const;
 
     const QString& Description() const { return FDescription; }
     // Cut to 4096 characters, never inside a surrogate pair.
@@ -230,6 +234,11 @@ public:
     void Purge(TZentavoActivityList* List);
     // Frees every activity that is not msModified.
     void ClearUnmodified();
+    // Before a full answer of the service refills the list: frees what the service holds or has
+    // dropped (unchanged entries it knows, deleted ones, and those whose identifier is among
+    // Answered), and keeps everything it may not hold yet (changed here, or sent or never sent
+    // and missing from the answer) for the next synchronisation.
+    void ClearForServiceCopy(const std::function<bool(qint64)>& Answered);
 
     // Replaces the list by every child of Filer; an entry written while running becomes the
     // root's running (cloud) or held (local) activity.

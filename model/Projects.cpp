@@ -797,9 +797,9 @@ bool TZentavoProject::DeleteFromCloud()
     return true;
 }
 
-void TZentavoProject::Synchronize(TZentavoSyncMode Mode)
+int TZentavoProject::Synchronize(TZentavoSyncMode Mode)
 {
-    CreateCloudLink()->Synchronize(*this, Mode);
+    return CreateCloudLink()->Synchronize(*this, Mode);
 }
 
 // ---------------------------------------------------------------------------------------------

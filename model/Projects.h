@@ -195,7 +195,8 @@ public:
     // A shared project becomes a local copy; False for a local project.
     bool MakeOffline();
     bool DeleteFromCloud();
-    void Synchronize(TZentavoSyncMode Mode);
+    // The cloud object's result: 0 when the service answered.
+    int Synchronize(TZentavoSyncMode Mode);
 
     // --- data file
     void WriteToFiler(TTreeFilerNode* Filer);

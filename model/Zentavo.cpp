@@ -393,7 +393,7 @@ bool TZentavo::HasPendingCloudModifications() const
         if (p->ImageHash() == QLatin1String("new") || p->DescriptionChanged())
             return true;
         for (const TZentavoActivity* a : *p->Activities())
-            if (a->Modified() == msModified || a->Modified() == msPending)
+            if (a->ToBeSent())
                 return true;
     }
     return false;

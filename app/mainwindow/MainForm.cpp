@@ -547,6 +547,7 @@ void TZentavoMainForm::SetPageType(TZTAVPageType Value)
         }
         // Every show reloads, so messages 10 and 11 refresh a shown page.
         pnlPages->setCurrentWidget(fUsers);
+        fUsersAccount = CloudAccountKey();
         fUsers->Initialize();
     }
     // The project page has the navigation panel; the others bring their own.

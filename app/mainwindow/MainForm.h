@@ -112,6 +112,8 @@ public:
     QWidget* PageFrame(TZTAVPageType Page) const;
     bool UsersPageExists() const { return fUsers != nullptr; }
     TZTAVUsersFrame* UsersPage() const { return fUsers; }
+    // The header's button of the users page.
+    QWidget* UsersButton() const;
     // The project page's hour table and totals.
     THourTable* HourTable() const { return fHourTable; }
 
@@ -402,6 +404,11 @@ private:
     void ReleaseCloud();
     void StartupCloud();
     void ShowCloudState();
+    // The users page and its button follow the signed-in account: another account, role or
+    // connection state rebuilds a shown page.
+    void FollowCloudAccount();
+    QString CloudAccountKey() const;
+    QString fUsersAccount;
     void SetCloudGlyph(TColor Colour);
     void SetSyncIndicator(bool On);
     void RestoreCloudCursor();

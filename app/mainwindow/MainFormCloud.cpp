@@ -8,6 +8,7 @@
 #include "app/projects/ProjectPage.h"
 #include "cloud/sync/ZentavoCloud.h"
 #include "cloud/ui/CloudMenu.h"
+#include "cloud/ui/UsersFrame.h"
 #include "controls/DropDownFrameUnit.h"
 #include "controls/Indicator.h"
 #include "controls/VelqorTransparentButton.h"
@@ -101,6 +102,7 @@ void TZentavoMainForm::CloudConnectionChanged(bool SaveFirst)
         btnCloud->setToolTip(QStringLiteral("Connection to Zentavo Cloud"));
     if (fSettingsFrame)
         fSettingsFrame->SetCloudReady(root->CloudConnectionAllowed());
+    FollowCloudAccount();
     if (root->CloudConnectionAllowed()) {
         FlushSettingsEdits();
         SetSyncIndicator(true);
@@ -204,11 +206,37 @@ void TZentavoMainForm::SetCloudGlyph(TColor Colour)
         btnCloud->SetGlyphFontColor(Colour);
 }
 
+QWidget* TZentavoMainForm::UsersButton() const
+{
+    return btnUsers;
+}
+
+QString TZentavoMainForm::CloudAccountKey() const
+{
+    TZentavo* root = GetZentavo();
+    if (!root->CloudConnectionAllowed())
+        return QString();
+    return root->CloudEmail().toLower() + QLatin1Char('\n') + QString::number(CloudServerUserID()) + QLatin1Char('\n')
+        + QString::number(CloudUserRole());
+}
+
+void TZentavoMainForm::FollowCloudAccount()
+{
+    if (btnUsers)
+        btnUsers->setVisible(GetZentavo()->CloudConnectionAllowed() && TZentavoCloud::CanShowUserManagement());
+    const QString account = CloudAccountKey();
+    if (account == fUsersAccount)
+        return;
+    fUsersAccount = account;
+    // A page not shown reloads when it is shown next.
+    if (fUsers && PageType() == pptUsers)
+        fUsers->Initialize();
+}
+
 void TZentavoMainForm::ShowCloudState()
 {
     TZentavo* root = GetZentavo();
-    if (btnUsers)
-        btnUsers->setVisible(root->CloudConnectionAllowed() && TZentavoCloud::CanShowUserManagement());
+    FollowCloudAccount();
     switch (root->CloudConnectionMode()) {
     case cmConnected: SetCloudGlyph(CloudConnectedColor); break;
     case cmDisconnectedByError: SetCloudGlyph(clRed); break;
@@ -334,8 +362,7 @@ void TZentavoMainForm::CloudSyncDone(int Response)
     tmCheckCloudMessages->Start();
     HandleCloudError(Response, QString());
     SetSyncIndicator(false);
-    if (btnUsers)
-        btnUsers->setVisible(GetZentavo()->CloudConnectionAllowed() && TZentavoCloud::CanShowUserManagement());
+    FollowCloudAccount();
     if (btnCloud)
         btnCloud->StopAnimate();
     if (Response == 0)

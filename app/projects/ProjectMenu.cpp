@@ -496,15 +496,26 @@ void TProjectMenuFrame::btnMakeCloudProjectClick()
         return;
     }
     fProject->SetdbID(id);
+    // The first synchronisation sends every entry (none has a server id yet); only an answer
+    // that holds them all is a success.
+    QString failure;
     try {
-        fProject->Synchronize(smFull);
+        const int result = fProject->Synchronize(smFull);
+        if (result != 0)
+            failure = TZentavoCloud::CodeStr(result);
     } catch (const Exception& e) {
-        // The project is on the service; the next synchronisation catches up.
-        GridDialogs().ShowMessage(this, e.Message());
+        failure = e.Message();
     }
+    if (const int unsent = ProjectMenu::UnsentActivities(*fProject); failure.isEmpty() && unsent > 0)
+        failure = fProject->LastSyncInfo().startsWith(QLatin1String("Error"))
+            ? fProject->LastSyncInfo()
+            : Format("%d not confirmed by the service", {unsent});
     RequireUpdate(ProjectMenu::ukCloudState);
     CloseDropDown();
-    GridDialogs().ShowMessage(this, Format("Project \"%s\" added sucessfully to the cloud ", {candidate}));
+    if (failure.isEmpty())
+        GridDialogs().ShowMessage(this, Format("Project \"%s\" added sucessfully to the cloud ", {candidate}));
+    else
+        GridDialogs().ShowMessage(this, ProjectMenu::MakeCloudFailedText(candidate, failure));
 }
 
 void TProjectMenuFrame::btnMakeOfflineClick()

@@ -1,6 +1,7 @@
 #include "app/projects/ProjectMenuRules.h"
 
 #include "model/CloudSettings.h"
+#include "model/Activities.h"
 #include "model/Projects.h"
 #include "platform/core/Format.h"
 
@@ -135,6 +136,22 @@ QStringList TakenProjectNames(const QStringList& CloudNames, const TZentavoProje
 bool NameTaken(const QStringList& Taken, const QString& Name)
 {
     return Taken.contains(Name, Qt::CaseInsensitive);
+}
+
+int UnsentActivities(const TZentavoProject& Project)
+{
+    int n = 0;
+    for (const TZentavoActivity* a : *Project.Activities())
+        if (!a->Deleted() && (a->ToBeSent() || a->dbID() <= 0))
+            ++n;
+    return n;
+}
+
+QString MakeCloudFailedText(const QString& ProjectName, const QString& Reason)
+{
+    return Format("Project \"%s\" was added to the cloud, but its activities could not be sent (%s). They stay "
+                  "here and are sent with the next synchronization.",
+                  {ProjectName, Reason});
 }
 
 }  // namespace ProjectMenu

@@ -67,4 +67,10 @@ QStringList TakenProjectNames(const QStringList& CloudNames, const TZentavoProje
                               const TZentavoProject* Except);
 bool NameTaken(const QStringList& Taken, const QString& Name);
 
+// The project's entries the service does not hold yet (deleted ones aside).
+int UnsentActivities(const TZentavoProject& Project);
+// The message of a "Make cloud" whose first synchronisation did not bring every entry to the
+// service: the project is a cloud project, its entries stay here and go with the next one.
+QString MakeCloudFailedText(const QString& ProjectName, const QString& Reason);
+
 }  // namespace ProjectMenu

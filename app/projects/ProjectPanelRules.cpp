@@ -232,7 +232,7 @@ bool ProjectHasPendingChanges(const TZentavoProject* Project)
     if (Project->ImageHash() == QLatin1String("new") || Project->DescriptionChanged())
         return true;
     for (const TZentavoActivity* a : *Project->Activities())
-        if (a->Modified() == msModified || a->Modified() == msPending)
+        if (a->ToBeSent())
             return true;
     return false;
 }

@@ -210,7 +210,7 @@ void WriteProject(TZentavoProject* Project, TJSON* Array, bool Queued, std::vect
     }
     TJSON* activities = nullptr;
     for (TZentavoActivity* a : *Project->Activities()) {
-        if (a->Modified() != msModified && a->Modified() != msPending)
+        if (!a->ToBeSent())
             continue;
         if (!activities) {
             auto array = TJSON::CreateAs(vkArray);
@@ -295,6 +295,35 @@ std::unique_ptr<TZentavoActivityList> LiveSent(const std::vector<TSentActivity>&
 QString ProjectAnswerName(TJSON* Node)
 {
     return Node->ReadString(QStringLiteral("name"), QString());
+}
+
+// A full answer replaces the project's entries the service holds. What it may not hold yet stays
+// for the next synchronisation; an entry changed here meanwhile keeps its change and only learns
+// its server id.
+void ReplaceActivities(TZentavoProject* Project, TJSON* Activities)
+{
+    std::unordered_map<qint64, TJSON*> answered;
+    for (int k = 0; k < Activities->Count(); ++k) {
+        TJSON* an = Activities->GetItem(k);
+        if (Kind(an) == vkObject && an->ReadInt64(QStringLiteral("uid"), 0) != 0)
+            answered.emplace(an->ReadInt64(QStringLiteral("uid"), 0), an);
+    }
+    Project->Activities()->ClearForServiceCopy([&](qint64 ID) { return answered.count(ID) != 0; });
+    std::unordered_map<qint64, TZentavoActivity*> kept;
+    for (TZentavoActivity* a : *Project->Activities())
+        if (a->ID() != 0)
+            kept.emplace(a->ID(), a);
+    for (int k = 0; k < Activities->Count(); ++k) {
+        TJSON* an = Activities->GetItem(k);
+        if (Kind(an) != vkObject)
+            continue;
+        if (auto it = kept.find(an->ReadInt64(QStringLiteral("uid"), 0)); it != kept.end()) {
+            if (it->second->dbID() <= 0)
+                it->second->SetdbID(an->ReadInteger(QStringLiteral("id"), 0));
+            continue;
+        }
+        ActivityFromJSON(an, Project->Activities()->Add(false));
+    }
 }
 
 // Merges an object answer; the number of records merged.
@@ -401,13 +430,7 @@ int MergeAnswer(TJSON* Answer, TZentavoSyncMode Mode, bool Queued, const std::ve
                     MergeActivities(project, activities, SyncHandle);
                     project->Activities()->Purge(SentActivities);
                 } else {
-                    project->Activities()->ClearUnmodified();
-                    for (int k = 0; k < n; ++k) {
-                        TJSON* an = activities->GetItem(k);
-                        if (Kind(an) != vkObject)
-                            continue;
-                        ActivityFromJSON(an, project->Activities()->Add(false));
-                    }
+                    ReplaceActivities(project, activities);
                 }
             }
             ++records;

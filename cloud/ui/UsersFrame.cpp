@@ -300,7 +300,21 @@ void TZTAVUsersFrame::Initialize()
     if (UsersPageCloud::Connected()) {
         LoadUsers();
         SetFormEnabled(UsersPageCloud::MayManage());
+        return;
     }
+    // Signed out: nothing of the previous account stays on the page.
+    fRules.WipePasswords();
+    fRules.ResetGroups();
+    fRules.GroupList.Clear();
+    fRules.UserList.clear();
+    fRules.PowerAdmin = false;
+    fRules.HasUsers = false;
+    pnGroups->hide();
+    Splitter1->hide();
+    lbGroupTotal->hide();
+    FillUsers();
+    SetFormEnabled(false);
+    lbCloudStatus->setText(QString());
 }
 
 void TZTAVUsersFrame::FillGroupRow(int Row, const TGroup& Group)

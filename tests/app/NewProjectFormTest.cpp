@@ -316,7 +316,9 @@ TEST_F(NewProjectFormTest, SelectCloudProjectsUploadsFirstAndKeepsDraftInvoiced)
     };
     auto links = std::make_shared<Links>();
     root->SetInvoices(std::shared_ptr<TZentavoInvoiceList>(links, nullptr), links.get());
+    // An entry the service holds (it has a server id): nothing of it is sent again.
     TZentavoActivity* a = billedHere->Activities()->Add(true);
+    a->SetdbID(4711);
     a->SetStartTime(46000.25);
     a->SetEndTime(46000.5);
     a->SetInvoiceNumber("D-1");

@@ -1,14 +1,19 @@
 #include "../cloud/CloudTestService.h"
 
 #include "app/projects/ProjectMenu.h"
+#include "app/projects/ProjectMenuRules.h"
 #include "cloud/sync/ZentavoCloud.h"
 #include "controls/paint/IconsUnit.h"
 #include "grid/GridDialogs.h"
 #include "model/CloudSettings.h"
 #include "model/Projects.h"
 #include "model/Zentavo.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/Format.h"
+#include "storage/TreeFiler.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QComboBox>
 #include <QDialog>
 #include <QJsonArray>
@@ -337,6 +342,155 @@ TEST_F(ProjectMenuTest, MakeCloudAsksForAFreeName)
     TZentavoCloud cloud;
     ASSERT_EQ(cloud.ListProjectNames(names, ids), 0);
     EXPECT_TRUE(names.contains("Fresh"));
+}
+
+namespace {
+
+// One line per entry: what it records, in a fixed order.
+QStringList EntryLines(const TZentavoProject& Project)
+{
+    QStringList lines;
+    for (const TZentavoActivity* a : *Project.Activities())
+        lines << QStringLiteral("%1|%2|%3|%4|%5")
+                     .arg(a->Description())
+                     .arg(qRound64(a->StartTime() * 86400))
+                     .arg(qRound64(a->StoredEndTime() * 86400))
+                     .arg(a->Price(), 0, 'f', 2)
+                     .arg(a->Euro(), 0, 'f', 2);
+    lines.sort();
+    return lines;
+}
+
+QStringList ServiceEntryLines(TCloudService& Service, int ProjectID)
+{
+    QStringList lines;
+    for (const auto v : Service.State().value(QStringLiteral("projects")).toArray()) {
+        const QJsonObject p = v.toObject();
+        if (p.value(QStringLiteral("id")).toInt() != ProjectID)
+            continue;
+        for (const auto e : p.value(QStringLiteral("activities")).toArray()) {
+            const QJsonObject a = e.toObject();
+            if (a.value(QStringLiteral("deleted")).toBool())
+                continue;
+            const qint64 start = a.value(QStringLiteral("starttime")).toInteger();
+            const qint64 end = a.value(QStringLiteral("endtime")).toInteger();
+            const double price = a.value(QStringLiteral("price")).toDouble();
+            lines << QStringLiteral("%1|%2|%3|%4|%5")
+                         .arg(a.value(QStringLiteral("description")).toString())
+                         .arg(qRound64(UnixTimeToDateTime(start) * 86400))
+                         .arg(qRound64(UnixTimeToDateTime(end) * 86400))
+                         .arg(price, 0, 'f', 2)
+                         .arg(double(end - start) / 3600 * price, 0, 'f', 2);
+        }
+    }
+    lines.sort();
+    return lines;
+}
+
+// The model written to a data file and read back, as after a restart.
+void ThroughDataFile(TZentavo* Root)
+{
+    TTreeFilerNode saved;
+    Root->WriteToFiler(&saved);
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(saved.SaveToXML(out));
+    out.close();
+    TTreeFilerNode read;
+    QBuffer in(&bytes);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(read.LoadFromXML(in));
+    Root->ReadFromFiler(&read);
+}
+
+}  // namespace
+
+// "Make cloud" keeps every entry of a local project and brings it to the service, whatever the
+// entries' sync state: as a data file gives them, and after "Make offline".
+TEST_F(ProjectMenuTest, MakeCloudKeepsEveryEntryHereInTheDataFileAndOnTheService)
+{
+    TZentavoProject* local = root->Projects()->Add();
+    local->SetName(QStringLiteral("Year"));
+    for (int i = 0; i < 250; ++i) {
+        TZentavoActivity* a = local->Activities()->Add(true);
+        // Whole seconds, as the service keeps them; a year from 1 January 2026, 09:00.
+        const qint64 start = 1767258000 + qint64(i) * 125280;
+        a->SetStartTime(UnixTimeToDateTime(start));
+        a->SetEndTime(UnixTimeToDateTime(start + (30 + 17 * (i % 11)) * 60));
+        a->SetDescription(QStringLiteral("Entry %1").arg(i));
+        a->SetPrice(45 + 5 * (i % 4));
+    }
+    ThroughDataFile(root);
+    local = root->Projects()->GetByName(QStringLiteral("Year"));
+    ASSERT_TRUE(local);
+    for (const TZentavoActivity* a : *local->Activities()) {
+        ASSERT_EQ(a->Modified(), msUnchanged);
+        ASSERT_EQ(a->dbID(), 0);
+    }
+    const QStringList entries = EntryLines(*local);
+    ASSERT_EQ(entries.size(), 250);
+
+    for (const char* step : {"from the data file", "after Make offline"}) {
+        SCOPED_TRACE(step);
+        Open(local);
+        dialogs.answers << TGridDialogs::gaYes;
+        menu->btnMakeCloudProjectClick();
+        const QString name = local->Name();
+        EXPECT_EQ(dialogs.messages.last(), Format("Project \"%s\" added sucessfully to the cloud ", {name}));
+        ASSERT_GT(local->dbID(), 0);
+        EXPECT_EQ(EntryLines(*local), entries);
+        for (const TZentavoActivity* a : *local->Activities()) {
+            EXPECT_GT(a->dbID(), 0);
+            EXPECT_FALSE(a->ToBeSent());
+        }
+        EXPECT_EQ(ServiceEntryLines(*service, local->dbID()), entries);
+        ThroughDataFile(root);
+        local = root->Projects()->GetByName(name);
+        ASSERT_TRUE(local);
+        EXPECT_EQ(EntryLines(*local), entries);
+
+        // The cloud copy becomes local again: its entries lose their server ids.
+        Open(local);
+        menu->btnMakeOfflineClick();
+        ASSERT_EQ(local->dbID(), 0);
+        EXPECT_EQ(EntryLines(*local), entries);
+    }
+}
+
+// A first synchronisation that fails is not reported as a success; nothing is lost, and the
+// next synchronisation brings every entry to the service.
+TEST_F(ProjectMenuTest, MakeCloudWithAFailedFirstSyncSaysSoAndKeepsTheEntries)
+{
+    TZentavoProject* local = root->Projects()->Add();
+    local->SetName(QStringLiteral("Later"));
+    for (int i = 0; i < 3; ++i) {
+        TZentavoActivity* a = local->Activities()->Add(true);
+        a->SetStartTime(UnixTimeToDateTime(1767258000 + i * 86400));
+        a->SetEndTime(UnixTimeToDateTime(1767258000 + i * 86400 + 3600));
+        a->SetDescription(QStringLiteral("Kept %1").arg(i));
+        a->SetPrice(50);
+    }
+    const QStringList entries = EntryLines(*local);
+    Open(local);
+    dialogs.answers << TGridDialogs::gaYes;
+    // Compressed, as the service answers "Retrieve".
+    service->SetCannedAnswer(QStringLiteral("Retrieve"), qCompress(QByteArray("-105")).mid(4));
+    menu->btnMakeCloudProjectClick();
+    service->ClearCannedAnswers();
+    ASSERT_GT(local->dbID(), 0);
+    EXPECT_EQ(dialogs.messages.last().toStdString(),
+              "Project \"Later\" was added to the cloud, but its activities could not be sent (Access Denied). They "
+              "stay here and are sent with the next synchronization.");
+    EXPECT_EQ(kinds, QList<int>{1});
+    EXPECT_EQ(EntryLines(*local), entries);
+    EXPECT_TRUE(ServiceEntryLines(*service, local->dbID()).isEmpty());
+    EXPECT_EQ(ProjectMenu::UnsentActivities(*local), 3);
+
+    ASSERT_EQ(local->Synchronize(smFull), 0);
+    EXPECT_EQ(EntryLines(*local), entries);
+    EXPECT_EQ(ServiceEntryLines(*service, local->dbID()), entries);
+    EXPECT_EQ(ProjectMenu::UnsentActivities(*local), 0);
 }
 
 TEST_F(ProjectMenuTest, MakeOfflineDeleteAndRefresh)

@@ -543,6 +543,98 @@ TEST_F(CloudSync, QueuedSyncRepairsAnOlderHashOnce)
     EXPECT_EQ(Count(QStringLiteral("Retrieve")), 2);
 }
 
+// A full synchronisation sends what the service never held, even unchanged (read from a data
+// file, made offline), and frees only what the service holds; an entry it did not confirm waits.
+TEST_F(CloudSync, FullSyncSendsWhatTheServiceNeverHeldAndFreesOnlyWhatItHolds)
+{
+    TZentavoProject* p = CloudProject(shared);
+    NewEntry(p, QStringLiteral("held"));
+    TZentavoCloud cloud;
+    ASSERT_EQ(cloud.Synchronize({p}, smChanges), 0);
+    ASSERT_EQ(p->Activities()->Count(), 1);
+    const int heldID = p->Activities()->Items(0)->dbID();
+    // Two entries as a data file gives them: no server id, unchanged.
+    for (const QString& text : {QStringLiteral("from file 1"), QStringLiteral("from file 2")})
+        NewEntry(p, text)->SetModifiedState(msUnchanged);
+    service->ClearRequests();
+    ASSERT_EQ(cloud.Synchronize({p}, smFull), 0);
+    const QJsonArray sent = LastBody(QStringLiteral("Retrieve"))
+                                .value(QStringLiteral("projects")).toArray().at(0).toObject()
+                                .value(QStringLiteral("activities")).toArray();
+    EXPECT_EQ(sent.size(), 2);
+    QStringList texts;
+    for (TZentavoActivity* a : *p->Activities()) {
+        texts << a->Description();
+        EXPECT_GT(a->dbID(), 0);
+        EXPECT_EQ(a->Modified(), msUnchanged);
+        EXPECT_FALSE(a->ToBeSent());
+    }
+    texts.sort();
+    EXPECT_EQ(texts, (QStringList{"from file 1", "from file 2", "held"}));
+    EXPECT_EQ(ServiceActivities(shared).size(), 3);
+
+    // An answer that holds neither the held entry (removed at the service) nor a new one sent
+    // with it: the held one goes, the new one stays and is sent again.
+    TZentavoActivity* fresh = NewEntry(p, QStringLiteral("unconfirmed"));
+    const qint64 freshUID = fresh->ID();
+    QStringList others;
+    for (TZentavoActivity* a : *p->Activities())
+        if (a->dbID() > 0 && a->dbID() != heldID)
+            others << QStringLiteral("{\"id\":%1,\"uid\":%2,\"starttime\":100,\"endtime\":200,\"description\":\"%3\","
+                                     "\"username\":\"Anna\",\"active\":false}")
+                          .arg(a->dbID()).arg(a->ID()).arg(a->Description());
+    CannedRetrieve(QStringLiteral("{\"Response\":0,\"time\":5,\"projects\":[{\"id\":%1,\"name\":\"Shared\","
+                                  "\"activities\":[%2]}]}")
+                       .arg(shared).arg(others.join(u','))
+                       .toUtf8());
+    ASSERT_EQ(cloud.Synchronize({p}, smFull), 0);
+    service->ClearCannedAnswers();
+    texts.clear();
+    for (TZentavoActivity* a : *p->Activities())
+        texts << a->Description();
+    texts.sort();
+    EXPECT_EQ(texts, (QStringList{"from file 1", "from file 2", "unconfirmed"}));
+    TZentavoActivity* waiting = nullptr;
+    for (TZentavoActivity* a : *p->Activities())
+        if (a->ID() == freshUID)
+            waiting = a;
+    ASSERT_TRUE(waiting);
+    EXPECT_TRUE(waiting->ToBeSent());
+    ASSERT_EQ(cloud.Synchronize({p}, smFull), 0);
+    EXPECT_EQ(p->Activities()->Count(), 4);  // the service still holds "held"
+    EXPECT_EQ(ServiceActivities(shared).size(), 4);
+    for (TZentavoActivity* a : *p->Activities())
+        EXPECT_FALSE(a->ToBeSent()) << a->Description().toStdString();
+}
+
+// A full answer that holds an entry edited here during the exchange keeps the edit, once.
+TEST_F(CloudSync, FullSyncKeepsAnEntryEditedDuringTheExchangeOnce)
+{
+    TZentavoProject* p = CloudProject(shared);
+    TZentavoActivity* a = NewEntry(p, QStringLiteral("sent"));
+    const qint64 uid = a->ID();
+    int done = 0;
+    service->ClearRequests();
+    service->CloseGate();
+    TZentavoCloudSynchronize::Create({}, smFull, &form, [&](void*) { ++done; });
+    ASSERT_TRUE(WaitUntil([&] { return !service->Requests().isEmpty(); }));
+    a->SetDescription(QStringLiteral("edited meanwhile"));
+    a->SetModified();
+    service->OpenGate();
+    ASSERT_TRUE(WaitUntil([&] { return done > 0; }));
+    ASSERT_EQ(p->Activities()->Count(), 1);
+    EXPECT_EQ(p->Activities()->Items(0), a);
+    EXPECT_EQ(a->ID(), uid);
+    EXPECT_EQ(a->Description(), QStringLiteral("edited meanwhile"));
+    EXPECT_EQ(a->Modified(), msModified);
+    EXPECT_GT(a->dbID(), 0);  // learnt from the answer: the next upload updates that entry
+    TZentavoCloud cloud;
+    ASSERT_EQ(cloud.Synchronize({p}, smChanges), 0);
+    ASSERT_EQ(ServiceActivities(shared).size(), 1);
+    EXPECT_EQ(ServiceActivities(shared).at(0).toObject().value(QStringLiteral("description")).toString(),
+              QStringLiteral("edited meanwhile"));
+}
+
 TEST_F(CloudSync, PostAnsweredZeroSettlesTheSentEntries)
 {
     TZentavoProject* p = CloudProject(shared);

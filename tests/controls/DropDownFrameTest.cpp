@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QPushButton>
+#include <QTest>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <QWindow>
+
+#include <functional>
 
 namespace {
 
@@ -223,23 +228,101 @@ TEST_F(DropDownFrameTest, AnotherWindowActivatedClosesCancelledAndOnlyOnce)
     EXPECT_EQ(closes.size(), 1u);
 }
 
-TEST_F(DropDownFrameTest, ReopeningWithinASecondShowsNothingAndClickWaits251ms)
+// The program's drop-down buttons: a click opens the panel when CanClick allows it. Only the
+// mouse click that took the focus away from an open panel (and so closed it) opens nothing.
+TEST_F(DropDownFrameTest, OnlyTheClickThatClosedThePanelOpensNothing)
 {
-    QWidget* frame = NewFrame();
-    Open(frame, Standard());
-    Key(Qt::Key_Escape);
+    auto* button = new QPushButton(QStringLiteral("Open"), host.get());
+    host->layout()->addWidget(button);
     Flush();
-    ASSERT_EQ(closes.size(), 1u);
+    int opened = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] {
+        if (!TDropDownFrame::CanClick(button))
+            return;
+        ++opened;
+        TDropDownFrame::ExecuteEx(
+            button, [this](QWidget* sender, bool cancelled) { closes.push_back({sender, cancelled}); }, NewFrame(),
+            Standard());
+    });
+    QWindow* window = host->windowHandle();
+    ASSERT_TRUE(window);
+    const auto at = [&](QWidget* w) { return w->mapTo(host.get(), w->rect().center()); };
+    const auto press = [&](QWidget* w) { QTest::mousePress(window, Qt::LeftButton, {}, at(w)); };
+    const auto release = [&](QWidget* w) {
+        QTest::mouseRelease(window, Qt::LeftButton, {}, at(w));
+        Flush();
+    };
+    const auto click = [&](QWidget* w) {
+        press(w);
+        release(w);
+    };
+    // What the window manager does on a click into the host's window.
+    const auto hostTakesFocus = [&] {
+        host->activateWindow();
+        Flush();
+    };
+    const auto isOpen = [] { return TDropDownFrame::OpenPanel() != nullptr; };
 
-    tick += 250;
-    EXPECT_FALSE(TDropDownFrame::CanClick(hostEdit));
-    tick += 1;
-    EXPECT_TRUE(TDropDownFrame::CanClick(hostEdit));
+    struct Case
+    {
+        const char* Name;
+        std::function<void()> Close;
+        bool ClosingClickOnButton;
+    };
+    const std::vector<Case> cases{
+        {"Escape", [&] { Key(Qt::Key_Escape); Flush(); }, false},
+        {"a click outside",
+         [&] {
+             press(otherEdit);
+             hostTakesFocus();
+             release(otherEdit);
+         },
+         false},
+        {"a click on the button, focus after the press",
+         [&] {
+             press(button);
+             hostTakesFocus();
+             release(button);
+         },
+         true},
+        {"a click on the button, focus before the press",
+         [&] {
+             hostTakesFocus();
+             press(button);
+             release(button);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // Always at once: no waiting between closing and opening.
+        opened = 0;
+        click(button);
+        ASSERT_EQ(opened, 1);
+        ASSERT_TRUE(isOpen());
+        c.Close();
+        EXPECT_FALSE(isOpen());
+        // The closing click itself opened nothing.
+        EXPECT_EQ(opened, 1);
+        // Handled: keys and later clicks open again.
+        EXPECT_TRUE(TDropDownFrame::CanClick(button));
+        click(button);
+        EXPECT_EQ(opened, 2);
+        EXPECT_TRUE(isOpen());
+        Key(Qt::Key_Escape);
+        Flush();
+        ASSERT_FALSE(isOpen());
+    }
 
-    tick += 249;  // 500 ms after the close
+    // A panel that would open during the closing click shows nothing; one the caller does not
+    // hand over goes back to its owner.
+    click(button);
+    ASSERT_TRUE(isOpen());
+    press(button);
+    hostTakesFocus();
+    ASSERT_FALSE(TDropDownFrame::CanClick(button));
     QPointer<QWidget> owned = NewFrame();
     Open(owned, Standard());
-    EXPECT_FALSE(TDropDownFrame::HostOf(owned));
     EXPECT_FALSE(owned);  // the panel would have owned it: freed
     QWidget keeper;
     QPointer<QWidget> kept = NewFrame();
@@ -247,14 +330,72 @@ TEST_F(DropDownFrameTest, ReopeningWithinASecondShowsNothingAndClickWaits251ms)
     Open(kept, {ddFocusFrame});
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->parentWidget(), &keeper);
-    EXPECT_EQ(closes.size(), 1u);  // no close event for what never opened
+    release(button);
+    EXPECT_FALSE(isOpen());
+}
 
-    tick += 500;  // 1000 ms after the close
-    QWidget* frame2 = NewFrame();
-    Open(frame2, Standard());
-    EXPECT_TRUE(TDropDownFrame::HostOf(frame2));
-    TDropDownFrame::CloseFrame(frame2);
-    Flush();
+// A dialog shown while a panel is open comes above it (a transient child in the panel's
+// topmost layer) and takes the keyboard; the panel stays where it is. While the frame updates,
+// the panel stays open and takes the focus back afterwards; otherwise it closes as the focus
+// leaves it, and the dialog's own stacking comes back.
+TEST_F(DropDownFrameTest, ADialogShownFromAPanelComesAboveItAndTakesTheKeyboard)
+{
+    struct Case
+    {
+        const char* Name;
+        bool Updating;
+        int Parent;  // 0 none ("Edit user"), 1 the host's window ("Select cloud projects..."), 2 a control of the frame
+    };
+    for (const Case c : {Case{"updating, no parent", true, 0}, Case{"updating, the main window", true, 1},
+                         Case{"updating, inside the frame", true, 2}, Case{"not updating, the main window", false, 1}}) {
+        SCOPED_TRACE(c.Name);
+        closes.clear();
+        QLineEdit* edit = nullptr;
+        QWidget* frame = NewFrame(&edit);
+        Open(frame, Standard());
+        QPointer<TDropDownFrame> panel = TDropDownFrame::HostOf(frame);
+        ASSERT_TRUE(panel);
+        const QRect place = panel->geometry();
+        if (c.Updating)
+            DropDownFrameStartUpdate(frame);
+        {
+            QWidget* parent = c.Parent == 1 ? host.get() : c.Parent == 2 ? static_cast<QWidget*>(edit) : nullptr;
+            QDialog dialog(parent);
+            dialog.setWindowModality(Qt::ApplicationModal);
+            dialog.resize(200, 100);
+            auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
+            ok->setDefault(true);
+            dialog.show();
+            Flush();
+            ASSERT_TRUE(dialog.windowHandle());
+            EXPECT_EQ(QGuiApplication::focusWindow(), dialog.windowHandle());
+            EXPECT_TRUE(dialog.isActiveWindow());
+            if (!c.Updating) {
+                // Left for the dialog: closed, and the dialog stacks as it would without it.
+                EXPECT_FALSE(panel);
+                EXPECT_EQ(closes.size(), 1u);
+                EXPECT_EQ(dialog.windowHandle()->transientParent(), host->windowHandle());
+                EXPECT_FALSE(dialog.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+                continue;
+            }
+            ASSERT_TRUE(panel);
+            EXPECT_EQ(dialog.windowHandle()->transientParent(), panel->windowHandle());
+            EXPECT_TRUE(dialog.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+            EXPECT_TRUE(closes.empty());
+            EXPECT_EQ(TDropDownFrame::HostOf(frame), panel);
+            EXPECT_EQ(panel->geometry(), place);
+        }
+        DropDownFrameStopUpdate(frame);
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 2000 && QGuiApplication::focusWindow() != panel->windowHandle())
+            Flush();
+        EXPECT_EQ(QGuiApplication::focusWindow(), panel->windowHandle());
+        EXPECT_TRUE(closes.empty());
+        Key(Qt::Key_Escape);
+        Flush();
+        EXPECT_EQ(closes.size(), 1u);
+    }
 }
 
 TEST_F(DropDownFrameTest, UpdatingKeepsThePanelOpenThroughADialog)

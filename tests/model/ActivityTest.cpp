@@ -4,6 +4,10 @@
 #include "platform/core/Exception.h"
 #include "storage/TreeFiler.h"
 
+#include <map>
+#include <set>
+#include <string>
+
 namespace {
 
 using Activity = RootTest;
@@ -357,6 +361,59 @@ TEST_F(Activity, PurgeAndClearUnmodified)
     p->Activities()->ClearUnmodified();
     ASSERT_EQ(p->Activities()->Count(), 1);
     EXPECT_EQ(p->Activities()->Items(0), a);
+}
+
+// What a cloud project's next synchronisation sends, and what a full answer of the service may
+// free: nothing the service may not hold yet.
+TEST_F(Activity, ToBeSentAndClearForServiceCopy)
+{
+    TZentavoProject* p = AddProject("P");
+    p->SetdbID(7);
+    struct Case
+    {
+        const char* Name;
+        TZentavoActivityModified State;
+        int ServerID;
+        bool Deleted;
+        bool Answered;
+        bool ToBeSent;
+        bool Kept;
+    };
+    const Case cases[] = {
+        {"held, unchanged, answered", msUnchanged, 11, false, true, false, false},
+        {"held, unchanged, gone at the service", msUnchanged, 12, false, false, false, false},
+        {"never held, unchanged (data file, made offline)", msUnchanged, 0, false, false, true, true},
+        {"never held, unchanged, answered", msUnchanged, 0, false, true, true, false},
+        {"sent, not confirmed", msPending, 0, false, false, true, true},
+        {"sent edit, not confirmed", msPending, 13, false, false, true, true},
+        {"sent, confirmed", msPending, 0, false, true, true, false},
+        {"changed here", msModified, 14, false, true, true, true},
+        {"deleted, sent", msPending, 15, true, false, true, false},
+        {"deleted, never held", msUnchanged, 0, true, false, false, false},
+    };
+    std::map<qint64, const Case*> byID;
+    for (const Case& c : cases) {
+        TZentavoActivity* a = AddEntry(p, clock, 1);
+        a->SetdbID(c.ServerID);
+        a->SetDeleted(c.Deleted);
+        a->SetModifiedState(c.State);
+        EXPECT_EQ(a->ToBeSent(), c.ToBeSent) << c.Name;
+        byID[a->ID()] = &c;
+    }
+    // In a local project nothing is sent for want of a server id.
+    TZentavoProject* local = AddProject("L");
+    TZentavoActivity* plain = AddEntry(local, clock, 1);
+    plain->SetModifiedState(msUnchanged);
+    EXPECT_FALSE(plain->ToBeSent());
+
+    p->Activities()->ClearForServiceCopy([&](qint64 ID) { return byID.at(ID)->Answered; });
+    std::set<std::string> kept, expected;
+    for (const TZentavoActivity* a : *p->Activities())
+        kept.insert(byID.at(a->ID())->Name);
+    for (const Case& c : cases)
+        if (c.Kept)
+            expected.insert(c.Name);
+    EXPECT_EQ(kept, expected);
 }
 
 TEST_F(Activity, SortByStart)
