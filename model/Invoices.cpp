@@ -79,13 +79,15 @@ QString InvoiceGroupingKey(TZentavoInvoiceGrouping Grouping, const QString& Proj
 // --- money
 
 namespace {
-// Cents of a value, halves away from zero. The nudge of a few units in the last place lifts a
-// product that binary arithmetic left just below its half.
+// Cents of a value, halves away from zero. The value is first taken to a millionth: a product
+// of a price and hours held in day fractions (or read back with 15 digits) lands a hair beside
+// the half it stands for, and must round the same way each time.
 qint64 Cents(double Value)
 {
     if (!std::isfinite(Value))
         return 0;
-    return Trunc64(std::round(Value * 100 * (1 + 1e-12)));
+    const qint64 millionths = Round64(Value * 1e6);
+    return (millionths + (millionths < 0 ? -5000 : 5000)) / 10000;
 }
 }  // namespace
 

@@ -30,7 +30,7 @@ enum TZentavoInvoiceItemType : int { iiuTime, iiuAmount };
 QString InvoiceStatusName(TZentavoInvoiceStatus Status);
 
 // Money to whole cents, halves away from zero. A product such as 8346.295, held as
-// 8346.2949999..., counts as the half it stands for.
+// 8346.2949999..., counts as the half it stands for (values are taken to a millionth first).
 double RoundMoney(double Value);
 
 // The totals of a document as a client reads them: each line's amount rounded to cents once

@@ -1,6 +1,7 @@
 #include "RootFixture.h"
 
 #include "model/Invoices.h"
+#include "platform/core/NumberText.h"
 
 #include <cmath>
 #include <functional>
@@ -420,8 +421,8 @@ TEST_F(InvoiceTest, PrintedFiguresAddUpToTheCent)
             item->SetAmount(l.Amount);
             item->SetPrice(l.Price);
             item->SetVAT(l.VAT);
-            // The line's amount is rounded once, from the exact quantity.
-            EXPECT_EQ(Printed(item->Total()), std::llround(item->GetLineTotal() * 100 * (1 + 1e-12)));
+            // The line's amount is rounded once, to the nearest cent of the exact quantity.
+            EXPECT_NEAR(item->Total(), item->GetLineTotal(), 0.005 + 1e-9);
             EXPECT_DOUBLE_EQ(item->Total(), double(Printed(item->Total())) / 100);
             lines += Printed(item->Total());
         }
@@ -435,6 +436,16 @@ TEST_F(InvoiceTest, PrintedFiguresAddUpToTheCent)
     EXPECT_EQ(RoundMoney(-7.005), -7.01);
     EXPECT_EQ(RoundMoney(2.675), 2.68);
     EXPECT_EQ(RoundMoney(0.1 + 0.2), 0.3);
+
+    // A half cent rounds the same way whether the hours come from day fractions or were read
+    // back as text: 1:54 at 83.45 is 158.555.
+    const double dayHours = (EncodeDateTime(2026, 4, 4, 9, 54, 0, 0) - EncodeDateTime(2026, 4, 4, 8, 0, 0, 0)) * 24;
+    for (const double hours : {1.9, dayHours, StoredTextToFloat(FloatToStoredText(dayHours))}) {
+        TZentavoInvoiceItem line;
+        line.SetAmount(hours);
+        line.SetPrice(83.45);
+        EXPECT_EQ(Printed(line.Total()), 15856) << hours;
+    }
 
     // Copies bill the exact time: a third of an hour at 100 is 33.33, not 0.33 h x 100.
     TZentavoInvoice* hours = NewInvoice("H");
