@@ -2,6 +2,7 @@
 
 #include "platform/core/DateText.h"
 #include "platform/core/DateTime.h"
+#include "platform/core/Exception.h"
 #include "platform/core/MathUtil.h"
 #include "platform/core/NumberText.h"
 #include "storage/TreeFiler.h"
@@ -311,7 +312,12 @@ void TInvoiceLindra::DrawPageHeader(const QString& Title, int FootHeight)
     fY += fPad;
     // The date keeps its room at the right; a long number is cut before it.
     const double date = fData ? fData->ReadDouble(QStringLiteral("Date"), Date()) : Date();
-    const QString dateText = DateToStr(date);
+    // A date outside the calendar's range shows as empty text, not as a page that fails.
+    QString dateText;
+    try {
+        dateText = DateToStr(date);
+    } catch (const Exception&) {
+    }
     const int dateLeft = fR - std::min(s.TextWidth(dateText), fW / 2);
     DrawCell(fL, dateLeft - 2 * fHalfSpace, fY, Title + QLatin1Char(' ') + Text(QStringLiteral("Number")));
     DrawCell(dateLeft, fR, fY, dateText, 1);
