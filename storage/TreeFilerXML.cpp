@@ -326,15 +326,12 @@ inline bool IsNameChar(char c)
     return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
 }
 
-// Bytes of a token: UTF-8, no control characters but TAB, CR and LF, and "&" only as one of
-// the four entities the reader decodes.
+// Bytes of a token: UTF-8, and "&" only as one of the four entities the reader decodes.
+// (Control characters stay allowed: the writer passes them through from the values it holds.)
 void CheckBytes(const TXMLTokenizer& tok, QByteArrayView s, bool entities)
 {
     for (qsizetype i = 0; i < s.size();) {
         const char c = s.at(i);
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 && c != '\t' && c != '\r' && c != '\n')
-            tok.ErrorStr(QStringLiteral("Control character %1").arg(u, 2, 16, QLatin1Char('0')));
         if (c == '&' && entities) {
             const QByteArrayView rest = s.sliced(i);
             if (!rest.startsWith("&lt;") && !rest.startsWith("&gt;") && !rest.startsWith("&quot;") && !rest.startsWith("&amp;"))

@@ -366,4 +366,18 @@ TEST_F(ExchangeFileTest, DamagedFilesAreRefusedWholeAndChangeNothing)
     for (TZentavoActivity* a : *Project->Activities())
         descriptions << a->Description();
     EXPECT_TRUE(descriptions.contains(kept));
+
+    // Whatever the program writes, it reads again: texts with markup, blanks, a pasted
+    // control character and letters beyond ASCII.
+    Project->Activities()->Items(0)->SetDescription(" Tab\there & <b> \x01 \u00e9\u20ac ");
+    Table->FillHourTable(Project, nullptr);
+    Dialogs.saveAs = file;
+    Table->pgHourTable->SetSelection({1, 1, 4, 1});
+    ASSERT_TRUE(Form->ExportActivities());
+    const QString exported = written();
+    Dialogs.answers = {TGridDialogs::gaNo};
+    Dialogs.warnings.clear();
+    EXPECT_TRUE(Form->ImportActivities());
+    EXPECT_TRUE(Dialogs.warnings.isEmpty()) << Dialogs.warnings.value(0).toStdString();
+    EXPECT_EQ(written(), exported);
 }

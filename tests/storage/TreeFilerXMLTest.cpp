@@ -492,6 +492,8 @@ TEST_F(TreeFilerXML, WellFormedReadingRefusesWhatTheTolerantOnePasses)
     TTreeFilerNode tree;
     tree.WriteString(QStringLiteral("Description"), QStringLiteral("Caf\u00e9 & <b> \"x\""));
     tree.WriteDouble(QStringLiteral("StartTime"), 46012.5);
+    // What the writer passes through reads back: a pasted control character, a tab.
+    tree.WriteString(QStringLiteral("Key"), QStringLiteral("a\x01z\tb"));
     tree.AddUnChecked(QStringLiteral("Activity"), 0)->WriteString(QStringLiteral("Key"), QStringLiteral("k"));
     const QByteArray good = Save(tree);
     const QString file = Path(QStringLiteral("outside.xml"));
@@ -515,7 +517,6 @@ TEST_F(TreeFilerXML, WellFormedReadingRefusesWhatTheTolerantOnePasses)
         {replaced("46012.5", "46\xFF\xFE""12.5"), "Bytes that are not UTF-8 on line 4", true},
         {replaced("Caf\xC3\xA9", "Caf\xC3"), "Bytes that are not UTF-8 on line 3", true},
         {replaced("46012.5", "46&nbsp;12.5"), "Unknown entity on line 4", true},
-        {replaced("46012.5", "46\x01""12.5"), "Control character 01 on line 4", true},
         {replaced("<Description>", "<Description x=1>"), "Malformed attribute on line 3", true},
         {replaced("<NODE>", "<!DOCTYPE x><NODE>"), "Malformed tag on line 2", false},
         {good.left(good.indexOf("<StartTime") + 4), "Unterminated tag on line 4", false},
