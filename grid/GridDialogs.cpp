@@ -71,6 +71,11 @@ void TGridDialogs::ShowMessage(QWidget* Parent, const QString& Text)
     QMessageBox::information(Parent, QString(), Lines(Text));
 }
 
+void TGridDialogs::ShowWarning(QWidget* Parent, const QString& Text)
+{
+    QMessageBox::warning(Parent, QString(), Lines(Text));
+}
+
 bool TGridDialogs::InputQuery(QWidget* Parent, const QString& Caption, const QString& Prompt, QString& Value)
 {
     bool ok = false;

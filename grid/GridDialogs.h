@@ -21,6 +21,8 @@ public:
     // A confirmation with OK and Cancel: gaYes for OK, else gaCancel.
     virtual TAnswer AskOkCancel(QWidget* Parent, const QString& Text);
     virtual void ShowMessage(QWidget* Parent, const QString& Text);
+    // The same with a warning icon: something was refused.
+    virtual void ShowWarning(QWidget* Parent, const QString& Text);
     // False when the user cancels; Value holds the proposal on entry and the answer on return.
     virtual bool InputQuery(QWidget* Parent, const QString& Caption, const QString& Prompt, QString& Value);
     // The same with the typed text hidden (passwords).

@@ -639,6 +639,12 @@ void TZentavoActivityListOwner::SyncFromFiler(TTreeFilerNode* Filer)
 
     for (const auto& [unused, node] : nodes) {
         auto imported = std::make_unique<TZentavoActivity>(fProject);
+        // An entry that names an activity of ours starts from it: a field the entry lacks
+        // keeps the value it has here.
+        qint64 id = 0;
+        if (TryStrToInt64(node->ReadString(QStringLiteral("ID"), QString()), id))
+            if (const TZentavoActivity* known = index.value(id))
+                imported->CopyActivity(*known, true);
         imported->ReadFromFiler(node);
         // A shared project sends what changed here; a server id of the file names a record of
         // another origin, so a new entry gets none.

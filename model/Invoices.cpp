@@ -9,6 +9,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Format.h"
+#include "platform/core/MathUtil.h"
 
 #include <QSet>
 
@@ -73,6 +74,51 @@ QString InvoiceGroupingKey(TZentavoInvoiceGrouping Grouping, const QString& Proj
     AppendPrice(key, Price);
     AppendInt(key, int(TaskType));
     return key;
+}
+
+// --- money
+
+namespace {
+// Cents of a value, halves away from zero. The value is first taken to a millionth: a product
+// of a price and hours held in day fractions (or read back with 15 digits) lands a hair beside
+// the half it stands for, and must round the same way each time.
+qint64 Cents(double Value)
+{
+    if (!std::isfinite(Value))
+        return 0;
+    const qint64 millionths = Round64(Value * 1e6);
+    return (millionths + (millionths < 0 ? -5000 : 5000)) / 10000;
+}
+}  // namespace
+
+double RoundMoney(double Value)
+{
+    return double(Cents(Value)) / 100;
+}
+
+void TInvoiceTotals::Add(double LineTotal, double VATRate)
+{
+    const qint64 cents = Cents(LineTotal);
+    fNetCents += cents;
+    for (TRate& r : fRates)
+        if (std::fabs(r.Rate - VATRate) < 1e-9) {
+            r.NetCents += cents;
+            return;
+        }
+    fRates.push_back(TRate{VATRate, cents});
+}
+
+qint64 TInvoiceTotals::VATCents() const
+{
+    qint64 sum = 0;
+    for (const TRate& r : fRates)
+        sum += Cents(double(r.NetCents) / 100 * r.Rate);
+    return sum;
+}
+
+double TInvoiceTotals::VAT() const
+{
+    return double(VATCents()) / 100;
 }
 
 // --- items
@@ -355,34 +401,29 @@ QString TZentavoInvoice::PrettyText() const
     return Format("%s - %s (%s)", {fNumber, fDescription, InvoiceStatusName(fStatus)});
 }
 
-namespace {
-
-// Sum of Value over the lines with a task (lines without one are headings and notes).
-template <typename Value>
-double SumTaskLines(const TZentavoInvoiceItemList& Items, Value value)
+TInvoiceTotals TZentavoInvoice::Totals() const
 {
-    double sum = 0;
-    for (const TZentavoInvoiceItem* item : Items)
+    // Lines without a task are headings and notes.
+    TInvoiceTotals totals;
+    for (const TZentavoInvoiceItem* item : *fItems)
         if (!item->Task().isEmpty())
-            sum += value(*item);
-    return sum;
+            totals.Add(item->GetTotal(), item->VAT());
+    return totals;
 }
-
-}  // namespace
 
 double TZentavoInvoice::TotalExclVAT() const
 {
-    return SumTaskLines(*fItems, [](const TZentavoInvoiceItem& item) { return item.Total(); });
+    return Totals().ExclVAT();
 }
 
 double TZentavoInvoice::TotalVAT() const
 {
-    return SumTaskLines(*fItems, [](const TZentavoInvoiceItem& item) { return item.Total() * item.VAT(); });
+    return Totals().VAT();
 }
 
 double TZentavoInvoice::TotalIncVAT() const
 {
-    return SumTaskLines(*fItems, [](const TZentavoInvoiceItem& item) { return item.Total() * (1 + item.VAT()); });
+    return Totals().IncVAT();
 }
 
 double TZentavoInvoice::TotalHours() const

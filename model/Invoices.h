@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class TTreeFilerNode;
 class TZentavo;
@@ -28,6 +29,32 @@ enum TZentavoInvoiceItemType : int { iiuTime, iiuAmount };
 // "Draft", "Submitted", "Approved", "Paid", "Rejected".
 QString InvoiceStatusName(TZentavoInvoiceStatus Status);
 
+// Money to whole cents, halves away from zero. A product such as 8346.295, held as
+// 8346.2949999..., counts as the half it stands for (values are taken to a millionth first).
+double RoundMoney(double Value);
+
+// The totals of a document as a client reads them: each line's amount rounded to cents once
+// (Add), the net the sum of those, the VAT per rate from the net of that rate, rounded, and the
+// gross the net plus the VAT. Sums run in whole cents, so the printed parts add up.
+class TInvoiceTotals
+{
+public:
+    void Add(double LineTotal, double VATRate);
+    double ExclVAT() const { return double(fNetCents) / 100; }
+    double VAT() const;
+    double IncVAT() const { return double(fNetCents + VATCents()) / 100; }
+
+private:
+    qint64 VATCents() const;
+    struct TRate
+    {
+        double Rate;
+        qint64 NetCents;
+    };
+    std::vector<TRate> fRates;
+    qint64 fNetCents = 0;
+};
+
 // Base of invoice lines and activity copies.
 class TZentavoInvoiceCustomItem
 {
@@ -37,9 +64,10 @@ public:
     TZentavoInvoiceCustomItem& operator=(const TZentavoInvoiceCustomItem&) = delete;
     virtual ~TZentavoInvoiceCustomItem() = default;
 
-    // The line total counted by the invoice kind.
+    // The line total counted by the invoice kind, from the exact amount.
     virtual double GetTotal() const;
-    double Total() const { return GetTotal(); }
+    // The same rounded to cents: the amount every screen, the render data and the totals use.
+    double Total() const { return RoundMoney(GetTotal()); }
     // Standard: price x amount; fixed price: the price; budget: the price at no amount, else
     // price x amount.
     virtual double GetLineTotal() const;
@@ -170,27 +198,17 @@ public:
 
     TZentavoInvoice* Invoice() const { return fInvoice; }
 
-    double TotalExclVAT() const
+    // Over all items.
+    TInvoiceTotals Totals() const
     {
-        double sum = 0;
+        TInvoiceTotals totals;
         for (const T* item : *this)
-            sum += item->Total();
-        return sum;
+            totals.Add(item->GetTotal(), item->VAT());
+        return totals;
     }
-    double TotalVAT() const
-    {
-        double sum = 0;
-        for (const T* item : *this)
-            sum += item->Total() * item->VAT();
-        return sum;
-    }
-    double TotalIncVAT() const
-    {
-        double sum = 0;
-        for (const T* item : *this)
-            sum += item->Total() * (1 + item->VAT());
-        return sum;
-    }
+    double TotalExclVAT() const { return Totals().ExclVAT(); }
+    double TotalVAT() const { return Totals().VAT(); }
+    double TotalIncVAT() const { return Totals().IncVAT(); }
 
 protected:
     TZentavoInvoice* fInvoice;
@@ -289,6 +307,7 @@ public:
     // "%s - %s (%s)": number, description, status name.
     QString PrettyText() const;
     // Over the lines with a task.
+    TInvoiceTotals Totals() const;
     double TotalExclVAT() const;
     double TotalVAT() const;
     double TotalIncVAT() const;

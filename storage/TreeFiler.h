@@ -227,6 +227,10 @@ public:
     bool LoadFromXML(QIODevice& Stream, bool StrictXML = false);
     // A missing file gives True and changes nothing.
     bool LoadFromXML(const QString& FileName, bool StrictXML = false);
+    // Reads a file from outside in tree mode, refusing what the tolerant reading of stored
+    // files lets pass: end tags that do not match, bytes that are not UTF-8, unknown entities,
+    // malformed tags. A missing file fails. The error names the first fault and its line.
+    bool LoadWellFormedXML(const QString& FileName);
     // Writes an empty tree: the declaration and one empty NODE element.
     static bool CreateEmptyXML(const QString& FileName);
 

@@ -280,17 +280,117 @@ const TAttribute* FindAttribute(const std::vector<TAttribute>& attrs, QByteArray
     return nullptr;
 }
 
+// ---- the well-formedness check of outside input ---------------------------------------------------
+
+// Length of the UTF-8 sequence at s[i] (shortest form, no surrogates, at most U+10FFFF); 0 when
+// the bytes there are not UTF-8.
+qsizetype Utf8SequenceAt(QByteArrayView s, qsizetype i)
+{
+    const auto b = [&](qsizetype k) { return static_cast<unsigned char>(s.at(k)); };
+    const unsigned char c = b(i);
+    if (c < 0x80)
+        return 1;
+    qsizetype n;
+    char32_t u;
+    if (c >= 0xC2 && c <= 0xDF) {
+        n = 2;
+        u = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        u = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        u = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + n > s.size())
+        return 0;
+    for (qsizetype k = 1; k < n; ++k) {
+        if ((b(i + k) & 0xC0) != 0x80)
+            return 0;
+        u = (u << 6) | (b(i + k) & 0x3F);
+    }
+    if ((n == 3 && u < 0x800) || (n == 4 && (u < 0x10000 || u > 0x10FFFF)) || (u >= 0xD800 && u < 0xE000))
+        return 0;
+    return n;
+}
+
+inline bool IsNameStart(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':';
+}
+
+inline bool IsNameChar(char c)
+{
+    return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
+// Bytes of a token: UTF-8, and "&" only as one of the four entities the reader decodes.
+// (Control characters stay allowed: the writer passes them through from the values it holds.)
+void CheckBytes(const TXMLTokenizer& tok, QByteArrayView s, bool entities)
+{
+    for (qsizetype i = 0; i < s.size();) {
+        const char c = s.at(i);
+        if (c == '&' && entities) {
+            const QByteArrayView rest = s.sliced(i);
+            if (!rest.startsWith("&lt;") && !rest.startsWith("&gt;") && !rest.startsWith("&quot;") && !rest.startsWith("&amp;"))
+                tok.ErrorStr(QStringLiteral("Unknown entity"));
+        }
+        const qsizetype n = Utf8SequenceAt(s, i);
+        if (n == 0)
+            tok.ErrorStr(QStringLiteral("Bytes that are not UTF-8"));
+        i += n;
+    }
+}
+
+// A start or empty-element tag: an XML name, then name="value" attributes separated by blanks.
+void CheckTag(const TXMLTokenizer& tok, QByteArrayView tag, bool empty)
+{
+    const qsizetype end = tag.size() - (empty ? 2 : 1);
+    qsizetype i = 1;
+    if (i >= end || !IsNameStart(tag.at(i)))
+        tok.ErrorStr(QStringLiteral("Malformed tag"));
+    while (i < end && IsNameChar(tag.at(i)))
+        ++i;
+    for (;;) {
+        if (i < end && !IsTagSpace(tag.at(i)))
+            tok.ErrorStr(QStringLiteral("Malformed tag"));
+        while (i < end && IsTagSpace(tag.at(i)))
+            ++i;
+        if (i >= end)
+            break;
+        if (!IsNameStart(tag.at(i)))
+            tok.ErrorStr(QStringLiteral("Malformed attribute"));
+        while (i < end && IsNameChar(tag.at(i)))
+            ++i;
+        if (i + 1 >= end || tag.at(i) != '=' || tag.at(i + 1) != '"')
+            tok.ErrorStr(QStringLiteral("Malformed attribute"));
+        i += 2;
+        while (i < end && tag.at(i) != '"' && tag.at(i) != '<')
+            ++i;
+        if (i >= end || tag.at(i) != '"')
+            tok.ErrorStr(QStringLiteral("Malformed attribute"));
+        ++i;
+    }
+    CheckBytes(tok, tag, true);
+}
+
 // Drives the tokenizer and hands complete elements to a builder:
 //   Start(tagName, attributes, depth)  when an element opens,
 //   End(text)                          when it closes, with its text (<br/> as CR LF).
+// WellFormed refuses what the tolerant reading lets pass (for files from outside): end tags
+// that do not match, bytes that are not UTF-8, unknown entities, malformed tags.
 template <typename Builder>
-void ParseDocument(TXMLTokenizer& tok, Builder& builder, bool& isUTF8)
+void ParseDocument(TXMLTokenizer& tok, Builder& builder, bool& isUTF8, bool WellFormed = false)
 {
-    isUTF8 = false;
+    // Checked bytes are UTF-8 whatever the declaration says (the writer's values always are).
+    isUTF8 = WellFormed;
     struct TOpen
     {
         std::string Text;
         bool LastWasText = false;
+        QByteArray Name;  // checked against the end tag when WellFormed
     };
     std::vector<TOpen> open;
     int depth = 0;
@@ -305,12 +405,16 @@ void ParseDocument(TXMLTokenizer& tok, Builder& builder, bool& isUTF8)
         // One level more than the tree has, for the VALUE elements of its deepest nodes.
         if (depth > MaxDepth)
             tok.ErrorStr(QStringLiteral("Elements nested too deep"));
+        if (WellFormed)
+            CheckTag(tok, tag, empty);
         ParseTag(tag, name, attrs, storage);
         builder.Start(name, attrs, depth);
         if (size_t(depth) >= open.size())
             open.emplace_back();
         open[size_t(depth)].Text.clear();
         open[size_t(depth)].LastWasText = false;
+        if (WellFormed)
+            open[size_t(depth)].Name = name.toByteArray();
         ++depth;
         if (empty) {
             --depth;
@@ -335,6 +439,8 @@ void ParseDocument(TXMLTokenizer& tok, Builder& builder, bool& isUTF8)
                 isUTF8 = true;
             break;
         case xtComment:
+            if (WellFormed)
+                CheckBytes(tok, view, false);
             break;
         case xtEmptyTag:
             if (view == "<br/>") {
@@ -353,6 +459,13 @@ void ParseDocument(TXMLTokenizer& tok, Builder& builder, bool& isUTF8)
         case xtEndTag: {
             if (depth == 0)
                 tok.ErrorStr(QStringLiteral("End tag without start tag"));
+            if (WellFormed) {
+                const QByteArrayView closing = view.sliced(2, view.size() - 3).trimmed();
+                const QByteArray& opened = open[size_t(depth - 1)].Name;
+                if (closing != opened)
+                    tok.ErrorStr(QStringLiteral("End tag </%1> does not match <%2>")
+                                     .arg(QString::fromUtf8(closing.first(std::min<qsizetype>(closing.size(), 64))), QString::fromUtf8(opened.left(64))));
+            }
             --depth;
             const std::string& text = open[size_t(depth)].Text;
             builder.End(QByteArrayView(text.data(), qsizetype(text.size())));
@@ -363,6 +476,8 @@ void ParseDocument(TXMLTokenizer& tok, Builder& builder, bool& isUTF8)
         case xtText: {
             if (depth == 0)
                 tok.ErrorStr(QStringLiteral("Text outside the root element"));
+            if (WellFormed)
+                CheckBytes(tok, view, true);
             TOpen& o = open[size_t(depth - 1)];
             if (o.LastWasText)
                 o.Text.append("\r\n");
@@ -1219,12 +1334,12 @@ private:
 namespace {
 
 template <typename MakeTokenizer>
-void LoadTree(TTreeFilerNode& node, bool strict, MakeTokenizer&& make)
+void LoadTree(TTreeFilerNode& node, bool strict, MakeTokenizer&& make, bool wellFormed = false)
 {
     bool isUTF8 = false;
     TTreeFilerXMLReader reader(node, strict, isUTF8);
     auto tok = make();
-    ParseDocument(*tok, reader, isUTF8);
+    ParseDocument(*tok, reader, isUTF8, wellFormed);
 }
 
 }  // namespace
@@ -1287,6 +1402,17 @@ bool TTreeFilerNode::LoadFromXML(const QString& FileName, bool StrictXML)
         if (!f.open(QIODevice::ReadOnly))
             throw ETreeFilerNodeError(QStringLiteral("Cannot open ") + FileName + QStringLiteral(": ") + f.errorString());
         LoadTree(*this, StrictXML, [&] { return std::make_unique<TXMLTokenizer>(f); });
+    });
+}
+
+bool TTreeFilerNode::LoadWellFormedXML(const QString& FileName)
+{
+    return Guarded([&] {
+        QFile f(FileName);
+        if (!f.open(QIODevice::ReadOnly))
+            throw ETreeFilerNodeError(QStringLiteral("Cannot open ") + FileName + QStringLiteral(": ") + f.errorString());
+        // Tree mode, and the document must read as UTF-8 text (the writer's only form).
+        LoadTree(*this, false, [&] { return std::make_unique<TXMLTokenizer>(f); }, true);
     });
 }
 

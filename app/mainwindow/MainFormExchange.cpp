@@ -52,7 +52,7 @@ bool TZentavoMainForm::ImportActivities()
         tree = ExchangeFile::Read(fileName);
     } catch (const Exception& e) {
         // Nothing is changed by a file that does not read.
-        GridDialogs().ShowMessage(this, e.Message());
+        GridDialogs().ShowWarning(this, e.Message());
         return false;
     }
     const TGridDialogs::TAnswer answer = GridDialogs().AskYesNoCancel(this, QStringLiteral("Import in new project?"));
@@ -70,7 +70,7 @@ bool TZentavoMainForm::ImportActivities()
             ExchangeFile::ImportMerge(project, tree.get());
     } catch (const Exception& e) {
         // An entry that does not read: its reader's message, the model as it was.
-        GridDialogs().ShowMessage(this, e.Message());
+        GridDialogs().ShowWarning(this, ExchangeFile::RefusalText(fileName, e.Message()));
         return false;
     }
     if (shown != project) {

@@ -6,10 +6,17 @@
 #include "model/Zentavo.h"
 #include "platform/core/DateText.h"
 #include "platform/core/Exception.h"
+#include "platform/core/Format.h"
+#include "platform/core/NumberText.h"
 #include "storage/TreeFiler.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
+#include <climits>
+#include <cmath>
 
 namespace ExchangeFile {
 
@@ -32,13 +39,111 @@ void Write(const QString& FileName, const std::vector<TZentavoActivity*>& Activi
         throw EInOutError(TreeFilerLastError());
 }
 
+QString RefusalText(const QString& FileName, const QString& Fault)
+{
+    return QStringLiteral("The file \"%1\" was not imported: %2. Nothing was changed.").arg(FileName, Fault);
+}
+
+namespace {
+
+enum TFieldType { ftText, ftID, ftInteger, ftNumber, ftDate, ftBoolean };
+
+// The fields an activity entry stores and how each must read; unknown fields are passed over.
+TFieldType FieldType(const QString& Name, bool& Known)
+{
+    static const QHash<QString, TFieldType> types{
+        {QStringLiteral("ID"), ftID},           {QStringLiteral("dbID"), ftInteger},
+        {QStringLiteral("Modified"), ftInteger}, {QStringLiteral("IsModified"), ftBoolean},
+        {QStringLiteral("StartTime"), ftDate},  {QStringLiteral("EndTime"), ftDate},
+        {QStringLiteral("Price"), ftNumber},    {QStringLiteral("ExPrice"), ftNumber},
+        {QStringLiteral("TaskType"), ftInteger}, {QStringLiteral("FixPrice"), ftBoolean},
+        {QStringLiteral("StatusType"), ftInteger}, {QStringLiteral("Deleted"), ftBoolean},
+        {QStringLiteral("Running"), ftBoolean},  {QStringLiteral("Description"), ftText},
+        {QStringLiteral("TaskName"), ftText},   {QStringLiteral("Key"), ftText},
+        {QStringLiteral("Status"), ftText},     {QStringLiteral("UserName"), ftText},
+        {QStringLiteral("InvoiceNumber"), ftText},
+    };
+    const auto it = types.constFind(Name);
+    Known = it != types.constEnd();
+    return Known ? *it : ftText;
+}
+
+bool ReadsAs(TFieldType Type, const QString& Text)
+{
+    switch (Type) {
+    case ftText:
+        return true;
+    case ftID:
+    case ftInteger: {
+        qint64 v = 0;
+        return TryStrToInt64(Text, v) && (Type == ftID || (v >= INT_MIN && v <= INT_MAX));
+    }
+    case ftNumber:
+    case ftDate: {
+        double v = 0;
+        if (!TryStoredTextToFloat(Text, v) || !std::isfinite(v))
+            return false;
+        // Days of the years 1 to 9999.
+        return Type == ftNumber || (v >= -693594 && v < 2958466);
+    }
+    case ftBoolean: {
+        const QString t = Text.trimmed();
+        for (const char* word : {"true", "false", "yes", "no", "0", "1"})
+            if (t.compare(QLatin1String(word), Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    }
+    }
+    return false;
+}
+
+// Every entry must read whole before anything is added or changed: each known field as its
+// type, a start on every entry, no identifier twice.
+void CheckFields(TTreeFilerNode* Tree)
+{
+    QSet<qint64> ids;
+    for (int i = 0; i < Tree->NodeCount(); ++i) {
+        const TTreeFilerNode* entry = Tree->NodeByIndex(i);
+        const QString where = entry->Name().isEmpty() ? QStringLiteral("entry %1").arg(i + 1) : entry->Name();
+        if (!entry->FindNode(QStringLiteral("StartTime")))
+            throw EConvertError(Format("%s has no start time", {where}));
+        for (int k = 0; k < entry->NodeCount(); ++k) {
+            const TTreeFilerNode* field = entry->NodeByIndex(k);
+            bool known = false;
+            const TFieldType type = FieldType(field->Name(), known);
+            if (!known)
+                continue;
+            const QString text = field->ItemExists(0) ? field->AsString() : QString();
+            // A status without its type is the older numeric form.
+            const TFieldType expected = field->Name() == QLatin1String("Status") && !entry->FindNode(QStringLiteral("StatusType")) ? ftInteger : type;
+            if ((expected != ftText && !field->ItemExists(0)) || !ReadsAs(expected, text))
+                throw EConvertError(Format("%s: the value of %s does not read (\"%s\")", {where, field->Name(), text.left(40)}));
+            if (type == ftID) {
+                qint64 id = 0;
+                TryStrToInt64(text, id);
+                if (ids.contains(id))
+                    throw EConvertError(Format("%s: the identifier %s comes twice", {where, text}));
+                ids.insert(id);
+            }
+        }
+    }
+}
+
+}  // namespace
+
 std::unique_ptr<TTreeFilerNode> Read(const QString& FileName)
 {
     std::unique_ptr<TTreeFilerNode> tree = TTreeFilerNode::Create();
     if (!QFileInfo(FileName).isFile())
-        throw EInOutError(QStringLiteral("Cannot open file \"%1\".").arg(FileName));
-    if (!tree->LoadFromXML(FileName))
-        throw EParserError(TreeFilerLastError());
+        throw EInOutError(RefusalText(FileName, QStringLiteral("it cannot be opened")));
+    // Outside input: it must read cleanly as a whole, or nothing of it is used.
+    if (!tree->LoadWellFormedXML(FileName))
+        throw EParserError(RefusalText(FileName, TreeFilerLastError()));
+    try {
+        CheckFields(tree.get());
+    } catch (const Exception& e) {
+        throw EConvertError(RefusalText(FileName, e.Message()));
+    }
     return tree;
 }
 

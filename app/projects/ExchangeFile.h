@@ -25,7 +25,11 @@ QString SuggestedName(const QString& DataFolder, const QString& ProjectName, TDa
 
 // Writes the activities as "Activity[0]", "Activity[1]", ...; raises the storage's error.
 void Write(const QString& FileName, const std::vector<TZentavoActivity*>& Activities);
-// Reads a file; raises EParserError with the reader's message when it is not tree-storage XML.
+// The message of a refused file: its name and the first fault.
+QString RefusalText(const QString& FileName, const QString& Fault);
+// Reads a file from outside strictly: it must be well-formed tree-storage XML, every entry must
+// have a start and every known field must read as its type. Otherwise raises with
+// RefusalText, and nothing of the file may be used.
 std::unique_ptr<TTreeFilerNode> Read(const QString& FileName);
 
 // A new project named after Selected with " (imported)", made unique, with Selected's colour,

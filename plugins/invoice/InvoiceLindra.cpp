@@ -2,6 +2,7 @@
 
 #include "platform/core/DateText.h"
 #include "platform/core/DateTime.h"
+#include "platform/core/Exception.h"
 #include "platform/core/MathUtil.h"
 #include "platform/core/NumberText.h"
 #include "storage/TreeFiler.h"
@@ -229,8 +230,8 @@ bool TInvoiceLindra::RenderPage(const TTemplateRect& PrintRect, double Scale, TT
     };
 
     if (fPart == 0) {
-        DrawPageHeader(QStringLiteral("INVOICE"));
         const int foot = TotalsHeight() + PaymentBlockHeight();
+        DrawPageHeader(QStringLiteral("INVOICE"), foot);
         bool headerDrawn = false;
         for (;;) {
             // Sections without (more) rows are passed at once; they draw nothing.
@@ -269,8 +270,8 @@ bool TInvoiceLindra::RenderPage(const TTemplateRect& PrintRect, double Scale, TT
         return more;
     }
 
-    DrawPageHeader(QStringLiteral("DETAILS"));
     const int foot = HourTotalsHeight() + PaymentBlockHeight();
+    DrawPageHeader(QStringLiteral("DETAILS"), foot);
     bool headerDrawn = false;
     while (fRow < int(fActivities.size()) && fits(tbActivity, !headerDrawn, foot)) {
         if (!headerDrawn) {
@@ -288,20 +289,20 @@ bool TInvoiceLindra::RenderPage(const TTemplateRect& PrintRect, double Scale, TT
 
 // ---- layout --------------------------------------------------------------------------------
 
-void TInvoiceLindra::DrawPageHeader(const QString& Title)
+void TInvoiceLindra::DrawPageHeader(const QString& Title, int FootHeight)
 {
     TZentavoTemplateSDK& s = fSDK;
     fY = fT;
     const int h12b = s.SetFont(Calibri, 12, 1, clBlack);
-    s.DrawText(fL, fY, Text(QStringLiteral("Company")));
+    DrawCell(fL, fR, fY, Text(QStringLiteral("Company")));
     fY += h12b;
     const int h10 = s.SetFont(Calibri, 10, 0, clBlack);
     for (const QString& line : {Text(QStringLiteral("Representative")), Text(QStringLiteral("Address1")),
                                 Text(QStringLiteral("Address2")), QStringLiteral("Tax ID: ") + Text(QStringLiteral("TaxID"))}) {
-        s.DrawText(fL, fY, line);
+        DrawCell(fL, fR, fY, line);
         fY += h10;
     }
-    s.DrawText(fL, fY, QStringLiteral("Phone: ") + Text(QStringLiteral("Phone")));
+    DrawCell(fL, fR, fY, QStringLiteral("Phone: ") + Text(QStringLiteral("Phone")));
     const int logo = s.DrawImage(fL, fT, fW, fY - fT, 1, QString());
     fY = std::max(fY, fT + logo);
     fY += 2 * h10;
@@ -309,34 +310,53 @@ void TInvoiceLindra::DrawPageHeader(const QString& Title)
     const int h15 = s.SetFont(Calibri, 15, 1, clWhite);
     s.FillBox(fL, fY, fR, fY + h15 + 2 * fPad, fAccent);
     fY += fPad;
-    s.DrawText(fL, fY, Title + QLatin1Char(' ') + Text(QStringLiteral("Number")));
+    // The date keeps its room at the right; a long number is cut before it.
     const double date = fData ? fData->ReadDouble(QStringLiteral("Date"), Date()) : Date();
-    s.DrawText(fR, fY, DateToStr(date), 1);
+    // A date outside the calendar's range shows as empty text, not as a page that fails.
+    QString dateText;
+    try {
+        dateText = DateToStr(date);
+    } catch (const Exception&) {
+    }
+    const int dateLeft = fR - std::min(s.TextWidth(dateText), fW / 2);
+    DrawCell(fL, dateLeft - 2 * fHalfSpace, fY, Title + QLatin1Char(' ') + Text(QStringLiteral("Number")));
+    DrawCell(dateLeft, fR, fY, dateText, 1);
     fY += h15 + 2 * fPad;
 
+    // Three columns: the bill-to, the ship-to and the instructions.
+    const int gap = 2 * fHalfSpace;
+    const int ship = s.XAt(0.25);
+    const int instructions = s.XAt(0.5);
     const int h12 = s.SetFont(Calibri, 12, 0, fAccent);
-    s.DrawText(fL, fY, QStringLiteral("BILL TO:"));
-    s.DrawText(s.XAt(0.25), fY, QStringLiteral("SHIP TO:"));
-    s.DrawText(s.XAt(0.5), fY, QStringLiteral("INSTRUCTIONS:"));
+    DrawCell(fL, ship - gap, fY, QStringLiteral("BILL TO:"));
+    DrawCell(ship, instructions - gap, fY, QStringLiteral("SHIP TO:"));
+    DrawCell(instructions, fR, fY, QStringLiteral("INSTRUCTIONS:"));
     s.SetPen(fAccent, 0.25);
     fY += h12 + fPad;
     s.DrawLine(fL, fY, fR, fY);
     fY += fPad;
 
     const int hb = s.SetFont(Calibri, 10, 1, clBlack);
-    s.DrawText(fL, fY, Text(QStringLiteral("ClientName")));
-    s.DrawText(s.XAt(0.25), fY, QStringLiteral("Same as recipient"));
+    DrawCell(fL, ship - gap, fY, Text(QStringLiteral("ClientName")));
+    DrawCell(ship, instructions - gap, fY, QStringLiteral("Same as recipient"));
+    // The memo leaves room below it for a table header, a row and the foot; a longer memo
+    // ends in an ellipsis.
+    const int memoEnd = fB - FootHeight - TableHeaderHeight() - RowHeight(tbActivity) - 2 * hb;
     int memoY = fY;
-    for (const QString& line : fMemoLines) {
-        s.DrawText(s.XAt(0.5), memoY, line);
+    for (qsizetype i = 0; i < fMemoLines.size(); ++i) {
+        const bool last = i + 1 < fMemoLines.size() && memoY + 2 * hb > memoEnd;
+        DrawCell(instructions, fR, memoY, last ? fMemoLines[i] + QChar(0x2026) : fMemoLines[i]);
         memoY += hb;
+        if (last)
+            break;
     }
     fY += hb;
+    // The address lines have the ship-to column beside them free.
     const int h = s.SetFont(Calibri, 10, 0, clBlack);
-    s.DrawText(fL, fY, Text(QStringLiteral("ClientAddress")));
+    DrawCell(fL, instructions - gap, fY, Text(QStringLiteral("ClientAddress")));
     fY += h;
     const bool us = fData && fData->ReadBool(QStringLiteral("USAddress"), false);
-    s.DrawText(fL, fY, Text(us ? QStringLiteral("ClientAddress2US") : QStringLiteral("ClientAddress2")));
+    DrawCell(fL, instructions - gap, fY, Text(us ? QStringLiteral("ClientAddress2US") : QStringLiteral("ClientAddress2")));
     fY = std::max(fY + h, memoY);
     fY += 2 * h;
 }
@@ -360,28 +380,28 @@ void TInvoiceLindra::DrawTableHeader(TTable Table)
     const bool vat = fVATOption == 1;
     if (Table == tbItem) {
         const TColumn* c = fItemCols;
-        s.DrawText(LeftX(c[0]), fY, QStringLiteral("DESCRIPTION"));
-        s.DrawText(LeftX(c[1]), fY, QStringLiteral("TASK"));
-        s.DrawText(RightX(c[2]), fY, QStringLiteral("AMOUNT"), 1);
-        s.DrawText(LeftX(c[3]), fY, QStringLiteral("UNIT"));
-        s.DrawText(RightX(c[4]), fY, QStringLiteral("PRICE"), 1);
+        DrawCell(c[0], fY, QStringLiteral("DESCRIPTION"));
+        DrawCell(c[1], fY, QStringLiteral("TASK"));
+        DrawCell(c[2], fY, QStringLiteral("AMOUNT"), 1);
+        DrawCell(c[3], fY, QStringLiteral("UNIT"));
+        DrawCell(c[4], fY, QStringLiteral("PRICE"), 1);
         if (vat)
-            s.DrawText(RightX(c[5]), fY, QStringLiteral("VAT"), 1);
-        s.DrawText(RightX(c[6]), fY, QStringLiteral("TOTAL"), 1);
+            DrawCell(c[5], fY, QStringLiteral("VAT"), 1);
+        DrawCell(c[6], fY, QStringLiteral("TOTAL"), 1);
     } else {
         const TColumn* c = fActivityCols;
         if (Table == tbActivity) {
-            s.DrawText(LeftX(c[0]), fY, QStringLiteral("Date"));
-            s.DrawText(LeftX(c[1]), fY, QStringLiteral("Description"));
+            DrawCell(c[0], fY, QStringLiteral("Date"));
+            DrawCell(c[1], fY, QStringLiteral("Description"));
         } else {
-            s.DrawText(LeftX(c[0]), fY, QStringLiteral("Description"));
+            DrawCell(LeftX(c[0]), RightX(c[1]), fY, QStringLiteral("Description"));
         }
-        s.DrawText(LeftX(c[2]), fY, QStringLiteral("Task"));
-        s.DrawText(RightX(c[3]), fY, QStringLiteral("Hours"), 1);
-        s.DrawText(RightX(c[4]), fY, QStringLiteral("Price"), 1);
+        DrawCell(c[2], fY, QStringLiteral("Task"));
+        DrawCell(c[3], fY, QStringLiteral("Hours"), 1);
+        DrawCell(c[4], fY, QStringLiteral("Price"), 1);
         if (vat)
-            s.DrawText(RightX(c[5]), fY, QStringLiteral("VAT"), 1);
-        s.DrawText(RightX(c[6]), fY, QStringLiteral("Total"), 1);
+            DrawCell(c[5], fY, QStringLiteral("VAT"), 1);
+        DrawCell(c[6], fY, QStringLiteral("Total"), 1);
     }
     fY += hh + fPad;
 }
@@ -393,19 +413,21 @@ void TInvoiceLindra::DrawActivityRow(const TTreeFilerNode* Row, bool Summary)
     s.SetPen(clSilver, 0);
     s.DrawLine(fL, fY, fR, fY);
     fY += fPad;
-    const int h = s.SetFont(Arial, 10, 0, clBlack);
+    const TFont font{Arial, 10, 0};
+    const int h = s.SetFont(font.Name, font.Size, font.Style, clBlack);
     if (Summary) {
-        s.DrawText(LeftX(c[0]), fY, RowText(Row, QStringLiteral("Description")));
+        // The summary has no date: its description takes both columns.
+        DrawCell(LeftX(c[0]), RightX(c[1]), fY, RowText(Row, QStringLiteral("Description")));
     } else {
-        s.DrawText(LeftX(c[0]), fY, RowText(Row, QStringLiteral("Date")));
-        s.DrawText(LeftX(c[1]), fY, RowText(Row, QStringLiteral("Description")));
+        DrawCell(c[0], fY, RowText(Row, QStringLiteral("Date")));
+        DrawCell(c[1], fY, RowText(Row, QStringLiteral("Description")));
     }
-    s.DrawText(LeftX(c[2]), fY, RowText(Row, QStringLiteral("Task")));
-    s.DrawText(RightX(c[3]), fY, Money(RowNumber(Row, QStringLiteral("Hours"))), 1);
-    s.DrawAmountValue(LeftX(c[4]), RightX(c[4]), fY, RowNumber(Row, QStringLiteral("Price")), fCurrency);
+    DrawCell(c[2], fY, RowText(Row, QStringLiteral("Task")));
+    DrawNumber(c[3], fY, Money(RowNumber(Row, QStringLiteral("Hours"))), font);
+    DrawMoney(c[4], fY, RowNumber(Row, QStringLiteral("Price")), font);
     if (fVATOption == 1)
-        s.DrawText(RightX(c[5]), fY, FormatFloat(QStringLiteral("0.0%"), RowNumber(Row, QStringLiteral("VAT")) * 100), 1);
-    s.DrawAmountValue(LeftX(c[6]), RightX(c[6]), fY, RowNumber(Row, QStringLiteral("Total")), fCurrency);
+        DrawNumber(c[5], fY, FormatFloat(QStringLiteral("0.0%"), RowNumber(Row, QStringLiteral("VAT")) * 100), font);
+    DrawMoney(c[6], fY, RowNumber(Row, QStringLiteral("Total")), font);
     fY += h + fPad;
 }
 
@@ -416,16 +438,20 @@ void TInvoiceLindra::DrawItemRow(const TTreeFilerNode* Row)
     s.SetPen(clSilver, 0);
     s.DrawLine(fL, fY, fR, fY);
     fY += fPad;
-    const int h = s.SetFont(Calibri, 10, 0, clBlack);
-    s.DrawText(LeftX(c[0]), fY, RowText(Row, QStringLiteral("Description")));
-    if (!RowText(Row, QStringLiteral("Task")).isEmpty()) {
-        s.DrawText(LeftX(c[1]), fY, RowText(Row, QStringLiteral("Task")));
-        s.DrawText(RightX(c[2]), fY, Money(RowNumber(Row, QStringLiteral("Amount"))), 1);
-        s.DrawText(LeftX(c[3]), fY, RowText(Row, QStringLiteral("ItemUnit")));
-        s.DrawAmountValue(LeftX(c[4]), RightX(c[4]), fY, RowNumber(Row, QStringLiteral("Price")), fCurrency);
+    const TFont font{Calibri, 10, 0};
+    const int h = s.SetFont(font.Name, font.Size, font.Style, clBlack);
+    if (RowText(Row, QStringLiteral("Task")).isEmpty()) {
+        // A text-only line has the whole row.
+        DrawCell(LeftX(c[0]), fR - fHalfSpace, fY, RowText(Row, QStringLiteral("Description")));
+    } else {
+        DrawCell(c[0], fY, RowText(Row, QStringLiteral("Description")));
+        DrawCell(c[1], fY, RowText(Row, QStringLiteral("Task")));
+        DrawNumber(c[2], fY, Money(RowNumber(Row, QStringLiteral("Amount"))), font);
+        DrawCell(c[3], fY, RowText(Row, QStringLiteral("ItemUnit")));
+        DrawMoney(c[4], fY, RowNumber(Row, QStringLiteral("Price")), font);
         if (fVATOption == 1)
-            s.DrawText(RightX(c[5]), fY, FormatFloat(QStringLiteral("0.0%"), RowNumber(Row, QStringLiteral("VAT")) * 100), 1);
-        s.DrawAmountValue(LeftX(c[6]), RightX(c[6]), fY, RowNumber(Row, QStringLiteral("Total")), fCurrency);
+            DrawNumber(c[5], fY, FormatFloat(QStringLiteral("0.0%"), RowNumber(Row, QStringLiteral("VAT")) * 100), font);
+        DrawMoney(c[6], fY, RowNumber(Row, QStringLiteral("Total")), font);
     }
     fY += h + fPad;
 }
@@ -444,22 +470,24 @@ void TInvoiceLindra::DrawTotals()
     s.SetPen(fAccent, 1.5);
     s.DrawLine(fL, fY, fR, fY);
     fY += fPad;
-    const int h = s.SetFont(Calibri, 10, 0, clBlack);
+    const TFont font{Calibri, 10, 0};
+    const int h = s.SetFont(font.Name, font.Size, font.Style, clBlack);
+    // The figures of the render data as they are: the program rounded them so that they add up.
     if (fVATOption == 2) {
-        s.DrawText(a, fY, QStringLiteral("Total:"), 1);
-        s.DrawAmountValue(LeftX(total), RightX(total), fY, Number(QStringLiteral("TotalExclVAT")), fCurrency);
+        DrawCell(fL, a, fY, QStringLiteral("Total:"), 1);
+        DrawMoney(total, fY, Number(QStringLiteral("TotalExclVAT")), font);
     } else {
-        s.DrawText(a, fY, QStringLiteral("Total excl VAT: "), 1);
-        s.DrawAmountValue(LeftX(total), RightX(total), fY, Number(QStringLiteral("TotalExclVAT")), fCurrency);
+        DrawCell(fL, a, fY, QStringLiteral("Total excl VAT: "), 1);
+        DrawMoney(total, fY, Number(QStringLiteral("TotalExclVAT")), font);
         fY += h + fPad;
-        s.DrawText(a, fY, QStringLiteral("Total VAT: "), 1);
-        s.DrawAmountValue(LeftX(total), RightX(total), fY, Number(QStringLiteral("TotalVAT")), fCurrency);
+        DrawCell(fL, a, fY, QStringLiteral("Total VAT: "), 1);
+        DrawMoney(total, fY, Number(QStringLiteral("TotalVAT")), font);
         fY += h + fPad;
         s.SetPen(fAccent, 1.5);
         s.DrawLine(a - s.TextWidth(QStringLiteral("Total excl VAT: ")), fY, fR, fY);
         fY += fPad;
-        s.DrawText(a, fY, QStringLiteral("Total incl VAT: "), 1);
-        s.DrawAmountValue(LeftX(total), RightX(total), fY, Number(QStringLiteral("TotalIncVAT")), fCurrency);
+        DrawCell(fL, a, fY, QStringLiteral("Total incl VAT: "), 1);
+        DrawMoney(total, fY, Number(QStringLiteral("TotalIncVAT")), font);
     }
     fY += h + fPad;
 }
@@ -475,40 +503,108 @@ void TInvoiceLindra::DrawHourTotals()
     s.SetPen(fAccent, 1.5);
     s.DrawLine(fL, fY, fR, fY);
     fY += fPad;
-    const int h = s.SetFont(Calibri, 10, 0, clBlack);
-    s.DrawText(RightX(fActivityCols[3]), fY, Money(Number(QStringLiteral("TotalHours"))), 1);
-    s.DrawAmountValue(LeftX(fActivityCols[6]), RightX(fActivityCols[6]), fY, Number(QStringLiteral("TotalEuroHours")), fCurrency);
+    const TFont font{Calibri, 10, 0};
+    const int h = s.SetFont(font.Name, font.Size, font.Style, clBlack);
+    DrawNumber(fActivityCols[3], fY, Money(Number(QStringLiteral("TotalHours"))), font);
+    DrawMoney(fActivityCols[6], fY, Number(QStringLiteral("TotalEuroHours")), font);
     fY += h + fPad;
+}
+
+int TInvoiceLindra::PaymentLineCount() const
+{
+    // At most a third of the page, so that the header and a row stay clear of it.
+    const int fit = fArial10 > 0 ? (fB - fT) / 3 / fArial10 - 1 : 0;
+    return std::max(0, std::min(int(fPaymentLines.size()), fit));
 }
 
 int TInvoiceLindra::PaymentBlockHeight() const
 {
-    return (int(fPaymentLines.size()) + 1) * fArial10;
+    return (PaymentLineCount() + 1) * fArial10;
 }
 
 void TInvoiceLindra::DrawPaymentBlock()
 {
     TZentavoTemplateSDK& s = fSDK;
     const int h = s.SetFont(Arial, 10, 0, clBlack);
-    const int top = fB - (int(fPaymentLines.size()) + 1) * h;
+    const int count = PaymentLineCount();
+    const int top = fB - (count + 1) * h;
     s.SetPen(fAccent, 1.5);
     s.DrawLine(fL, top, fR, top);
     fY = top + fPad;
     QStringList parts;
-    for (const QString& line : fPaymentLines) {
+    const int gap = 2 * fHalfSpace;
+    for (int i = 0; i < count; ++i) {
+        const QString& line = fPaymentLines[i];
         TZentavoTemplateSDK::SplitText(line, QStringLiteral("|"), parts);
         if (parts.size() == 2) {
-            s.DrawText(fL, fY, parts[0]);
-            s.DrawText(fR, fY, parts[1].trimmed(), 1);
+            // Each part keeps its width while both fit; else the longer one gives way, down
+            // to half the line.
+            const QString right = parts[1].trimmed();
+            const int wl = s.TextWidth(parts[0]);
+            const int wr = s.TextWidth(right);
+            int split = fR - wr - gap;
+            if (wl + gap + wr > fW)
+                split = wr <= fW / 2 ? split : wl <= fW / 2 ? fL + wl + gap : fL + fW / 2;
+            DrawCell(fL, split - gap, fY, parts[0]);
+            DrawCell(split, fR, fY, right, 1);
         } else if (parts.size() == 3) {
-            s.DrawText(fL, fY, parts[0]);
+            // The middle part centred, at most a third of the line when the others lack room.
             const QString mid = parts[1].trimmed();
-            s.DrawText((fL + fR - s.TextWidth(mid)) / 2, fY, mid);
-            s.DrawText(fR, fY, parts[2].trimmed(), 1);
+            const QString right = parts[2].trimmed();
+            int wm = s.TextWidth(mid);
+            const int side = std::max(s.TextWidth(parts[0]), s.TextWidth(right)) + gap;
+            if (wm + 2 * side > fW)
+                wm = std::min(wm, std::max(fW / 3, fW - 2 * side));
+            const int midLeft = (fL + fR - wm) / 2;
+            DrawCell(fL, midLeft - gap, fY, parts[0]);
+            DrawCell(midLeft, midLeft + wm, fY, mid);
+            DrawCell(midLeft + wm + gap, fR, fY, right, 1);
         } else {
             // One part, or more than three: the whole line from the left edge.
-            s.DrawText(fL, fY, line);
+            DrawCell(fL, fR, fY, line);
         }
         fY += h;
     }
+}
+
+// ---- cells ---------------------------------------------------------------------------------
+
+void TInvoiceLindra::DrawCell(int Left, int Right, int Y, const QString& Text, int Align)
+{
+    if (Text.isEmpty())
+        return;
+    // The box makes the host cut the text at the column's edge; it is never empty, so that a
+    // text is never drawn without one.
+    fSDK.DrawText(Left, Y, Text, Align, std::max(1, Right - Left));
+}
+
+void TInvoiceLindra::DrawNumber(const TColumn& C, int Y, const QString& Number, const TFont& Font, const QString& Currency)
+{
+    TZentavoTemplateSDK& s = fSDK;
+    const int left = LeftX(C);
+    const int right = RightX(C);
+    const int room = right - left;
+    const auto fits = [&] {
+        const int w = s.TextWidth(Number);
+        return Currency.isEmpty() ? w <= room : s.TextWidth(Currency) + fHalfSpace + w <= room;
+    };
+    int size = Font.Size;
+    constexpr int SmallestSize = 5;
+    while (size > SmallestSize && !fits())
+        s.SetFont(Font.Name, --size, Font.Style, clBlack);
+    if (!Currency.isEmpty() && fits()) {
+        const int w = s.TextWidth(Number);
+        DrawCell(left, right - w - fHalfSpace, Y, Currency);
+        DrawCell(right - w, right, Y, Number, 1);
+    } else {
+        // Still too wide at the smallest size: the number alone, cut at the edge.
+        DrawCell(left, right, Y, Number, 1);
+    }
+    if (size != Font.Size)
+        s.SetFont(Font.Name, Font.Size, Font.Style, clBlack);
+}
+
+void TInvoiceLindra::DrawMoney(const TColumn& C, int Y, double Value, const TFont& Font)
+{
+    DrawNumber(C, Y, Money(Value), Font, fCurrency);
 }

@@ -50,7 +50,8 @@ private:
     QString Text(const QString& Key) const;
     double Number(const QString& Key) const;
 
-    void DrawPageHeader(const QString& Title);
+    // FootHeight: the room the page's foot takes, which the memo leaves free.
+    void DrawPageHeader(const QString& Title, int FootHeight);
     void DrawTableHeader(TTable Table);
     void DrawActivityRow(const TTreeFilerNode* Row, bool Summary);
     void DrawItemRow(const TTreeFilerNode* Row);
@@ -60,10 +61,28 @@ private:
     int TotalsHeight() const;
     int HourTotalsHeight() const;
     int PaymentBlockHeight() const;
+    int PaymentLineCount() const;
     int RowHeight(TTable Table) const;
     int TableHeaderHeight() const;
     int LeftX(const TColumn& C) const { return C.Left + fHalfSpace; }
     int RightX(const TColumn& C) const { return C.Right - fHalfSpace; }
+
+    // The font a cell is drawn in, so that a number can be set smaller and the font restored.
+    struct TFont
+    {
+        QString Name;
+        int Size;
+        int Style;
+    };
+    // Text between Left and Right (Align 0 left, 1 right); the host cuts a wider text at the
+    // edge with an ellipsis.
+    void DrawCell(int Left, int Right, int Y, const QString& Text, int Align = 0);
+    void DrawCell(const TColumn& C, int Y, const QString& Text, int Align = 0) { DrawCell(LeftX(C), RightX(C), Y, Text, Align); }
+    // A number right-aligned in its column, with the currency at the column's left when
+    // Currency is set. A number is never cut: one too wide for its column is set in a smaller
+    // size of Font until it fits (cut only below the smallest size).
+    void DrawNumber(const TColumn& C, int Y, const QString& Number, const TFont& Font, const QString& Currency = QString());
+    void DrawMoney(const TColumn& C, int Y, double Value, const TFont& Font);
 
     // The rows of one table, indexed once when the data arrives.
     std::vector<const TTreeFilerNode*>& Rows(TTable Table);

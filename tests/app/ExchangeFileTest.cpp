@@ -19,6 +19,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstring>
+
 namespace {
 
 class FakeDialogs : public TGridDialogs
@@ -30,6 +32,7 @@ public:
         return answers.isEmpty() ? gaCancel : answers.takeFirst();
     }
     void ShowMessage(QWidget*, const QString& Text) override { messages << Text; }
+    void ShowWarning(QWidget*, const QString& Text) override { warnings << Text; }
     bool SaveFileName(QWidget*, const QString&, const QStringList& Filters, QString& FileName, int&) override
     {
         proposed << FileName;
@@ -50,7 +53,7 @@ public:
     }
 
     QList<TAnswer> answers;
-    QStringList questions, messages, proposed, titles, filters;
+    QStringList questions, messages, warnings, proposed, titles, filters;
     QString saveAs, open;
 };
 
@@ -182,6 +185,7 @@ TEST_F(ExchangeFileTest, ImportIgnoresRunningAndForeignServerIdsAndRefusesBroken
         TTreeFilerNode* node = tree->AddUnChecked("Activity", 0);
         node->WriteString("ID", "$0000000700000001");
         node->WriteString("Description", "Was running elsewhere");
+        node->WriteDouble("StartTime", EncodeDateTime(2026, 3, 2, 8, 0, 0, 0));
         node->WriteInteger("dbID", 555);
         node->WriteBool("Running", true);
         ASSERT_TRUE(tree->SaveToXML(name, false));
@@ -212,8 +216,8 @@ TEST_F(ExchangeFileTest, ImportIgnoresRunningAndForeignServerIdsAndRefusesBroken
     Dialogs.answers = {TGridDialogs::gaYes};
     EXPECT_FALSE(Form->ImportActivities());
     EXPECT_TRUE(Dialogs.questions.isEmpty());
-    ASSERT_EQ(Dialogs.messages.size(), 1);
-    EXPECT_FALSE(Dialogs.messages[0].isEmpty());
+    ASSERT_EQ(Dialogs.warnings.size(), 1);
+    EXPECT_TRUE(Dialogs.warnings[0].contains(broken)) << Dialogs.warnings[0].toStdString();
     EXPECT_EQ(Root->Projects()->Count(), projects);
     EXPECT_EQ(Project->Activities()->Count(), count);
 }
@@ -229,8 +233,10 @@ TEST_F(ExchangeFileTest, AnEntryThatDoesNotReadLeavesTheModelAsItWas)
         TTreeFilerNode* good = tree->AddUnChecked("Activity", 0);
         good->WriteString("ID", "$0000000700000002");
         good->WriteString("Description", "Entry 3");
+        good->WriteDouble("StartTime", EncodeDateTime(2026, 3, 2, 8, 0, 0, 0));
         TTreeFilerNode* bad = tree->AddUnChecked("Activity", 1);
         bad->WriteString("ID", "$12345678ZZ");
+        bad->WriteDouble("StartTime", EncodeDateTime(2026, 3, 2, 9, 0, 0, 0));
         bad->WriteString("Description", "Damaged");
         ASSERT_TRUE(tree->SaveToXML(name, false));
     }
@@ -246,14 +252,132 @@ TEST_F(ExchangeFileTest, AnEntryThatDoesNotReadLeavesTheModelAsItWas)
     Dialogs.open = name;
     for (const TGridDialogs::TAnswer answer : {TGridDialogs::gaYes, TGridDialogs::gaNo}) {
         SCOPED_TRACE(answer == TGridDialogs::gaYes ? "new project" : "merge");
-        Dialogs.messages.clear();
+        Dialogs.warnings.clear();
         Dialogs.answers = {answer};
         EXPECT_FALSE(Form->ImportActivities());
-        ASSERT_EQ(Dialogs.messages.size(), 1);
-        EXPECT_TRUE(Dialogs.messages[0].contains("$12345678ZZ")) << Dialogs.messages[0].toStdString();
+        ASSERT_EQ(Dialogs.warnings.size(), 1);
+        EXPECT_TRUE(Dialogs.warnings[0].contains("$12345678ZZ")) << Dialogs.warnings[0].toStdString();
+        EXPECT_TRUE(Dialogs.warnings[0].contains(name)) << Dialogs.warnings[0].toStdString();
         EXPECT_EQ(Root->Projects()->Count(), projects);
         EXPECT_EQ(descriptions(), before);
         EXPECT_EQ(Root->LastID(), lastID);
         EXPECT_EQ(Form->SelectedProject(), Project);
     }
+}
+
+// Damaged copies of a file merged once before: every one is refused before anything is asked,
+// with a warning naming the file and its first fault, and the model writes the very same tree.
+TEST_F(ExchangeFileTest, DamagedFilesAreRefusedWholeAndChangeNothing)
+{
+    const QString name = Dir.filePath("five.ztav");
+    Dialogs.saveAs = name;
+    Table->pgHourTable->SetSelection({1, 1, 4, 5});
+    ASSERT_TRUE(Form->ExportActivities());
+    Dialogs.open = name;
+    Dialogs.answers = {TGridDialogs::gaNo};
+    ASSERT_TRUE(Form->ImportActivities());
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray good = f.readAll();
+    f.close();
+    ASSERT_EQ(good.count("<StartTime>"), 5);
+
+    const auto written = [this] {
+        auto tree = TTreeFilerNode::Create();
+        Root->WriteToFiler(tree.get());
+        QStringList lines;
+        EXPECT_TRUE(tree->SaveToXML(lines));
+        return lines.join("\n");
+    };
+    // The bytes after the n-th occurrence of Tag's value start.
+    const auto at = [&](const char* Tag, int n) {
+        qsizetype i = -1;
+        for (int k = 0; k <= n; ++k)
+            i = good.indexOf(Tag, i + 1);
+        return i + qsizetype(std::strlen(Tag));
+    };
+    // The file with the value of the n-th Tag element replaced.
+    const auto value = [&](const char* Tag, int n, const QByteArray& Text) {
+        const qsizetype from = at(Tag, n);
+        return QByteArray(good).replace(from, good.indexOf('<', from) - from, Text);
+    };
+    QByteArray reported = good;
+    reported.replace(at("<StartTime>", 2) + 1, 2, "\xFF\xFE");
+    reported.replace(good.indexOf("</Description>", at("<StartTime>", 3)), 14, "</XYZcription>");
+    QByteArray mismatched = good;
+    mismatched.replace(good.indexOf("</TaskName>"), 11, "</TaskNime>");
+    const qsizetype startLine = good.lastIndexOf("\r\n", at("<StartTime>", 4)) + 2;
+    const struct
+    {
+        const char* What;
+        QByteArray Bytes;
+        const char* Fault;
+    } cases[] = {
+        {"the reported file", reported, "Bytes that are not UTF-8"},
+        {"a mismatched tag", mismatched, "does not match"},
+        {"invalid UTF-8 in a description", value("<Description>", 1, "Caf\xC3\x28"), "Bytes that are not UTF-8"},
+        {"a start that does not read", value("<StartTime>", 0, "4601x"), "StartTime"},
+        {"a start out of range", value("<StartTime>", 0, "-9E99"), "StartTime"},
+        {"an empty start", value("<StartTime>", 0, ""), "StartTime"},
+        {"an entry without a start", QByteArray(good).remove(startLine, good.indexOf("\r\n", startLine) + 2 - startLine), "no start time"},
+        {"a price that does not read", value("<Price>", 1, "1,5"), "Price"},
+        {"a flag that does not read", value("<Deleted>", 2, "maybe"), "Deleted"},
+        {"a truncated file", good.left(good.size() * 2 / 3), "on line"},
+    };
+    const QString before = written();
+    const quint32 lastID = Root->LastID();
+    const int projects = Root->Projects()->Count();
+    const QString file = Dir.filePath("damaged.ztav");
+    Dialogs.open = file;
+    for (const auto& c : cases)
+        for (const TGridDialogs::TAnswer answer : {TGridDialogs::gaYes, TGridDialogs::gaNo}) {
+            SCOPED_TRACE(std::string(c.What) + (answer == TGridDialogs::gaYes ? ", new project" : ", merge"));
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(c.Bytes);
+            out.close();
+            Dialogs.warnings.clear();
+            Dialogs.questions.clear();
+            Dialogs.answers = {answer};
+            EXPECT_FALSE(Form->ImportActivities());
+            ASSERT_EQ(Dialogs.warnings.size(), 1);
+            EXPECT_TRUE(Dialogs.warnings[0].contains("\"" + file + "\"")) << Dialogs.warnings[0].toStdString();
+            EXPECT_TRUE(Dialogs.warnings[0].contains(c.Fault)) << Dialogs.warnings[0].toStdString();
+            EXPECT_TRUE(Dialogs.questions.isEmpty());
+            EXPECT_EQ(written(), before);
+            EXPECT_EQ(Root->LastID(), lastID);
+            EXPECT_EQ(Root->Projects()->Count(), projects);
+        }
+
+    // The good file still merges; an entry that lacks a field keeps what the activity has.
+    QByteArray partial = good;
+    const qsizetype description = partial.lastIndexOf("\r\n", at("<Description>", 0)) + 2;
+    const QString kept = Table->RowList()[0]->Description();
+    partial.remove(description, partial.indexOf("\r\n", description) + 2 - description);
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(partial);
+    out.close();
+    Dialogs.answers = {TGridDialogs::gaNo};
+    ASSERT_TRUE(Form->ImportActivities());
+    EXPECT_EQ(written(), before);
+    EXPECT_EQ(Project->Activities()->Count(), 10);
+    QStringList descriptions;
+    for (TZentavoActivity* a : *Project->Activities())
+        descriptions << a->Description();
+    EXPECT_TRUE(descriptions.contains(kept));
+
+    // Whatever the program writes, it reads again: texts with markup, blanks, a pasted
+    // control character and letters beyond ASCII.
+    Project->Activities()->Items(0)->SetDescription(" Tab\there & <b> \x01 \u00e9\u20ac ");
+    Table->FillHourTable(Project, nullptr);
+    Dialogs.saveAs = file;
+    Table->pgHourTable->SetSelection({1, 1, 4, 1});
+    ASSERT_TRUE(Form->ExportActivities());
+    const QString exported = written();
+    Dialogs.answers = {TGridDialogs::gaNo};
+    Dialogs.warnings.clear();
+    EXPECT_TRUE(Form->ImportActivities());
+    EXPECT_TRUE(Dialogs.warnings.isEmpty()) << Dialogs.warnings.value(0).toStdString();
+    EXPECT_EQ(written(), exported);
 }

@@ -1,8 +1,11 @@
 #include "RootFixture.h"
 
 #include "model/Invoices.h"
+#include "platform/core/NumberText.h"
 
+#include <cmath>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -369,6 +372,90 @@ TEST_F(InvoiceTest, TotalsPerInvoiceKind)
     EXPECT_AMOUNT(loose.Total(), 0);
     loose.SetInvoiceKind(ptikOverspend);
     EXPECT_AMOUNT(loose.Total(), -1000);
+}
+
+// Whole cents of a figure as printed.
+qint64 Printed(double Value)
+{
+    return std::llround(Value * 100);
+}
+
+// Invoices whose unrounded sums differ by a cent from the sum of their printed parts: each line
+// is rounded once, the net is the sum of the lines, the VAT is taken per rate from the net,
+// and the gross is net plus VAT, to the cent.
+TEST_F(InvoiceTest, PrintedFiguresAddUpToTheCent)
+{
+    struct Line
+    {
+        double Amount, Price, VAT;
+    };
+    struct Case
+    {
+        const char* What;
+        std::vector<Line> Lines;
+        double Net, VAT;
+    };
+    std::vector<Line> small;
+    for (int i = 0; i < 40; ++i)
+        small.push_back(Line{0.25, 0.5, 0.09});  // 0.125 each: 0.13 printed
+    std::vector<Line> rates;
+    for (int i = 0; i < 30; ++i)
+        rates.push_back(Line{1.0 / 3, i % 3 == 0 ? 100.0 : 7.77, i % 3 == 0 ? 0.21 : i % 3 == 1 ? 0.09 : 0.0});
+    const Case cases[] = {
+        // Unrounded: 1.00 + 0.21 = 1.21; printed: 0.99 + 0.21 = 1.20.
+        {"thirds", {{1.0 / 3, 1, 0.21}, {1.0 / 3, 1, 0.21}, {1.0 / 3, 1, 0.21}}, 0.99, 0.21},
+        // Products binary arithmetic leaves just below their half.
+        {"halves", {{1, 12.345, 0.21}, {1, 7.005, 0.09}, {1, 3.3333, 0}}, 22.69, 2.59 + 0.63},
+        {"many small lines", small, 5.20, 0.47},
+        // 10 lines of 33.33 at 21 %, 10 of 2.59 at 9 %, 10 of 2.59 at 0 %.
+        {"three rates", rates, 333.30 + 25.90 + 25.90, 69.99 + 2.33},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        TZentavoInvoice* invoice = NewInvoice(c.What);
+        qint64 lines = 0;
+        for (const Line& l : c.Lines) {
+            TZentavoInvoiceItem* item = invoice->Items()->Add();
+            item->SetItemType(iiuAmount);
+            item->SetTask("T");
+            item->SetAmount(l.Amount);
+            item->SetPrice(l.Price);
+            item->SetVAT(l.VAT);
+            // The line's amount is rounded once, to the nearest cent of the exact quantity.
+            EXPECT_NEAR(item->Total(), item->GetLineTotal(), 0.005 + 1e-9);
+            EXPECT_DOUBLE_EQ(item->Total(), double(Printed(item->Total())) / 100);
+            lines += Printed(item->Total());
+        }
+        EXPECT_EQ(Printed(invoice->TotalExclVAT()), lines);
+        EXPECT_EQ(Printed(invoice->TotalExclVAT()), Printed(c.Net));
+        EXPECT_EQ(Printed(invoice->TotalVAT()), Printed(c.VAT));
+        EXPECT_EQ(Printed(invoice->TotalExclVAT()) + Printed(invoice->TotalVAT()), Printed(invoice->TotalIncVAT()));
+        // The list's own totals follow the same rule.
+        EXPECT_EQ(Printed(invoice->Items()->TotalIncVAT()), Printed(invoice->TotalIncVAT()));
+    }
+    EXPECT_EQ(RoundMoney(-7.005), -7.01);
+    EXPECT_EQ(RoundMoney(2.675), 2.68);
+    EXPECT_EQ(RoundMoney(0.1 + 0.2), 0.3);
+
+    // A half cent rounds the same way whether the hours come from day fractions or were read
+    // back as text: 1:54 at 83.45 is 158.555.
+    const double dayHours = (EncodeDateTime(2026, 4, 4, 9, 54, 0, 0) - EncodeDateTime(2026, 4, 4, 8, 0, 0, 0)) * 24;
+    for (const double hours : {1.9, dayHours, StoredTextToFloat(FloatToStoredText(dayHours))}) {
+        TZentavoInvoiceItem line;
+        line.SetAmount(hours);
+        line.SetPrice(83.45);
+        EXPECT_EQ(Printed(line.Total()), 15856) << hours;
+    }
+
+    // Copies bill the exact time: a third of an hour at 100 is 33.33, not 0.33 h x 100.
+    TZentavoInvoice* hours = NewInvoice("H");
+    for (int i = 0; i < 3; ++i)
+        Bill(hours, project, 1.0 / 3, "Work", 100);
+    hours->ComputeInvoiceEntries(true);
+    ASSERT_EQ(hours->Items()->Count(), 1);
+    EXPECT_EQ(Printed(hours->Items()->Items(0)->Total()), 10000);
+    EXPECT_EQ(Printed(hours->TotalEuroHours()), 3 * 3333);
+    EXPECT_EQ(Printed(hours->TotalVAT()), 2100);
 }
 
 TEST_F(InvoiceTest, ActivitiesFollowTheInvoice)

@@ -454,6 +454,26 @@ TEST_F(InvoiceLindraTest, SecondInitializeStartsAgain)
 
 // ---- through the real host and fonts -------------------------------------------------------------
 
+// No two texts of a page share any ink box, and every text stays within the print area's width.
+void ExpectNoTextOverlaps(const std::vector<TRecordedText>& Texts, const QRect& Print)
+{
+    auto box = [](const TRecordedText& t) {
+        const QFontMetricsF m(t.Font);
+        return QRectF(t.Baseline.x(), t.Baseline.y() - m.ascent(), m.horizontalAdvance(t.Text), m.ascent() + m.descent());
+    };
+    for (size_t i = 0; i < Texts.size(); ++i) {
+        if (Texts[i].Text.trimmed().isEmpty())
+            continue;
+        const QRectF a = box(Texts[i]);
+        EXPECT_GE(a.left(), Print.left() - 0.5) << Texts[i].Text.toStdString();
+        EXPECT_LE(a.right(), Print.right() + 1.5) << Texts[i].Text.toStdString();
+        for (size_t j = i + 1; j < Texts.size(); ++j)
+            if (!Texts[j].Text.trimmed().isEmpty())
+                EXPECT_FALSE(a.adjusted(0, 1, 0, -1).intersects(box(Texts[j]).adjusted(0, 1, 0, -1)))
+                    << Texts[i].Text.toStdString() << " / " << Texts[j].Text.toStdString();
+    }
+}
+
 // The built plug-in as the program's template host lists it: its index, -1 when it is not listed.
 int LoadLindraThroughTheHost()
 {
@@ -573,18 +593,75 @@ TEST(InvoiceLindraHost, PaymentLinesStackAtTheFootOfEveryPage)
             for (size_t i = 1; i < ys.size(); ++i)
                 EXPECT_GE(ys[i] - ys[i - 1], height * 0.9);
             EXPECT_LE(ys.back(), print.bottom());
-            // No two texts of the page share any ink box.
-            auto box = [](const TRecordedText& t) {
-                const QFontMetricsF m(t.Font);
-                return QRectF(t.Baseline.x(), t.Baseline.y() - m.ascent(), m.horizontalAdvance(t.Text),
-                              m.ascent() + m.descent());
-            };
-            for (size_t i = 0; i < texts.size(); ++i)
-                for (size_t j = i + 1; j < texts.size(); ++j)
-                    if (!texts[i].Text.trimmed().isEmpty() && !texts[j].Text.trimmed().isEmpty())
-                        EXPECT_FALSE(box(texts[i]).adjusted(0, 1, 0, -1).intersects(box(texts[j]).adjusted(0, 1, 0, -1)))
-                            << texts[i].Text.toStdString() << " / " << texts[j].Text.toStdString();
+            ExpectNoTextOverlaps(texts, print);
         }
+    }
+    TZentavoTemplate::UnloadLibrary();
+    TZentavoTemplate::SetTemplatesFolder(QString());
+}
+
+// The longest texts in every column, block and header line, and figures as wide as an invoice
+// gets: on every page of every layout no two texts overlap and none leaves the print area.
+TEST(InvoiceLindraHost, LongestTextsNeverOverprint)
+{
+    const int index = LoadLindraThroughTheHost();
+    ASSERT_GE(index, 0);
+    const QString longText = QStringLiteral("deploy write support test write design review release ").repeated(4);
+    const auto set = [&](TTreeFilerNode* Node, const QString& Key) { Node->WriteString(Key, Key + QLatin1Char(' ') + longText); };
+    const QRect print(41, 58, 745, 1053);
+    for (const auto& [layout, vat] : {std::pair{2, 1}, std::pair{1, 0}, std::pair{0, 2}, std::pair{2, 0}}) {
+        SCOPED_TRACE(QStringLiteral("layout %1, VAT %2").arg(layout).arg(vat).toStdString());
+        auto data = InvoiceData(layout, vat, 57, 12, 12);
+        for (const char* key : {"Number", "ClientName", "ClientAddress", "ClientAddress2", "Company", "Representative",
+                                "Address1", "Address2", "TaxID", "Phone"})
+            set(data.get(), QString::fromLatin1(key));
+        data->WriteString(QStringLiteral("Currency"), QStringLiteral("CHF"));
+        data->WriteString(QStringLiteral("Memo"), longText + QStringLiteral("\r\n") + longText);
+        data->WriteString(QStringLiteral("PaymentInformation"), longText + QLatin1Char('|') + longText + QStringLiteral("\r\n")
+                                                                   + longText + QLatin1Char('|') + longText + QLatin1Char('|') + longText
+                                                                   + QStringLiteral("\r\nshort|") + longText);
+        for (const QString list : {QStringLiteral("Activity"), QStringLiteral("Summary"), QStringLiteral("Item")})
+            for (int i = 0; i <= data->GetNodesMax(list); ++i) {
+                TTreeFilerNode* row = data->GetNodes(list, i);
+                for (const char* key : {"Description", "Task", "ItemUnit"})
+                    if (row->NodeExists(QString::fromLatin1(key)) && !row->ReadString(QString::fromLatin1(key), QString()).isEmpty())
+                        set(row, QString::fromLatin1(key));
+                for (const char* key : {"Hours", "Amount", "Price", "Total"})
+                    if (row->NodeExists(QString::fromLatin1(key)))
+                        row->WriteDouble(QString::fromLatin1(key), 12345678.91);
+                if (row->NodeExists(QStringLiteral("VAT")))
+                    row->WriteDouble(QStringLiteral("VAT"), 0.215);
+            }
+        for (const char* key : {"TotalExclVAT", "TotalVAT", "TotalIncVAT", "TotalHours", "TotalEuroHours"})
+            data->WriteDouble(QString::fromLatin1(key), 123456789.12);
+        TZentavoTemplate renderer(index, data.get());
+        ASSERT_TRUE(renderer.InitializeTemplate());
+        std::vector<std::unique_ptr<TRecordingPaintDevice>> devices;
+        std::vector<std::unique_ptr<QPainter>> painters;
+        const int pages = renderer.RenderPages([&](int, TTemplatePageRenderer::TPageTarget& t) {
+            devices.push_back(std::make_unique<TRecordingPaintDevice>(827, 1169));
+            painters.push_back(std::make_unique<QPainter>(devices.back().get()));
+            t.Canvas = painters.back().get();
+            t.PageRect = QRect(0, 0, 827, 1169);
+            t.PrintRect = print;
+            return true;
+        });
+        painters.clear();
+        EXPECT_GE(pages, layout == 0 ? 1 : 3);
+        bool cut = false, figures = false;
+        for (int p = 0; p < pages; ++p) {
+            SCOPED_TRACE(p);
+            const auto& texts = devices[size_t(p)]->Engine().Texts;
+            ExpectNoTextOverlaps(texts, print);
+            for (const TRecordedText& t : texts) {
+                cut = cut || t.Text.endsWith(QChar(0x2026));
+                // Figures are never cut: they are set smaller instead.
+                figures = figures || t.Text.contains(QStringLiteral("12345678")) || t.Text.contains(QStringLiteral("123456789"));
+                EXPECT_FALSE(t.Text.contains(QRegularExpression(QStringLiteral("^\\d[\\d.,]*\u2026$")))) << t.Text.toStdString();
+            }
+        }
+        EXPECT_TRUE(cut);
+        EXPECT_TRUE(figures);
     }
     TZentavoTemplate::UnloadLibrary();
     TZentavoTemplate::SetTemplatesFolder(QString());

@@ -12,6 +12,7 @@
 #include "reports/invoices/ZentavoInvoiceAddActivities.h"
 #include "reports/invoices/ZentavoInvoicesFrameUnit.h"
 #include "reports/invoices/ZentavoRecordInvoice.h"
+#include "reports/printing/InvoiceRenderData.h"
 #include "reports/printing/ZentavoPrint.h"
 #include "controls/DTPEx.h"
 #include "controls/SComboBox.h"
@@ -36,6 +37,8 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QWheelEvent>
+
+#include <cmath>
 
 namespace {
 
@@ -423,6 +426,60 @@ TEST_F(InvoicesFrameTest, EntriesTasksAndOverrides)
     EXPECT_EQ(dialogs.Asked.back(), QStringLiteral("Delete selected invoice entries?"));
     ASSERT_EQ(inv->Items()->Count(), 1);
     EXPECT_EQ(inv->Items()->GetItem(0)->ItemType(), iiuTime);
+}
+
+// Lines at three VAT rates whose unrounded sums are a cent off the printed ones: the invoices
+// page, the record dialog and the render data show the same figures, and net + VAT = gross.
+TEST_F(InvoicesFrameTest, FiguresAddUpToTheCentOnEveryScreen)
+{
+    TZentavoInvoice* inv = WebInvoice(QStringLiteral("I-1"));
+    const double rates[] = {0.21, 0.09, 0.0};
+    for (int i = 0; i < 30; ++i) {
+        TZentavoInvoiceItem* line = inv->Items()->Add();
+        line->SetItemType(iiuAmount);
+        line->SetTask(QStringLiteral("Parts"));
+        line->SetItemUnit(QStringLiteral("pcs"));
+        line->SetAmount(1.0 / 3);
+        line->SetPrice(i % 3 == 0 ? 100 : 7.77);
+        line->SetVAT(rates[i % 3]);
+    }
+    root->Invoices()->SetFilterSettings(QString());
+    frame->Initialize();
+    const auto cents = [](const QString& Text) {
+        bool ok = false;
+        const qint64 v = std::llround(Text.section(QLatin1Char(' '), -1).toDouble(&ok) * 100);
+        EXPECT_TRUE(ok) << Text.toStdString();
+        return v;
+    };
+    const qint64 net = cents(frame->lbTotalExclVAT->text());
+    const qint64 vat = cents(frame->lbTotalVAT->text());
+    const qint64 gross = cents(frame->lbTotalIncVAT->text());
+    // Web's 210.00 without VAT, 10 x 33.33 at 21 %, 10 x 2.59 at 9 % and at 0 %.
+    EXPECT_EQ(net, 21000 + 33330 + 2590 + 2590);
+    EXPECT_EQ(vat, 6999 + 233);
+    EXPECT_EQ(net + vat, gross);
+
+    TFakeGridDialogs dialogs;
+    TProjectInvoicesRecordDialog record;
+    dialogs.OnExecute = [&](QDialog&) {
+        EXPECT_EQ(cents(record.Totals->lblExcl->text()), net);
+        EXPECT_EQ(cents(record.Totals->lblVAT->text()), vat);
+        EXPECT_EQ(cents(record.Totals->lblIncl->text()), gross);
+        return int(QDialog::Rejected);
+    };
+    record.Execute(inv, isPaid);
+
+    auto data = TTreeFilerNode::Create();
+    FillInvoiceRenderData(data.get(), inv);
+    EXPECT_EQ(std::llround(data->ReadDouble(QStringLiteral("TotalExclVAT"), 0) * 100), net);
+    EXPECT_EQ(std::llround(data->ReadDouble(QStringLiteral("TotalVAT"), 0) * 100), vat);
+    EXPECT_EQ(std::llround(data->ReadDouble(QStringLiteral("TotalIncVAT"), 0) * 100), gross);
+    // The line totals the template prints sum to the net it prints.
+    qint64 lines = 0;
+    for (const QString& list : {QStringLiteral("Summary"), QStringLiteral("Item")})
+        for (int i = 0; i <= data->GetNodesMax(list); ++i)
+            lines += std::llround(data->GetNodes(list, i)->ReadDouble(QStringLiteral("Total"), 0) * 100);
+    EXPECT_EQ(lines, net);
 }
 
 TEST_F(InvoicesFrameTest, ActivitiesAddAndDelete)

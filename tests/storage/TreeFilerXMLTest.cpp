@@ -485,6 +485,54 @@ TEST_F(TreeFilerXML, BrokenAndHostileDocuments)
     EXPECT_EQ(TreeFilerLastError(), QStringLiteral("Unterminated tag on line 4"));
 }
 
+// Files from outside: the well-formed reading refuses, with the fault and its line, what the
+// tolerant reading of stored files lets pass.
+TEST_F(TreeFilerXML, WellFormedReadingRefusesWhatTheTolerantOnePasses)
+{
+    TTreeFilerNode tree;
+    tree.WriteString(QStringLiteral("Description"), QStringLiteral("Caf\u00e9 & <b> \"x\""));
+    tree.WriteDouble(QStringLiteral("StartTime"), 46012.5);
+    // What the writer passes through reads back: a pasted control character, a tab.
+    tree.WriteString(QStringLiteral("Key"), QStringLiteral("a\x01z\tb"));
+    tree.AddUnChecked(QStringLiteral("Activity"), 0)->WriteString(QStringLiteral("Key"), QStringLiteral("k"));
+    const QByteArray good = Save(tree);
+    const QString file = Path(QStringLiteral("outside.xml"));
+    WriteFile(file, good);
+    auto back = TTreeFilerNode::Create();
+    ASSERT_TRUE(back->LoadWellFormedXML(file)) << TreeFilerLastError().toStdString();
+    EXPECT_EQ(Save(*back), good);
+
+    const auto replaced = [&](const char* from, const QByteArray& to) {
+        QByteArray bad = good;
+        EXPECT_TRUE(bad.contains(from)) << from;
+        return bad.replace(from, to);
+    };
+    const struct
+    {
+        QByteArray Xml;
+        const char* Fault;
+        bool TolerantReads;
+    } cases[] = {
+        {replaced("</Description>", "</XYZcription>"), "End tag </XYZcription> does not match <Description> on line 3", true},
+        {replaced("46012.5", "46\xFF\xFE""12.5"), "Bytes that are not UTF-8 on line 4", true},
+        {replaced("Caf\xC3\xA9", "Caf\xC3"), "Bytes that are not UTF-8 on line 3", true},
+        {replaced("46012.5", "46&nbsp;12.5"), "Unknown entity on line 4", true},
+        {replaced("<Description>", "<Description x=1>"), "Malformed attribute on line 3", true},
+        {replaced("<NODE>", "<!DOCTYPE x><NODE>"), "Malformed tag on line 2", false},
+        {good.left(good.indexOf("<StartTime") + 4), "Unterminated tag on line 4", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Fault);
+        WriteFile(file, c.Xml);
+        auto strict = TTreeFilerNode::Create();
+        EXPECT_FALSE(strict->LoadWellFormedXML(file));
+        EXPECT_EQ(TreeFilerLastError(), QString::fromLatin1(c.Fault));
+        auto tolerant = TTreeFilerNode::Create();
+        EXPECT_EQ(tolerant->LoadFromXML(file), c.TolerantReads);
+    }
+    EXPECT_FALSE(back->LoadWellFormedXML(Path(QStringLiteral("missing.xml"))));
+}
+
 TEST_F(TreeFilerXML, DeepestTreesThatCanBeSavedLoadAgain)
 {
     for (int levels : {1000, 1001}) {
