@@ -8,6 +8,7 @@
 #include "model/Projects.h"
 #include "platform/core/Exception.h"
 #include "tests/grid/FakeGridDialogs.h"
+#include "tests/common/KeyInput.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -20,19 +21,10 @@
 
 namespace {
 
-// Key press and release as the window system delivers them.
-void Key(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = QString())
-{
-    QKeyEvent press(QEvent::KeyPress, key, mods, text);
-    QApplication::sendEvent(w, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
-    QApplication::sendEvent(w, &release);
-}
-
 void KeyText(QWidget* w, const QString& text)
 {
     for (QChar ch : text)
-        Key(w, ch.isDigit() ? Qt::Key_0 + ch.digitValue() : (ch == u':' ? Qt::Key_Colon : Qt::Key_A), Qt::NoModifier,
+        SendKey(w, ch.isDigit() ? Qt::Key_0 + ch.digitValue() : (ch == u':' ? Qt::Key_Colon : Qt::Key_A), Qt::NoModifier,
             QString(ch));
 }
 
@@ -70,7 +62,7 @@ protected:
     {
         TFloatGrid* g = table->pgHourTable;
         g->FocusCell(Col, Row);
-        Key(g, Qt::Key_F2);
+        SendKey(g, Qt::Key_F2);
         if (g->DateTimeEditor()->isVisible()) {
             QString digits = Text;
             digits.remove(QRegularExpression("[^0-9]"));
@@ -81,9 +73,9 @@ protected:
         ASSERT_TRUE(g->EditorMode());
         QWidget* editor = g->InplaceEditor();
         ASSERT_NE(editor, nullptr);
-        Key(editor, Qt::Key_A, Qt::ControlModifier);
+        SendKey(editor, Qt::Key_A, Qt::ControlModifier);
         KeyText(editor, Text);
-        Key(editor, Qt::Key_Return);
+        SendKey(editor, Qt::Key_Return);
     }
 
     TZentavoProject* project = nullptr;
@@ -139,17 +131,17 @@ TEST_F(HourTableTest, RefusedValuesKeepTheActivityAndSayWhy)
     const double price = a->Price();
     for (const char* column : {"StartTime", "StartDate"}) {
         g->FocusCell(Col(column), 1);
-        Key(g, Qt::Key_F2);
+        SendKey(g, Qt::Key_F2);
         ASSERT_TRUE(g->DateTimeEditor()->isVisible()) << column;
         KeyText(g->DateTimeEditor(), QString(column) == "StartTime" ? "2599" : "02312026");
-        Key(g->DateTimeEditor(), Qt::Key_Return);
+        SendKey(g->DateTimeEditor(), Qt::Key_Return);
     }
     g->FocusCell(Col("Price"), 1);
-    Key(g, Qt::Key_F2);
+    SendKey(g, Qt::Key_F2);
     ASSERT_TRUE(g->EditorMode());
-    Key(g->InplaceEditor(), Qt::Key_A, Qt::ControlModifier);
+    SendKey(g->InplaceEditor(), Qt::Key_A, Qt::ControlModifier);
     KeyText(g->InplaceEditor(), "abc");
-    Key(g->InplaceEditor(), Qt::Key_Return);
+    SendKey(g->InplaceEditor(), Qt::Key_Return);
     EXPECT_EQ(a->StartTime(), start);
     EXPECT_EQ(a->Price(), price);
     EXPECT_EQ(reasons, QStringList({"\"25:99\" is not a valid time.", "\"02/31/2026\" is not a valid date.",
@@ -183,13 +175,13 @@ TEST_F(HourTableTest, PricesAndDurationsKeepTheTotalCarried)
         SCOPED_TRACE(c.typed);
         reasons.clear();
         g->FocusCell(Col("Price"), 1);
-        Key(g, Qt::Key_F2);
+        SendKey(g, Qt::Key_F2);
         ASSERT_TRUE(g->EditorMode());
         g->InplaceEditor()->selectAll();
         g->InplaceEditor()->del();
         g->InplaceEditor()->insert(c.typed);
         emit g->InplaceEditor()->textEdited(g->InplaceEditor()->text());
-        Key(g->InplaceEditor(), Qt::Key_Return);
+        SendKey(g->InplaceEditor(), Qt::Key_Return);
         EXPECT_EQ(a->Price(), c.price);
         EXPECT_EQ(reasons, QString(c.reason).isEmpty() ? QStringList() : QStringList{c.reason});
         EXPECT_TRUE(std::isfinite(a->Euro()));
@@ -201,7 +193,7 @@ TEST_F(HourTableTest, PricesAndDurationsKeepTheTotalCarried)
     reasons.clear();
     const TDateTime end = a->EndTime();
     g->FocusCell(Col("Duration"), 1);
-    Key(g, Qt::Key_F2);
+    SendKey(g, Qt::Key_F2);
     ASSERT_TRUE(g->DateTimeEditor()->isVisible());
     KeyText(g->DateTimeEditor(), "200:00");
     EXPECT_EQ(a->EndTime(), end);
@@ -483,13 +475,13 @@ TEST_F(HourTableTest, DeferredRefillsCoalesceAndWaitForAnOpenEditor)
     AddEntry(project, clock - 3, 1);
     TFloatGrid* g = table->pgHourTable;
     g->FocusCell(Col("Description"), 1);
-    Key(g, Qt::Key_F2);
+    SendKey(g, Qt::Key_F2);
     ASSERT_TRUE(g->EditorMode());
     table->RefreshTable(false);
     ticks(10);
     EXPECT_EQ(table->RowList().size(), 2u);
     EXPECT_TRUE(timer->Enabled());
-    Key(g->InplaceEditor(), Qt::Key_Escape);
+    SendKey(g->InplaceEditor(), Qt::Key_Escape);
     ASSERT_FALSE(g->EditorMode());
     ticks(1);
     EXPECT_EQ(table->RowList().size(), 3u);

@@ -114,18 +114,6 @@ TEST_F(MainFormProjectsTest, ListSelectsStartsAndRefillsAfterChanges)
     EXPECT_EQ(list->Selected(), added);
 }
 
-namespace {
-
-void Key(QWidget* Target, int KeyCode)
-{
-    QKeyEvent press(QEvent::KeyPress, KeyCode, Qt::NoModifier);
-    QApplication::sendEvent(Target, &press);
-    QKeyEvent release(QEvent::KeyRelease, KeyCode, Qt::NoModifier);
-    QApplication::sendEvent(Target, &release);
-}
-
-}  // namespace
-
 TEST_F(MainFormProjectsTest, ProjectPanelRenamesOnEnterAndDropsEditsOnLeaving)
 {
     TZentavoMainForm form(Dir.filePath("data"), &UI);

@@ -10,6 +10,7 @@
 #include "grid/FloatGrid.h"
 #include "model/Activities.h"
 #include "platform/core/DateTime.h"
+#include "tests/common/KeyInput.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -17,18 +18,10 @@
 
 namespace {
 
-void Key(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = QString())
-{
-    QKeyEvent press(QEvent::KeyPress, key, mods, text);
-    QApplication::sendEvent(w, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
-    QApplication::sendEvent(w, &release);
-}
-
 void Type(QWidget* w, const QString& Text)
 {
     for (QChar ch : Text)
-        Key(w, ch == u' ' ? Qt::Key_Space : Qt::Key_A, Qt::NoModifier, QString(ch));
+        SendKey(w, ch == u' ' ? Qt::Key_Space : Qt::Key_A, Qt::NoModifier, QString(ch));
 }
 
 class StatusGlyphTest : public MainFormServiceTest
@@ -77,12 +70,12 @@ protected:
     {
         TFloatGrid* g = table->pgHourTable;
         g->FocusCell(g->GetValueIndex(QStringLiteral("Description")), 1);
-        Key(g, Qt::Key_F2);
+        SendKey(g, Qt::Key_F2);
         ASSERT_TRUE(g->EditorMode());
-        Key(g->InplaceEditor(), Qt::Key_A, Qt::ControlModifier);
+        SendKey(g->InplaceEditor(), Qt::Key_A, Qt::ControlModifier);
         Type(g->InplaceEditor(), Text);
         if (Commit)
-            Key(g->InplaceEditor(), Qt::Key_Return);
+            SendKey(g->InplaceEditor(), Qt::Key_Return);
     }
 
     // The full synchronisations of the project that reached the service.
