@@ -157,7 +157,13 @@ public:
     // The data file's path.
     static QString GetProjectFileName();
 
+    // Back to a new root object's content: no projects, clients, invoices, report set-ups or
+    // messages, the two default statuses, the default settings and no cloud account. The
+    // identity (user hash, counter and its store), the floating window and the events stay.
+    void Reset();
+
     // --- identifiers
+    // The first-run data in place of whatever the model held.
     void CreateInitialProjects();
     qint64 GenerateID();
     // Draws a new user hash, never below $100000.
@@ -342,6 +348,8 @@ public:
 
 private:
     void Resume();
+    void SetDefaultStatuses();
+    void SetDefaultSettings();
     // The "Invoices" node (InvoiceFiler.cpp).
     void WriteInvoicesToFiler(TTreeFilerNode* Filer);
     void ReadInvoicesFromFiler(TTreeFilerNode* Filer);

@@ -358,6 +358,8 @@ void TZentavo::WriteToFiler(TTreeFilerNode* Filer)
 void TZentavo::ReadFromFiler(TTreeFilerNode* Filer)
 {
     TZentavoReplaceScope replacing;
+    // Nothing of what the model held before stays: what the file lacks takes its default.
+    Reset();
     SetUserText(Filer->ReadString(QStringLiteral("User"), QString()));
     SetLastText(Filer->ReadString(QStringLiteral("Last"), LastText()));
     // Before anything read below takes an identifier.

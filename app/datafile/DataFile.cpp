@@ -81,7 +81,7 @@ QString FreeFileName(const QString& FileName)
     return QString();
 }
 
-TZentavoDataFile::TZentavoDataFile(TDataFileUI& UI) : fUI(UI)
+TZentavoDataFile::TZentavoDataFile(TDataFileUI& UI) : fUI(UI), fTreeMemory(std::make_shared<TTreeFilerMemory>())
 {
     ReadTree = DefaultReadTree;
     WriteTree = DefaultWriteTree;
@@ -477,7 +477,7 @@ bool TZentavoDataFile::PrepareSave(TZTAVSaveMode Mode, bool Rotate, TSaveJob& Jo
     CancelChangeSave();
     ++fSaveCount;
 
-    auto root = TTreeFilerNode::Create();
+    auto root = TTreeFilerNode::Create(fTreeMemory);
     root->WriteString(QStringLiteral("ZTAVVersion"), ProgramVersion);
     try
     {
@@ -632,7 +632,7 @@ bool TZentavoDataFile::Save(TZTAVSaveMode Mode, bool Rotate)
 
 bool TZentavoDataFile::StartSave(bool Rotate)
 {
-    if (Saving())
+    if (Saving() || fHoldSaves > 0)
     {
         fAnotherSave = true;
         fAnotherRotates = fAnotherRotates || Rotate;
@@ -665,6 +665,50 @@ bool TZentavoDataFile::StartSave(bool Rotate)
         FinishSave(psmSilent, RunSaveJob(*job));
     }
     return true;
+}
+
+TZentavoDataFile::THoldSaves::THoldSaves(TZentavoDataFile& File) : fFile(File)
+{
+    ++fFile.fHoldSaves;
+    // A save under way ends before the files are touched.
+    fFile.WaitForSave();
+}
+
+TZentavoDataFile::THoldSaves::~THoldSaves()
+{
+    if (--fFile.fHoldSaves > 0)
+        return;
+    // What waited is saved now.
+    if ((fFile.fChangePending || fFile.fAnotherSave) && fFile.fTimer)
+        fFile.fTimer->Start(0);
+}
+
+bool TZentavoDataFile::SaveTo(const QString& Folder, TZTAVSaveMode Mode)
+{
+    WaitForSave();
+    const bool pending = fChangePending;
+    const bool another = fAnotherSave;
+    const bool anotherRotates = fAnotherRotates;
+    const QString home = DataFolder;
+    DataFolder = Folder;
+    bool ok = false;
+    try
+    {
+        ok = Save(Mode);
+    }
+    catch (...)
+    {
+        DataFolder = home;
+        throw;
+    }
+    DataFolder = home;
+    // The home folder's file has not got what was just written elsewhere.
+    fChangePending = pending;
+    fAnotherSave = another;
+    fAnotherRotates = anotherRotates;
+    if ((pending || another) && fTimer && !fTimer->Active())
+        fTimer->Start(fHoldSaves > 0 ? ChangeSaveDelayMs : 0);
+    return ok;
 }
 
 void TZentavoDataFile::WaitForSave()
@@ -759,7 +803,7 @@ void TZentavoDataFile::ChangeSaveDue()
 {
     if (!fChangePending && !fAnotherSave)
         return;
-    if (fIgnoreChanges > 0)
+    if (fIgnoreChanges > 0 || fHoldSaves > 0)
     {
         // A load, restore or relocation is under way: the save follows it.
         if (fTimer)

@@ -14,6 +14,7 @@
 #include <memory>
 #include <thread>
 
+class TTreeFilerMemory;
 class TTreeFilerNode;
 
 enum TZTAVSaveMode : int { psmSilent, pmsMessageOnError };
@@ -181,6 +182,24 @@ public:
     private:
         TZentavoDataFile& fFile;
     };
+    // While one lives, saves wait (a relocation copies the folder's files, which a save would
+    // move under it); changes stay pending and their save follows once the last hold ends.
+    class THoldSaves
+    {
+    public:
+        explicit THoldSaves(TZentavoDataFile& File);
+        ~THoldSaves();
+        THoldSaves(const THoldSaves&) = delete;
+        THoldSaves& operator=(const THoldSaves&) = delete;
+
+    private:
+        TZentavoDataFile& fFile;
+    };
+    bool SavesHeld() const { return fHoldSaves > 0; }
+    // Writes the model as it stands into Folder through the whole save path (a relocation's new
+    // folder, after the files copied there); DataFolder stays, and so does a change not yet
+    // saved there. Held saves do not hold this one.
+    bool SaveTo(const QString& Folder, TZTAVSaveMode Mode);
     // Every save's end on the main thread: whether the file was written.
     std::function<void(bool Ok)> OnSaveDone;
     // Runs a call on the main thread later; default: a queued call on the application object.
@@ -276,12 +295,16 @@ private:
     std::shared_ptr<int> fAlive = std::make_shared<int>(0);
     int fSaveCount = 0;
 
+    // The saves' trees take the memory the last one left: no fresh pages for each save.
+    std::shared_ptr<TTreeFilerMemory> fTreeMemory;
+
     // Saving on change.
     TZentavoModelNotifier::TSubscription fSubscription;
     std::unique_ptr<TSaveTimer> fTimer;
     bool fChangePending = false;
     qint64 fFirstChangeMs = 0;
     int fIgnoreChanges = 0;
+    int fHoldSaves = 0;
     bool fBuildingTree = false;
 };
 

@@ -1,4 +1,5 @@
 #include "app/mainwindow/MainForm.h"
+#include "app/settings/RelocateLogic.h"
 
 #include "app/floating/AddActivity.h"
 #include "app/floating/FloatingWindow.h"
@@ -1224,6 +1225,7 @@ void TZentavoMainForm::SetFolderLock(std::unique_ptr<TDataFolderLock> Lock)
 void TZentavoMainForm::ReloadDataFile(std::unique_ptr<TDataFolderLock> NewLock)
 {
     // The settings page has moved the data folder.
+    const QString previousFolder = fDataFile->DataFolder;
     try
     {
         ResetFolderCache();
@@ -1246,7 +1248,13 @@ void TZentavoMainForm::ReloadDataFile(std::unique_ptr<TDataFolderLock> NewLock)
     TZentavoReplaceScope replacing;
     fDataFile->LoadProjectFile(fDataFile->StandardFileName(), false, false);
     if (fDataFile->LoadFailTerminated)
+    {
+        // The program ends on a folder it could not load: the next start works from the folder
+        // it came from, whose file was saved before the move.
+        if (!previousFolder.isEmpty() && !SameFolder(previousFolder, fDataFile->DataFolder))
+            WriteDataFolderSetting(GetSettingsFileName(), previousFolder);
         return;
+    }
     // The old folder is free for others once its file is no longer ours.
     if (NewLock)
         fFolderLock = std::move(NewLock);
@@ -1258,6 +1266,26 @@ void TZentavoMainForm::ReloadDataFile(std::unique_ptr<TDataFolderLock> NewLock)
     ModelChanged();
     UpdateButtons(nullptr, false);
     SetPageType(pptProject);
+}
+
+void TZentavoMainForm::MoveDataFolder(std::unique_ptr<TDataFolderLock> NewLock)
+{
+    try
+    {
+        ResetFolderCache();
+        fDataFile->DataFolder = GetDataFolder();
+    }
+    catch (const Exception& e)
+    {
+        ShowMessage(e.Message());
+        return;
+    }
+    // Identifiers are reserved in the new folder from now on; the counter runs on from where it is.
+    AttachIDStore();
+    if (NewLock)
+        fFolderLock = std::move(NewLock);
+    fDataFolder = fDataFile->DataFolder;
+    SetCloudDataFolder(fDataFolder);
 }
 
 // ---- ending ------------------------------------------------------------------------------------
