@@ -218,6 +218,10 @@ public:
     // --- data file
     // The root node of the data file; the stored password is encrypted (StoredPassword.h).
     void WriteToFiler(TTreeFilerNode* Filer);
+    // The same tree with the activities' entries left to the call returned, which fills them in
+    // as they were now; it may run on another thread and reads nothing of the model. Run it
+    // before the tree is read.
+    std::function<void()> WriteToFilerDeferred(TTreeFilerNode* Filer);
     // Replaces the model's content by the file's; EConvertError for a damaged identifier.
     void ReadFromFiler(TTreeFilerNode* Filer);
 

@@ -2,6 +2,7 @@
 
 #include "model/Zentavo.h"
 #include "model/ModelChange.h"
+#include "model/Activities.h"
 
 #include "model/FilerHelpers.h"
 #include "model/StoredPassword.h"
@@ -353,6 +354,21 @@ void TZentavo::WriteToFiler(TTreeFilerNode* Filer)
     w.String(QStringLiteral("CloudHash"), EncryptString(fCloudPassword));
     w.Integer(QStringLiteral("CloudUserID"), fCloudUserID);
     w.Integer(QStringLiteral("CloudConnectionMode"), int(fCloudConnectionMode));
+}
+
+std::function<void()> TZentavo::WriteToFilerDeferred(TTreeFilerNode* Filer)
+{
+    std::shared_ptr<TZentavoDeferredActivities> deferred = TZentavoDeferredActivities::TakeSpare();
+    size_t entries = 0;
+    for (const TZentavoProject* p : *fProjects)
+        entries += size_t(p->Activities()->Count());
+    deferred->Reserve(entries);
+    WriteToFiler(Filer);
+    deferred->Release();
+    return [deferred]() mutable {
+        deferred->WriteAll();
+        TZentavoDeferredActivities::KeepSpare(std::move(deferred));
+    };
 }
 
 void TZentavo::ReadFromFiler(TTreeFilerNode* Filer)

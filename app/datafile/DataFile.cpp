@@ -81,7 +81,7 @@ QString FreeFileName(const QString& FileName)
     return QString();
 }
 
-TZentavoDataFile::TZentavoDataFile(TDataFileUI& UI) : fUI(UI), fTreeMemory(std::make_shared<TTreeFilerMemory>())
+TZentavoDataFile::TZentavoDataFile(TDataFileUI& UI) : fUI(UI), fTreeMemory(std::make_shared<TTreeFilerMemory>(size_t(512) << 20))
 {
     ReadTree = DefaultReadTree;
     WriteTree = DefaultWriteTree;
@@ -194,8 +194,9 @@ void TZentavoDataFile::PrefetchTree()
         return;
     try
     {
-        fPrefetch.Tree = std::async(std::launch::async, [read = ReadTree, fileName] {
-            auto root = TTreeFilerNode::Create();
+        // The tree read leaves its memory to the first save's tree when it goes.
+        fPrefetch.Tree = std::async(std::launch::async, [read = ReadTree, fileName, memory = fTreeMemory] {
+            auto root = TTreeFilerNode::Create(memory);
             if (!read(fileName, *root))
                 root.reset();
             return root;
@@ -217,7 +218,7 @@ std::unique_ptr<TTreeFilerNode> TZentavoDataFile::ReadOnce(const QString& FileNa
             root = Prefetch->Tree.get();
         else
         {
-            root = TTreeFilerNode::Create();
+            root = TTreeFilerNode::Create(fTreeMemory);
             if (!ReadTree(FileName, *root))
                 root.reset();
         }
@@ -483,7 +484,9 @@ bool TZentavoDataFile::PrepareSave(TZTAVSaveMode Mode, bool Rotate, TSaveJob& Jo
     {
         // Purging deleted activities tells the views; that is no change of the data.
         fBuildingTree = true;
-        if (WriteRoot)
+        if (WriteRootDeferred)
+            Job.FinishTree = WriteRootDeferred(*root);
+        else if (WriteRoot)
             WriteRoot(*root);
         fBuildingTree = false;
     }
@@ -549,6 +552,19 @@ TZentavoDataFile::TSaveResult TZentavoDataFile::RunSaveJob(TSaveJob& Job)
     auto report = [&result](const QString& Text, const QString& Detail = QString(), bool Shown = true) {
         result.Messages.append(TSaveMessage{Text, Detail, Shown});
     };
+    if (Job.FinishTree)
+    {
+        try
+        {
+            Job.FinishTree();
+        }
+        catch (const std::exception& e)
+        {
+            report(MsgNotSaved, QString::fromLocal8Bit(e.what()));
+            return result;
+        }
+        Job.FinishTree = nullptr;
+    }
     bool binary = Job.Binary;
     QByteArray bytes;
     if (binary)

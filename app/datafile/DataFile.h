@@ -98,6 +98,10 @@ public:
     std::function<int()> BackupInterval;
     // The root object writes its tree (after purging deleted activities); reads it back.
     std::function<void(TTreeFilerNode& Root)> WriteRoot;
+    // In place of WriteRoot: writes the tree but leaves part of it to the call returned, which
+    // runs on the save's worker before the tree is written out (it must not read the model).
+    // The main thread then holds only for what must run there.
+    std::function<std::function<void()>(TTreeFilerNode& Root)> WriteRootDeferred;
     std::function<void(TTreeFilerNode& Root)> ReadRoot;
     // The root object's first-run data, for a start without a file.
     std::function<void()> CreateFirstRunData;
@@ -223,6 +227,8 @@ private:
     struct TSaveJob
     {
         std::unique_ptr<TTreeFilerNode> Root;
+        // What the root's writing left for the worker.
+        std::function<void()> FinishTree;
         bool Binary = false;
         bool Rotate = true;
         int ArchiveNr = 0;
@@ -295,7 +301,8 @@ private:
     std::shared_ptr<int> fAlive = std::make_shared<int>(0);
     int fSaveCount = 0;
 
-    // The saves' trees take the memory the last one left: no fresh pages for each save.
+    // The saves' trees take the memory the last tree left (a save's, or the load's): no fresh
+    // pages for each save.
     std::shared_ptr<TTreeFilerMemory> fTreeMemory;
 
     // Saving on change.

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <sys/resource.h>
+
 namespace {
 
 class TSaveProbe : public QObject
@@ -28,8 +30,8 @@ public:
         fTick.setInterval(1);
         connect(&fTick, &QTimer::timeout, this, [this] { Tick(); });
         fTick.start();
-        auto writeRoot = file.WriteRoot;
-        file.WriteRoot = [this, writeRoot](TTreeFilerNode& Root) {
+        // The main thread's part of the tree, whichever way the program writes it.
+        auto measure = [this](const std::function<void()>& Write) {
             const qint64 start = fClock.nsecsElapsed();
             if (!fInSave) {
                 fInSave = true;
@@ -38,11 +40,21 @@ public:
             }
             fInTree = true;
             fTreeNotes = 0;
-            if (writeRoot)
-                writeRoot(Root);
+            const long faults = MinorFaults();
+            Write();
+            fTreeFaults = MinorFaults() - faults;
             fInTree = false;
             fTreeMs = (fClock.nsecsElapsed() - start) / 1e6;
         };
+        if (auto deferred = file.WriteRootDeferred) {
+            file.WriteRootDeferred = [measure, deferred](TTreeFilerNode& Root) {
+                std::function<void()> rest;
+                measure([&] { rest = deferred(Root); });
+                return rest;
+            };
+        } else if (auto writeRoot = file.WriteRoot) {
+            file.WriteRoot = [measure, writeRoot](TTreeFilerNode& Root) { measure([&] { writeRoot(Root); }); };
+        }
         auto saveDone = file.OnSaveDone;
         file.OnSaveDone = [this, saveDone](bool Ok) {
             if (saveDone)
@@ -63,6 +75,14 @@ public:
     }
 
 private:
+    // Pages the main thread touched for the first time (fresh memory) so far.
+    static long MinorFaults()
+    {
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        return usage.ru_minflt;
+    }
+
     void Tick()
     {
         const qint64 now = fClock.nsecsElapsed();
@@ -75,8 +95,9 @@ private:
         if (fDoneAt >= 0 && now - fDoneAt > 1000000000LL) {
             fInSave = false;
             ++fNumber;
-            std::printf("Zentavo save probe: save %d: longest hold %.1f ms, tree %.1f ms, %d changes told while it was built\n",
-                        fNumber, fLongest, fTreeMs, fTreeNotes);
+            std::printf("Zentavo save probe: save %d: longest hold %.1f ms, tree %.1f ms, %ld page faults and %d "
+                        "changes told while it was built\n",
+                        fNumber, fLongest, fTreeMs, fTreeFaults, fTreeNotes);
             std::fflush(stdout);
             if (fMakeChanges)
                 fChange.start();
@@ -108,6 +129,7 @@ private:
     int fNumber = 0;
     bool fInTree = false;
     int fTreeNotes = 0;
+    long fTreeFaults = 0;
     TZentavoModelNotifier::TSubscription fSubscription;
 };
 

@@ -1078,10 +1078,12 @@ void TZentavoMainForm::ConnectDataFile()
     f.ReadBinFile = [] { return GetBinaryDataFile(true); };
     f.StoreBinFile = [] { SetBinaryDataFile(true); };
     f.BackupInterval = [] { return int(GetZentavo()->BackupInterval()); };
-    f.WriteRoot = [](TTreeFilerNode& Root) {
+    // The entries, the bulk of the tree, are written on the save's worker from their values as
+    // taken now.
+    f.WriteRootDeferred = [](TTreeFilerNode& Root) {
         TZentavo* root = GetZentavo();
         root->Purge();
-        root->WriteToFiler(&Root);
+        return root->WriteToFilerDeferred(&Root);
     };
     f.ReadRoot = [](TTreeFilerNode& Root) { GetZentavo()->ReadFromFiler(&Root); };
     AttachIDStore();

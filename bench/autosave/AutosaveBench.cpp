@@ -1,6 +1,6 @@
 // The main thread's share of a save of 200 projects and 100,000 activities: a save after a
-// change builds the tree on the main thread and leaves serialising, writing, syncing and
-// renaming to a worker. "longest_pause_ms" is the longest the main thread was held by one save
+// change takes the model's values and builds the tree around them on the main thread, and leaves
+// the entries' nodes, serialising, writing, syncing and renaming to a worker. "longest_pause_ms" is the longest the main thread was held by one save
 // (building the tree and handing it over); the target is below 100 ms. The whole save, as
 // Ctrl+S and the end of the program run it, is measured beside it for comparison.
 //
@@ -69,9 +69,10 @@ struct TBench
         GenerateZentavoData(root, ProjectCount, ActivityCount);
         File.DataFolder = Dir.path();
         File.ProgramVersion = QStringLiteral("1.0.0.0");
-        File.WriteRoot = [](TTreeFilerNode& Root) {
+        // As the program writes it: the entries on the worker.
+        File.WriteRootDeferred = [](TTreeFilerNode& Root) {
             GetZentavo()->Purge();
-            GetZentavo()->WriteToFiler(&Root);
+            return GetZentavo()->WriteToFilerDeferred(&Root);
         };
         // The worker's result is taken in place; the benchmark has no event loop.
         File.PostToMain = [](std::function<void()>) {};
@@ -107,12 +108,14 @@ void ChangeSaveMainThread(benchmark::State& state)
     gLongestPauseMs = std::max(gLongestPauseMs, longest);
 }
 
-// The model's tree alone, the largest part of the main thread's share (its freeing not timed).
+// The model's tree alone, the largest part of the main thread's share (its freeing not timed),
+// in memory kept between the builds as the saves keep it.
 void TreeBuildOnly(benchmark::State& state)
 {
     Bench();
+    auto memory = std::make_shared<TTreeFilerMemory>();
     for (auto _ : state) {
-        auto tree = TTreeFilerNode::Create();
+        auto tree = TTreeFilerNode::Create(memory);
         GetZentavo()->WriteToFiler(tree.get());
         state.PauseTiming();
         tree.reset();
