@@ -97,11 +97,8 @@ void TZentavo::SetDefaultSettings()
 {
     fShowPrices = false;
     fShowProjectPrices = false;
+    // The places the user left the floating windows at stay, as the main window's does.
     fPopupPosition = dapBottomRight;
-    fPopupLeft = 0;
-    fPopupTop = 0;
-    fTimePopupLeft = -1;
-    fTimePopupTop = -1;
     fDefaultDuration = 60;
     fMinimumDuration = 1;
     fMinimumSyncInterval = 1;

@@ -159,7 +159,8 @@ public:
 
     // Back to a new root object's content: no projects, clients, invoices, report set-ups or
     // messages, the two default statuses, the default settings and no cloud account. The
-    // identity (user hash, counter and its store), the floating window and the events stay.
+    // identity (user hash, counter and its store), the floating window with the places the
+    // user left it and the select-time window at, and the events stay.
     void Reset();
 
     // --- identifiers

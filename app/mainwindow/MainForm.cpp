@@ -1244,10 +1244,11 @@ void TZentavoMainForm::ReloadDataFile(std::unique_ptr<TDataFolderLock> NewLock)
         fHourTable->SetSelectedProject(nullptr);
     fReportProject = nullptr;
     // A failed read ends the program before the model is touched, so nothing half-read is saved.
-    // The whole model is replaced: every screen lets go of it and rebuilds; what is read is no
-    // change to save.
+    // The whole model is replaced (the read and the first-run data each replace it in one go, so
+    // every screen lets go of it then and rebuilds); what is read is no change to save. The
+    // load's questions come first and run the event loop: until the replacement the screens
+    // show the old model, which lives on until then.
     TZentavoDataFile::TIgnoreChanges ignore(*fDataFile);
-    TZentavoReplaceScope replacing;
     fDataFile->LoadProjectFile(fDataFile->StandardFileName(), false, false);
     if (fDataFile->LoadFailTerminated)
     {
