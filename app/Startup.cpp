@@ -2,6 +2,7 @@
 
 #include "app/mainwindow/MainForm.h"
 #include "app/datafile/DataFolderLock.h"
+#include "app/datafile/SaveProbe.h"
 #include "app/datafile/TextTable.h"
 #include "app/services/CrashReport.h"
 #include "app/services/ExceptionDialog.h"
@@ -188,6 +189,8 @@ int RunZentavo(int argc, char** argv)
         form.FinishStartupOnceShown();
         if (qEnvironmentVariable("ZENTAVO_STARTUP_PROBE") == QLatin1String("1"))
             InstallStartupProbe(form);
+        if (const QString probe = qEnvironmentVariable("ZENTAVO_SAVE_PROBE"); !probe.isEmpty())
+            InstallSaveProbe(form, probe == QLatin1String("change"));
         result = app.exec();
     }
     TVelqorDownload::WriteTransport();

@@ -1,5 +1,7 @@
 #include "model/Activities.h"
 
+#include <mutex>
+
 #include "model/ModelChange.h"
 
 #include "model/CloudInterface.h"
@@ -335,27 +337,139 @@ bool TZentavoActivity::ReadRunning(TTreeFilerNode* Filer)
     return Filer->ReadBool(QStringLiteral("Running"), false);
 }
 
-void TZentavoActivity::WriteToFiler(TTreeFilerNode* Filer)
+TZentavoActivity::TStoredValues TZentavoActivity::StoredValues()
 {
     TruncateText(FDescription, MaxActivityDescription);
+    TStoredValues v;
+    v.ID = fID;
+    v.dbID = fdbID;
+    v.Modified = int(fModified);
+    v.StartTime = fStartTime;
+    v.EndTime = EndTime();
+    v.Description = FDescription;
+    v.TaskName = fTaskName;
+    v.Price = fPrice;
+    v.TaskType = int(fTaskType);
+    v.Key = fKey;
+    v.StatusType = int(fStatusType);
+    v.Status = fStatus;
+    v.Deleted = fDeleted;
+    v.UserName = fUserName;
+    v.InvoiceNumber = fInvoiceNumber;
+    v.Running = ActiveState() == asActive;
+    return v;
+}
+
+void TZentavoActivity::WriteToFiler(TTreeFilerNode* Filer)
+{
+    WriteToFiler(StoredValues(), Filer);
+}
+
+void TZentavoActivity::WriteToFiler(const TStoredValues& v, TTreeFilerNode* Filer)
+{
     TFilerWriter w(Filer, 16);
-    w.String(QStringLiteral("ID"), IdentifierText(fID));
-    w.Integer(QStringLiteral("dbID"), fdbID);
-    w.Integer(QStringLiteral("Modified"), int(fModified));
-    w.Double(QStringLiteral("StartTime"), fStartTime);
-    w.Double(QStringLiteral("EndTime"), EndTime());
-    w.String(QStringLiteral("Description"), FDescription);
-    w.String(QStringLiteral("TaskName"), fTaskName);
-    w.Double(QStringLiteral("Price"), fPrice);
-    w.Integer(QStringLiteral("TaskType"), int(fTaskType));
-    w.String(QStringLiteral("Key"), fKey);
-    w.Integer(QStringLiteral("StatusType"), int(fStatusType));
-    w.String(QStringLiteral("Status"), fStatus);
-    w.Bool(QStringLiteral("Deleted"), fDeleted);
-    w.String(QStringLiteral("UserName"), fUserName);
-    w.String(QStringLiteral("InvoiceNumber"), fInvoiceNumber);
-    if (ActiveState() == asActive)
+    w.String(QStringLiteral("ID"), IdentifierText(v.ID));
+    w.Integer(QStringLiteral("dbID"), v.dbID);
+    w.Integer(QStringLiteral("Modified"), v.Modified);
+    w.Double(QStringLiteral("StartTime"), v.StartTime);
+    w.Double(QStringLiteral("EndTime"), v.EndTime);
+    w.String(QStringLiteral("Description"), v.Description);
+    w.String(QStringLiteral("TaskName"), v.TaskName);
+    w.Double(QStringLiteral("Price"), v.Price);
+    w.Integer(QStringLiteral("TaskType"), v.TaskType);
+    w.String(QStringLiteral("Key"), v.Key);
+    w.Integer(QStringLiteral("StatusType"), v.StatusType);
+    w.String(QStringLiteral("Status"), v.Status);
+    w.Bool(QStringLiteral("Deleted"), v.Deleted);
+    w.String(QStringLiteral("UserName"), v.UserName);
+    w.String(QStringLiteral("InvoiceNumber"), v.InvoiceNumber);
+    if (v.Running)
         w.Bool(QStringLiteral("Running"), true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TZentavoDeferredActivities
+
+namespace {
+thread_local TZentavoDeferredActivities* tDeferredActivities = nullptr;
+}
+
+TZentavoDeferredActivities::TZentavoDeferredActivities()
+{
+    if (!tDeferredActivities) {
+        tDeferredActivities = this;
+        fInstalled = true;
+    }
+}
+
+TZentavoDeferredActivities::~TZentavoDeferredActivities()
+{
+    Release();
+}
+
+TZentavoDeferredActivities* TZentavoDeferredActivities::Current()
+{
+    return tDeferredActivities;
+}
+
+void TZentavoDeferredActivities::Release()
+{
+    if (fInstalled && tDeferredActivities == this)
+        tDeferredActivities = nullptr;
+    fInstalled = false;
+}
+
+namespace {
+std::mutex gSpareMutex;
+std::shared_ptr<TZentavoDeferredActivities> gSpare;
+}
+
+std::shared_ptr<TZentavoDeferredActivities> TZentavoDeferredActivities::TakeSpare()
+{
+    std::shared_ptr<TZentavoDeferredActivities> spare;
+    {
+        std::lock_guard<std::mutex> lock(gSpareMutex);
+        spare = std::move(gSpare);
+    }
+    if (!spare)
+        return std::make_shared<TZentavoDeferredActivities>();
+    if (!tDeferredActivities) {
+        tDeferredActivities = spare.get();
+        spare->fInstalled = true;
+    }
+    return spare;
+}
+
+void TZentavoDeferredActivities::KeepSpare(std::shared_ptr<TZentavoDeferredActivities> Spare)
+{
+    if (!Spare)
+        return;
+    Spare->Release();
+    Spare->fLists.clear();
+    Spare->fValues.clear();
+    std::lock_guard<std::mutex> lock(gSpareMutex);
+    gSpare = std::move(Spare);
+}
+
+void TZentavoDeferredActivities::Add(TTreeFilerNode* Filer, const std::vector<TZentavoActivity*>& Items)
+{
+    fLists.push_back(TList{Filer, Items.size()});
+    for (TZentavoActivity* a : Items)
+        fValues.push_back(a->StoredValues());
+}
+
+void TZentavoDeferredActivities::WriteAll()
+{
+    size_t at = 0;
+    for (const TList& list : fLists) {
+        list.Filer->ReserveNodes(list.Filer->NodeCount() + int(list.Count));
+        for (size_t i = 0; i < list.Count; ++i)
+            TZentavoActivity::WriteToFiler(fValues[at + i], list.Filer->AddUnChecked(QStringLiteral("Activity"), int(i)));
+        at += list.Count;
+    }
+    fLists.clear();
+    // The texts go, the room stays for the next save.
+    fValues.clear();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -449,6 +563,10 @@ void TZentavoActivityList::Sort()
 
 void TZentavoActivityList::WriteToFiler(TTreeFilerNode* Filer) const
 {
+    if (TZentavoDeferredActivities* deferred = TZentavoDeferredActivities::Current()) {
+        deferred->Add(Filer, fItems);
+        return;
+    }
     Filer->ReserveNodes(Filer->NodeCount() + Count());
     for (int i = 0; i < Count(); ++i)
         fItems[size_t(i)]->WriteToFiler(Filer->AddUnChecked(QStringLiteral("Activity"), i));

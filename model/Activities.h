@@ -121,6 +121,27 @@ public:
     void ReadFromFiler(TTreeFilerNode* Filer);
     // "Running" is written for the root's active activity only.
     void WriteToFiler(TTreeFilerNode* Filer);
+    // What the data file holds of the activity at one moment; its texts are shared with the
+    // activity, so taking them is cheap and they may be written on another thread.
+    struct TStoredValues
+    {
+        qint64 ID = 0;
+        int dbID = 0;
+        int Modified = 0;
+        TDateTime StartTime = 0, EndTime = 0;
+        QString Description, TaskName;
+        double Price = 0;
+        int TaskType = 0;
+        QString Key;
+        int StatusType = 0;
+        QString Status;
+        bool Deleted = false;
+        QString UserName, InvoiceNumber;
+        bool Running = false;
+    };
+    // Cuts an over-long description first, as writing does.
+    TStoredValues StoredValues();
+    static void WriteToFiler(const TStoredValues& Values, TTreeFilerNode* Filer);
     // Whether the node was written while the activity ran.
     static bool ReadRunning(TTreeFilerNode* Filer);
 
@@ -205,6 +226,42 @@ protected:
 };
 
 // The owning activity list of a project.
+// While one is installed on a thread (a save's tree build), the activity lists written there
+// keep their entries' values instead of writing them, and WriteAll writes them into their nodes
+// later, on any thread, once the tree has been handed over: the save's main thread then holds
+// for the copy of the values only. WriteAll does not touch the model.
+class TZentavoDeferredActivities
+{
+public:
+    TZentavoDeferredActivities();
+    ~TZentavoDeferredActivities();
+    TZentavoDeferredActivities(const TZentavoDeferredActivities&) = delete;
+    TZentavoDeferredActivities& operator=(const TZentavoDeferredActivities&) = delete;
+    // The one collecting on this thread, or none.
+    static TZentavoDeferredActivities* Current();
+    // Collects no more: what is written afterwards on this thread is written at once.
+    void Release();
+    void Add(TTreeFilerNode* Filer, const std::vector<TZentavoActivity*>& Items);
+    // Room for Count entries in all.
+    void Reserve(size_t Count) { fValues.reserve(Count); }
+    void WriteAll();
+
+    // One kept between saves: its storage is reused instead of asked for afresh each time.
+    static std::shared_ptr<TZentavoDeferredActivities> TakeSpare();
+    static void KeepSpare(std::shared_ptr<TZentavoDeferredActivities> Spare);
+
+private:
+    struct TList
+    {
+        TTreeFilerNode* Filer;
+        size_t Count;
+    };
+    std::vector<TList> fLists;
+    // The values of every list, one after the other.
+    std::vector<TZentavoActivity::TStoredValues> fValues;
+    bool fInstalled = false;
+};
+
 class TZentavoActivityListOwner : public TZentavoActivityList
 {
 public:

@@ -78,19 +78,78 @@ TZentavo::TZentavo()
     fStatuses = std::make_unique<TZentavoStatusList>(this);
     fReportConfigs = std::make_unique<TZentavoReportConfigList>();
     fCloudMessages = std::make_unique<TZentavoMessageList>();
-    fCurrency = QLocale().currencySymbol();
-    if (fCurrency.isEmpty())
-        fCurrency = DefaultCurrencySymbol();
+    SetDefaultSettings();
+    SetDefaultStatuses();
+    DetectFontType();
+}
 
+void TZentavo::SetDefaultStatuses()
+{
     TZentavoStatus* open = fStatuses->Add(QStringLiteral("Open"));
     open->SetStatusType(ptsOpen);
     open->SetIsDefault(true);
     TZentavoStatus* closed = fStatuses->Add(QStringLiteral("Closed"));
     closed->SetStatusType(ptsClosed);
     closed->SetIsDefault(true);
+}
 
-    DetectFontType();
+void TZentavo::SetDefaultSettings()
+{
+    fShowPrices = false;
+    fShowProjectPrices = false;
+    // The places the user left the floating windows at stay, as the main window's does.
+    fPopupPosition = dapBottomRight;
+    fDefaultDuration = 60;
+    fMinimumDuration = 1;
+    fMinimumSyncInterval = 1;
+    fReminderInterval = 0;
+    fIdleReminderTimeOut = 5;
+    fInactiveTimerColor = 0xF5F5F5;
+    fResetInactiveTimerColor = true;
+    fCurrency = QLocale().currencySymbol();
+    if (fCurrency.isEmpty())
+        fCurrency = DefaultCurrencySymbol();
+    fKeepDuration = false;
+    fReportPeriod = ptpNone;
+    fDecimalResolution = 2;
+    fInformProjectUsers = true;
+    fStartDefaultTask = false;
+    fGridFontSize = 0;
+    fGridFontName.clear();
+    fSortMode = smNone;
     fBackupInterval = pbiDay;
+    fCloudEmail.clear();
+    fCloudPassword.clear();
+    fCloudUserID = 0;
+    fCloudConnectionMode = cmNoCloud;
+    fCloudPerformance.clear();
+}
+
+void TZentavo::Reset()
+{
+    TZentavoReplaceScope replacing;
+    // The projects go first: leaving, each lets go of the running and the sleeping activity and
+    // of its buttons in the floating window.
+    fProjects->Clear();
+    fActiveActivity = nullptr;
+    fSleepActivity = nullptr;
+    fWakeUpAsked = false;
+    fLastProject = nullptr;
+    fTasks->Clear();
+    fStatuses->Clear();
+    SetDefaultStatuses();
+    fStatuses->Reindex();
+    fClients->Clear();
+    fClients->SetDisplayMode(cdmNumberName);
+    if (fInvoices) {
+        fInvoices->Clear();
+        fInvoices->SetDefaults();
+    }
+    fReportConfigs->Clear();
+    fCloudMessages->Clear();
+    SetDefaultSettings();
+    if (fDA)
+        fDA->SetPosition(fPopupPosition, fPopupLeft, fPopupTop, false);
 }
 
 TZentavo::~TZentavo()
@@ -122,6 +181,7 @@ QString TZentavo::GetProjectFileName()
 
 void TZentavo::CreateInitialProjects()
 {
+    Reset();
     GenerateUserID();
     fTasks->Add(QStringLiteral("Work"))->SetPrice(59.0);
     fTasks->Add(QStringLiteral("Travel"))->SetPrice(39.0);

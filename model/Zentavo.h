@@ -157,7 +157,14 @@ public:
     // The data file's path.
     static QString GetProjectFileName();
 
+    // Back to a new root object's content: no projects, clients, invoices, report set-ups or
+    // messages, the two default statuses, the default settings and no cloud account. The
+    // identity (user hash, counter and its store), the floating window with the places the
+    // user left it and the select-time window at, and the events stay.
+    void Reset();
+
     // --- identifiers
+    // The first-run data in place of whatever the model held.
     void CreateInitialProjects();
     qint64 GenerateID();
     // Draws a new user hash, never below $100000.
@@ -212,6 +219,10 @@ public:
     // --- data file
     // The root node of the data file; the stored password is encrypted (StoredPassword.h).
     void WriteToFiler(TTreeFilerNode* Filer);
+    // The same tree with the activities' entries left to the call returned, which fills them in
+    // as they were now; it may run on another thread and reads nothing of the model. Run it
+    // before the tree is read.
+    std::function<void()> WriteToFilerDeferred(TTreeFilerNode* Filer);
     // Replaces the model's content by the file's; EConvertError for a damaged identifier.
     void ReadFromFiler(TTreeFilerNode* Filer);
 
@@ -342,6 +353,8 @@ public:
 
 private:
     void Resume();
+    void SetDefaultStatuses();
+    void SetDefaultSettings();
     // The "Invoices" node (InvoiceFiler.cpp).
     void WriteInvoicesToFiler(TTreeFilerNode* Filer);
     void ReadInvoicesFromFiler(TTreeFilerNode* Filer);

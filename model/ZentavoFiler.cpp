@@ -2,6 +2,7 @@
 
 #include "model/Zentavo.h"
 #include "model/ModelChange.h"
+#include "model/Activities.h"
 
 #include "model/FilerHelpers.h"
 #include "model/StoredPassword.h"
@@ -355,9 +356,26 @@ void TZentavo::WriteToFiler(TTreeFilerNode* Filer)
     w.Integer(QStringLiteral("CloudConnectionMode"), int(fCloudConnectionMode));
 }
 
+std::function<void()> TZentavo::WriteToFilerDeferred(TTreeFilerNode* Filer)
+{
+    std::shared_ptr<TZentavoDeferredActivities> deferred = TZentavoDeferredActivities::TakeSpare();
+    size_t entries = 0;
+    for (const TZentavoProject* p : *fProjects)
+        entries += size_t(p->Activities()->Count());
+    deferred->Reserve(entries);
+    WriteToFiler(Filer);
+    deferred->Release();
+    return [deferred]() mutable {
+        deferred->WriteAll();
+        TZentavoDeferredActivities::KeepSpare(std::move(deferred));
+    };
+}
+
 void TZentavo::ReadFromFiler(TTreeFilerNode* Filer)
 {
     TZentavoReplaceScope replacing;
+    // Nothing of what the model held before stays: what the file lacks takes its default.
+    Reset();
     SetUserText(Filer->ReadString(QStringLiteral("User"), QString()));
     SetLastText(Filer->ReadString(QStringLiteral("Last"), LastText()));
     // Before anything read below takes an identifier.

@@ -490,6 +490,24 @@ std::unique_ptr<TTreeFilerNode> TTreeFilerNode::Create()
     return std::make_unique<TTreeFilerNode>();
 }
 
+std::unique_ptr<TTreeFilerNode> TTreeFilerNode::Create(std::shared_ptr<TTreeFilerMemory> Memory)
+{
+    auto root = std::make_unique<TTreeFilerNode>();
+    if (Memory)
+        root->ChildArena().Memory = std::shared_ptr<TTreeFilerMemory::TState>(Memory, Memory->fState.get());
+    return root;
+}
+
+TTreeFilerMemory::TTreeFilerMemory(size_t MaxBytes) : fState(std::make_unique<TState>(MaxBytes)) {}
+
+TTreeFilerMemory::~TTreeFilerMemory() = default;
+
+size_t TTreeFilerMemory::KeptBytes() const
+{
+    std::lock_guard<std::mutex> lock(fState->Mutex);
+    return fState->KeptBytes;
+}
+
 TTreeFilerNode::TArena& TTreeFilerNode::ChildArena()
 {
     if (!Arena())

@@ -39,6 +39,25 @@ extern bool TreeFilerUTF8Mode;
 // The message of the last failed load or save on this thread (empty after a success).
 QString TreeFilerLastError();
 
+// Memory that trees built with it hand back when they go, for the next such tree to take: a
+// tree built again and again (each save's) then writes into pages that are there already
+// instead of asking the system for fresh ones. Thread-safe: a tree may go on another thread.
+class TTreeFilerMemory
+{
+public:
+    // Keeps at most MaxBytes between trees; the rest goes back to the system.
+    explicit TTreeFilerMemory(size_t MaxBytes = size_t(1) << 30);
+    ~TTreeFilerMemory();
+    TTreeFilerMemory(const TTreeFilerMemory&) = delete;
+    TTreeFilerMemory& operator=(const TTreeFilerMemory&) = delete;
+    size_t KeptBytes() const;
+
+private:
+    friend class TTreeFilerNode;
+    struct TState;
+    std::unique_ptr<TState> fState;
+};
+
 class TTreeFilerNode
 {
 public:
@@ -51,6 +70,8 @@ public:
 
     // An empty root node.
     static std::unique_ptr<TTreeFilerNode> Create();
+    // An empty root node whose tree takes its memory from Memory and hands it back there.
+    static std::unique_ptr<TTreeFilerNode> Create(std::shared_ptr<TTreeFilerMemory> Memory);
 
     // ---- structure -------------------------------------------------------------------------
     TTreeFilerNode* Parent() const { return fParent; }

@@ -16,6 +16,8 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 #include <sys/mman.h>
@@ -212,6 +214,50 @@ bool Guarded(Fn&& fn)
 // Nodes and child lists of one tree come from large blocks: a tree of a million nodes costs a
 // few hundred allocations, and freeing it ends in one release of the blocks. Freed nodes and
 // lists go to free lists, so a tree that lives long and changes often does not grow.
+// The blocks kept between trees, largest last.
+struct TTreeFilerMemory::TState
+{
+    explicit TState(size_t MaxBytes) : MaxBytes(MaxBytes) {}
+    ~TState()
+    {
+        for (const auto& [block, size] : Kept)
+            std::free(block);
+    }
+    // A kept block of at least Bytes; Size receives its size. Null when none is kept.
+    void* Take(size_t Bytes, size_t& Size)
+    {
+        std::lock_guard<std::mutex> lock(Mutex);
+        // The smallest that fits, so the large ones stay for large requests.
+        for (size_t i = 0; i < Kept.size(); ++i) {
+            if (Kept[i].second < Bytes)
+                continue;
+            void* block = Kept[i].first;
+            Size = Kept[i].second;
+            KeptBytes -= Size;
+            Kept.erase(Kept.begin() + qsizetype(i));
+            return block;
+        }
+        return nullptr;
+    }
+    // Takes the block over unless that would keep more than MaxBytes.
+    bool Keep(void* Block, size_t Size)
+    {
+        std::lock_guard<std::mutex> lock(Mutex);
+        if (KeptBytes + Size > MaxBytes)
+            return false;
+        const auto at = std::lower_bound(Kept.begin(), Kept.end(), Size,
+                                         [](const std::pair<void*, size_t>& k, size_t s) { return k.second < s; });
+        Kept.insert(at, {Block, Size});
+        KeptBytes += Size;
+        return true;
+    }
+
+    const size_t MaxBytes;
+    mutable std::mutex Mutex;
+    std::vector<std::pair<void*, size_t>> Kept;
+    size_t KeptBytes = 0;
+};
+
 struct TTreeFilerNode::TArena
 {
     static constexpr int kClasses = 10;  // child lists of 4 << 0 .. 4 << 9 slots
@@ -225,8 +271,9 @@ struct TTreeFilerNode::TArena
         for (const TNameSlot& n : NameSlots)
             if (n.Name)
                 n.Name->~QString();
-        for (void* b : Blocks)
-            std::free(b);
+        for (size_t i = 0; i < Blocks.size(); ++i)
+            if (!Memory || !Memory->Keep(Blocks[i], BlockSizes[i]))
+                std::free(Blocks[i]);
     }
 
     // The tree's one copy of Name. Names come back again and again, often as the very same
@@ -306,10 +353,14 @@ struct TTreeFilerNode::TArena
     {
         char* at = reinterpret_cast<char*>((reinterpret_cast<quintptr>(Pos) + Align - 1) & ~quintptr(Align - 1));
         if (!Pos || at > End || size_t(End - at) < Bytes) {
-            const size_t size = std::max(NextBlock, Bytes);
+            size_t size = std::max(NextBlock, Bytes);
             Blocks.reserve(Blocks.size() + 1);
-            char* block = static_cast<char*>(AllocateBlock(size));
+            BlockSizes.reserve(Blocks.size() + 1);
+            char* block = Memory ? static_cast<char*>(Memory->Take(Bytes, size)) : nullptr;
+            if (!block)
+                block = static_cast<char*>(AllocateBlock(size));
             Blocks.push_back(block);
+            BlockSizes.push_back(size);
             Pos = block;
             End = block + size;
             NextBlock = std::min<size_t>(NextBlock * 4, size_t(8) << 20);
@@ -411,6 +462,9 @@ struct TTreeFilerNode::TArena
     // Set while the last owner frees the tree: memory then goes back with the blocks.
     bool Dying = false;
     std::vector<void*> Blocks;
+    std::vector<size_t> BlockSizes;
+    // Where the blocks come from and go back to; none: the system's allocator.
+    std::shared_ptr<TTreeFilerMemory::TState> Memory;
     char* Pos = nullptr;
     char* End = nullptr;
     size_t NextBlock = 16 * 1024;

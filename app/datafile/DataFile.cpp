@@ -81,7 +81,7 @@ QString FreeFileName(const QString& FileName)
     return QString();
 }
 
-TZentavoDataFile::TZentavoDataFile(TDataFileUI& UI) : fUI(UI)
+TZentavoDataFile::TZentavoDataFile(TDataFileUI& UI) : fUI(UI), fTreeMemory(std::make_shared<TTreeFilerMemory>(size_t(512) << 20))
 {
     ReadTree = DefaultReadTree;
     WriteTree = DefaultWriteTree;
@@ -194,8 +194,9 @@ void TZentavoDataFile::PrefetchTree()
         return;
     try
     {
-        fPrefetch.Tree = std::async(std::launch::async, [read = ReadTree, fileName] {
-            auto root = TTreeFilerNode::Create();
+        // The tree read leaves its memory to the first save's tree when it goes.
+        fPrefetch.Tree = std::async(std::launch::async, [read = ReadTree, fileName, memory = fTreeMemory] {
+            auto root = TTreeFilerNode::Create(memory);
             if (!read(fileName, *root))
                 root.reset();
             return root;
@@ -217,7 +218,7 @@ std::unique_ptr<TTreeFilerNode> TZentavoDataFile::ReadOnce(const QString& FileNa
             root = Prefetch->Tree.get();
         else
         {
-            root = TTreeFilerNode::Create();
+            root = TTreeFilerNode::Create(fTreeMemory);
             if (!ReadTree(FileName, *root))
                 root.reset();
         }
@@ -477,13 +478,15 @@ bool TZentavoDataFile::PrepareSave(TZTAVSaveMode Mode, bool Rotate, TSaveJob& Jo
     CancelChangeSave();
     ++fSaveCount;
 
-    auto root = TTreeFilerNode::Create();
+    auto root = TTreeFilerNode::Create(fTreeMemory);
     root->WriteString(QStringLiteral("ZTAVVersion"), ProgramVersion);
     try
     {
         // Purging deleted activities tells the views; that is no change of the data.
         fBuildingTree = true;
-        if (WriteRoot)
+        if (WriteRootDeferred)
+            Job.FinishTree = WriteRootDeferred(*root);
+        else if (WriteRoot)
             WriteRoot(*root);
         fBuildingTree = false;
     }
@@ -549,6 +552,19 @@ TZentavoDataFile::TSaveResult TZentavoDataFile::RunSaveJob(TSaveJob& Job)
     auto report = [&result](const QString& Text, const QString& Detail = QString(), bool Shown = true) {
         result.Messages.append(TSaveMessage{Text, Detail, Shown});
     };
+    if (Job.FinishTree)
+    {
+        try
+        {
+            Job.FinishTree();
+        }
+        catch (const std::exception& e)
+        {
+            report(MsgNotSaved, QString::fromLocal8Bit(e.what()));
+            return result;
+        }
+        Job.FinishTree = nullptr;
+    }
     bool binary = Job.Binary;
     QByteArray bytes;
     if (binary)
@@ -632,7 +648,7 @@ bool TZentavoDataFile::Save(TZTAVSaveMode Mode, bool Rotate)
 
 bool TZentavoDataFile::StartSave(bool Rotate)
 {
-    if (Saving())
+    if (Saving() || fHoldSaves > 0)
     {
         fAnotherSave = true;
         fAnotherRotates = fAnotherRotates || Rotate;
@@ -665,6 +681,50 @@ bool TZentavoDataFile::StartSave(bool Rotate)
         FinishSave(psmSilent, RunSaveJob(*job));
     }
     return true;
+}
+
+TZentavoDataFile::THoldSaves::THoldSaves(TZentavoDataFile& File) : fFile(File)
+{
+    ++fFile.fHoldSaves;
+    // A save under way ends before the files are touched.
+    fFile.WaitForSave();
+}
+
+TZentavoDataFile::THoldSaves::~THoldSaves()
+{
+    if (--fFile.fHoldSaves > 0)
+        return;
+    // What waited is saved now.
+    if ((fFile.fChangePending || fFile.fAnotherSave) && fFile.fTimer)
+        fFile.fTimer->Start(0);
+}
+
+bool TZentavoDataFile::SaveTo(const QString& Folder, TZTAVSaveMode Mode)
+{
+    WaitForSave();
+    const bool pending = fChangePending;
+    const bool another = fAnotherSave;
+    const bool anotherRotates = fAnotherRotates;
+    const QString home = DataFolder;
+    DataFolder = Folder;
+    bool ok = false;
+    try
+    {
+        ok = Save(Mode);
+    }
+    catch (...)
+    {
+        DataFolder = home;
+        throw;
+    }
+    DataFolder = home;
+    // The home folder's file has not got what was just written elsewhere.
+    fChangePending = pending;
+    fAnotherSave = another;
+    fAnotherRotates = anotherRotates;
+    if ((pending || another) && fTimer && !fTimer->Active())
+        fTimer->Start(fHoldSaves > 0 ? ChangeSaveDelayMs : 0);
+    return ok;
 }
 
 void TZentavoDataFile::WaitForSave()
@@ -759,7 +819,7 @@ void TZentavoDataFile::ChangeSaveDue()
 {
     if (!fChangePending && !fAnotherSave)
         return;
-    if (fIgnoreChanges > 0)
+    if (fIgnoreChanges > 0 || fHoldSaves > 0)
     {
         // A load, restore or relocation is under way: the save follows it.
         if (fTimer)

@@ -14,6 +14,7 @@
 #include <memory>
 #include <thread>
 
+class TTreeFilerMemory;
 class TTreeFilerNode;
 
 enum TZTAVSaveMode : int { psmSilent, pmsMessageOnError };
@@ -97,6 +98,10 @@ public:
     std::function<int()> BackupInterval;
     // The root object writes its tree (after purging deleted activities); reads it back.
     std::function<void(TTreeFilerNode& Root)> WriteRoot;
+    // In place of WriteRoot: writes the tree but leaves part of it to the call returned, which
+    // runs on the save's worker before the tree is written out (it must not read the model).
+    // The main thread then holds only for what must run there.
+    std::function<std::function<void()>(TTreeFilerNode& Root)> WriteRootDeferred;
     std::function<void(TTreeFilerNode& Root)> ReadRoot;
     // The root object's first-run data, for a start without a file.
     std::function<void()> CreateFirstRunData;
@@ -181,6 +186,24 @@ public:
     private:
         TZentavoDataFile& fFile;
     };
+    // While one lives, saves wait (a relocation copies the folder's files, which a save would
+    // move under it); changes stay pending and their save follows once the last hold ends.
+    class THoldSaves
+    {
+    public:
+        explicit THoldSaves(TZentavoDataFile& File);
+        ~THoldSaves();
+        THoldSaves(const THoldSaves&) = delete;
+        THoldSaves& operator=(const THoldSaves&) = delete;
+
+    private:
+        TZentavoDataFile& fFile;
+    };
+    bool SavesHeld() const { return fHoldSaves > 0; }
+    // Writes the model as it stands into Folder through the whole save path (a relocation's new
+    // folder, after the files copied there); DataFolder stays, and so does a change not yet
+    // saved there. Held saves do not hold this one.
+    bool SaveTo(const QString& Folder, TZTAVSaveMode Mode);
     // Every save's end on the main thread: whether the file was written.
     std::function<void(bool Ok)> OnSaveDone;
     // Runs a call on the main thread later; default: a queued call on the application object.
@@ -204,6 +227,8 @@ private:
     struct TSaveJob
     {
         std::unique_ptr<TTreeFilerNode> Root;
+        // What the root's writing left for the worker.
+        std::function<void()> FinishTree;
         bool Binary = false;
         bool Rotate = true;
         int ArchiveNr = 0;
@@ -276,12 +301,17 @@ private:
     std::shared_ptr<int> fAlive = std::make_shared<int>(0);
     int fSaveCount = 0;
 
+    // The saves' trees take the memory the last tree left (a save's, or the load's): no fresh
+    // pages for each save.
+    std::shared_ptr<TTreeFilerMemory> fTreeMemory;
+
     // Saving on change.
     TZentavoModelNotifier::TSubscription fSubscription;
     std::unique_ptr<TSaveTimer> fTimer;
     bool fChangePending = false;
     qint64 fFirstChangeMs = 0;
     int fIgnoreChanges = 0;
+    int fHoldSaves = 0;
     bool fBuildingTree = false;
 };
 

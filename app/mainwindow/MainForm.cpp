@@ -1,4 +1,5 @@
 #include "app/mainwindow/MainForm.h"
+#include "app/settings/RelocateLogic.h"
 
 #include "app/floating/AddActivity.h"
 #include "app/floating/FloatingWindow.h"
@@ -1078,10 +1079,12 @@ void TZentavoMainForm::ConnectDataFile()
     f.ReadBinFile = [] { return GetBinaryDataFile(true); };
     f.StoreBinFile = [] { SetBinaryDataFile(true); };
     f.BackupInterval = [] { return int(GetZentavo()->BackupInterval()); };
-    f.WriteRoot = [](TTreeFilerNode& Root) {
+    // The entries, the bulk of the tree, are written on the save's worker from their values as
+    // taken now.
+    f.WriteRootDeferred = [](TTreeFilerNode& Root) {
         TZentavo* root = GetZentavo();
         root->Purge();
-        root->WriteToFiler(&Root);
+        return root->WriteToFilerDeferred(&Root);
     };
     f.ReadRoot = [](TTreeFilerNode& Root) { GetZentavo()->ReadFromFiler(&Root); };
     AttachIDStore();
@@ -1225,6 +1228,7 @@ void TZentavoMainForm::SetFolderLock(std::unique_ptr<TDataFolderLock> Lock)
 void TZentavoMainForm::ReloadDataFile(std::unique_ptr<TDataFolderLock> NewLock)
 {
     // The settings page has moved the data folder.
+    const QString previousFolder = fDataFile->DataFolder;
     try
     {
         ResetFolderCache();
@@ -1241,13 +1245,20 @@ void TZentavoMainForm::ReloadDataFile(std::unique_ptr<TDataFolderLock> NewLock)
         fHourTable->SetSelectedProject(nullptr);
     fReportProject = nullptr;
     // A failed read ends the program before the model is touched, so nothing half-read is saved.
-    // The whole model is replaced: every screen lets go of it and rebuilds; what is read is no
-    // change to save.
+    // The whole model is replaced (the read and the first-run data each replace it in one go, so
+    // every screen lets go of it then and rebuilds); what is read is no change to save. The
+    // load's questions come first and run the event loop: until the replacement the screens
+    // show the old model, which lives on until then.
     TZentavoDataFile::TIgnoreChanges ignore(*fDataFile);
-    TZentavoReplaceScope replacing;
     fDataFile->LoadProjectFile(fDataFile->StandardFileName(), false, false);
     if (fDataFile->LoadFailTerminated)
+    {
+        // The program ends on a folder it could not load: the next start works from the folder
+        // it came from, whose file was saved before the move.
+        if (!previousFolder.isEmpty() && !SameFolder(previousFolder, fDataFile->DataFolder))
+            WriteDataFolderSetting(GetSettingsFileName(), previousFolder);
         return;
+    }
     // The old folder is free for others once its file is no longer ours.
     if (NewLock)
         fFolderLock = std::move(NewLock);
@@ -1259,6 +1270,26 @@ void TZentavoMainForm::ReloadDataFile(std::unique_ptr<TDataFolderLock> NewLock)
     ModelChanged();
     UpdateButtons(nullptr, false);
     SetPageType(pptProject);
+}
+
+void TZentavoMainForm::MoveDataFolder(std::unique_ptr<TDataFolderLock> NewLock)
+{
+    try
+    {
+        ResetFolderCache();
+        fDataFile->DataFolder = GetDataFolder();
+    }
+    catch (const Exception& e)
+    {
+        ShowMessage(e.Message());
+        return;
+    }
+    // Identifiers are reserved in the new folder from now on; the counter runs on from where it is.
+    AttachIDStore();
+    if (NewLock)
+        fFolderLock = std::move(NewLock);
+    fDataFolder = fDataFile->DataFolder;
+    SetCloudDataFolder(fDataFolder);
 }
 
 // ---- ending ------------------------------------------------------------------------------------

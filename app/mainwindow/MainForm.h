@@ -161,6 +161,9 @@ public:
     // Loads the data file of the (moved) data folder; the new folder's lock, when given, replaces
     // the old one once the file is read.
     void ReloadDataFile(std::unique_ptr<TDataFolderLock> NewLock = nullptr);
+    // Works from the data folder settings.xml names now, keeping the model as it stands (a
+    // relocation by copy wrote it there); the new folder's lock replaces the old one.
+    void MoveDataFolder(std::unique_ptr<TDataFolderLock> NewLock);
     // The lock of the data folder the window works in (null when none was handed over).
     TDataFolderLock* FolderLock() const { return fFolderLock.get(); }
     void SetFolderLock(std::unique_ptr<TDataFolderLock> Lock);

@@ -1,6 +1,8 @@
 // The main window's side of the settings page: creating it, its events, and the choices it
 // changes that the window keeps.
 
+#include "app/datafile/DataFile.h"
+#include "app/datafile/DataFolderLock.h"
 #include "app/mainwindow/HourTable.h"
 #include "app/mainwindow/MainForm.h"
 #include "app/settings/SettingsFrame.h"
@@ -28,6 +30,9 @@ QWidget* TZentavoMainForm::CreateSettingsPage()
     host.SetUseInvoices = [this](bool Value) { SetUseInvoices(Value); };
     host.ReadsAsDataFile = [this](const QString& FileName) { return fDataFile->ReadsAsDataFile(FileName); };
     host.DefaultGridFontSize = [] { return TZentavo::DefaultGridFontSize; };
+    host.HoldSaves = [this] { return std::make_shared<TZentavoDataFile::THoldSaves>(*fDataFile); };
+    host.WriteDataTo = [this](const QString& Folder) { return fDataFile->SaveTo(Folder, pmsMessageOnError); };
+    host.MoveDataFolder = [this](std::unique_ptr<TDataFolderLock> NewLock) { MoveDataFolder(std::move(NewLock)); };
     fSettingsFrame = new TZTAVSettingsFrame(host, pnlPages);
     fSettingsFrame->OnTaskChanged = [this](QObject*) { RefreshProjects(true); };
     fSettingsFrame->OnUpdateTaskList = [this](QObject*) {

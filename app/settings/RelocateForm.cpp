@@ -151,13 +151,23 @@ bool TRelocateFrom::Execute()
     return GridDialogs().Execute(*this) == QDialog::Accepted;
 }
 
-bool TRelocateFrom::PerformRelocation(TDataFolderLock& NewLock)
+bool TRelocateFrom::PerformRelocation(TDataFolderLock& NewLock, const std::function<bool(const QString& Folder)>& WriteModel,
+                                      const std::function<bool(const QString& FileName)>& ReadsAsDataFile)
 {
     const TRelocateChoice choice = Choice();
     if (choice == rcNoChange
         || !RelocateOKEnabled(choice, fCurrentLocation, deCopyNewLocation->text(), deUseNewLocation->text()))
         return false;
     const QString target = TargetFolder();
+    // A working folder whose data file cannot be read would end the program at the reload, and
+    // every start after it: it is refused while the current folder is still in use.
+    if (choice == rcUseLocation && ReadsAsDataFile) {
+        const QString unreadable = UnreadableDataFile(target, ReadsAsDataFile);
+        if (!unreadable.isEmpty()) {
+            GridDialogs().ShowMessage(this, Format("Cannot read the configuration \"%s\".", {unreadable}));
+            return false;
+        }
+    }
     if (choice == rcCopyLocation && !QDir().mkpath(target)) {
         GridDialogs().ShowMessage(this, QStringLiteral("Could not copy data to new location"));
         return false;
@@ -187,8 +197,11 @@ bool TRelocateFrom::PerformRelocation(TDataFolderLock& NewLock)
             default: return raAbort;
             }
         };
-        const bool copied = CopyDataFolderFiles(fCurrentLocation, target, hooks);
+        bool copied = CopyDataFolderFiles(fCurrentLocation, target, hooks);
         progress.reset();
+        // The copy ran the event loop: the model as it stands now goes over the copied file.
+        if (copied && WriteModel)
+            copied = WriteModel(target);
         if (!copied) {
             NewLock.Release();
             GridDialogs().ShowMessage(this, QStringLiteral("Could not copy data to new location"));

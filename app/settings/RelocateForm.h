@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -27,9 +29,13 @@ public:
     // The folder the program works from after the relocation.
     QString TargetFolder() const;
     // Carries the choice out under the new folder's lock, taken into NewLock first (a folder in
-    // use elsewhere is refused with its message). A copy that fails shows "Could not copy data to
-    // new location" and leaves settings.xml alone. On failure NewLock is released.
-    bool PerformRelocation(TDataFolderLock& NewLock);
+    // use elsewhere is refused with its message). With the copy option WriteModel then writes the
+    // model as it stands into the new folder, after the copied files, so what changed while they
+    // were copied is there too. A copy or write that fails shows "Could not copy data to new
+    // location" and leaves settings.xml alone. A working folder whose data file does not read is
+    // refused. On failure NewLock is released.
+    bool PerformRelocation(TDataFolderLock& NewLock, const std::function<bool(const QString& Folder)>& WriteModel = {},
+                           const std::function<bool(const QString& FileName)>& ReadsAsDataFile = {});
     // Re-evaluates "OK".
     void UpdateOK();
 

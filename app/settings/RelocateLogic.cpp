@@ -1,6 +1,7 @@
 #include "app/settings/RelocateLogic.h"
 
 #include "app/datafile/DataFolderLock.h"
+#include "model/ZentavoFolders.h"
 #include "platform/core/SafeFile.h"
 #include "storage/TreeFiler.h"
 
@@ -94,4 +95,20 @@ bool WriteDataFolderSetting(const QString& SettingsFile, const QString& Folder)
         return false;
     settings.WriteString(QStringLiteral("DataFolder"), Folder);
     return settings.SaveToXML(SettingsFile, false);
+}
+
+QString UnreadableDataFile(const QString& Folder, const std::function<bool(const QString& FileName)>& ReadsAsDataFile)
+{
+    const QString standard = QDir(Folder).filePath(GetBinaryDataFile(false) ? QStringLiteral("ZentavoData.bin")
+                                                                           : QStringLiteral("ZentavoData.xml"));
+    QString file = standard;
+    if (!QFileInfo::exists(file))
+        file = SwapDataFileExt(standard);
+    if (!QFileInfo::exists(file) || ReadsAsDataFile(file))
+        return QString();
+    // The load offers a recovery copy that reads.
+    const QString recovery = QFileInfo(standard).path() + QStringLiteral("/ZentavoData.recovery");
+    if (QFileInfo::exists(recovery) && ReadsAsDataFile(recovery))
+        return QString();
+    return file;
 }

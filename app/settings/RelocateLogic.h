@@ -36,3 +36,7 @@ bool CopyDataFolderFiles(const QString& From, const QString& To, const TDataCopy
 // settings.xml gets "DataFolder" = Folder, keeping its other values; a file that exists but does
 // not read is left alone (false).
 bool WriteDataFolderSetting(const QString& SettingsFile, const QString& Folder);
+
+// The data file a load of Folder would read, when it exists and neither it nor a recovery copy
+// beside it reads as a data file; empty otherwise (no file there, or one that reads).
+QString UnreadableDataFile(const QString& Folder, const std::function<bool(const QString& FileName)>& ReadsAsDataFile);

@@ -1114,12 +1114,22 @@ void TZTAVSettingsFrame::RelocateClick()
     if (!saved)
         return;
     auto lock = std::make_unique<TDataFolderLock>();
-    if (!dialog.PerformRelocation(*lock))
-        return;
-    fNewFolderLock = std::move(lock);
-    if (OnLoadSettings)
-        OnLoadSettings(this);
-    fNewFolderLock.reset();
+    // A copy keeps the model: what changes while the files are copied goes into the new folder
+    // with the rest, instead of being replaced by the copy made before it.
+    const bool keepModel = dialog.Choice() == rcCopyLocation && fHost.WriteDataTo && fHost.MoveDataFolder;
+    {
+        const std::shared_ptr<void> hold = keepModel && fHost.HoldSaves ? fHost.HoldSaves() : nullptr;
+        if (!dialog.PerformRelocation(*lock, keepModel ? fHost.WriteDataTo : nullptr, fHost.ReadsAsDataFile))
+            return;
+        if (keepModel)
+            fHost.MoveDataFolder(std::move(lock));
+    }
+    if (!keepModel) {
+        fNewFolderLock = std::move(lock);
+        if (OnLoadSettings)
+            OnLoadSettings(this);
+        fNewFolderLock.reset();
+    }
     edDataFile->setText(QDir::toNativeSeparators(fHost.DataFileName ? fHost.DataFileName() : GetProjectFileName()));
     UpdateBackupList();
 }

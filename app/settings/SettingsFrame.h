@@ -6,6 +6,7 @@
 #include <QList>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QCheckBox;
@@ -37,6 +38,14 @@ struct TSettingsHost
     // Shows or hides every invoice control of the main window.
     std::function<void(bool)> SetUseInvoices;
     std::function<bool(const QString& FileName)> ReadsAsDataFile;
+    // A relocation by copy: while the files are copied the program runs on with its saves held
+    // (none moves a file under the copy) and its changes kept; the hold ends with the object.
+    std::function<std::shared_ptr<void>()> HoldSaves;
+    // Writes the model as it stands into Folder; false when it could not.
+    std::function<bool(const QString& Folder)> WriteDataTo;
+    // The program works from the folder settings.xml names now with the model as it stands (its
+    // file there was written by WriteDataTo); NewLock is that folder's lock.
+    std::function<void(std::unique_ptr<TDataFolderLock> NewLock)> MoveDataFolder;
     // The hour table's font size at start-up.
     std::function<int()> DefaultGridFontSize;
 };

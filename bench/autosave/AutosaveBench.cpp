@@ -1,18 +1,27 @@
 // The main thread's share of a save of 200 projects and 100,000 activities: a save after a
-// change builds the tree on the main thread and leaves serialising, writing, syncing and
-// renaming to a worker. "longest_pause_ms" is the longest the main thread was held by one save
+// change takes the model's values and builds the tree around them on the main thread, and leaves
+// the entries' nodes, serialising, writing, syncing and renaming to a worker. "longest_pause_ms" is the longest the main thread was held by one save
 // (building the tree and handing it over); the target is below 100 ms. The whole save, as
 // Ctrl+S and the end of the program run it, is measured beside it for comparison.
+//
+// Then, in the same run, the real program is started on the same data with ZENTAVO_SAVE_PROBE
+// set to "change": it changes an entry a few seconds after each save and reports the longest
+// hold of its main thread around each save that follows (the tree, the views it sets off, the
+// hand-over of the result). That figure is printed beside the benchmark's.
+//
+//   bench_autosave [benchmark flags] [--program FILE] [--saves N] [--no-program]
 
 #include "app/datafile/DataFile.h"
 #include "model/StoredPassword.h"
 #include "model/Zentavo.h"
 #include "storage/TreeFiler.h"
 #include "tools/data-generator/DataGenerator.h"
+#include "bench/common/ProgramStarter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
@@ -23,6 +32,16 @@ namespace {
 
 constexpr int ProjectCount = 200;
 constexpr int ActivityCount = 100000;
+
+#ifndef ZENTAVO_PROGRAM
+#define ZENTAVO_PROGRAM ""
+#endif
+#ifndef ZENTAVO_PROGRAM_VERSION
+#define ZENTAVO_PROGRAM_VERSION "0.0.0.0"
+#endif
+
+// The benchmark's longest main-thread share of a save after a change.
+double gLongestPauseMs = -1;
 
 class TQuietUI : public TDataFileUI
 {
@@ -50,9 +69,10 @@ struct TBench
         GenerateZentavoData(root, ProjectCount, ActivityCount);
         File.DataFolder = Dir.path();
         File.ProgramVersion = QStringLiteral("1.0.0.0");
-        File.WriteRoot = [](TTreeFilerNode& Root) {
+        // As the program writes it: the entries on the worker.
+        File.WriteRootDeferred = [](TTreeFilerNode& Root) {
             GetZentavo()->Purge();
-            GetZentavo()->WriteToFiler(&Root);
+            return GetZentavo()->WriteToFilerDeferred(&Root);
         };
         // The worker's result is taken in place; the benchmark has no event loop.
         File.PostToMain = [](std::function<void()>) {};
@@ -85,14 +105,17 @@ void ChangeSaveMainThread(benchmark::State& state)
         longest = std::max(longest, started);
     }
     state.counters["longest_pause_ms"] = longest;
+    gLongestPauseMs = std::max(gLongestPauseMs, longest);
 }
 
-// The model's tree alone, the largest part of the main thread's share (its freeing not timed).
+// The model's tree alone, the largest part of the main thread's share (its freeing not timed),
+// in memory kept between the builds as the saves keep it.
 void TreeBuildOnly(benchmark::State& state)
 {
     Bench();
+    auto memory = std::make_shared<TTreeFilerMemory>();
     for (auto _ : state) {
-        auto tree = TTreeFilerNode::Create();
+        auto tree = TTreeFilerNode::Create(memory);
         GetZentavo()->WriteToFiler(tree.get());
         state.PauseTiming();
         tree.reset();
@@ -119,21 +142,74 @@ void SaveInPlace(benchmark::State& state)
             state.SkipWithError("the save failed");
 }
 
-}  // namespace
-
 BENCHMARK(ChangeSaveMainThread)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(TreeBuildOnly)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(ChangeSaveToDisk)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(SaveInPlace)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The program's own figure: the saves after a change that its probe reports, on the benchmark's
+// data written by this program's version (no install backup owed at the start).
+void RunProgram(const QString& Program, int Saves)
+{
+    auto tree = TTreeFilerNode::Create();
+    tree->WriteString(QStringLiteral("ZTAVVersion"), QStringLiteral(ZENTAVO_PROGRAM_VERSION));
+    GetZentavo()->WriteToFiler(tree.get());
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    if (!tree->SaveToXML(buffer))
+        BenchProgram::Fail("cannot write the data file");
+    tree.reset();
+    QTemporaryDir temp;
+    BenchProgram::TStarter starter(temp.path(), Program);
+    starter.SetEnv(QStringLiteral("ZENTAVO_SAVE_PROBE"), QStringLiteral("change"));
+    std::printf("program %s, platform %s, data file %.1f MB\n", qPrintable(Program), qPrintable(starter.Platform()),
+                data.size() / 1e6);
+    std::fflush(stdout);
+    double longest = 0;
+    int seen = 0;
+    starter.Run(
+        data,
+        [&](const QByteArray& Line) {
+            const QByteArray mark = "longest hold ";
+            const qsizetype at = Line.indexOf(mark);
+            if (!Line.startsWith("Zentavo save probe:") || at < 0)
+                return true;
+            ++seen;
+            std::printf("  %s\n", Line.constData());
+            std::fflush(stdout);
+            longest = std::max(longest, Line.mid(at + mark.size()).split(' ').value(0).toDouble());
+            return seen < Saves;
+        },
+        {}, 120000);
+    std::printf("longest main-thread hold of a save after a change: program %.1f ms (%d saves), "
+                "bench_autosave %.1f ms\n",
+                longest, seen, gLongestPauseMs);
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    QString program = QStringLiteral(ZENTAVO_PROGRAM);
+    int saves = 8;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a = argv[i];
+        if (a == "--program" && i + 1 < argc)
+            program = QString::fromLocal8Bit(argv[++i]);
+        else if (a == "--saves" && i + 1 < argc)
+            saves = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--no-program")
+            program.clear();
+    }
     Bench();
     std::printf("data: %d projects, %d activities\n", ProjectCount, ActivityCount);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (!program.isEmpty() && QFileInfo(program).isExecutable())
+        RunProgram(program, saves);
     FreeZentavo();
     return 0;
 }

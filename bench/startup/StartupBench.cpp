@@ -18,6 +18,7 @@
 #include "model/Zentavo.h"
 #include "storage/TreeFiler.h"
 #include "tools/data-generator/DataGenerator.h"
+#include "bench/common/ProgramStarter.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -43,6 +44,10 @@
 
 namespace {
 
+using BenchProgram::Fail;
+using BenchProgram::TStarter;
+using BenchProgram::WriteFile;
+
 const QByteArray ReadyLine = "Zentavo startup probe: main window ready";
 
 struct TOptions
@@ -55,40 +60,6 @@ struct TOptions
     QString Keep;
     QList<QStringList> Variants;  // NAME=VALUE settings of each further series
 };
-
-[[noreturn]] void Fail(const QString& Text)
-{
-    std::fprintf(stderr, "bench_startup: %s\n", qPrintable(Text));
-    std::exit(1);
-}
-
-bool CopyTree(const QString& From, const QString& To)
-{
-    if (QFileInfo(From).isDir()) {
-        if (!QDir().mkpath(To))
-            return false;
-        for (const QFileInfo& e : QDir(From).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
-            if (!CopyTree(e.filePath(), QDir(To).filePath(e.fileName())))
-                return false;
-        return true;
-    }
-    QFile::remove(To);
-    return QFile::copy(From, To);
-}
-
-// The program with what it reads beside it (icon library, style sheet, templates); the build's
-// other programs and any Data/ folder stay behind.
-void CopyProgram(const QString& Program, const QString& Folder)
-{
-    const QFileInfo program(Program);
-    for (const QFileInfo& e : QDir(program.absolutePath()).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
-        const bool isProgram = e.fileName() == program.fileName();
-        if (!isProgram && (e.fileName() == QLatin1String("Data") || (e.isFile() && e.isExecutable())))
-            continue;
-        if (!CopyTree(e.filePath(), QDir(Folder).filePath(e.fileName())))
-            Fail("cannot copy " + e.filePath());
-    }
-}
 
 // A data file of the given size; the version written is this program's or an older one.
 QByteArray DataFile(int Projects, int Activities, bool SameVersion)
@@ -107,105 +78,6 @@ QByteArray DataFile(int Projects, int Activities, bool SameVersion)
         Fail("cannot write the generated data file");
     return bytes;
 }
-
-// settings.xml: no update check reaching out from a benchmark.
-QByteArray SettingsFile()
-{
-    auto tree = TTreeFilerNode::Create();
-    tree->WriteString(QStringLiteral("UpdateURL"), QString());
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    tree->SaveToXML(buffer);
-    return bytes;
-}
-
-void WriteFile(const QString& FileName, const QByteArray& Bytes)
-{
-    QFile f(FileName);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(Bytes) != Bytes.size())
-        Fail("cannot write " + FileName);
-}
-
-class TStarter
-{
-public:
-    TStarter(const QString& Root, const QString& Program) : fRoot(Root)
-    {
-        fProgramFolder = Root + QStringLiteral("/program");
-        QDir().mkpath(fProgramFolder);
-        CopyProgram(Program, fProgramFolder);
-        fProgram = QDir(fProgramFolder).filePath(QFileInfo(Program).fileName());
-        // A home of its own, kept across runs as a user's is (font and other caches); the
-        // runtime folder (the single-instance lock) is new each run.
-        const QString home = Root + QStringLiteral("/home");
-        QDir().mkpath(home + QStringLiteral("/.config"));
-        fEnv = QProcessEnvironment::systemEnvironment();
-        fEnv.insert(QStringLiteral("HOME"), home);
-        fEnv.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-        fEnv.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
-        fEnv.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
-        fEnv.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/.local/state"));
-        fEnv.insert(QStringLiteral("XDG_RUNTIME_DIR"), Root + QStringLiteral("/run"));
-        fEnv.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + Root + QStringLiteral("/no-bus"));
-        fEnv.insert(QStringLiteral("ZENTAVO_STARTUP_PROBE"), QStringLiteral("1"));
-        if (fEnv.value(QStringLiteral("QT_QPA_PLATFORM")).isEmpty()) {
-            fEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-            fEnv.remove(QStringLiteral("DISPLAY"));
-            fEnv.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        }
-    }
-
-    QString Platform() const { return fEnv.value(QStringLiteral("QT_QPA_PLATFORM")); }
-    QString ProgramFolder() const { return fProgramFolder; }
-
-    // Seconds from the start of the process to the probe's line; Settings (NAME=VALUE) are set
-    // in the program's environment for this run.
-    double Run(const QByteArray& Data, const QStringList& Settings = {})
-    {
-        const QString data = fProgramFolder + QStringLiteral("/Data");
-        QDir(data).removeRecursively();
-        QDir().mkpath(data);
-        WriteFile(data + QStringLiteral("/ZentavoData.xml"), Data);
-        WriteFile(data + QStringLiteral("/settings.xml"), fSettings);
-        const QString run = fRoot + QStringLiteral("/run");
-        QDir(run).removeRecursively();
-        QDir().mkpath(run);
-        QFile(run).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        // Written files reach the disk first, so no writeback of them runs during the start.
-        ::sync();
-
-        QProcessEnvironment env = fEnv;
-        for (const QString& setting : Settings)
-            env.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.setProcessChannelMode(QProcess::SeparateChannels);
-        p.setStandardErrorFile(QProcess::nullDevice());
-        QElapsedTimer clock;
-        clock.start();
-        p.start(fProgram, {});
-        if (!p.waitForStarted(10000))
-            Fail("cannot start " + fProgram);
-        QByteArray out;
-        double seconds = -1;
-        while (seconds < 0) {
-            if (!p.waitForReadyRead(30000))
-                Fail("no ready line from the program: " + QString::fromLocal8Bit(out));
-            out += p.readAllStandardOutput();
-            if (out.contains(ReadyLine))
-                seconds = clock.nsecsElapsed() / 1e9;
-        }
-        p.kill();
-        p.waitForFinished(10000);
-        return seconds;
-    }
-
-private:
-    QString fRoot, fProgramFolder, fProgram;
-    QProcessEnvironment fEnv;
-    QByteArray fSettings = SettingsFile();
-};
 
 double Median(std::vector<double> Values)
 {
@@ -279,6 +151,11 @@ int main(int argc, char** argv)
     const QByteArray full = DataFile(options.Projects, options.Activities, options.SameVersion);
     const QByteArray empty = DataFile(1, 0, options.SameVersion);
     TStarter starter(root, options.Program);
+    starter.SetEnv(QStringLiteral("ZENTAVO_STARTUP_PROBE"), QStringLiteral("1"));
+    // Seconds from the start of the process to the probe's line.
+    const auto start = [&starter](const QByteArray& Data, const QStringList& Settings = {}) {
+        return starter.Run(Data, [](const QByteArray& Line) { return !Line.contains(ReadyLine); }, Settings);
+    };
     WriteFile(root + QStringLiteral("/ZentavoData.xml"), full);
     WriteFile(root + QStringLiteral("/ZentavoData-empty.xml"), empty);
 
@@ -289,17 +166,17 @@ int main(int argc, char** argv)
     std::fflush(stdout);
 
     // One start of each first warms the page cache; it is not counted.
-    starter.Run(empty);
-    starter.Run(full);
+    start(empty);
+    start(full);
     std::vector<double> fullTimes, emptyTimes;
     std::vector<std::vector<double>> variantTimes(size_t(options.Variants.size()));
     for (int i = 0; i < options.Runs; ++i) {
-        emptyTimes.push_back(starter.Run(empty));
-        fullTimes.push_back(starter.Run(full));
+        emptyTimes.push_back(start(empty));
+        fullTimes.push_back(start(full));
         std::printf("run %2d: empty %7.1f ms, %d activities %7.1f ms", i + 1, emptyTimes.back() * 1000,
                     options.Activities, fullTimes.back() * 1000);
         for (qsizetype v = 0; v < options.Variants.size(); ++v) {
-            variantTimes[size_t(v)].push_back(starter.Run(full, options.Variants[v]));
+            variantTimes[size_t(v)].push_back(start(full, options.Variants[v]));
             std::printf(", variant %lld %7.1f ms", static_cast<long long>(v + 1), variantTimes[size_t(v)].back() * 1000);
         }
         std::printf("\n");

@@ -49,10 +49,10 @@ protected:
 
         form = std::make_unique<TZentavoMainForm>(Data, &UI);
         ASSERT_FALSE(form->LoadFailTerminated());
-        auto write = form->DataFile().WriteRoot;
-        form->DataFile().WriteRoot = [this, write](TTreeFilerNode& Root) {
+        auto write = form->DataFile().WriteRootDeferred;
+        form->DataFile().WriteRootDeferred = [this, write](TTreeFilerNode& Root) {
             ++saves;
-            write(Root);
+            return write(Root);
         };
         form->OnBalloonHint = [this](const QString& Text, const QString& Title, int Flags, int TimeOut, int Tag) {
             balloons.push_back({Text, Title, Flags, TimeOut, Tag});

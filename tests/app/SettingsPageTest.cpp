@@ -374,6 +374,9 @@ TEST_F(SettingsPageTest, UseInvoicesShowsTheInvoiceControls)
 TEST_F(SettingsPageTest, PaymentInformationKeepsItsLines)
 {
     ASSERT_NE(root->Invoices(), nullptr);
+    // The reload reads the folder settings.xml names: this one.
+    ASSERT_TRUE(WriteDataFolderSetting(GetSettingsFileName(), Data));
+    ResetFolderCache();
     form->SetPageType(pptConfig);
     for (const QString& typed : {QStringLiteral("Due within [due] days\nThank you for your business!"),
                                  QStringLiteral("IBAN DE00 1234|BIC COBADEFFXXX\nDue within [due] days\nThank you")}) {

@@ -1,6 +1,8 @@
 #include "RootFixture.h"
 
+#include "model/Activities.h"
 #include "model/FilerHelpers.h"
+#include "model/Projects.h"
 #include "model/Invoices.h"
 #include "model/StoredPassword.h"
 #include "model/ZentavoFolders.h"
@@ -15,6 +17,8 @@
 #include <QTemporaryDir>
 
 #include <limits>
+#include <thread>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -303,6 +307,36 @@ TEST_F(DataFile, GeneratedFileRoundTripsThroughBothForms)
     const QByteArray xmlAgain = bytes(xmlAgainFile);
     EXPECT_TRUE(xmlAgain == xml) << FirstDifference(xml, xmlAgain);
     EXPECT_TRUE(BinaryOf(*again) == bytes(binaryFile));
+}
+
+// A save's tree with the entries filled in later, on another thread: the same file as one
+// written at once, holding the entries as they were when the tree was begun, whatever the model
+// does meanwhile (an edit, a running entry's end following the clock, an entry freed).
+TEST_F(DataFile, EntriesWrittenLaterAreTheEntriesOfTheMomentTheTreeWasBegun)
+{
+    root->SetUserHash(0x12345678);
+    GenerateZentavoData(root, 4, 200);
+    TZentavoProject* project = root->Projects()->GetProject(1);
+    TZentavoActivity* running = project->Activities()->Add(true);
+    running->SetStartTime(clock - Hour);
+    running->SetDescription(QString(MaxActivityDescription + 10, QLatin1Char('x')));
+    root->SetActiveActivity(running);
+    const std::unique_ptr<TTreeFilerNode> direct = Saved();
+
+    auto deferred = TTreeFilerNode::Create();
+    std::function<void()> rest = root->WriteToFilerDeferred(deferred.get());
+    // The tree holds the project values already; the entries are still to come.
+    ASSERT_TRUE(deferred->FindNode("Projects")->FindNode("Project[1]"));
+    EXPECT_EQ(deferred->FindNode("Projects")->FindNode("Project[1]")->FindNode("Activities")->NodeCount(), 0);
+    // Written at once, nothing is deferred any more.
+    EXPECT_EQ(TZentavoDeferredActivities::Current(), nullptr);
+
+    Advance(600);
+    project->Activities()->Items(0)->SetDescription(QStringLiteral("Edited after the tree was begun"));
+    root->SetActiveActivity(nullptr);
+    project->Activities()->Items(1)->Delete();
+    std::thread(rest).join();
+    EXPECT_TRUE(XMLOf(*deferred) == XMLOf(*direct)) << FirstDifference(XMLOf(*direct), XMLOf(*deferred));
 }
 
 // ---- writing helpers ---------------------------------------------------------------------------

@@ -7,6 +7,8 @@
 #include <clocale>
 #include <cmath>
 #include <functional>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -752,4 +754,46 @@ TEST(TreeFilerNode, AddedTextsOutliveTheirTree)
     QStringList xml;
     ASSERT_TRUE(other->SaveToXML(xml));
     EXPECT_TRUE(xml.join(QString()).contains(QStringLiteral("text 3")));
+}
+
+// The trees of the saves take the memory the tree before them left, whichever thread freed it;
+// what is kept stays within its limit, and the trees read as built.
+TEST(TreeFilerMemory, ATreeBuiltAgainTakesTheMemoryTheLastOneLeft)
+{
+    auto build = [](const std::shared_ptr<TTreeFilerMemory>& Memory) {
+        auto tree = TTreeFilerNode::Create(Memory);
+        TTreeFilerNode* list = tree->Node(QStringLiteral("Activities"));
+        for (int i = 0; i < 20000; ++i) {
+            TTreeFilerNode* a = list->AddUnChecked(QStringLiteral("Activity"), i);
+            a->AddString(QStringLiteral("Description"), QStringLiteral("Entry %1").arg(i));
+            a->AddDouble(QStringLiteral("Price"), 12.5 + i);
+        }
+        return tree;
+    };
+    auto memory = std::make_shared<TTreeFilerMemory>();
+    EXPECT_EQ(memory->KeptBytes(), 0u);
+    auto tree = build(memory);
+    std::thread([&tree] { tree.reset(); }).join();
+    const size_t kept = memory->KeptBytes();
+    EXPECT_GT(kept, size_t(1) << 20);
+    tree = build(memory);
+    EXPECT_LT(memory->KeptBytes(), kept / 4) << "the second tree took the kept blocks";
+    const TTreeFilerNode* last = tree->FindNode(QStringLiteral("Activities"))->FindNode(QStringLiteral("Activity[19999]"));
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->ReadString(QStringLiteral("Description"), QString()), QStringLiteral("Entry 19999"));
+    EXPECT_EQ(last->ReadDouble(QStringLiteral("Price"), 0), 20011.5);
+    tree.reset();
+    EXPECT_EQ(memory->KeptBytes(), kept) << "no more than one tree's worth";
+
+    // A tree may outlive the memory's owner; a small limit keeps little.
+    auto small = std::make_shared<TTreeFilerMemory>(64 * 1024);
+    tree = build(small);
+    std::weak_ptr<TTreeFilerMemory> watched = small;
+    small.reset();
+    EXPECT_FALSE(watched.expired()) << "the tree holds its memory";
+    tree.reset();
+    EXPECT_TRUE(watched.expired());
+    auto limited = std::make_shared<TTreeFilerMemory>(64 * 1024);
+    build(limited).reset();
+    EXPECT_LE(limited->KeptBytes(), 64u * 1024);
 }
