@@ -225,7 +225,6 @@ protected:
     std::vector<TZentavoActivity*> fItems;
 };
 
-// The owning activity list of a project.
 // While one is installed on a thread (a save's tree build), the activity lists written there
 // keep their entries' values instead of writing them, and WriteAll writes them into their nodes
 // later, on any thread, once the tree has been handed over: the save's main thread then holds
@@ -262,6 +261,7 @@ private:
     bool fInstalled = false;
 };
 
+// The owning activity list of a project.
 class TZentavoActivityListOwner : public TZentavoActivityList
 {
 public:
