@@ -454,6 +454,20 @@ TEST_F(InvoiceLindraTest, SecondInitializeStartsAgain)
 
 // ---- through the real host and fonts -------------------------------------------------------------
 
+// Renders every page onto its own A4 recording device; the number of pages.
+int RecordPages(TZentavoTemplate& Renderer, const QRect& Print, std::vector<std::unique_ptr<TRecordingPaintDevice>>& Devices)
+{
+    std::vector<std::unique_ptr<QPainter>> painters;
+    return Renderer.RenderPages([&](int, TTemplatePageRenderer::TPageTarget& t) {
+        Devices.push_back(std::make_unique<TRecordingPaintDevice>(827, 1169));
+        painters.push_back(std::make_unique<QPainter>(Devices.back().get()));
+        t.Canvas = painters.back().get();
+        t.PageRect = QRect(0, 0, 827, 1169);
+        t.PrintRect = Print;
+        return true;
+    });
+}
+
 // No two texts of a page share any ink box, and every text stays within the print area's width.
 void ExpectNoTextOverlaps(const std::vector<TRecordedText>& Texts, const QRect& Print)
 {
@@ -567,16 +581,7 @@ TEST(InvoiceLindraHost, PaymentLinesStackAtTheFootOfEveryPage)
         TZentavoTemplate renderer(index, data.get());
         ASSERT_TRUE(renderer.InitializeTemplate());
         std::vector<std::unique_ptr<TRecordingPaintDevice>> devices;
-        std::vector<std::unique_ptr<QPainter>> painters;
-        const int pages = renderer.RenderPages([&](int, TTemplatePageRenderer::TPageTarget& t) {
-            devices.push_back(std::make_unique<TRecordingPaintDevice>(827, 1169));
-            painters.push_back(std::make_unique<QPainter>(devices.back().get()));
-            t.Canvas = painters.back().get();
-            t.PageRect = QRect(0, 0, 827, 1169);
-            t.PrintRect = print;
-            return true;
-        });
-        painters.clear();
+        const int pages = RecordPages(renderer, print, devices);
         EXPECT_GE(pages, 3);
         for (int p = 0; p < pages; ++p) {
             SCOPED_TRACE(p);
@@ -637,16 +642,7 @@ TEST(InvoiceLindraHost, LongestTextsNeverOverprint)
         TZentavoTemplate renderer(index, data.get());
         ASSERT_TRUE(renderer.InitializeTemplate());
         std::vector<std::unique_ptr<TRecordingPaintDevice>> devices;
-        std::vector<std::unique_ptr<QPainter>> painters;
-        const int pages = renderer.RenderPages([&](int, TTemplatePageRenderer::TPageTarget& t) {
-            devices.push_back(std::make_unique<TRecordingPaintDevice>(827, 1169));
-            painters.push_back(std::make_unique<QPainter>(devices.back().get()));
-            t.Canvas = painters.back().get();
-            t.PageRect = QRect(0, 0, 827, 1169);
-            t.PrintRect = print;
-            return true;
-        });
-        painters.clear();
+        const int pages = RecordPages(renderer, print, devices);
         EXPECT_GE(pages, layout == 0 ? 1 : 3);
         bool cut = false, figures = false;
         for (int p = 0; p < pages; ++p) {
