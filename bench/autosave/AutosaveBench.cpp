@@ -33,13 +33,6 @@ namespace {
 constexpr int ProjectCount = 200;
 constexpr int ActivityCount = 100000;
 
-#ifndef ZENTAVO_PROGRAM
-#define ZENTAVO_PROGRAM ""
-#endif
-#ifndef ZENTAVO_PROGRAM_VERSION
-#define ZENTAVO_PROGRAM_VERSION "0.0.0.0"
-#endif
-
 // The benchmark's longest main-thread share of a save after a change.
 double gLongestPauseMs = -1;
 

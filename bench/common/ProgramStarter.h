@@ -18,6 +18,14 @@
 #include <cstdlib>
 #include <functional>
 
+// The built program and its version, set by the build for every benchmark that starts it.
+#ifndef ZENTAVO_PROGRAM
+#define ZENTAVO_PROGRAM ""
+#endif
+#ifndef ZENTAVO_PROGRAM_VERSION
+#define ZENTAVO_PROGRAM_VERSION "0.0.0.0"
+#endif
+
 #include <unistd.h>
 
 namespace BenchProgram {

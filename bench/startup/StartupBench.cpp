@@ -35,13 +35,6 @@
 
 #include <unistd.h>
 
-#ifndef ZENTAVO_PROGRAM
-#define ZENTAVO_PROGRAM ""
-#endif
-#ifndef ZENTAVO_PROGRAM_VERSION
-#define ZENTAVO_PROGRAM_VERSION "0.0.0.0"
-#endif
-
 namespace {
 
 using BenchProgram::Fail;

@@ -193,8 +193,8 @@ protected:
         ASSERT_TRUE(done) << "still waiting for " << Waiting << "\n" << program.readAll().toStdString();
     }
 
-    // The entries of the copy's data file by project server id; sent ones carry a server id.
-    QMap<int, QStringList> ReadDataFile(const TProgramCopy& Copy, bool& AllSent)
+    // Reads the copy's data file into the model, as the program does at a start.
+    void LoadDataFile(const TProgramCopy& Copy)
     {
         FreeZentavo();
         TRecordingUI ui;
@@ -202,9 +202,15 @@ protected:
         file.DataFolder = Copy.DataFolder();
         file.ProgramVersion = ZENTAVO_VERSION;
         file.ReadRoot = [](TTreeFilerNode& Root) { GetZentavo()->ReadFromFiler(&Root); };
+        EXPECT_TRUE(file.LoadProjectFile(file.StandardFileName(), false, false)) << ui.LogLines.join('\n').toStdString();
+    }
+
+    // The entries of the copy's data file by project server id; sent ones carry a server id.
+    QMap<int, QStringList> ReadDataFile(const TProgramCopy& Copy, bool& AllSent)
+    {
+        LoadDataFile(Copy);
         QMap<int, QStringList> entries;
         AllSent = true;
-        EXPECT_TRUE(file.LoadProjectFile(file.StandardFileName(), false, false)) << ui.LogLines.join('\n').toStdString();
         for (TZentavoProject* p : *GetZentavo()->Projects()) {
             QStringList& texts = entries[p->dbID()];
             for (TZentavoActivity* a : *p->Activities()) {
@@ -220,14 +226,8 @@ protected:
     // Who recorded each entry of a project, by its text: in the copy's data file, at the service.
     QMap<QString, QString> FileAuthors(const TProgramCopy& Copy, int ProjectID)
     {
-        FreeZentavo();
-        TRecordingUI ui;
-        TZentavoDataFile file(ui);
-        file.DataFolder = Copy.DataFolder();
-        file.ProgramVersion = ZENTAVO_VERSION;
-        file.ReadRoot = [](TTreeFilerNode& Root) { GetZentavo()->ReadFromFiler(&Root); };
+        LoadDataFile(Copy);
         QMap<QString, QString> authors;
-        EXPECT_TRUE(file.LoadProjectFile(file.StandardFileName(), false, false)) << ui.LogLines.join('\n').toStdString();
         if (TZentavoProject* p = GetZentavo()->Projects()->GetByID(ProjectID))
             for (TZentavoActivity* a : *p->Activities())
                 authors[a->Description()] = a->UserName();
