@@ -255,6 +255,11 @@ void TInvoiceLindra::MeasureFigures(int (&Activity)[7], int (&Item)[7])
         const int w = s.TextWidth(Number) + edges + (Currency ? s.TextWidth(fCurrency) + fHalfSpace : 0);
         Width = std::max(Width, w);
     };
+    // A task or unit keeps its longest word whole when the description can spare the room.
+    const auto word = [&](int& Width, const QString& Text) {
+        for (const QString& w : Text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            need(Width, w, false);
+    };
     const bool vat = fVATOption == 1;
     // Rows in Arial, the item table and the totals in Calibri (the current font).
     s.SetFont(Arial, 10, 0, clBlack);
@@ -265,6 +270,7 @@ void TInvoiceLindra::MeasureFigures(int (&Activity)[7], int (&Item)[7])
     if (fLayout != 1)
         rows.insert(rows.end(), fSummaries.begin(), fSummaries.end());
     for (const TTreeFilerNode* row : rows) {
+        word(Activity[2], RowText(row, QStringLiteral("Task")));
         need(Activity[3], Money(RowNumber(row, QStringLiteral("Hours"))), false);
         need(Activity[4], Figure(RowNumber(row, QStringLiteral("Price"))), true);
         if (vat)
@@ -277,6 +283,8 @@ void TInvoiceLindra::MeasureFigures(int (&Activity)[7], int (&Item)[7])
     for (const TTreeFilerNode* row : fItems) {
         if (RowText(row, QStringLiteral("Task")).isEmpty())
             continue;
+        word(Item[1], RowText(row, QStringLiteral("Task")));
+        word(Item[3], RowText(row, QStringLiteral("ItemUnit")));
         need(Item[2], Figure(RowNumber(row, QStringLiteral("Amount"))), false);
         need(Item[4], Figure(RowNumber(row, QStringLiteral("Price"))), true);
         if (vat)
@@ -536,13 +544,8 @@ void TInvoiceLindra::DrawActivityRow(const TTreeFilerNode* Row, bool Summary, co
     }
     DrawLines(LeftX(c[2]), RightX(c[2]), fY, Text.Task.mid(First, Count), h);
     // The figures stand on the row's first line.
-    if (First == 0) {
-        DrawNumber(c[3], fY, Money(RowNumber(Row, QStringLiteral("Hours"))), font);
-        DrawNumber(c[4], fY, Figure(RowNumber(Row, QStringLiteral("Price"))), font, fCurrency);
-        if (fVATOption == 1)
-            DrawNumber(c[5], fY, Percent(RowNumber(Row, QStringLiteral("VAT"))), font);
-        DrawMoney(c[6], fY, RowNumber(Row, QStringLiteral("Total")), font);
-    }
+    if (First == 0)
+        DrawFigures(c, 3, Money(RowNumber(Row, QStringLiteral("Hours"))), Row, font);
     fY = top + Count * h + 2 * fPad;
 }
 
@@ -562,15 +565,19 @@ void TInvoiceLindra::DrawItemRow(const TTreeFilerNode* Row, const TRowText& Text
         DrawLines(LeftX(c[0]), RightX(c[0]), fY, Text.Description.mid(First, Count), h);
         DrawLines(LeftX(c[1]), RightX(c[1]), fY, Text.Task.mid(First, Count), h);
         DrawLines(LeftX(c[3]), RightX(c[3]), fY, Text.Unit.mid(First, Count), h);
-        if (First == 0) {
-            DrawNumber(c[2], fY, Figure(RowNumber(Row, QStringLiteral("Amount"))), font);
-            DrawNumber(c[4], fY, Figure(RowNumber(Row, QStringLiteral("Price"))), font, fCurrency);
-            if (fVATOption == 1)
-                DrawNumber(c[5], fY, Percent(RowNumber(Row, QStringLiteral("VAT"))), font);
-            DrawMoney(c[6], fY, RowNumber(Row, QStringLiteral("Total")), font);
-        }
+        if (First == 0)
+            DrawFigures(c, 2, Figure(RowNumber(Row, QStringLiteral("Amount"))), Row, font);
     }
     fY = top + Count * h + 2 * fPad;
+}
+
+void TInvoiceLindra::DrawFigures(const TColumn* C, int QuantityColumn, const QString& Quantity, const TTreeFilerNode* Row, const TFont& Font)
+{
+    DrawNumber(C[QuantityColumn], fY, Quantity, Font);
+    DrawNumber(C[4], fY, Figure(RowNumber(Row, QStringLiteral("Price"))), Font, fCurrency);
+    if (fVATOption == 1)
+        DrawNumber(C[5], fY, Percent(RowNumber(Row, QStringLiteral("VAT"))), Font);
+    DrawMoney(C[6], fY, RowNumber(Row, QStringLiteral("Total")), Font);
 }
 
 int TInvoiceLindra::TotalsHeight() const

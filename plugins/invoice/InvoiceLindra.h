@@ -83,7 +83,8 @@ private:
     void DrawHourTotals();
     void LayoutPayment();
     void DrawPaymentBlock();
-    // The widths the figure columns need for the widest figure of each table and its totals.
+    // The widths the figure columns need for the widest figure of each table and its totals, and
+    // the task and unit columns for their longest word.
     void MeasureFigures(int (&Activity)[7], int (&Item)[7]);
     int TotalsHeight() const;
     int HourTotalsHeight() const;
@@ -119,6 +120,8 @@ private:
     // the page allows is set in a smaller size of Font until it fits (cut below the smallest).
     void DrawNumber(const TColumn& C, int Y, const QString& Number, const TFont& Font, const QString& Currency = QString());
     void DrawMoney(const TColumn& C, int Y, double Value, const TFont& Font);
+    // A row's quantity in its column, then its price, VAT (with the VAT column) and total, at y.
+    void DrawFigures(const TColumn* C, int QuantityColumn, const QString& Quantity, const TTreeFilerNode* Row, const TFont& Font);
 
     // The rows of one table, indexed once when the data arrives.
     std::vector<const TTreeFilerNode*>& Rows(TTable Table);

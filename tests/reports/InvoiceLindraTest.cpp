@@ -326,6 +326,20 @@ TEST_F(InvoiceLindraTest, ColumnTable)
     TInvoiceLindra::ComputeColumns(100, 1000, 1, act, item);
     EXPECT_EQ(act[6].Left, 1000);
     EXPECT_EQ(act[0].Right, 250);
+
+    // A column narrower than its widest figure widens to the left, the columns beside it move
+    // along and the description gives the room, down to its least width.
+    const int need[7] = {0, 0, 0, 0, 0, 0, 150};
+    const int huge[7] = {0, 0, 0, 0, 0, 0, 1000};
+    TInvoiceLindra::ComputeColumns(0, 1000, 1, act, item);
+    TInvoiceLindra::WidenColumns(act, need, 1, 100);
+    EXPECT_EQ(cols(act, -1), QStringLiteral("0-150 150-350 370-470 490-590 610-710 730-830 850-1000"));
+    TInvoiceLindra::ComputeColumns(0, 1000, 1, act, item);
+    TInvoiceLindra::WidenColumns(act, huge, 1, 100);
+    EXPECT_EQ(cols(act, -1), QStringLiteral("0-150 150-250 270-370 390-490 510-610 630-730 750-1000"));
+    TInvoiceLindra::ComputeColumns(0, 1000, 0, act, item);
+    TInvoiceLindra::WidenColumns(item, need, 0, 100);
+    EXPECT_EQ(cols(item, 5), QStringLiteral("0-350 370-470 490-590 610-710 730-830 850-1000"));
 }
 
 TEST_F(InvoiceLindraTest, ManyRowsPaginateWithoutRunningUnderTheFoot)
