@@ -528,14 +528,10 @@ TInvoiceLindra::TRowText TInvoiceLindra::LayoutRow(TTable Table, const TTreeFile
 
 void TInvoiceLindra::DrawActivityRow(const TTreeFilerNode* Row, bool Summary, const TRowText& Text, int First, int Count)
 {
-    TZentavoTemplateSDK& s = fSDK;
     const TColumn* c = fActivityCols;
-    s.SetPen(clSilver, 0);
-    s.DrawLine(fL, fY, fR, fY);
     const int top = fY;
-    fY += fPad;
     const TFont font{Arial, 10, 0};
-    const int h = s.SetFont(font.Name, font.Size, font.Style, clBlack);
+    const int h = BeginRow(font);
     if (Summary) {
         DrawLines(LeftX(c[0]), RightX(c[1]), fY, Text.Description.mid(First, Count), h);
     } else {
@@ -551,14 +547,10 @@ void TInvoiceLindra::DrawActivityRow(const TTreeFilerNode* Row, bool Summary, co
 
 void TInvoiceLindra::DrawItemRow(const TTreeFilerNode* Row, const TRowText& Text, int First, int Count)
 {
-    TZentavoTemplateSDK& s = fSDK;
     const TColumn* c = fItemCols;
-    s.SetPen(clSilver, 0);
-    s.DrawLine(fL, fY, fR, fY);
     const int top = fY;
-    fY += fPad;
     const TFont font{Calibri, 10, 0};
-    const int h = s.SetFont(font.Name, font.Size, font.Style, clBlack);
+    const int h = BeginRow(font);
     if (RowText(Row, QStringLiteral("Task")).isEmpty()) {
         DrawLines(LeftX(c[0]), fR - fHalfSpace, fY, Text.Description.mid(First, Count), h);
     } else {
@@ -569,6 +561,14 @@ void TInvoiceLindra::DrawItemRow(const TTreeFilerNode* Row, const TRowText& Text
             DrawFigures(c, 2, Figure(RowNumber(Row, QStringLiteral("Amount"))), Row, font);
     }
     fY = top + Count * h + 2 * fPad;
+}
+
+int TInvoiceLindra::BeginRow(const TFont& Font)
+{
+    fSDK.SetPen(clSilver, 0);
+    fSDK.DrawLine(fL, fY, fR, fY);
+    fY += fPad;
+    return fSDK.SetFont(Font.Name, Font.Size, Font.Style, clBlack);
 }
 
 void TInvoiceLindra::DrawFigures(const TColumn* C, int QuantityColumn, const QString& Quantity, const TTreeFilerNode* Row, const TFont& Font)
