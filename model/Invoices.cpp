@@ -96,6 +96,11 @@ double RoundMoney(double Value)
     return double(Cents(Value)) / 100;
 }
 
+double RoundHours(double Hours)
+{
+    return double(Cents(Hours)) / 100;
+}
+
 void TInvoiceTotals::Add(double LineTotal, double VATRate)
 {
     const qint64 cents = Cents(LineTotal);
@@ -135,7 +140,7 @@ double TZentavoInvoiceCustomItem::GetLineTotal() const
     case ttStandard:
         break;
     }
-    return fPrice * fAmount;
+    return fPrice * BilledAmount();
 }
 
 double TZentavoInvoiceCustomItem::GetTotal() const
@@ -213,6 +218,11 @@ QString TZentavoInvoiceCustomItem::GetGroupingKey(TZentavoInvoiceGrouping Groupi
 double TZentavoInvoiceItem::GetTotal() const
 {
     return fItemType == iiuAmount ? GetLineTotal() : TZentavoInvoiceCustomItem::GetTotal();
+}
+
+double TZentavoInvoiceItem::BilledAmount() const
+{
+    return fItemType == iiuAmount ? fAmount : RoundHours(fAmount);
 }
 
 void TZentavoInvoiceItem::Assign(const TZentavoInvoiceCustomItem& Source)
@@ -434,9 +444,85 @@ double TZentavoInvoice::TotalHours() const
     return sum;
 }
 
+double TZentavoInvoice::TotalBilledHours() const
+{
+    qint64 hundredths = 0;
+    for (const TZentavoInvoiceActivity* copy : *fActivities)
+        hundredths += Cents(copy->BilledAmount());
+    return double(hundredths) / 100;
+}
+
 double TZentavoInvoice::TotalEuroHours() const
 {
-    return fActivities->TotalExclVAT();
+    qint64 cents = 0;
+    for (const double total : ActivityTotals())
+        cents += Cents(total);
+    return double(cents) / 100;
+}
+
+namespace {
+// Target cents shared over parts whose exact values (in cents) add up to about Target: each
+// part its own value rounded, then the cents left over, one each, to the parts whose rounding
+// lost (or gained) the most. Parts that do not add up to the target at all share it by weight.
+std::vector<qint64> ShareCents(qint64 Target, std::vector<double> Exact)
+{
+    const size_t n = Exact.size();
+    std::vector<qint64> shares(n, 0);
+    if (n == 0)
+        return shares;
+    double sum = 0;
+    for (const double x : Exact)
+        sum += x;
+    if (std::fabs(sum - double(Target)) > double(n)) {
+        for (double& x : Exact)
+            x = std::fabs(sum) > 1e-9 ? x * double(Target) / sum : double(Target) / double(n);
+    }
+    qint64 given = 0;
+    for (size_t i = 0; i < n; ++i) {
+        shares[i] = Cents(Exact[i] / 100);
+        given += shares[i];
+    }
+    qint64 left = Target - given;
+    std::vector<size_t> order(n);
+    for (size_t i = 0; i < n; ++i)
+        order[i] = i;
+    const int sign = left > 0 ? 1 : -1;
+    // Most lost by rounding first when cents are missing, most gained first when too many.
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return sign * (Exact[a] - double(shares[a])) > sign * (Exact[b] - double(shares[b]));
+    });
+    for (size_t k = 0; left != 0; ++k, left -= sign)
+        shares[order[k % n]] += sign;
+    return shares;
+}
+}  // namespace
+
+std::vector<double> TZentavoInvoice::ActivityTotals() const
+{
+    const int n = fActivities->Count();
+    std::vector<double> totals(size_t(n), 0);
+    QHash<QString, std::vector<int>> groups;
+    for (int i = 0; i < n; ++i)
+        groups[fActivities->Items(i)->GetGroupingKey(fGrouping)].push_back(i);
+    for (const TZentavoInvoiceItem* line : *fItems) {
+        if (line->ItemType() != iiuTime || line->Task().isEmpty())
+            continue;
+        const auto group = groups.find(line->GetGroupingKey(fGrouping));
+        if (group == groups.end())
+            continue;
+        std::vector<double> exact;
+        for (const int i : *group)
+            exact.push_back(fActivities->Items(i)->GetTotal() * 100);
+        const std::vector<qint64> shares = ShareCents(Cents(line->GetTotal()), std::move(exact));
+        for (size_t k = 0; k < shares.size(); ++k)
+            totals[size_t((*group)[k])] = double(shares[k]) / 100;
+        groups.erase(group);
+    }
+    // Copies without a line of their own bill their own amount.
+    for (const std::vector<int>& group : std::as_const(groups))
+        for (const int i : group)
+            totals[size_t(i)] = fActivities->Items(i)->Total();
+    return totals;
 }
 
 bool TZentavoInvoice::ChangeInvoiceNumber(const QString& NewNumber)
@@ -534,8 +620,12 @@ void TZentavoInvoice::ComputeInvoiceEntries(bool ClearPrevious)
     }
 
     TZentavoReportItemList rows(ptpNone, {});
-    for (const TZentavoInvoiceActivity* copy : *fActivities)
+    // A line bills the hours its copies print, so the details add up to it.
+    QHash<QString, double> hours;
+    for (const TZentavoInvoiceActivity* copy : *fActivities) {
         rows.AddInvoiceActivity(*copy, fGrouping);
+        hours[copy->GetGroupingKey(fGrouping)] += copy->BilledAmount();
+    }
 
     for (int r = 0; r < rows.Count(); ++r) {
         const TZentavoReportItem* row = rows.GetItem(r);
@@ -579,7 +669,8 @@ void TZentavoInvoice::ComputeInvoiceEntries(bool ClearPrevious)
         if (!line->VATModified())
             line->SetVAT(row->VAT());
         line->SetOriginalVAT(row->VAT());
-        line->SetAmount(row->Duration() * 24);
+        // A fixed-price line sums its copies' prices into its key; its hours are only shown.
+        line->SetAmount(hours.value(key, RoundHours(row->Duration() * 24)));
     }
 
     for (TZentavoInvoiceItem* line : stale)

@@ -32,6 +32,9 @@ QString InvoiceStatusName(TZentavoInvoiceStatus Status);
 // Money to whole cents, halves away from zero. A product such as 8346.295, held as
 // 8346.2949999..., counts as the half it stands for (values are taken to a millionth first).
 double RoundMoney(double Value);
+// Hours as a document bills and prints them: to the hundredth, by the same rule as money, so
+// that the printed hours times the printed price give the printed amount.
+double RoundHours(double Hours);
 
 // The totals of a document as a client reads them: each line's amount rounded to cents once
 // (Add), the net the sum of those, the VAT per rate from the net of that rate, rounded, and the
@@ -68,9 +71,12 @@ public:
     virtual double GetTotal() const;
     // The same rounded to cents: the amount every screen, the render data and the totals use.
     double Total() const { return RoundMoney(GetTotal()); }
-    // Standard: price x amount; fixed price: the price; budget: the price at no amount, else
-    // price x amount.
+    // Standard: price x billed amount; fixed price: the price; budget: the price at no amount,
+    // else price x billed amount.
     virtual double GetLineTotal() const;
+    // The quantity the line bills: the hours to the hundredth, as printed (the stored amount
+    // keeps the exact time).
+    virtual double BilledAmount() const { return RoundHours(fAmount); }
     // The values every line and copy stores; the subclasses add theirs.
     void WriteToFiler(TTreeFilerNode* Filer) const;
     void ReadFromFiler(TTreeFilerNode* Filer);
@@ -140,6 +146,8 @@ public:
 
     // Amount lines always count their line total; time lines follow the invoice kind.
     double GetTotal() const override;
+    // An amount line bills its quantity as entered; a time line its hours to the hundredth.
+    double BilledAmount() const override;
     void WriteToFiler(TTreeFilerNode* Filer) const;
     void ReadFromFiler(TTreeFilerNode* Filer);
     // Adds Visible, ItemType and ItemUnit from another line.
@@ -313,8 +321,15 @@ public:
     double TotalIncVAT() const;
     // Hours of the copies.
     double TotalHours() const;
-    // Sum of the copies' totals.
+    // The copies' hours as the document bills them (each to the hundredth).
+    double TotalBilledHours() const;
+    // Sum of ActivityTotals.
     double TotalEuroHours() const;
+    // What each copy bills on the document, in the order of Activities(). The copies of a time
+    // line share that line's rounded total, so the details add up to the lines: each gets its
+    // billed hours times its price rounded to the cent, and the cents the lines' rounding
+    // leaves over go to the copies closest to the next cent.
+    std::vector<double> ActivityTotals() const;
 
     // False, changing nothing, for the current number (case ignored), a number another invoice
     // has (case ignored) or one an activity carries; else the activities follow the new number.

@@ -77,6 +77,18 @@ QString Money(double Value)
     return FormatFloat(QStringLiteral("0.00"), Value);
 }
 
+// A price or quantity with the decimals it has (at least two), so that a reader multiplying
+// the printed figures gets the printed amount.
+QString Figure(double Value)
+{
+    return FormatFloat(QStringLiteral("0.00####"), Value);
+}
+
+QString Percent(double Fraction)
+{
+    return FormatFloat(QStringLiteral("0.0%"), Fraction * 100);
+}
+
 }  // namespace
 
 TInvoiceLindra::TInvoiceLindra() = default;
@@ -93,6 +105,7 @@ void TInvoiceLindra::Initialize(const char16_t* Data, qsizetype Length)
     fPart = 0;
     fSection = 0;
     fRow = 0;
+    fRowLine = 0;
     if (Data) {
         if (Length < 0) {
             Length = 0;
@@ -187,6 +200,24 @@ void TInvoiceLindra::ComputeColumns(int L, int W, int VATOption, TColumn (&Activ
     Activity[0] = TColumn{L, x(0.15)};
 }
 
+void TInvoiceLindra::WidenColumns(TColumn (&Columns)[7], const int (&Need)[7], int Text, int MinText)
+{
+    int room = std::max(0, Columns[Text].Right - Columns[Text].Left - MinText);
+    int shift = 0;
+    for (int col = 6; col > Text; --col) {
+        TColumn& c = Columns[col];
+        if (c.Left == 0 && c.Right == 0)
+            continue;  // not shown
+        c.Left -= shift;
+        c.Right -= shift;
+        const int more = std::min(room, std::max(0, Need[col] - (c.Right - c.Left)));
+        c.Left -= more;
+        shift += more;
+        room -= more;
+    }
+    Columns[Text].Right -= shift;
+}
+
 void TInvoiceLindra::PreparePage(const TTemplateRect& PrintRect, double Scale, TTemplateCallback Callback)
 {
     fSDK.Begin(Callback, PrintRect, Scale);
@@ -205,9 +236,63 @@ void TInvoiceLindra::PreparePage(const TTemplateRect& PrintRect, double Scale, T
     fLayout = fData ? fData->ReadInteger(QStringLiteral("InvoiceLayout"), 0) : 0;
     fCurrency = fData ? fData->ReadString(QStringLiteral("Currency"), QStringLiteral("€")) : QStringLiteral("€");
     ComputeColumns(fL, fW, fVATOption, fActivityCols, fItemCols);
+    LayoutPayment();
     // The fonts of rows and foot, measured before anything is placed.
     fCalibri10Bold = fSDK.SetFont(Calibri, 10, 1, clBlack);
     fCalibri10 = fSDK.SetFont(Calibri, 10, 0, clBlack);
+    // The figure columns get the room their widest figure needs; the descriptions give it.
+    int activityNeed[7] = {}, itemNeed[7] = {};
+    MeasureFigures(activityNeed, itemNeed);
+    WidenColumns(fActivityCols, activityNeed, 1, fW / 8);
+    WidenColumns(fItemCols, itemNeed, 0, fW / 8);
+}
+
+void TInvoiceLindra::MeasureFigures(int (&Activity)[7], int (&Item)[7])
+{
+    TZentavoTemplateSDK& s = fSDK;
+    const int edges = 2 * fHalfSpace;
+    const auto need = [&](int& Width, const QString& Number, bool Currency) {
+        const int w = s.TextWidth(Number) + edges + (Currency ? s.TextWidth(fCurrency) + fHalfSpace : 0);
+        Width = std::max(Width, w);
+    };
+    // A task or unit keeps its longest word whole when the description can spare the room.
+    const auto word = [&](int& Width, const QString& Text) {
+        for (const QString& w : Text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            need(Width, w, false);
+    };
+    const bool vat = fVATOption == 1;
+    // Rows in Arial, the item table and the totals in Calibri (the current font).
+    s.SetFont(Arial, 10, 0, clBlack);
+    // The tables the layout prints: details with layouts 1 and 2, the summary with 0 and 2.
+    std::vector<const TTreeFilerNode*> rows;
+    if (fLayout != 0)
+        rows = fActivities;
+    if (fLayout != 1)
+        rows.insert(rows.end(), fSummaries.begin(), fSummaries.end());
+    for (const TTreeFilerNode* row : rows) {
+        word(Activity[2], RowText(row, QStringLiteral("Task")));
+        need(Activity[3], Money(RowNumber(row, QStringLiteral("Hours"))), false);
+        need(Activity[4], Figure(RowNumber(row, QStringLiteral("Price"))), true);
+        if (vat)
+            need(Activity[5], Percent(RowNumber(row, QStringLiteral("VAT"))), false);
+        need(Activity[6], Money(RowNumber(row, QStringLiteral("Total"))), true);
+    }
+    s.SetFont(Calibri, 10, 0, clBlack);
+    need(Activity[3], Money(Number(QStringLiteral("TotalHours"))), false);
+    need(Activity[6], Money(Number(QStringLiteral("TotalEuroHours"))), true);
+    for (const TTreeFilerNode* row : fItems) {
+        if (RowText(row, QStringLiteral("Task")).isEmpty())
+            continue;
+        word(Item[1], RowText(row, QStringLiteral("Task")));
+        word(Item[3], RowText(row, QStringLiteral("ItemUnit")));
+        need(Item[2], Figure(RowNumber(row, QStringLiteral("Amount"))), false);
+        need(Item[4], Figure(RowNumber(row, QStringLiteral("Price"))), true);
+        if (vat)
+            need(Item[5], Percent(RowNumber(row, QStringLiteral("VAT"))), false);
+        need(Item[6], Money(RowNumber(row, QStringLiteral("Total"))), true);
+    }
+    for (const char* key : {"TotalExclVAT", "TotalVAT", "TotalIncVAT"})
+        need(Item[6], Money(Number(QString::fromLatin1(key))), true);
 }
 
 bool TInvoiceLindra::RenderPage(const TTemplateRect& PrintRect, double Scale, TTemplateCallback Callback)
@@ -218,21 +303,45 @@ bool TInvoiceLindra::RenderPage(const TTemplateRect& PrintRect, double Scale, TT
     bool more = true;
     bool drewRow = false;
 
-    // A row, with its table header when it opens the table on this page, must end above the
-    // room the foot takes. The first row of a page is drawn regardless, so every page moves on.
-    const auto fits = [&](TTable table, bool withHeader, int footHeight) {
-        if (!drewRow)
-            return true;
-        if (fY > fullAt)
+    // Draws the next row of Table (or what is left of it) with its table header when it opens
+    // the table on this page; False when the page is full. A row must end above the room the
+    // foot takes; the first row of a page that is taller than the room left draws the lines that
+    // fit and goes on on the next page, so every page moves on and no row runs under the foot.
+    bool headerDrawn = false;
+    const auto drawRow = [&](TTable table, int footHeight) {
+        if (drewRow && fY > fullAt)
             return false;
-        const int end = fY + RowHeight(table) + (withHeader ? TableHeaderHeight() : 0);
-        return end <= fB - footHeight;
+        const TTreeFilerNode* row = Rows(table)[size_t(fRow)];
+        const TRowText text = LayoutRow(table, row);
+        const int header = headerDrawn ? 0 : TableHeaderHeight();
+        const int left = text.Lines - fRowLine;
+        int count = left;
+        if (fY + header + 2 * fPad + left * text.LineHeight > fB - footHeight) {
+            if (drewRow)
+                return false;
+            const int room = (fB - footHeight - fY - header - 2 * fPad) / std::max(1, text.LineHeight);
+            count = std::clamp(room, 1, left);
+        }
+        if (!headerDrawn) {
+            DrawTableHeader(table);
+            headerDrawn = true;
+        }
+        if (table == tbItem)
+            DrawItemRow(row, text, fRowLine, count);
+        else
+            DrawActivityRow(row, table == tbSummary, text, fRowLine, count);
+        drewRow = true;
+        fRowLine += count;
+        if (fRowLine < text.Lines)
+            return false;  // the rest of the row opens the next page
+        fRowLine = 0;
+        ++fRow;
+        return true;
     };
 
     if (fPart == 0) {
         const int foot = TotalsHeight() + PaymentBlockHeight();
         DrawPageHeader(QStringLiteral("INVOICE"), foot);
-        bool headerDrawn = false;
         for (;;) {
             // Sections without (more) rows are passed at once; they draw nothing.
             if (fSection == 0 && !(fLayout == 1 && fRow < int(fActivities.size()))) {
@@ -251,19 +360,8 @@ bool TInvoiceLindra::RenderPage(const TTemplateRect& PrintRect, double Scale, TT
                 more = fLayout == 2;
                 break;
             }
-            const TTable table = fSection == 0 ? tbActivity : fSection == 1 ? tbSummary : tbItem;
-            if (!fits(table, !headerDrawn, foot))
+            if (!drawRow(fSection == 0 ? tbActivity : fSection == 1 ? tbSummary : tbItem, foot))
                 break;
-            if (!headerDrawn) {
-                DrawTableHeader(table);
-                headerDrawn = true;
-            }
-            const TTreeFilerNode* row = Rows(table)[size_t(fRow++)];
-            if (table == tbItem)
-                DrawItemRow(row);
-            else
-                DrawActivityRow(row, table == tbSummary);
-            drewRow = true;
         }
         DrawTotals();
         DrawPaymentBlock();
@@ -272,14 +370,7 @@ bool TInvoiceLindra::RenderPage(const TTemplateRect& PrintRect, double Scale, TT
 
     const int foot = HourTotalsHeight() + PaymentBlockHeight();
     DrawPageHeader(QStringLiteral("DETAILS"), foot);
-    bool headerDrawn = false;
-    while (fRow < int(fActivities.size()) && fits(tbActivity, !headerDrawn, foot)) {
-        if (!headerDrawn) {
-            DrawTableHeader(tbActivity);
-            headerDrawn = true;
-        }
-        DrawActivityRow(fActivities[size_t(fRow++)], false);
-        drewRow = true;
+    while (fRow < int(fActivities.size()) && drawRow(tbActivity, foot)) {
     }
     more = fRow < int(fActivities.size());
     DrawHourTotals();
@@ -294,15 +385,13 @@ void TInvoiceLindra::DrawPageHeader(const QString& Title, int FootHeight)
     TZentavoTemplateSDK& s = fSDK;
     fY = fT;
     const int h12b = s.SetFont(Calibri, 12, 1, clBlack);
-    DrawCell(fL, fR, fY, Text(QStringLiteral("Company")));
-    fY += h12b;
+    fY = DrawLines(fL, fR, fY, Wrap(Text(QStringLiteral("Company")), fW), h12b);
     const int h10 = s.SetFont(Calibri, 10, 0, clBlack);
     for (const QString& line : {Text(QStringLiteral("Representative")), Text(QStringLiteral("Address1")),
-                                Text(QStringLiteral("Address2")), QStringLiteral("Tax ID: ") + Text(QStringLiteral("TaxID"))}) {
-        DrawCell(fL, fR, fY, line);
-        fY += h10;
-    }
-    DrawCell(fL, fR, fY, QStringLiteral("Phone: ") + Text(QStringLiteral("Phone")));
+                                Text(QStringLiteral("Address2")), QStringLiteral("Tax ID: ") + Text(QStringLiteral("TaxID"))})
+        fY = DrawLines(fL, fR, fY, Wrap(line, fW), h10);
+    // The phone line is the block's last: y stays on its (last) line.
+    fY = DrawLines(fL, fR, fY, Wrap(QStringLiteral("Phone: ") + Text(QStringLiteral("Phone")), fW), h10) - h10;
     const int logo = s.DrawImage(fL, fT, fW, fY - fT, 1, QString());
     fY = std::max(fY, fT + logo);
     fY += 2 * h10;
@@ -337,27 +426,26 @@ void TInvoiceLindra::DrawPageHeader(const QString& Title, int FootHeight)
     fY += fPad;
 
     const int hb = s.SetFont(Calibri, 10, 1, clBlack);
-    DrawCell(fL, ship - gap, fY, Text(QStringLiteral("ClientName")));
     DrawCell(ship, instructions - gap, fY, QStringLiteral("Same as recipient"));
     // The memo leaves room below it for a table header, a row and the foot; a longer memo
     // ends in an ellipsis.
     const int memoEnd = fB - FootHeight - TableHeaderHeight() - RowHeight(tbActivity) - 2 * hb;
-    int memoY = fY;
-    for (qsizetype i = 0; i < fMemoLines.size(); ++i) {
-        const bool last = i + 1 < fMemoLines.size() && memoY + 2 * hb > memoEnd;
-        DrawCell(instructions, fR, memoY, last ? fMemoLines[i] + QChar(0x2026) : fMemoLines[i]);
-        memoY += hb;
-        if (last)
+    QStringList memo;
+    for (const QString& line : std::as_const(fMemoLines)) {
+        memo << Wrap(line, fR - instructions);
+        if (memo.size() >= MaxTextLines)
             break;
     }
-    fY += hb;
-    // The address lines have the ship-to column beside them free.
+    const int memoY = DrawLinesUpTo(instructions, fR, fY, memo, hb, memoEnd);
+    // The client's name and address, wrapped, with the same bound; the address lines have the
+    // ship-to column beside them free.
+    fY = DrawLinesUpTo(fL, ship - gap, fY, Wrap(Text(QStringLiteral("ClientName")), ship - gap - fL), hb, memoEnd);
     const int h = s.SetFont(Calibri, 10, 0, clBlack);
-    DrawCell(fL, instructions - gap, fY, Text(QStringLiteral("ClientAddress")));
-    fY += h;
     const bool us = fData && fData->ReadBool(QStringLiteral("USAddress"), false);
-    DrawCell(fL, instructions - gap, fY, Text(us ? QStringLiteral("ClientAddress2US") : QStringLiteral("ClientAddress2")));
-    fY = std::max(fY + h, memoY);
+    QStringList address = Wrap(Text(QStringLiteral("ClientAddress")), instructions - gap - fL);
+    address << Wrap(Text(us ? QStringLiteral("ClientAddress2US") : QStringLiteral("ClientAddress2")), instructions - gap - fL);
+    fY = DrawLinesUpTo(fL, instructions - gap, fY, address, h, memoEnd);
+    fY = std::max(fY, memoY);
     fY += 2 * h;
 }
 
@@ -406,54 +494,90 @@ void TInvoiceLindra::DrawTableHeader(TTable Table)
     fY += hh + fPad;
 }
 
-void TInvoiceLindra::DrawActivityRow(const TTreeFilerNode* Row, bool Summary)
+TInvoiceLindra::TRowText TInvoiceLindra::LayoutRow(TTable Table, const TTreeFilerNode* Row)
 {
-    TZentavoTemplateSDK& s = fSDK;
-    const TColumn* c = fActivityCols;
-    s.SetPen(clSilver, 0);
-    s.DrawLine(fL, fY, fR, fY);
-    fY += fPad;
-    const TFont font{Arial, 10, 0};
-    const int h = s.SetFont(font.Name, font.Size, font.Style, clBlack);
-    if (Summary) {
-        // The summary has no date: its description takes both columns.
-        DrawCell(LeftX(c[0]), RightX(c[1]), fY, RowText(Row, QStringLiteral("Description")));
+    TRowText t;
+    const int h = Table == tbItem ? fSDK.SetFont(Calibri, 10, 0, clBlack) : fSDK.SetFont(Arial, 10, 0, clBlack);
+    const auto wrap = [&](int Left, int Right, const QString& Key) { return Wrap(RowText(Row, Key), Right - Left); };
+    const QString description = QStringLiteral("Description");
+    if (Table == tbItem) {
+        const TColumn* c = fItemCols;
+        if (RowText(Row, QStringLiteral("Task")).isEmpty()) {
+            // A text-only line has the whole row.
+            t.Description = wrap(LeftX(c[0]), fR - fHalfSpace, description);
+        } else {
+            t.Description = wrap(LeftX(c[0]), RightX(c[0]), description);
+            t.Task = wrap(LeftX(c[1]), RightX(c[1]), QStringLiteral("Task"));
+            t.Unit = wrap(LeftX(c[3]), RightX(c[3]), QStringLiteral("ItemUnit"));
+        }
     } else {
-        DrawCell(c[0], fY, RowText(Row, QStringLiteral("Date")));
-        DrawCell(c[1], fY, RowText(Row, QStringLiteral("Description")));
+        const TColumn* c = fActivityCols;
+        if (Table == tbSummary) {
+            // The summary has no date: its description takes both columns.
+            t.Description = wrap(LeftX(c[0]), RightX(c[1]), description);
+        } else {
+            t.Date = wrap(LeftX(c[0]), RightX(c[0]), QStringLiteral("Date"));
+            t.Description = wrap(LeftX(c[1]), RightX(c[1]), description);
+        }
+        t.Task = wrap(LeftX(c[2]), RightX(c[2]), QStringLiteral("Task"));
     }
-    DrawCell(c[2], fY, RowText(Row, QStringLiteral("Task")));
-    DrawNumber(c[3], fY, Money(RowNumber(Row, QStringLiteral("Hours"))), font);
-    DrawMoney(c[4], fY, RowNumber(Row, QStringLiteral("Price")), font);
-    if (fVATOption == 1)
-        DrawNumber(c[5], fY, FormatFloat(QStringLiteral("0.0%"), RowNumber(Row, QStringLiteral("VAT")) * 100), font);
-    DrawMoney(c[6], fY, RowNumber(Row, QStringLiteral("Total")), font);
-    fY += h + fPad;
+    t.Lines = int(std::max({qsizetype(1), t.Date.size(), t.Description.size(), t.Task.size(), t.Unit.size()}));
+    t.LineHeight = h;
+    return t;
 }
 
-void TInvoiceLindra::DrawItemRow(const TTreeFilerNode* Row)
+void TInvoiceLindra::DrawActivityRow(const TTreeFilerNode* Row, bool Summary, const TRowText& Text, int First, int Count)
 {
-    TZentavoTemplateSDK& s = fSDK;
-    const TColumn* c = fItemCols;
-    s.SetPen(clSilver, 0);
-    s.DrawLine(fL, fY, fR, fY);
-    fY += fPad;
-    const TFont font{Calibri, 10, 0};
-    const int h = s.SetFont(font.Name, font.Size, font.Style, clBlack);
-    if (RowText(Row, QStringLiteral("Task")).isEmpty()) {
-        // A text-only line has the whole row.
-        DrawCell(LeftX(c[0]), fR - fHalfSpace, fY, RowText(Row, QStringLiteral("Description")));
+    const TColumn* c = fActivityCols;
+    const int top = fY;
+    const TFont font{Arial, 10, 0};
+    const int h = BeginRow(font);
+    if (Summary) {
+        DrawLines(LeftX(c[0]), RightX(c[1]), fY, Text.Description.mid(First, Count), h);
     } else {
-        DrawCell(c[0], fY, RowText(Row, QStringLiteral("Description")));
-        DrawCell(c[1], fY, RowText(Row, QStringLiteral("Task")));
-        DrawNumber(c[2], fY, Money(RowNumber(Row, QStringLiteral("Amount"))), font);
-        DrawCell(c[3], fY, RowText(Row, QStringLiteral("ItemUnit")));
-        DrawMoney(c[4], fY, RowNumber(Row, QStringLiteral("Price")), font);
-        if (fVATOption == 1)
-            DrawNumber(c[5], fY, FormatFloat(QStringLiteral("0.0%"), RowNumber(Row, QStringLiteral("VAT")) * 100), font);
-        DrawMoney(c[6], fY, RowNumber(Row, QStringLiteral("Total")), font);
+        DrawLines(LeftX(c[0]), RightX(c[0]), fY, Text.Date.mid(First, Count), h);
+        DrawLines(LeftX(c[1]), RightX(c[1]), fY, Text.Description.mid(First, Count), h);
     }
-    fY += h + fPad;
+    DrawLines(LeftX(c[2]), RightX(c[2]), fY, Text.Task.mid(First, Count), h);
+    // The figures stand on the row's first line.
+    if (First == 0)
+        DrawFigures(c, 3, Money(RowNumber(Row, QStringLiteral("Hours"))), Row, font);
+    fY = top + Count * h + 2 * fPad;
+}
+
+void TInvoiceLindra::DrawItemRow(const TTreeFilerNode* Row, const TRowText& Text, int First, int Count)
+{
+    const TColumn* c = fItemCols;
+    const int top = fY;
+    const TFont font{Calibri, 10, 0};
+    const int h = BeginRow(font);
+    if (RowText(Row, QStringLiteral("Task")).isEmpty()) {
+        DrawLines(LeftX(c[0]), fR - fHalfSpace, fY, Text.Description.mid(First, Count), h);
+    } else {
+        DrawLines(LeftX(c[0]), RightX(c[0]), fY, Text.Description.mid(First, Count), h);
+        DrawLines(LeftX(c[1]), RightX(c[1]), fY, Text.Task.mid(First, Count), h);
+        DrawLines(LeftX(c[3]), RightX(c[3]), fY, Text.Unit.mid(First, Count), h);
+        if (First == 0)
+            DrawFigures(c, 2, Figure(RowNumber(Row, QStringLiteral("Amount"))), Row, font);
+    }
+    fY = top + Count * h + 2 * fPad;
+}
+
+int TInvoiceLindra::BeginRow(const TFont& Font)
+{
+    fSDK.SetPen(clSilver, 0);
+    fSDK.DrawLine(fL, fY, fR, fY);
+    fY += fPad;
+    return fSDK.SetFont(Font.Name, Font.Size, Font.Style, clBlack);
+}
+
+void TInvoiceLindra::DrawFigures(const TColumn* C, int QuantityColumn, const QString& Quantity, const TTreeFilerNode* Row, const TFont& Font)
+{
+    DrawNumber(C[QuantityColumn], fY, Quantity, Font);
+    DrawNumber(C[4], fY, Figure(RowNumber(Row, QStringLiteral("Price"))), Font, fCurrency);
+    if (fVATOption == 1)
+        DrawNumber(C[5], fY, Percent(RowNumber(Row, QStringLiteral("VAT"))), Font);
+    DrawMoney(C[6], fY, RowNumber(Row, QStringLiteral("Total")), Font);
 }
 
 int TInvoiceLindra::TotalsHeight() const
@@ -510,60 +634,87 @@ void TInvoiceLindra::DrawHourTotals()
     fY += h + fPad;
 }
 
-int TInvoiceLindra::PaymentLineCount() const
+void TInvoiceLindra::LayoutPayment()
 {
+    // Measured in the block's font, Arial 10, the current font.
+    TZentavoTemplateSDK& s = fSDK;
+    fPayment.clear();
+    fPaymentTextLines = 0;
     // At most a third of the page, so that the header and a row stay clear of it.
     const int fit = fArial10 > 0 ? (fB - fT) / 3 / fArial10 - 1 : 0;
-    return std::max(0, std::min(int(fPaymentLines.size()), fit));
-}
-
-int TInvoiceLindra::PaymentBlockHeight() const
-{
-    return (PaymentLineCount() + 1) * fArial10;
-}
-
-void TInvoiceLindra::DrawPaymentBlock()
-{
-    TZentavoTemplateSDK& s = fSDK;
-    const int h = s.SetFont(Arial, 10, 0, clBlack);
-    const int count = PaymentLineCount();
-    const int top = fB - (count + 1) * h;
-    s.SetPen(fAccent, 1.5);
-    s.DrawLine(fL, top, fR, top);
-    fY = top + fPad;
-    QStringList parts;
     const int gap = 2 * fHalfSpace;
-    for (int i = 0; i < count; ++i) {
-        const QString& line = fPaymentLines[i];
+    QStringList parts;
+    for (const QString& line : std::as_const(fPaymentLines)) {
+        TPaymentLine p;
+        const auto part = [&](int i, const QString& Text, int Left, int Right, int Align) {
+            p.Parts[i] = Wrap(Text, Right - Left);
+            p.Left[i] = Left;
+            p.Right[i] = Right;
+            p.Align[i] = Align;
+            p.Lines = std::max(p.Lines, int(p.Parts[i].size()));
+        };
         TZentavoTemplateSDK::SplitText(line, QStringLiteral("|"), parts);
         if (parts.size() == 2) {
-            // Each part keeps its width while both fit; else the longer one gives way, down
-            // to half the line.
+            // Each part keeps its width while both fit; else the longer one wraps, down to half
+            // the line.
+            p.Count = 2;
             const QString right = parts[1].trimmed();
             const int wl = s.TextWidth(parts[0]);
             const int wr = s.TextWidth(right);
             int split = fR - wr - gap;
             if (wl + gap + wr > fW)
                 split = wr <= fW / 2 ? split : wl <= fW / 2 ? fL + wl + gap : fL + fW / 2;
-            DrawCell(fL, split - gap, fY, parts[0]);
-            DrawCell(split, fR, fY, right, 1);
+            part(0, parts[0], fL, split - gap, 0);
+            part(1, right, split, fR, 1);
         } else if (parts.size() == 3) {
-            // The middle part centred, at most a third of the line when the others lack room.
+            // The middle part centred; when the three do not fit on one line, each wraps in a
+            // third of it.
+            p.Count = 3;
             const QString mid = parts[1].trimmed();
             const QString right = parts[2].trimmed();
-            int wm = s.TextWidth(mid);
+            const int wm = s.TextWidth(mid);
             const int side = std::max(s.TextWidth(parts[0]), s.TextWidth(right)) + gap;
-            if (wm + 2 * side > fW)
-                wm = std::min(wm, std::max(fW / 3, fW - 2 * side));
-            const int midLeft = (fL + fR - wm) / 2;
-            DrawCell(fL, midLeft - gap, fY, parts[0]);
-            DrawCell(midLeft, midLeft + wm, fY, mid);
-            DrawCell(midLeft + wm + gap, fR, fY, right, 1);
+            if (wm + 2 * side <= fW) {
+                const int midLeft = (fL + fR - wm) / 2;
+                part(0, parts[0], fL, midLeft - gap, 0);
+                part(1, mid, midLeft, midLeft + wm, 0);
+                part(2, right, midLeft + wm + gap, fR, 1);
+            } else {
+                const int a = fL + fW / 3;
+                const int b = fL + 2 * fW / 3;
+                part(0, parts[0], fL, a - gap, 0);
+                part(1, mid, a, b - gap, 2);
+                part(2, right, b, fR, 1);
+            }
         } else {
             // One part, or more than three: the whole line from the left edge.
-            DrawCell(fL, fR, fY, line);
+            p.Count = 1;
+            part(0, line, fL, fR, 0);
         }
-        fY += h;
+        if (fPaymentTextLines + p.Lines > fit)
+            break;
+        fPaymentTextLines += p.Lines;
+        fPayment.push_back(std::move(p));
+    }
+}
+
+int TInvoiceLindra::PaymentBlockHeight() const
+{
+    return (fPaymentTextLines + 1) * fArial10;
+}
+
+void TInvoiceLindra::DrawPaymentBlock()
+{
+    TZentavoTemplateSDK& s = fSDK;
+    const int h = s.SetFont(Arial, 10, 0, clBlack);
+    const int top = fB - (fPaymentTextLines + 1) * h;
+    s.SetPen(fAccent, 1.5);
+    s.DrawLine(fL, top, fR, top);
+    fY = top + fPad;
+    for (const TPaymentLine& p : fPayment) {
+        for (int i = 0; i < p.Count; ++i)
+            DrawLines(p.Left[i], p.Right[i], fY, p.Parts[i], h, p.Align[i]);
+        fY += p.Lines * h;
     }
 }
 
@@ -576,6 +727,56 @@ void TInvoiceLindra::DrawCell(int Left, int Right, int Y, const QString& Text, i
     // The box makes the host cut the text at the column's edge; it is never empty, so that a
     // text is never drawn without one.
     fSDK.DrawText(Left, Y, Text, Align, std::max(1, Right - Left));
+}
+
+QStringList TInvoiceLindra::Wrap(const QString& Text, int Width)
+{
+    TZentavoTemplateSDK& s = fSDK;
+    QStringList out;
+    for (const QString& line : TextLines(Text, MaxTextLines)) {
+        if (s.TextWidth(line) <= Width) {
+            out << line;
+            continue;
+        }
+        QString current;
+        for (const QString& word : line.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QString joined = current.isEmpty() ? word : current + QLatin1Char(' ') + word;
+            if (current.isEmpty() || s.TextWidth(joined) <= Width) {
+                current = joined;
+            } else {
+                out << current;
+                current = word;
+            }
+        }
+        out << current;
+        if (out.size() >= MaxTextLines)
+            break;
+    }
+    // An empty text still takes its line.
+    if (out.isEmpty())
+        out << QString();
+    return out;
+}
+
+int TInvoiceLindra::DrawLines(int Left, int Right, int Y, const QStringList& Lines, int LineHeight, int Align)
+{
+    for (const QString& line : Lines) {
+        DrawCell(Left, Right, Y, line, Align);
+        Y += LineHeight;
+    }
+    return Y;
+}
+
+int TInvoiceLindra::DrawLinesUpTo(int Left, int Right, int Y, const QStringList& Lines, int LineHeight, int End)
+{
+    for (qsizetype i = 0; i < Lines.size(); ++i) {
+        const bool last = i + 1 < Lines.size() && Y + 2 * LineHeight > End;
+        DrawCell(Left, Right, Y, last ? Lines[i] + QChar(0x2026) : Lines[i]);
+        Y += LineHeight;
+        if (last)
+            break;
+    }
+    return Y;
 }
 
 void TInvoiceLindra::DrawNumber(const TColumn& C, int Y, const QString& Number, const TFont& Font, const QString& Currency)

@@ -42,6 +42,9 @@ public:
     };
     // Fills both tables for the print rectangle and VAT option (column 5 only with option 1).
     static void ComputeColumns(int L, int W, int VATOption, TColumn (&Activity)[7], TColumn (&Item)[7]);
+    // Widens every column narrower than its Need (a full width; 0: no need) to the left; the
+    // columns left of it move along and the text column Text gives the room, down to MinText.
+    static void WidenColumns(TColumn (&Columns)[7], const int (&Need)[7], int Text, int MinText);
 
 private:
     enum TTable : int { tbActivity, tbSummary, tbItem };
@@ -50,18 +53,43 @@ private:
     QString Text(const QString& Key) const;
     double Number(const QString& Key) const;
 
+    // The texts of a row wrapped within their columns, and its number of text lines.
+    struct TRowText
+    {
+        QStringList Date, Description, Task, Unit;
+        int Lines = 1;
+        int LineHeight = 0;
+    };
+    // One payment line laid out: its parts, each wrapped within its room, and its text lines.
+    struct TPaymentLine
+    {
+        QStringList Parts[3];
+        int Left[3] = {0, 0, 0};
+        int Right[3] = {0, 0, 0};
+        int Align[3] = {0, 0, 0};
+        int Count = 0;
+        int Lines = 1;
+    };
+
     // FootHeight: the room the page's foot takes, which the memo leaves free.
     void DrawPageHeader(const QString& Title, int FootHeight);
     void DrawTableHeader(TTable Table);
-    void DrawActivityRow(const TTreeFilerNode* Row, bool Summary);
-    void DrawItemRow(const TTreeFilerNode* Row);
+    TRowText LayoutRow(TTable Table, const TTreeFilerNode* Row);
+    // Count text lines of the row from First (a row split over pages); its figures go with the
+    // first line.
+    void DrawActivityRow(const TTreeFilerNode* Row, bool Summary, const TRowText& Text, int First, int Count);
+    void DrawItemRow(const TTreeFilerNode* Row, const TRowText& Text, int First, int Count);
     void DrawTotals();
     void DrawHourTotals();
+    void LayoutPayment();
     void DrawPaymentBlock();
+    // The widths the figure columns need for the widest figure of each table and its totals, and
+    // the task and unit columns for their longest word.
+    void MeasureFigures(int (&Activity)[7], int (&Item)[7]);
     int TotalsHeight() const;
     int HourTotalsHeight() const;
     int PaymentBlockHeight() const;
-    int PaymentLineCount() const;
+    // The height of a row of one text line (the room the memo leaves for the first row).
     int RowHeight(TTable Table) const;
     int TableHeaderHeight() const;
     int LeftX(const TColumn& C) const { return C.Left + fHalfSpace; }
@@ -77,12 +105,25 @@ private:
     // Text between Left and Right (Align 0 left, 1 right); the host cuts a wider text at the
     // edge with an ellipsis.
     void DrawCell(int Left, int Right, int Y, const QString& Text, int Align = 0);
+    // The lines of Text (its own line breaks kept) broken between words so that each fits Width
+    // in the current font; only a single word wider than Width stays wider (and is cut). An
+    // empty text is one empty line.
+    QStringList Wrap(const QString& Text, int Width);
+    // Lines one under the other from Y, LineHeight apart; the y below the last.
+    int DrawLines(int Left, int Right, int Y, const QStringList& Lines, int LineHeight, int Align = 0);
+    // The same, stopping where a further line would end below End; the last line drawn then ends
+    // in an ellipsis. A block of the page header gives way so that a row and the foot fit.
+    int DrawLinesUpTo(int Left, int Right, int Y, const QStringList& Lines, int LineHeight, int End);
     void DrawCell(const TColumn& C, int Y, const QString& Text, int Align = 0) { DrawCell(LeftX(C), RightX(C), Y, Text, Align); }
     // A number right-aligned in its column, with the currency at the column's left when
-    // Currency is set. A number is never cut: one too wide for its column is set in a smaller
-    // size of Font until it fits (cut only below the smallest size).
+    // Currency is set. The columns are widened for their widest figure; only a figure wider than
+    // the page allows is set in a smaller size of Font until it fits (cut below the smallest).
     void DrawNumber(const TColumn& C, int Y, const QString& Number, const TFont& Font, const QString& Currency = QString());
     void DrawMoney(const TColumn& C, int Y, double Value, const TFont& Font);
+    // A row's silver line above it and its font; the line height.
+    int BeginRow(const TFont& Font);
+    // A row's quantity in its column, then its price, VAT (with the VAT column) and total, at y.
+    void DrawFigures(const TColumn* C, int QuantityColumn, const QString& Quantity, const TTreeFilerNode* Row, const TFont& Font);
 
     // The rows of one table, indexed once when the data arrives.
     std::vector<const TTreeFilerNode*>& Rows(TTable Table);
@@ -93,11 +134,14 @@ private:
     std::vector<const TTreeFilerNode*> fItems;
     QStringList fPaymentLines;
     QStringList fMemoLines;
+    std::vector<TPaymentLine> fPayment;  // the payment lines that fit at the foot, laid out
+    int fPaymentTextLines = 0;
 
     // Page state.
     int fPart = 0;
     int fSection = 0;
     int fRow = 0;
+    int fRowLine = 0;  // the first text line of the current row still to draw
 
     // Page constants.
     TZentavoTemplateSDK fSDK;

@@ -162,7 +162,7 @@ void TProjectInvoicesDialog::ShowItems()
         const TZentavoInvoiceItem* item = items.GetItem(i);
         fgInvoiceItems->SetValueAsString(kTask, i + 1, item->Task());
         fgInvoiceItems->SetValueAsString(kDescription, i + 1, item->Description());
-        fgInvoiceItems->SetValueAsDouble(kAmount, i + 1, item->Amount());
+        fgInvoiceItems->SetValueAsDouble(kAmount, i + 1, item->BilledAmount());
         fgInvoiceItems->SetValueAsString(kUnit, i + 1, item->ItemUnit());
         fgInvoiceItems->SetValueAsDouble(kPrice, i + 1, item->Price());
         fgInvoiceItems->SetValueAsDouble(kVAT, i + 1, item->VAT() * 100);

@@ -915,7 +915,7 @@ void TZTAVInvoicesFrame::InvoiceToGUI(TZentavoInvoice* aInvoice, bool ItemsOnly)
         fgInvoiceItems->SetValueAsBool(QStringLiteral("Visible"), r, item->Visible());
         fgInvoiceItems->SetValueAsString(QStringLiteral("Task"), r, item->Task());
         fgInvoiceItems->SetValueAsString(QStringLiteral("Description"), r, item->Description());
-        fgInvoiceItems->SetValueAsDouble(QStringLiteral("Amount"), r, item->Amount());
+        fgInvoiceItems->SetValueAsDouble(QStringLiteral("Amount"), r, item->BilledAmount());
         fgInvoiceItems->SetValueAsString(QStringLiteral("ItemUnit"), r, item->ItemUnit());
         fgInvoiceItems->SetValueAsDouble(QStringLiteral("Price"), r, item->Price());
         fgInvoiceItems->SetValueAsDouble(QStringLiteral("VAT"), r, item->VAT() * 100);
@@ -948,6 +948,7 @@ void TZTAVInvoicesFrame::ShowPDFLink(const QString& FileName)
 void TZTAVInvoicesFrame::FillActivities(TZentavoInvoice* Invoice)
 {
     const TZentavoInvoiceActivityList* acts = Invoice->Activities();
+    const std::vector<double> totals = Invoice->ActivityTotals();
     fgActivities->BeginUpdate();
     fgActivities->SetRowCount(1 + acts->Count());
     for (int i = 0; i < acts->Count(); ++i)
@@ -960,7 +961,8 @@ void TZTAVInvoicesFrame::FillActivities(TZentavoInvoice* Invoice)
         fgActivities->SetValueAsString(QStringLiteral("Task"), r, a->Task());
         fgActivities->SetValueAsDouble(QStringLiteral("Amount"), r, a->Amount() / 24);
         fgActivities->SetValueAsDouble(QStringLiteral("Price"), r, a->Price());
-        fgActivities->SetValueAsDouble(QStringLiteral("Total"), r, a->Total());
+        // The amount the invoice bills for it, as its details print it.
+        fgActivities->SetValueAsDouble(QStringLiteral("Total"), r, totals[size_t(i)]);
         fgActivities->SetValueAsDouble(QStringLiteral("VAT"), r, a->VAT() * 100);
     }
     fgActivities->ClearUpdate();

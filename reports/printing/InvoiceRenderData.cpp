@@ -9,22 +9,25 @@
 
 namespace {
 
-void WriteActivity(TTreeFilerNode* Row, const TZentavoInvoiceActivity& A)
+// Figures as the document bills them: hours to the hundredth, amounts to the cent, so that the
+// template prints what adds up.
+void WriteActivity(TTreeFilerNode* Row, const TZentavoInvoiceActivity& A, double Total)
 {
-    Row->WriteString(QStringLiteral("Date"), FormatDateTime(QStringLiteral("dd-mm-yyyy"), A.StartTime()));
+    // The same date form as the page header.
+    Row->WriteString(QStringLiteral("Date"), DateToStr(A.StartTime()));
     Row->WriteString(QStringLiteral("Description"), A.Description());
     Row->WriteString(QStringLiteral("Task"), A.Task());
-    Row->WriteDouble(QStringLiteral("Hours"), A.Amount());  // the duration in hours
+    Row->WriteDouble(QStringLiteral("Hours"), A.BilledAmount());
     Row->WriteDouble(QStringLiteral("Price"), A.Price());
     Row->WriteDouble(QStringLiteral("VAT"), A.VAT());
-    Row->WriteDouble(QStringLiteral("Total"), A.Total());
+    Row->WriteDouble(QStringLiteral("Total"), Total);
 }
 
 void WriteSummary(TTreeFilerNode* Row, const TZentavoInvoiceItem& L)
 {
     Row->WriteString(QStringLiteral("Description"), L.Description());
     Row->WriteString(QStringLiteral("Task"), L.Task());
-    Row->WriteDouble(QStringLiteral("Hours"), L.Amount());
+    Row->WriteDouble(QStringLiteral("Hours"), L.BilledAmount());
     Row->WriteDouble(QStringLiteral("Price"), L.Price());
     Row->WriteDouble(QStringLiteral("VAT"), L.VAT());
     Row->WriteDouble(QStringLiteral("Total"), L.Total());
@@ -38,7 +41,7 @@ void WriteItem(TTreeFilerNode* Row, const TZentavoInvoiceItem& L)
     // A line without a task is text only.
     if (L.Task().isEmpty())
         return;
-    Row->WriteDouble(QStringLiteral("Amount"), L.Amount());
+    Row->WriteDouble(QStringLiteral("Amount"), L.BilledAmount());
     Row->WriteDouble(QStringLiteral("Price"), L.Price());
     Row->WriteDouble(QStringLiteral("VAT"), L.VAT());
     Row->WriteDouble(QStringLiteral("Total"), L.Total());
@@ -77,8 +80,9 @@ void FillInvoiceRenderData(TTreeFilerNode* Node, const TZentavoInvoice* Invoice)
     Node->WriteString(QStringLiteral("Currency"), root ? root->Currency() : QString());
 
     const TZentavoInvoiceActivityList& activities = *Invoice->Activities();
+    const std::vector<double> totals = Invoice->ActivityTotals();
     for (int i = 0; i < activities.Count(); ++i)
-        WriteActivity(Node->AddUnChecked(QStringLiteral("Activity"), i), *activities.Items(i));
+        WriteActivity(Node->AddUnChecked(QStringLiteral("Activity"), i), *activities.Items(i), totals[size_t(i)]);
     const TZentavoInvoiceItemList& lines = *Invoice->Items();
     int n = 0;
     for (const TZentavoInvoiceItem* line : lines)
@@ -92,7 +96,7 @@ void FillInvoiceRenderData(TTreeFilerNode* Node, const TZentavoInvoice* Invoice)
     Node->WriteDouble(QStringLiteral("TotalExclVAT"), Invoice->TotalExclVAT());
     Node->WriteDouble(QStringLiteral("TotalVAT"), Invoice->TotalVAT());
     Node->WriteDouble(QStringLiteral("TotalIncVAT"), Invoice->TotalIncVAT());
-    Node->WriteDouble(QStringLiteral("TotalHours"), Invoice->TotalHours());
+    Node->WriteDouble(QStringLiteral("TotalHours"), Invoice->TotalBilledHours());
     Node->WriteDouble(QStringLiteral("TotalEuroHours"), Invoice->TotalEuroHours());
 
     const int due = Invoice->DuePeriod();

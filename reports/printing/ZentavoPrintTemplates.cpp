@@ -95,7 +95,9 @@ QFont BaseFont(const QString& Name, int Style, int PixelSize)
     f.setItalic(Style == 2 || Style == 3);
     // Unhinted outlines measure alike on screen, printer and PDF, so pages break alike.
     f.setHintingPreference(QFont::PreferNoHinting);
-    f.setStyleStrategy(QFont::StyleStrategy(QFont::ForceOutline | QFont::PreferQuality));
+    // No shaping: ligature glyphs ("ti", "fi", "fl") would leave holes in a PDF's text layer, so
+    // copying or searching a word would no longer find it as written.
+    f.setStyleStrategy(QFont::StyleStrategy(QFont::ForceOutline | QFont::PreferQuality | QFont::PreferNoShaping));
     f.setKerning(false);
     f.setPixelSize(qMax(1, PixelSize));
     return f;

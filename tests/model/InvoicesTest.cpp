@@ -447,15 +447,76 @@ TEST_F(InvoiceTest, PrintedFiguresAddUpToTheCent)
         EXPECT_EQ(Printed(line.Total()), 15856) << hours;
     }
 
-    // Copies bill the exact time: a third of an hour at 100 is 33.33, not 0.33 h x 100.
+    // Time is billed as printed, to the hundredth of an hour: a third of an hour at 100 is
+    // 0.33 h x 100 = 33.00, and the line of three bills the 0.99 h its copies print.
     TZentavoInvoice* hours = NewInvoice("H");
     for (int i = 0; i < 3; ++i)
         Bill(hours, project, 1.0 / 3, "Work", 100);
     hours->ComputeInvoiceEntries(true);
     ASSERT_EQ(hours->Items()->Count(), 1);
-    EXPECT_EQ(Printed(hours->Items()->Items(0)->Total()), 10000);
-    EXPECT_EQ(Printed(hours->TotalEuroHours()), 3 * 3333);
-    EXPECT_EQ(Printed(hours->TotalVAT()), 2100);
+    EXPECT_EQ(Printed(hours->Items()->Items(0)->BilledAmount()), 99);
+    EXPECT_EQ(Printed(hours->Items()->Items(0)->Total()), 9900);
+    EXPECT_EQ(Printed(hours->TotalBilledHours()), 99);
+    EXPECT_EQ(Printed(hours->TotalEuroHours()), 9900);
+    EXPECT_EQ(Printed(hours->TotalVAT()), 2079);
+    // The stored durations keep their seconds.
+    EXPECT_NEAR(hours->Activities()->Items(0)->Amount(), 1.0 / 3, 1e-9);
+}
+
+// Invoices of one and a hundred activities at several rates, with prices of three decimals and
+// durations with seconds: every line multiplies (billed hours x price, to the cent), every
+// copy's share is within a cent of its own product, and the copies of a line add up to the
+// line, so the details and the summary give the same net per rate.
+TEST_F(InvoiceTest, DetailsAndSummaryBillTheSameCents)
+{
+    struct Rate
+    {
+        const char* Task;
+        double Price, VAT;
+    };
+    const Rate rates[] = {{"Consulting", 75.125, 0.2}, {"Meet & Greet", 39.995, 0.05}, {"Travel", 60.5, 0}};
+    for (const Rate& r : rates) {
+        TZentavoTask* t = root->Tasks()->Add(r.Task);
+        t->SetPrice(r.Price);
+        t->SetVAT(r.VAT);
+    }
+    for (const int count : {1, 100}) {
+        SCOPED_TRACE(count);
+        TZentavoInvoice* invoice = NewInvoice(QString::number(count));
+        for (int i = 0; i < count; ++i) {
+            const Rate& r = rates[i % 3];
+            // 1 h to 5 h with minutes and seconds.
+            Bill(invoice, project, 1 + (i * 7919 % 14400) / 3600.0, r.Task, r.Price);
+        }
+        invoice->ComputeInvoiceEntries(true);
+        const std::vector<double> shares = invoice->ActivityTotals();
+        ASSERT_EQ(shares.size(), size_t(count));
+        qint64 net = 0, details = 0, hours = 0, lineHours = 0;
+        for (const TZentavoInvoiceItem* line : *invoice->Items()) {
+            EXPECT_EQ(Printed(line->Total()), Printed(RoundMoney(line->BilledAmount() * line->Price())));
+            net += Printed(line->Total());
+            lineHours += Printed(line->BilledAmount());
+            qint64 copies = 0;
+            for (int i = 0; i < count; ++i) {
+                const TZentavoInvoiceActivity* copy = invoice->Activities()->Items(i);
+                if (copy->Task() != line->Task())
+                    continue;
+                EXPECT_NEAR(shares[size_t(i)], copy->BilledAmount() * copy->Price(), 0.01 + 1e-9);
+                EXPECT_EQ(copy->BilledAmount(), RoundHours(copy->Amount()));
+                copies += Printed(shares[size_t(i)]);
+            }
+            EXPECT_EQ(copies, Printed(line->Total())) << line->Task().toStdString();
+        }
+        for (int i = 0; i < count; ++i) {
+            details += Printed(shares[size_t(i)]);
+            hours += Printed(invoice->Activities()->Items(i)->BilledAmount());
+        }
+        EXPECT_EQ(details, net);
+        EXPECT_EQ(Printed(invoice->TotalEuroHours()), net);
+        EXPECT_EQ(Printed(invoice->TotalExclVAT()), net);
+        EXPECT_EQ(hours, lineHours);
+        EXPECT_EQ(Printed(invoice->TotalBilledHours()), hours);
+    }
 }
 
 TEST_F(InvoiceTest, ActivitiesFollowTheInvoice)

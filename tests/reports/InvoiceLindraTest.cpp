@@ -1,12 +1,16 @@
 // InvoiceLindra, loaded as the program loads it, drawing through a recording callback with
 // fixed fake metrics; and one page through the real host and fonts.
 
+#include "../model/RootFixture.h"
 #include "RecordingPaintDevice.h"
 
 #include "platform/FontSubstitution.h"
 #include "platform/core/DateText.h"
+#include "model/Invoices.h"
 #include "platform/core/FormatSettings.h"
+#include "platform/core/NumberText.h"
 #include "plugins/invoice/InvoiceLindra.h"
+#include "reports/printing/InvoiceRenderData.h"
 #include "reports/printing/ZentavoPrintTemplates.h"
 #include "storage/TreeFiler.h"
 
@@ -22,6 +26,7 @@
 #include <dlfcn.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
 
 namespace {
@@ -321,6 +326,20 @@ TEST_F(InvoiceLindraTest, ColumnTable)
     TInvoiceLindra::ComputeColumns(100, 1000, 1, act, item);
     EXPECT_EQ(act[6].Left, 1000);
     EXPECT_EQ(act[0].Right, 250);
+
+    // A column narrower than its widest figure widens to the left, the columns beside it move
+    // along and the description gives the room, down to its least width.
+    const int need[7] = {0, 0, 0, 0, 0, 0, 150};
+    const int huge[7] = {0, 0, 0, 0, 0, 0, 1000};
+    TInvoiceLindra::ComputeColumns(0, 1000, 1, act, item);
+    TInvoiceLindra::WidenColumns(act, need, 1, 100);
+    EXPECT_EQ(cols(act, -1), QStringLiteral("0-150 150-350 370-470 490-590 610-710 730-830 850-1000"));
+    TInvoiceLindra::ComputeColumns(0, 1000, 1, act, item);
+    TInvoiceLindra::WidenColumns(act, huge, 1, 100);
+    EXPECT_EQ(cols(act, -1), QStringLiteral("0-150 150-250 270-370 390-490 510-610 630-730 750-1000"));
+    TInvoiceLindra::ComputeColumns(0, 1000, 0, act, item);
+    TInvoiceLindra::WidenColumns(item, need, 0, 100);
+    EXPECT_EQ(cols(item, 5), QStringLiteral("0-350 370-470 490-590 610-710 730-830 850-1000"));
 }
 
 TEST_F(InvoiceLindraTest, ManyRowsPaginateWithoutRunningUnderTheFoot)
@@ -605,38 +624,67 @@ TEST(InvoiceLindraHost, PaymentLinesStackAtTheFootOfEveryPage)
     TZentavoTemplate::SetTemplatesFolder(QString());
 }
 
+// Counts Text in Page's texts read in drawing order, a whole word at its start.
+int Occurrences(const QString& Page, const QString& Text)
+{
+    const QRegularExpression re(QStringLiteral("(?<!\\w)") + QRegularExpression::escape(Text.simplified()));
+    int n = 0;
+    for (auto it = re.globalMatch(Page); it.hasNext(); it.next())
+        ++n;
+    return n;
+}
+
 // The longest texts in every column, block and header line, and figures as wide as an invoice
-// gets: on every page of every layout no two texts overlap and none leaves the print area.
-TEST(InvoiceLindraHost, LongestTextsNeverOverprint)
+// gets: on every page of every layout no two texts overlap and none leaves the print area; every
+// text a client needs is on the page in full, wrapped within its column, and the figures keep
+// the size of their row.
+TEST(InvoiceLindraHost, LongestTextsWrapAndNeverOverprint)
 {
     const int index = LoadLindraThroughTheHost();
     ASSERT_GE(index, 0);
-    const QString longText = QStringLiteral("deploy write support test write design review release ").repeated(4);
-    const auto set = [&](TTreeFilerNode* Node, const QString& Key) { Node->WriteString(Key, Key + QLatin1Char(' ') + longText); };
+    // Rows and payment lines of 230 characters; header lines of 110, as long as a name or an
+    // address gets.
+    const QString words = QStringLiteral("deploy write support test write design review release ");
+    const QString longText = words.repeated(4);
+    const auto text = [&](const QString& Key) { return Key + QLatin1Char(' ') + longText; };
+    const auto line = [&](const QString& Key) { return Key + QLatin1Char(' ') + words.repeated(2); };
     const QRect print(41, 58, 745, 1053);
+    const QStringList header = {"ClientName", "ClientAddress", "ClientAddress2", "Company", "Representative",
+                                "Address1", "Address2", "TaxID", "Phone"};
+    const QStringList payment = {"PayA", "PayB", "PayC", "PayD", "PayE", "PayF", "PayG"};
     for (const auto& [layout, vat] : {std::pair{2, 1}, std::pair{1, 0}, std::pair{0, 2}, std::pair{2, 0}}) {
         SCOPED_TRACE(QStringLiteral("layout %1, VAT %2").arg(layout).arg(vat).toStdString());
         auto data = InvoiceData(layout, vat, 57, 12, 12);
-        for (const char* key : {"Number", "ClientName", "ClientAddress", "ClientAddress2", "Company", "Representative",
-                                "Address1", "Address2", "TaxID", "Phone"})
-            set(data.get(), QString::fromLatin1(key));
+        for (const QString& key : header)
+            data->WriteString(key, line(key));
         data->WriteString(QStringLiteral("Currency"), QStringLiteral("CHF"));
-        data->WriteString(QStringLiteral("Memo"), longText + QStringLiteral("\r\n") + longText);
-        data->WriteString(QStringLiteral("PaymentInformation"), longText + QLatin1Char('|') + longText + QStringLiteral("\r\n")
-                                                                   + longText + QLatin1Char('|') + longText + QLatin1Char('|') + longText
-                                                                   + QStringLiteral("\r\nshort|") + longText);
-        for (const QString list : {QStringLiteral("Activity"), QStringLiteral("Summary"), QStringLiteral("Item")})
+        data->WriteString(QStringLiteral("Memo"), line(QStringLiteral("MemoA")) + QStringLiteral("\r\n") + line(QStringLiteral("MemoB")));
+        data->WriteString(QStringLiteral("PaymentInformation"),
+                          text("PayA") + QLatin1Char('|') + text("PayB") + QStringLiteral("\r\n") + text("PayC") + QLatin1Char('|')
+                              + text("PayD") + QLatin1Char('|') + text("PayE") + QStringLiteral("\r\nPayF|") + text("PayG"));
+        int rows[3] = {};  // rows drawn with a description, a task, a unit
+        for (const QString& list : {QStringLiteral("Activity"), QStringLiteral("Summary"), QStringLiteral("Item")}) {
+            // Details print with layouts 1 and 2, the summary with 0 and 2.
+            const bool drawn = list == QStringLiteral("Item") || (list == QStringLiteral("Activity") ? layout != 0 : layout != 1);
             for (int i = 0; i <= data->GetNodesMax(list); ++i) {
                 TTreeFilerNode* row = data->GetNodes(list, i);
-                for (const char* key : {"Description", "Task", "ItemUnit"})
-                    if (row->NodeExists(QString::fromLatin1(key)) && !row->ReadString(QString::fromLatin1(key), QString()).isEmpty())
-                        set(row, QString::fromLatin1(key));
+                const bool task = !row->ReadString(QStringLiteral("Task"), QString()).isEmpty();
+                int k = 0;
+                for (const char* key : {"Description", "Task", "ItemUnit"}) {
+                    const QString name = QString::fromLatin1(key);
+                    if (row->NodeExists(name) && !row->ReadString(name, QString()).isEmpty()) {
+                        row->WriteString(name, text(name));
+                        rows[k] += drawn && (k == 0 || task);
+                    }
+                    ++k;
+                }
                 for (const char* key : {"Hours", "Amount", "Price", "Total"})
                     if (row->NodeExists(QString::fromLatin1(key)))
                         row->WriteDouble(QString::fromLatin1(key), 12345678.91);
                 if (row->NodeExists(QStringLiteral("VAT")))
                     row->WriteDouble(QStringLiteral("VAT"), 0.215);
             }
+        }
         for (const char* key : {"TotalExclVAT", "TotalVAT", "TotalIncVAT", "TotalHours", "TotalEuroHours"})
             data->WriteDouble(QString::fromLatin1(key), 123456789.12);
         TZentavoTemplate renderer(index, data.get());
@@ -644,23 +692,232 @@ TEST(InvoiceLindraHost, LongestTextsNeverOverprint)
         std::vector<std::unique_ptr<TRecordingPaintDevice>> devices;
         const int pages = RecordPages(renderer, print, devices);
         EXPECT_GE(pages, layout == 0 ? 1 : 3);
-        bool cut = false, figures = false;
+        QString all;
+        int figures = 0;
         for (int p = 0; p < pages; ++p) {
             SCOPED_TRACE(p);
             const auto& texts = devices[size_t(p)]->Engine().Texts;
             ExpectNoTextOverlaps(texts, print);
+            QString page;
             for (const TRecordedText& t : texts) {
-                cut = cut || t.Text.endsWith(QChar(0x2026));
-                // Figures are never cut: they are set smaller instead.
-                figures = figures || t.Text.contains(QStringLiteral("12345678")) || t.Text.contains(QStringLiteral("123456789"));
-                EXPECT_FALSE(t.Text.contains(QRegularExpression(QStringLiteral("^\\d[\\d.,]*\u2026$")))) << t.Text.toStdString();
+                page += t.Text + QLatin1Char(' ');
+                // Only the invoice number in the title bar gives way to the date.
+                if (!t.Text.startsWith(QStringLiteral("INVOICE ")) && !t.Text.startsWith(QStringLiteral("DETAILS "))) {
+                    EXPECT_FALSE(t.Text.endsWith(QChar(0x2026))) << t.Text.toStdString();
+                }
+                if (!t.Text.contains(QStringLiteral("12345678")))
+                    continue;
+                // A figure has the size of the texts beside it.
+                ++figures;
+                for (const TRecordedText& other : texts) {
+                    if (std::abs(other.Baseline.y() - t.Baseline.y()) < 0.5 && other.Text.startsWith(QStringLiteral("Description"))) {
+                        EXPECT_EQ(other.Font.pixelSize(), t.Font.pixelSize()) << t.Text.toStdString();
+                    }
+                }
             }
+            page = page.simplified();
+            for (const QString& key : header)
+                EXPECT_EQ(Occurrences(page, line(key)), 1) << key.toStdString();
+            for (const QString& key : payment)
+                EXPECT_EQ(Occurrences(page, key == QStringLiteral("PayF") ? key : text(key)), 1) << key.toStdString();
+            for (const QString& key : {QStringLiteral("MemoA"), QStringLiteral("MemoB")})
+                EXPECT_EQ(Occurrences(page, line(key)), 1) << key.toStdString();
+            all += page + QLatin1Char(' ');
         }
-        EXPECT_TRUE(cut);
-        EXPECT_TRUE(figures);
+        // A row taller than a page's room goes on on the next page: every word of every cell is
+        // printed once, as are the header and payment lines on every page.
+        EXPECT_EQ(Occurrences(all, QStringLiteral("Description deploy")), rows[0]);
+        EXPECT_EQ(Occurrences(all, QStringLiteral("Task deploy")), rows[1]);
+        EXPECT_EQ(Occurrences(all, QStringLiteral("ItemUnit deploy")), rows[2]);
+        const int perPage = 4 * 6 + 2 * (int(header.size()) + 2);  // six long payment parts, header and memo
+        EXPECT_EQ(Occurrences(all, QStringLiteral("deploy")), 4 * (rows[0] + rows[1] + rows[2]) + perPage * pages);
+        EXPECT_GT(figures, 0);
     }
     TZentavoTemplate::UnloadLibrary();
     TZentavoTemplate::SetTemplatesFolder(QString());
+}
+
+// ---- the figures a client checks by hand --------------------------------------------------------
+
+// The texts of one page by baseline, left to right: the lines of the page as a reader sees them.
+std::map<int, std::vector<const TRecordedText*>> PrintedLines(const std::vector<TRecordedText>& Texts)
+{
+    std::map<int, std::vector<const TRecordedText*>> lines;
+    for (const TRecordedText& t : Texts)
+        if (!t.Text.trimmed().isEmpty())
+            lines[int(std::lround(t.Baseline.y()))].push_back(&t);
+    for (auto& [y, texts] : lines)
+        std::sort(texts.begin(), texts.end(), [](const auto* a, const auto* b) { return a->Baseline.x() < b->Baseline.x(); });
+    return lines;
+}
+
+// A printed figure (not a percentage) in the machine's decimal form.
+bool PrintedNumber(const QString& Text, double& Value)
+{
+    static const TFormatSettings machine = TFormatSettings::FromLocale(QLocale::system());
+    return !Text.contains(QLatin1Char('%')) && TryStrToFloat(Text, Value, machine);
+}
+
+class InvoiceFiguresTest : public RootTest
+{
+protected:
+    void SetUp() override
+    {
+        RootTest::SetUp();
+        TreeFilerUTF8Mode = true;
+        fIndex = LoadLindraThroughTheHost();
+        ASSERT_GE(fIndex, 0);
+        root->SetCurrency(QStringLiteral("£"));
+        project = AddProject(QStringLiteral("Harbour"));
+    }
+    void TearDown() override
+    {
+        TZentavoTemplate::UnloadLibrary();
+        TZentavoTemplate::SetTemplatesFolder(QString());
+        RootTest::TearDown();
+    }
+
+    // Every page of the invoice in one layout, with the VAT column.
+    std::vector<std::unique_ptr<TRecordingPaintDevice>> Render(TZentavoInvoice* Invoice, int Layout, int VAT = 1)
+    {
+        auto data = TTreeFilerNode::Create();
+        FillInvoiceRenderData(data.get(), Invoice);
+        data->WriteInteger(QStringLiteral("InvoiceLayout"), Layout);
+        data->WriteInteger(QStringLiteral("VATOptions"), VAT);
+        TZentavoTemplate renderer(fIndex, data.get());
+        EXPECT_TRUE(renderer.InitializeTemplate());
+        std::vector<std::unique_ptr<TRecordingPaintDevice>> devices;
+        RecordPages(renderer, QRect(41, 58, 745, 1053), devices);
+        return devices;
+    }
+
+    int fIndex = -1;
+    TZentavoProject* project = nullptr;
+};
+
+// Invoices of one and a hundred activities at three VAT rates, prices of three decimals and
+// durations with seconds, plus an amount line, in the three layouts: on every page each table
+// row's hours x price gives its amount (a detail row to within the cent the line's rounding
+// leaves it), the rows of each table add up to the totals printed under them, the VAT is taken
+// per rate from the printed net and the gross is net plus VAT, the same figures on every page.
+TEST_F(InvoiceFiguresTest, PrintedLinesAddUpAndMultiplyInEveryLayout)
+{
+    struct Rate
+    {
+        const char* Task;
+        double Price, VAT;
+    };
+    const Rate rates[] = {{"Consulting", 75.125, 0.2}, {"Meet & Greet", 39.995, 0.05}, {"Travel", 60.5, 0}};
+    for (const Rate& r : rates) {
+        TZentavoTask* t = root->Tasks()->Add(QString::fromLatin1(r.Task));
+        t->SetPrice(r.Price);
+        t->SetVAT(r.VAT);
+    }
+    for (const int count : {1, 100}) {
+        TZentavoInvoice* invoice = root->Invoices()->AddNew(QStringLiteral("INV-%1").arg(count));
+        for (int i = 0; i < count; ++i) {
+            const Rate& r = rates[i % 3];
+            TZentavoActivity* a = AddEntry(project, clock - 40 + i * 0.3, 1 + (i * 7919 % 14400) / 3600.0,
+                                           QString::fromLatin1(r.Task), r.Price);
+            a->SetDescription(QStringLiteral("Work package"));
+            a->SetInvoiceNumber(invoice->Number());
+            invoice->Activities()->AddActivity(*a);
+        }
+        invoice->ComputeInvoiceEntries(true);
+        TZentavoInvoiceItem* extra = invoice->Items()->Add();
+        extra->SetItemType(iiuAmount);
+        extra->SetItemUnit(QStringLiteral("pcs"));
+        extra->SetDescription(QStringLiteral("Licences"));
+        extra->SetTask(QStringLiteral("Travel"));
+        extra->SetAmount(2.5);
+        extra->SetPrice(12.345);
+        extra->SetVAT(0.05);
+
+        for (const int layout : {0, 1, 2}) {
+            SCOPED_TRACE(QStringLiteral("%1 activities, layout %2").arg(count).arg(layout).toStdString());
+            const auto pages = Render(invoice, layout);
+            ASSERT_FALSE(pages.empty());
+            // Sums over the tables of the invoice part and of the details part, in cents.
+            qint64 invoiceRows = 0, detailRows = 0, detailHours = 0, summaryHours = 0;
+            std::map<int, qint64> perRate;  // net by VAT rate in tenths of a percent
+            qint64 net = -1, vat = -1, gross = -1, hoursTotal = -1, detailsTotal = -1;
+            int rows = 0;
+            for (const auto& page : pages) {
+                bool details = false;
+                for (const auto& [y, line] : PrintedLines(page->Engine().Texts)) {
+                    if (line.front()->Text.startsWith(QStringLiteral("DETAILS ")))
+                        details = true;
+                    std::vector<double> figures;
+                    double rate = -1;
+                    bool dated = false;
+                    for (const TRecordedText* t : line) {
+                        double v = 0;
+                        if (t->Text.endsWith(QLatin1Char('%')))
+                            PrintedNumber(t->Text.chopped(1), rate);
+                        else if (PrintedNumber(t->Text, v))
+                            figures.push_back(v);
+                        dated = dated || t->Text.contains(QRegularExpression(QStringLiteral("^\\d+\\D\\d+\\D\\d+$")));
+                    }
+                    const QString label = line.front()->Text;
+                    const auto expectSame = [&](qint64& seen, double value) {
+                        const qint64 cents = std::llround(value * 100);
+                        if (seen >= 0) {
+                            EXPECT_EQ(cents, seen) << label.toStdString();
+                        }
+                        seen = cents;
+                    };
+                    if (label == QStringLiteral("Total excl VAT: ")) {
+                        ASSERT_EQ(figures.size(), 1u);
+                        expectSame(net, figures[0]);
+                    } else if (label == QStringLiteral("Total VAT: ")) {
+                        expectSame(vat, figures.at(0));
+                    } else if (label == QStringLiteral("Total incl VAT: ")) {
+                        expectSame(gross, figures.at(0));
+                    } else if (rate >= 0) {
+                        // A table row: quantity, price, amount.
+                        ASSERT_EQ(figures.size(), 3u) << label.toStdString();
+                        ++rows;
+                        const qint64 amount = std::llround(figures[2] * 100);
+                        const qint64 product = std::llround(RoundMoney(figures[0] * figures[1]) * 100);
+                        if (dated) {
+                            EXPECT_LE(std::abs(amount - product), 1) << label.toStdString();
+                        } else {
+                            EXPECT_EQ(amount, product) << label.toStdString() << " " << figures[0] << " x " << figures[1];
+                        }
+                        if (details) {
+                            detailRows += amount;
+                            detailHours += std::llround(figures[0] * 100);
+                        } else {
+                            invoiceRows += amount;
+                            perRate[int(std::lround(rate * 10))] += amount;
+                            if (label != QStringLiteral("Licences"))
+                                summaryHours += std::llround(figures[0] * 100);
+                        }
+                    } else if (details && figures.size() == 2) {
+                        expectSame(hoursTotal, figures[0]);
+                        expectSame(detailsTotal, figures[1]);
+                    }
+                }
+            }
+            const int summaries = int(invoice->Items()->Count()) - 1;
+            EXPECT_EQ(rows, (layout == 1 ? count : summaries) + 1 + (layout == 2 ? count : 0));
+            // Every table adds up to what is printed under it.
+            EXPECT_EQ(invoiceRows, net);
+            qint64 vatByRate = 0;
+            for (const auto& [rate, cents] : perRate)
+                vatByRate += std::llround(RoundMoney(double(cents) / 100 * rate / 1000) * 100);
+            EXPECT_EQ(vat, vatByRate);
+            EXPECT_EQ(gross, net + vat);
+            EXPECT_EQ(net, std::llround(invoice->TotalExclVAT() * 100));
+            EXPECT_EQ(vat, std::llround(invoice->TotalVAT() * 100));
+            if (layout == 2) {
+                EXPECT_EQ(detailRows, detailsTotal);
+                EXPECT_EQ(detailsTotal, net - std::llround(extra->Total() * 100));
+                EXPECT_EQ(detailHours, hoursTotal);
+                EXPECT_EQ(summaryHours, hoursTotal);
+            }
+        }
+    }
 }
 
 }  // namespace

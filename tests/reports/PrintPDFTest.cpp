@@ -19,6 +19,11 @@ TEST(PrintPDF, InvoiceThroughLindra)
     ASSERT_GE(index, 0);
     auto data = InvoiceTree();
     data->WriteInteger(QStringLiteral("InvoiceLayout"), 0);  // summary only: one page
+    // Words a font would set with "ti", "fi", "fl" and "ffi" ligatures; the task wraps in its
+    // column.
+    const QStringList words = {"Description", "Consulting", "fifty", "flights", "office", "Meet &", "Greet"};
+    data->GetNodes(QStringLiteral("Summary"), 0)->WriteString(QStringLiteral("Description"), QStringLiteral("Consulting: fifty flights, office"));
+    data->GetNodes(QStringLiteral("Summary"), 0)->WriteString(QStringLiteral("Task"), QStringLiteral("Meet & Greet"));
     TZentavoTemplate renderer(index, data.get());
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("Invoice 2026-042.pdf"));
@@ -43,6 +48,9 @@ TEST(PrintPDF, InvoiceThroughLindra)
     EXPECT_GT(client, number) << text.toStdString();
     EXPECT_GT(inc, excl) << text.toStdString();
     EXPECT_GE(excl, 0) << text.toStdString();
+    // The text layer holds the words as written.
+    for (const QString& word : words)
+        EXPECT_TRUE(text.contains(word)) << word.toStdString() << "\n" << text.toStdString();
 
     // Every font is embedded.
     const QStringList fonts = Tool(QStringLiteral("pdffonts"), {file}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
