@@ -66,7 +66,7 @@ bool TZentavoMainForm::ImportActivities()
             tree = ExchangeFile::Read(fileName, reading);
         } catch (const Exception& e) {
             // Nothing is changed by a file that does not read.
-            progress.reset();
+            progress.hide();
             GridDialogs().ShowWarning(this, e.Message());
             return false;
         }

@@ -1048,3 +1048,26 @@ TEST_F(FloatingTest, AFourDigitHourTotalFitsItsRow)
         EXPECT_LE(name->Baseline.x() + QFontMetricsF(name->Font, &device).horizontalAdvance(name->Text), shownTotal->Baseline.x());
     }
 }
+
+// The header's total is drawn whole in both layouts, however long, and follows a change of layout.
+TEST_F(FloatingTest, ALongHeaderTotalIsDrawnWhole)
+{
+    AddEntry(AddProject("Alpha"), clock, 1028 + 25 / 60.0, "Work", 59);
+    root->SetShowPrices(true);
+    root->Execute();
+    for (const TZtavLayout layout : {ptlDefault, ptlCompact}) {
+        SCOPED_TRACE(layout == ptlDefault ? "default" : "compact");
+        fw->SetLayout(layout);
+        const QString total = root->GetTotalStr(layout);
+        ASSERT_TRUE(total.startsWith("1028 hours 25 min")) << total.toStdString();
+        TScreenRecording device(form->width(), form->height());
+        {
+            QPainter painter(&device);
+            form->render(&painter);
+        }
+        const auto& texts = device.Engine().Texts;
+        const auto drawn = std::find_if(texts.begin(), texts.end(), [&](const TRecordedText& t) { return t.Text == total; });
+        ASSERT_NE(drawn, texts.end()) << "the header's total is cut";
+        EXPECT_LE(drawn->Baseline.x() + QFontMetricsF(drawn->Font, &device).horizontalAdvance(total), form->width());
+    }
+}
