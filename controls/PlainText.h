@@ -2,8 +2,6 @@
 
 #include <QString>
 
-class QLabel;
-
 // Names, descriptions and file names show as written: Qt reads a text with "<" as markup where
 // it guesses the format (labels, message boxes, tool tips).
 
