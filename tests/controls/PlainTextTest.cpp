@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTextDocument>
 #include <QTimer>
+#include <QToolTip>
 
 namespace {
 
@@ -65,4 +67,21 @@ TEST(PlainTextTest, LabelsShowPlainTextUnlessSetUpForLinks)
     QMessageBox::information(nullptr, QString(), kName);
     EXPECT_EQ(format, Qt::PlainText);
     EXPECT_EQ(text, kName);
+}
+
+// A tool tip that would read as markup shows as written; a plain one takes the usual way.
+TEST(PlainTextTest, ToolTipsShowAsWritten)
+{
+    InstallPlainTextLabels();
+    QWidget w;
+    w.resize(100, 30);
+    w.show();
+    for (const QString& tip : {kName, QStringLiteral("Plain & simple")}) {
+        w.setToolTip(tip);
+        QHelpEvent e(QEvent::ToolTip, QPoint(5, 5), w.mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(&w, &e);
+        ASSERT_TRUE(QToolTip::isVisible()) << tip.toStdString();
+        EXPECT_EQ(Shown(QToolTip::text()), tip);
+        QToolTip::hideText();
+    }
 }
