@@ -13,6 +13,7 @@
 #include "cloud/sync/ZentavoCloud.h"
 #include "cloud/ui/WaitDialog.h"
 #include "controls/DialogFit.h"
+#include "controls/PlainText.h"
 #include "controls/QuickHelpIntro.h"
 #include "controls/paint/AeroPaint.h"
 #include "controls/paint/DPIScaling.h"
@@ -70,6 +71,8 @@ void ZentavoStartupSettings()
     AeroPaintMode = 2;
     // The introduction tour exists before any window adds its steps.
     QuickHelpIntro();
+    // Names and file names in labels and message boxes show as written, never as markup.
+    InstallPlainTextLabels();
     TCrashReportSettings& report = CrashReportSettings();
     report.LogFile = QDir(GetSettingsFolder()).filePath(QStringLiteral("Exception.log"));
     report.Title = QStringLiteral("Zentavo Error Report");

@@ -1,4 +1,5 @@
 #include "controls/QuickHelpBalloon.h"
+#include "controls/PlainText.h"
 
 #include "platform/ImageList.h"
 
@@ -201,7 +202,7 @@ void ShowApplicationHint(const QPoint& GlobalPos, const QString& Hint, QWidget* 
     // The platform's tooltip: the header after the message.
     const THintText t = SplitHintText(Hint);
     const QString text = t.HasHeader && !t.Header.isEmpty() ? t.Header + QLatin1Char('\n') + t.Message : t.Message;
-    QToolTip::showText(GlobalPos, text, Widget, Rect.isValid() ? Rect : QRect(), HidePause > 0 ? HidePause : -1);
+    QToolTip::showText(GlobalPos, ShownAsWritten(text), Widget, Rect.isValid() ? Rect : QRect(), HidePause > 0 ? HidePause : -1);
 }
 
 void HideApplicationHint()

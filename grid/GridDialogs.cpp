@@ -22,6 +22,20 @@ QString Lines(const QString& text)
     return t;
 }
 
+// Names and file names in the text show as written, never as markup.
+QMessageBox::StandardButton Ask(QWidget* Parent, QMessageBox::Icon Icon, const QString& Text,
+                                QMessageBox::StandardButtons Buttons,
+                                QMessageBox::StandardButton Default = QMessageBox::NoButton)
+{
+    QMessageBox box(Icon, QString(), Lines(Text), Buttons, Parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(Default);
+    box.exec();
+    const auto answer = box.standardButton(box.clickedButton());
+    // Closing the box is its escape button's answer.
+    return answer != QMessageBox::NoButton ? answer : box.standardButton(box.escapeButton());
+}
+
 }  // namespace
 
 TGridDialogs& GridDialogs()
@@ -38,22 +52,21 @@ TGridDialogs* SetGridDialogs(TGridDialogs* Dialogs)
 
 TGridDialogs::TAnswer TGridDialogs::AskYesNoCancel(QWidget* Parent, const QString& Text)
 {
-    const auto b = QMessageBox::question(Parent, QString(), Lines(Text),
-                                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    const auto b = Ask(Parent, QMessageBox::Question, Text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                       QMessageBox::Yes);
     return b == QMessageBox::Yes ? gaYes : b == QMessageBox::No ? gaNo : gaCancel;
 }
 
 TGridDialogs::TAnswer TGridDialogs::AskYesNo(QWidget* Parent, const QString& Text, TAnswer Default)
 {
-    const auto b = QMessageBox::question(Parent, QString(), Lines(Text), QMessageBox::Yes | QMessageBox::No,
-                                         Default == gaNo ? QMessageBox::No : QMessageBox::Yes);
+    const auto b = Ask(Parent, QMessageBox::Question, Text, QMessageBox::Yes | QMessageBox::No,
+                       Default == gaNo ? QMessageBox::No : QMessageBox::Yes);
     return b == QMessageBox::Yes ? gaYes : gaNo;
 }
 
 TGridDialogs::TAnswer TGridDialogs::AskOkCancel(QWidget* Parent, const QString& Text)
 {
-    const auto b = QMessageBox::question(Parent, QString(), Lines(Text), QMessageBox::Ok | QMessageBox::Cancel,
-                                         QMessageBox::Ok);
+    const auto b = Ask(Parent, QMessageBox::Question, Text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
     return b == QMessageBox::Ok ? gaYes : gaCancel;
 }
 
@@ -68,12 +81,12 @@ bool TGridDialogs::InputMasked(QWidget* Parent, const QString& Caption, const QS
 
 void TGridDialogs::ShowMessage(QWidget* Parent, const QString& Text)
 {
-    QMessageBox::information(Parent, QString(), Lines(Text));
+    Ask(Parent, QMessageBox::Information, Text, QMessageBox::Ok);
 }
 
 void TGridDialogs::ShowWarning(QWidget* Parent, const QString& Text)
 {
-    QMessageBox::warning(Parent, QString(), Lines(Text));
+    Ask(Parent, QMessageBox::Warning, Text, QMessageBox::Ok);
 }
 
 bool TGridDialogs::InputQuery(QWidget* Parent, const QString& Caption, const QString& Prompt, QString& Value)

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QRawFont>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -145,17 +146,19 @@ void TProjectData::Draw(QPainter& aCanvas, const QRect& aRect, TZtavLayout aLayo
         else
             DrawZTAVIcon(aCanvas, picX, picY, 16, projectColor);
 
+        // The total is never cut (a four-digit hour count included): when it is wider than its
+        // column it takes the room it needs from the name, which ends where the total begins.
+        const QString total = GetTotalTimeStr(aLayout);
+        const int totalRight = aLayout == ptlDefault ? R - s(21) : R - s(26);
+        const int totalWidth = int(std::ceil(QFontMetricsF(regular, aCanvas.device()).horizontalAdvance(total)));
+        const int totalLeft = std::min(aLayout == ptlDefault ? R - s(80) : R - s(40), totalRight - totalWidth);
+        const int textBottom = T + s(5) + lineHeight;
         aCanvas.setPen(ColorToQColor(kNameColor));
         aCanvas.setFont(bold);
-        // The name ends where the total begins.
-        const int nameRight = aLayout == ptlDefault ? R - s(80) : R - s(40);
-        const int textBottom = T + s(5) + lineHeight;
-        DrawEllipsisText(aCanvas, RectLTRB(L + s(34) + iconSize, T + s(5), nameRight, textBottom), Name());
+        DrawEllipsisText(aCanvas, RectLTRB(L + s(34) + iconSize, T + s(5), totalLeft, textBottom), Name());
 
         aCanvas.setFont(regular);
-        const QRect totalRect = aLayout == ptlDefault ? RectLTRB(R - s(80), T + s(5), R - s(21), textBottom)
-                                                      : RectLTRB(R - s(40), T + s(5), R - s(26), textBottom);
-        DrawEllipsisText(aCanvas, totalRect, GetTotalTimeStr(aLayout));
+        DrawEllipsisText(aCanvas, RectLTRB(totalLeft, T + s(5), totalRight, textBottom), total);
 
         QString menu = QStringLiteral("HAMBURGER1");
         if (aLayout == ptlDefault)

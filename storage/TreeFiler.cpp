@@ -126,10 +126,21 @@ QString StoredForm(const QString& Text)
 
 QString ReadForm(const QString& Stored)
 {
-    if (!Stored.contains(kStoredLineBreak))
+    const qsizetype breaks = Stored.count(kStoredLineBreak);
+    if (breaks == 0)
         return Stored;
-    QString out = Stored;
-    out.replace(kStoredLineBreak, QLatin1String("\r\n"));
+    // Built in one pass: replacing in place moves the rest of the text at every break, which
+    // takes minutes for a text of many megabytes.
+    QString out(Stored.size() + breaks, Qt::Uninitialized);
+    QChar* o = out.data();
+    for (const QChar c : Stored) {
+        if (c == kStoredLineBreak) {
+            *o++ = QLatin1Char('\r');
+            *o++ = QLatin1Char('\n');
+        } else {
+            *o++ = c;
+        }
+    }
     return out;
 }
 

@@ -187,9 +187,7 @@ public:
             PutString(stored);
             return;
         }
-        QString s = stored.toString();
-        s.replace(QChar(kStoredLineBreak), QLatin1String("\r\n"));
-        PutString(s);
+        PutString(ReadForm(stored.toString()));
     }
     // Room for n bytes that the caller fills.
     char* Room(size_t n) { return fOut.Grow(n); }

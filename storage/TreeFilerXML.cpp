@@ -569,6 +569,8 @@ bool TXMLTokenizer::Fill()
     if (fTotalRead > MaxInputSize)
         ErrorStr(QStringLiteral("The document is larger than 1 GiB"));
     fBufEnd += n;
+    if (OnRead && !OnRead(fTotalRead))
+        throw EParserError(QStringLiteral("Reading was cancelled"));
     return true;
 }
 
@@ -1407,12 +1409,23 @@ bool TTreeFilerNode::LoadFromXML(const QString& FileName, bool StrictXML)
 
 bool TTreeFilerNode::LoadWellFormedXML(const QString& FileName)
 {
+    return ::LoadWellFormedXML(*this, FileName, {});
+}
+
+bool LoadWellFormedXML(TTreeFilerNode& Node, const QString& FileName, const TXMLReadProgress& Progress)
+{
     return Guarded([&] {
         QFile f(FileName);
         if (!f.open(QIODevice::ReadOnly))
             throw ETreeFilerNodeError(QStringLiteral("Cannot open ") + FileName + QStringLiteral(": ") + f.errorString());
+        const qint64 size = f.size();
         // Tree mode, and the document must read as UTF-8 text (the writer's only form).
-        LoadTree(*this, false, [&] { return std::make_unique<TXMLTokenizer>(f); }, true);
+        LoadTree(Node, false, [&] {
+            auto tok = std::make_unique<TXMLTokenizer>(f);
+            if (Progress)
+                tok->OnRead = [&Progress, size](qint64 BytesRead) { return Progress(BytesRead, std::max(size, BytesRead)); };
+            return tok;
+        }, true);
     });
 }
 

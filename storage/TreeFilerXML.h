@@ -12,10 +12,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 class QIODevice;
+class TTreeFilerNode;
 
 enum TXMLTokenKind : int {
     xtEndOfInput = 0,
@@ -55,6 +57,9 @@ public:
 
     // Set by the reader for the element being read (xml:space="preserve").
     bool PreserveSpaces = false;
+    // Told the bytes read so far after every read from the stream; False stops the reading
+    // with EParserError.
+    std::function<bool(qint64 BytesRead)> OnRead;
 
 private:
     struct TLargeTag {};
@@ -137,3 +142,8 @@ void XMLAppendEscaped(QByteArray& Out, QByteArrayView Text);
 // set as "%XX" (up to U+00FF) or "%uXXXX" (above).
 QString XMLPercentEncode(const QString& Text);
 QString XMLPercentDecode(const QString& Text);
+
+// TTreeFilerNode::LoadWellFormedXML, telling Progress the bytes read and the file's size as
+// reading goes on; False from Progress stops the reading, which then fails.
+using TXMLReadProgress = std::function<bool(qint64 Done, qint64 Total)>;
+bool LoadWellFormedXML(TTreeFilerNode& Node, const QString& FileName, const TXMLReadProgress& Progress);

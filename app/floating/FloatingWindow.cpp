@@ -427,14 +427,25 @@ void TJvFormDesktopAlert::paintEvent(QPaintEvent*)
     p.setFont(light);
     p.drawText(QPoint(s(42) + boldMetrics.horizontalAdvance(product.left(3)), s(6) + boldMetrics.ascent()),
                product.mid(3));
+    // A long total (four hour digits, a large amount) is not cut: it takes a smaller size and,
+    // when that is not enough, moves below the minimize button to use the header's whole width.
     QFont totals = font();
-    totals.setPointSize(8);
+    int totalTop = s(6) + boldMetrics.height();
+    int totalRoom = qMax(0, w - s(42) - s(28));
+    const auto fits = [&](double Size) {
+        totals.setPointSizeF(Size);
+        return QFontMetricsF(totals, this).horizontalAdvance(fTotalText) <= totalRoom;
+    };
+    if (!fits(8) && !fits(7.5) && !fits(7)) {
+        totalTop = qMax(totalTop, s(34));
+        totalRoom = qMax(0, w - s(42) - s(4));
+        for (double size = 8; !fits(size) && size > 6;)
+            size -= 0.5;
+    }
     p.setFont(totals);
-    const QFontMetrics totalMetrics(totals);
-    const int totalTop = s(6) + boldMetrics.height();
-    p.drawText(QRect(s(42), totalTop, qMax(0, w - s(42) - s(28)), totalMetrics.height()),
-               Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-               totalMetrics.elidedText(fTotalText, Qt::ElideRight, qMax(0, w - s(42) - s(28))));
+    const QFontMetrics totalMetrics(totals, this);
+    p.drawText(QRect(s(42), totalTop, totalRoom, totalMetrics.height()), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+               totalMetrics.elidedText(fTotalText, Qt::ElideRight, totalRoom));
     p.setPen(window);
     p.setBrush(Qt::NoBrush);
     p.drawRect(rect().adjusted(0, 0, -1, -1));
@@ -1103,6 +1114,9 @@ int TDesktopAlertFloatingWindow::Layout() const
 void TDesktopAlertFloatingWindow::SetLayout(int Layout)
 {
     fAlert->Projects()->SetLayout(Layout == ptlCompact ? ptlCompact : (Layout == ptlNone ? ptlNone : ptlDefault));
+    // The header's total depends on the layout (no amount in the compact one).
+    if (TJvFormDesktopAlert* form = Form())
+        form->RefreshHeader();
 }
 
 void TDesktopAlertFloatingWindow::UpdatePosition()

@@ -1372,6 +1372,7 @@ TDataFileAnswer TZentavoMainForm::AskRecovery(const QString& Text)
         return fExternalUI->AskRecovery(Text);
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Zentavo"), QString(Text).replace(QLatin1Char('\r'), QLatin1Char('\n')),
                     QMessageBox::Ok | QMessageBox::Ignore | QMessageBox::Close);
+    box.setTextFormat(Qt::PlainText);
     switch (box.exec())
     {
     case QMessageBox::Ok: return dfaOK;
@@ -1386,6 +1387,7 @@ TDataFileAnswer TZentavoMainForm::AskMissing(const QString& Text)
         return fExternalUI->AskMissing(Text);
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Zentavo"), QString(Text).remove(QLatin1Char('\r')),
                     QMessageBox::Retry | QMessageBox::Ignore | QMessageBox::Close);
+    box.setTextFormat(Qt::PlainText);
     switch (box.exec())
     {
     case QMessageBox::Retry: return dfaRetry;

@@ -8,8 +8,10 @@
 #include "model/Projects.h"
 #include "model/Zentavo.h"
 #include "platform/core/Exception.h"
+#include "platform/core/Format.h"
 
 #include <QFileInfo>
+#include <QProgressDialog>
 
 namespace {
 const QStringList& ExchangeFilters()
@@ -48,12 +50,28 @@ bool TZentavoMainForm::ImportActivities()
     if (!GridDialogs().OpenFileName(this, QStringLiteral("Import Zentavo project"), ExchangeFilters(), fileName))
         return false;
     std::unique_ptr<TTreeFilerNode> tree;
-    try {
-        tree = ExchangeFile::Read(fileName);
-    } catch (const Exception& e) {
-        // Nothing is changed by a file that does not read.
-        GridDialogs().ShowWarning(this, e.Message());
-        return false;
+    {
+        // A large file takes a while: shown after half a second, and it can be cancelled.
+        QProgressDialog progress(Format("Reading \"%s\"...", {QFileInfo(fileName).fileName()}), QStringLiteral("Cancel"), 0, 1000, this);
+        progress.setWindowTitle(QStringLiteral("Import Zentavo project"));
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(500);
+        progress.setAutoClose(false);
+        progress.setAutoReset(false);
+        const auto reading = [&progress](qint64 Done, qint64 Total) {
+            progress.setValue(int(Total > 0 ? Done * 1000 / Total : 0));
+            return !progress.wasCanceled();
+        };
+        try {
+            tree = ExchangeFile::Read(fileName, reading);
+        } catch (const Exception& e) {
+            // Nothing is changed by a file that does not read.
+            progress.hide();
+            GridDialogs().ShowWarning(this, e.Message());
+            return false;
+        }
+        if (!tree)
+            return false;
     }
     const TGridDialogs::TAnswer answer = GridDialogs().AskYesNoCancel(this, QStringLiteral("Import in new project?"));
     if (answer != TGridDialogs::gaYes && answer != TGridDialogs::gaNo)

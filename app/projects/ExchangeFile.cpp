@@ -9,12 +9,15 @@
 #include "platform/core/Format.h"
 #include "platform/core/NumberText.h"
 #include "storage/TreeFiler.h"
+#include "storage/TreeFilerXML.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -97,27 +100,63 @@ bool ReadsAs(TFieldType Type, const QString& Text)
     return false;
 }
 
-// Every entry must read whole before anything is added or changed: each known field as its
-// type, a start on every entry, no identifier twice.
+// An end of 0 is an end not set; any other lies not before the start.
+void CheckTimes(const QString& Where, TDateTime Start, TDateTime End)
+{
+    if (End != 0 && End < Start)
+        throw EConvertError(Format("%s: the end (%s) lies before the start (%s)",
+                                   {Where, FormatDateTime(QStringLiteral("dd-mm-yyyy hh:nn"), End),
+                                    FormatDateTime(QStringLiteral("dd-mm-yyyy hh:nn"), Start)}));
+}
+
+// The writer's name of an entry: "Activity[n]"; -1 for any other name.
+int EntryIndex(const QString& Name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^Activity\\[(\\d{1,9})\\]$"));
+    const QRegularExpressionMatch m = pattern.match(Name);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+// The file must be what the writer writes, whole, before anything is added or changed: an
+// unnamed root of "Activity[n]" entries, each entry a list of fields (never an entry inside an
+// entry), each known field one value of its type, a start on every entry, no description
+// longer than an activity holds, no entry or identifier twice.
 void CheckFields(TTreeFilerNode* Tree)
 {
+    if (!Tree->Name().isEmpty() || Tree->ValueCount() > 0)
+        throw EConvertError(Format("it is no exchange file (its root element is \"%s\")", {Tree->Name().left(40)}));
     QSet<qint64> ids;
+    QSet<int> indexes;
     for (int i = 0; i < Tree->NodeCount(); ++i) {
         const TTreeFilerNode* entry = Tree->NodeByIndex(i);
-        const QString where = entry->Name().isEmpty() ? QStringLiteral("entry %1").arg(i + 1) : entry->Name();
+        const QString where = entry->Name().isEmpty() ? QStringLiteral("entry %1").arg(i + 1) : entry->Name().left(40);
+        const int index = EntryIndex(entry->Name());
+        if (index < 0 || entry->ValueCount() > 0)
+            throw EConvertError(Format("entry %d (\"%s\") is no activity", {i + 1, where}));
+        if (indexes.contains(index))
+            throw EConvertError(Format("%s comes twice", {where}));
+        indexes.insert(index);
         if (!entry->FindNode(QStringLiteral("StartTime")))
             throw EConvertError(Format("%s has no start time", {where}));
         for (int k = 0; k < entry->NodeCount(); ++k) {
             const TTreeFilerNode* field = entry->NodeByIndex(k);
+            if (field->NodeCount() > 0)
+                throw EConvertError(Format("%s holds \"%s\" with elements of its own, which no activity field has",
+                                           {where, field->Name().left(40)}));
             bool known = false;
             const TFieldType type = FieldType(field->Name(), known);
             if (!known)
                 continue;
+            if (field->ValueCount() > 1)
+                throw EConvertError(Format("%s: %s holds more than one value", {where, field->Name()}));
             const QString text = field->ItemExists(0) ? field->AsString() : QString();
             // A status without its type is the older numeric form.
             const TFieldType expected = field->Name() == QLatin1String("Status") && !entry->FindNode(QStringLiteral("StatusType")) ? ftInteger : type;
             if ((expected != ftText && !field->ItemExists(0)) || !ReadsAs(expected, text))
                 throw EConvertError(Format("%s: the value of %s does not read (\"%s\")", {where, field->Name(), text.left(40)}));
+            if (field->Name() == QLatin1String("Description") && text.size() > MaxActivityDescription)
+                throw EConvertError(Format("%s: the description has %d characters, more than the %d an activity holds",
+                                           {where, int(std::min<qsizetype>(text.size(), INT_MAX)), MaxActivityDescription}));
             if (type == ftID) {
                 qint64 id = 0;
                 TryStrToInt64(text, id);
@@ -126,19 +165,28 @@ void CheckFields(TTreeFilerNode* Tree)
                 ids.insert(id);
             }
         }
+        CheckTimes(where, entry->ReadDouble(QStringLiteral("StartTime"), 0), entry->ReadDouble(QStringLiteral("EndTime"), 0));
     }
 }
 
 }  // namespace
 
-std::unique_ptr<TTreeFilerNode> Read(const QString& FileName)
+std::unique_ptr<TTreeFilerNode> Read(const QString& FileName, const TReadProgress& Progress)
 {
     std::unique_ptr<TTreeFilerNode> tree = TTreeFilerNode::Create();
     if (!QFileInfo(FileName).isFile())
         throw EInOutError(RefusalText(FileName, QStringLiteral("it cannot be opened")));
     // Outside input: it must read cleanly as a whole, or nothing of it is used.
-    if (!tree->LoadWellFormedXML(FileName))
+    bool cancelled = false;
+    const auto reading = [&](qint64 Done, qint64 Total) {
+        cancelled = Progress && !Progress(Done, Total);
+        return !cancelled;
+    };
+    if (!LoadWellFormedXML(*tree, FileName, reading)) {
+        if (cancelled)
+            return nullptr;
         throw EParserError(RefusalText(FileName, TreeFilerLastError()));
+    }
     try {
         CheckFields(tree.get());
     } catch (const Exception& e) {
@@ -155,18 +203,32 @@ void ForgetRunning(TTreeFilerNode* Tree)
         Tree->NodeByIndex(i)->DeleteNode(QStringLiteral("Running"));
 }
 
-// Every entry is read once aside before the model is touched, so an entry that does not read
-// raises its reader's error with the model as it was.
-void CheckEntries(TZentavoProject* Selected, TTreeFilerNode* Tree)
+// Every entry is read once aside before the model is touched, as the import will read it (a
+// merged entry starts from the activity it names), so an entry that does not read raises its
+// reader's error with the model as it was. What it comes to is checked as the hour table
+// checks an edit: the end not before the start, a total the data file can carry.
+void CheckEntries(TZentavoProject* Selected, TTreeFilerNode* Tree, bool Merge)
 {
     TZentavoMuteChanges quiet;
     // An entry without an identifier draws one; the real read draws it again.
     TZentavo* root = Selected->Zentavo();
     const quint32 lastID = root ? root->LastID() : 0;
+    QHash<qint64, const TZentavoActivity*> known;
+    if (Merge)
+        for (const TZentavoActivity* a : *Selected->Activities())
+            known.insert(a->ID(), a);
     try {
         for (int i = 0; i < Tree->NodeCount(); ++i) {
+            TTreeFilerNode* entry = Tree->NodeByIndex(i);
             TZentavoActivity scratch(Selected);
-            scratch.ReadFromFiler(Tree->NodeByIndex(i));
+            qint64 id = 0;
+            if (Merge && TryStrToInt64(entry->ReadString(QStringLiteral("ID"), QString()), id))
+                if (const TZentavoActivity* a = known.value(id))
+                    scratch.CopyActivity(*a, true);
+            scratch.ReadFromFiler(entry);
+            CheckTimes(entry->Name(), scratch.StartTime(), scratch.StoredEndTime());
+            if (!IsEnterableNumber(scratch.Euro()))
+                throw EConvertError(Format("%s: the total of this activity would be too large", {entry->Name()}));
         }
     } catch (...) {
         if (root)
@@ -181,7 +243,7 @@ void CheckEntries(TZentavoProject* Selected, TTreeFilerNode* Tree)
 TZentavoProject* ImportAsNewProject(TZentavo& Root, TZentavoProject* Selected, TTreeFilerNode* Tree)
 {
     ForgetRunning(Tree);
-    CheckEntries(Selected, Tree);
+    CheckEntries(Selected, Tree, false);
     TZentavoProject* project = Root.Projects()->Add();
     project->SetUniqueName(Selected->Name() + QStringLiteral(" (imported)"));
     project->SetColor(Selected->Color());
@@ -197,7 +259,7 @@ TZentavoProject* ImportAsNewProject(TZentavo& Root, TZentavoProject* Selected, T
 
 void ImportMerge(TZentavoProject* Selected, TTreeFilerNode* Tree)
 {
-    CheckEntries(Selected, Tree);
+    CheckEntries(Selected, Tree, true);
     Selected->Activities()->SyncFromFiler(Tree);
 }
 

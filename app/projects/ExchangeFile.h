@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -27,18 +28,22 @@ QString SuggestedName(const QString& DataFolder, const QString& ProjectName, TDa
 void Write(const QString& FileName, const std::vector<TZentavoActivity*>& Activities);
 // The message of a refused file: its name and the first fault.
 QString RefusalText(const QString& FileName, const QString& Fault);
-// Reads a file from outside strictly: it must be well-formed tree-storage XML, every entry must
-// have a start and every known field must read as its type. Otherwise raises with
-// RefusalText, and nothing of the file may be used.
-std::unique_ptr<TTreeFilerNode> Read(const QString& FileName);
+// Told the bytes read and the file's size while a file is read; False cancels the reading.
+using TReadProgress = std::function<bool(qint64 Done, qint64 Total)>;
+// Reads a file from outside strictly: it must be well-formed tree-storage XML holding nothing
+// but "Activity[n]" entries of fields; every entry must have a start, every known field must
+// read as its type and a description must fit an activity. Otherwise raises with
+// RefusalText, and nothing of the file may be used. Null when Progress cancelled the reading.
+std::unique_ptr<TTreeFilerNode> Read(const QString& FileName, const TReadProgress& Progress = {});
 
 // A new project named after Selected with " (imported)", made unique, with Selected's colour,
 // picture and archived flag, holding the file's activities in file order. Imported activities
-// never run and have no server identifier. An entry that does not read raises its reader's
-// error before anything is added.
+// never run and have no server identifier. An entry that does not read, ends before it starts
+// or comes to a total too large raises before anything is added.
 TZentavoProject* ImportAsNewProject(TZentavo& Root, TZentavoProject* Selected, TTreeFilerNode* Tree);
 // Adds the activities Selected does not have and updates those it has; an entry that does not
-// read raises its reader's error before anything is changed.
+// read, or whose activity would end before it starts or come to a total too large, raises
+// before anything is changed.
 void ImportMerge(TZentavoProject* Selected, TTreeFilerNode* Tree);
 
 }  // namespace ExchangeFile

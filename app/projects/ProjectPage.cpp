@@ -163,6 +163,7 @@ void TProjectPage::Build(QWidget* Navigation, QWidget* ProjectPage)
         lblWebSite = new QLabel(table);
         lblWebSite->setObjectName(QStringLiteral("lblWebSite"));
         lblWebSite->setText(QStringLiteral("<a href=\"%1\">www.zentavo.com</a>").arg(ProductWebSite()));
+        lblWebSite->setTextFormat(Qt::RichText);
         lblWebSite->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
         connect(lblWebSite, &QLabel::linkActivated, this, [] { BrowseURL(ProductWebSite(), false); });
         btnActions = new QToolButton(table);

@@ -74,6 +74,7 @@ TCloudMenuFrame::TCloudMenuFrame(QWidget* aOwner) : QFrame(aOwner)
     edCloudPassword->setPlaceholderText(QStringLiteral("Enter password"));
     grid->addWidget(edCloudPassword, 1, 1);
     Label36 = new QLabel(QStringLiteral("<a href=\"#\">Lost password</a>"), this);
+    Label36->setTextFormat(Qt::RichText);
     Label36->setCursor(Qt::PointingHandCursor);
     Label36->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     grid->addWidget(Label36, 1, 2);

@@ -223,6 +223,7 @@ void TReportFrame::CreatePage()
     projectRow->addWidget(Label2);
     Label10 = new QLabel(QStringLiteral("<a href=\"#\">Select...</a>"), pnlNavigation);
     Label10->setObjectName(QStringLiteral("Label10"));
+    Label10->setTextFormat(Qt::RichText);
     connect(Label10, &QLabel::linkActivated, this, [this] { LabelProjectSelectClick(); });
     projectRow->addWidget(Label10);
     projectRow->addStretch(1);

@@ -307,11 +307,21 @@ TEST_F(ExchangeFileTest, DamagedFilesAreRefusedWholeAndChangeNothing)
     QByteArray mismatched = good;
     mismatched.replace(good.indexOf("</TaskName>"), 11, "</TaskNime>");
     const qsizetype startLine = good.lastIndexOf("\r\n", at("<StartTime>", 4)) + 2;
+    // The second entry again, nested at the end of the first one.
+    const qsizetype second = good.indexOf("  <NODE Name=\"Activity[1]\">");
+    const qsizetype secondEnd = good.indexOf("  </NODE>\r\n", second) + 11;
+    QByteArray nested = good;
+    nested.insert(second - 11, QByteArray(good.mid(second, secondEnd - second)).replace("Activity[1]", "Activity[7]"));
+    QByteArray otherRoot = good;
+    otherRoot.replace(otherRoot.indexOf("<NODE>"), 6, "<Backup>");
+    otherRoot.replace(otherRoot.lastIndexOf("</NODE>"), 7, "</Backup>");
+    const double start = QByteArray(good.mid(at("<StartTime>", 1), 20)).split('<')[0].toDouble();
     const struct
     {
         const char* What;
         QByteArray Bytes;
         const char* Fault;
+        bool Asked = false;  // refused by what the entry comes to, after the question
     } cases[] = {
         {"the reported file", reported, "Bytes that are not UTF-8"},
         {"a mismatched tag", mismatched, "does not match"},
@@ -323,6 +333,16 @@ TEST_F(ExchangeFileTest, DamagedFilesAreRefusedWholeAndChangeNothing)
         {"a price that does not read", value("<Price>", 1, "1,5"), "Price"},
         {"a flag that does not read", value("<Deleted>", 2, "maybe"), "Deleted"},
         {"a truncated file", good.left(good.size() * 2 / 3), "on line"},
+        {"an entry nested in another", nested, "Activity[0] holds \"Activity[7]\""},
+        {"a root of another element", otherRoot, "no exchange file (its root element is \"Backup\")"},
+        {"a named root", QByteArray(good).replace("<NODE>", "<NODE Name=\"Projects\">"), "its root element is \"Projects\""},
+        {"an entry that is no activity", QByteArray(good).replace("Activity[2]", "Project[2]"), "entry 3 (\"Project[2]\") is no activity"},
+        {"an entry twice", QByteArray(good).replace("Activity[2]", "Activity[1]"), "Activity[1] comes twice"},
+        {"a field with two values", value("<TaskName>", 0, "<VALUE>Work</VALUE><VALUE>Play</VALUE>"), "TaskName holds more than one value"},
+        {"an end years before the start", value("<EndTime>", 1, QByteArray::number(start - 3 * 365, 'f', 6)), "Activity[1]: the end ("},
+        {"a total too large", value("<Price>", 2, "1E300"), "the total of this activity would be too large", true},
+        {"a description longer than an activity holds", value("<Description>", 3, QByteArray(5 * 1024 * 1024, 'x')),
+         "the description has 5242880 characters, more than the 4096 an activity holds"},
     };
     const QString before = written();
     const quint32 lastID = Root->LastID();
@@ -343,7 +363,7 @@ TEST_F(ExchangeFileTest, DamagedFilesAreRefusedWholeAndChangeNothing)
             ASSERT_EQ(Dialogs.warnings.size(), 1);
             EXPECT_TRUE(Dialogs.warnings[0].contains("\"" + file + "\"")) << Dialogs.warnings[0].toStdString();
             EXPECT_TRUE(Dialogs.warnings[0].contains(c.Fault)) << Dialogs.warnings[0].toStdString();
-            EXPECT_TRUE(Dialogs.questions.isEmpty());
+            EXPECT_EQ(Dialogs.questions.isEmpty(), !c.Asked);
             EXPECT_EQ(written(), before);
             EXPECT_EQ(Root->LastID(), lastID);
             EXPECT_EQ(Root->Projects()->Count(), projects);
@@ -380,4 +400,68 @@ TEST_F(ExchangeFileTest, DamagedFilesAreRefusedWholeAndChangeNothing)
     EXPECT_TRUE(Form->ImportActivities());
     EXPECT_TRUE(Dialogs.warnings.isEmpty()) << Dialogs.warnings.value(0).toStdString();
     EXPECT_EQ(written(), exported);
+}
+
+// A merged entry is checked as the activity it updates will be: a start moved past the end it
+// keeps is refused.
+TEST_F(ExchangeFileTest, AMergedEntryThatWouldEndBeforeItsStartIsRefused)
+{
+    TZentavoActivity* target = Project->Activities()->Items(0);
+    const QString name = Dir.filePath("later.ztav");
+    {
+        auto tree = TTreeFilerNode::Create();
+        TTreeFilerNode* node = tree->AddUnChecked("Activity", 0);
+        node->WriteString("ID", QString::number(target->ID()));
+        node->WriteDouble("StartTime", target->StoredEndTime() + 2 * 365);
+        ASSERT_TRUE(tree->SaveToXML(name, false));
+    }
+    const TDateTime start = target->StartTime();
+    Dialogs.open = name;
+    Dialogs.answers = {TGridDialogs::gaNo};
+    EXPECT_FALSE(Form->ImportActivities());
+    ASSERT_EQ(Dialogs.warnings.size(), 1);
+    EXPECT_TRUE(Dialogs.warnings[0].contains("lies before the start")) << Dialogs.warnings[0].toStdString();
+    EXPECT_EQ(target->StartTime(), start);
+}
+
+// A large file tells its progress and can be cancelled; a description of the most an activity
+// holds, with line breaks, reads exactly.
+TEST_F(ExchangeFileTest, ALargeFileShowsProgressCancelsAndReadsExactly)
+{
+    QString description;
+    while (description.size() < MaxActivityDescription - 10)
+        description += "<b>A & B</b>\r\n";
+    description = description.left(MaxActivityDescription);
+    const QString name = Dir.filePath("large.ztav");
+    {
+        auto tree = TTreeFilerNode::Create();
+        TTreeFilerNode* node = tree->AddUnChecked("Activity", 0);
+        node->WriteString("ID", "$0000000700000042");
+        node->WriteDouble("StartTime", EncodeDateTime(2026, 3, 2, 8, 0, 0, 0));
+        node->WriteDouble("EndTime", EncodeDateTime(2026, 3, 2, 9, 0, 0, 0));
+        node->WriteString("Description", description);
+        // A field of a later version, passed over, makes the file large.
+        node->WriteString("Notes", QString(3 * 1024 * 1024, QChar('n')));
+        ASSERT_TRUE(tree->SaveToXML(name, false));
+    }
+    const qint64 size = QFileInfo(name).size();
+    QList<std::pair<qint64, qint64>> calls;
+    std::unique_ptr<TTreeFilerNode> tree = ExchangeFile::Read(name, [&](qint64 Done, qint64 Total) {
+        calls.append({Done, Total});
+        return true;
+    });
+    ASSERT_TRUE(tree);
+    ASSERT_GE(calls.size(), 2);
+    EXPECT_EQ(calls.last(), std::make_pair(size, size));
+    for (int i = 1; i < calls.size(); ++i)
+        EXPECT_GT(calls[i].first, calls[i - 1].first);
+
+    int asked = 0;
+    EXPECT_EQ(ExchangeFile::Read(name, [&](qint64, qint64) { return ++asked < 2; }), nullptr);
+    EXPECT_EQ(asked, 2);
+
+    Dialogs.open = name;
+    Dialogs.answers = {TGridDialogs::gaNo};
+    ASSERT_TRUE(Form->ImportActivities());
+    EXPECT_EQ(Project->Activities()->Last()->Description(), description);
 }

@@ -2,6 +2,7 @@
 #include "app/floating/FloatingWindow.h"
 
 #include "../model/RootFixture.h"
+#include "../reports/RecordingPaintDevice.h"
 #include "controls/QuickHelpIntro.h"
 #include "controls/paint/DPIScaling.h"
 #include "model/Activities.h"
@@ -18,6 +19,10 @@
 #include <QPointer>
 #include <QMouseEvent>
 #include <QMoveEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -85,6 +90,25 @@ struct CountingTotals : TProjectTotals
     {
         ++Calls;
         return QStringLiteral("1 hours 0 min");
+    }
+};
+
+// Records what is drawn at the screen's resolution.
+class TScreenRecording : public TRecordingPaintDevice
+{
+public:
+    using TRecordingPaintDevice::TRecordingPaintDevice;
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY: return 96;
+        default: return TRecordingPaintDevice::metric(m);
+        }
     }
 };
 
@@ -993,4 +1017,57 @@ TEST_F(FloatingTest, TheDefaultDescriptionIsSelectedWhenTheBoxTakesTheFocus)
         QApplication::sendEvent(edit, &key);
     }
     EXPECT_EQ(a->Text(), "Logo");
+}
+
+// A total of four hour digits is drawn whole in both layouts, right of a name cut to make room.
+TEST_F(FloatingTest, AFourDigitHourTotalFitsItsRow)
+{
+    TZentavoProject* p = AddProject("A project with a rather long name");
+    AddEntry(p, clock, 1028 + 25 / 60.0);
+    for (const TZtavLayout layout : {ptlDefault, ptlCompact}) {
+        SCOPED_TRACE(layout == ptlDefault ? "default" : "compact");
+        const int width = (layout == ptlDefault ? s(270) : s(190)) - 2;
+        TScreenRecording device(width, s(26));
+        {
+            QPainter painter(&device);
+            p->Draw(painter, QRect(0, 0, width, s(26)), layout, AeroPanel::bsNormal, clWhite);
+        }
+        const QString total = p->GetTotalTimeStr(layout);
+        ASSERT_TRUE(total.startsWith("1028")) << total.toStdString();
+        const auto& texts = device.Engine().Texts;
+        const auto drawn = [&](const std::function<bool(const QString&)>& Match) {
+            const auto it = std::find_if(texts.begin(), texts.end(), [&](const TRecordedText& t) { return Match(t.Text); });
+            return it == texts.end() ? nullptr : &*it;
+        };
+        const TRecordedText* shownTotal = drawn([&](const QString& t) { return t == total; });
+        ASSERT_NE(shownTotal, nullptr) << "the total is cut";
+        const double totalRight = shownTotal->Baseline.x() + QFontMetricsF(shownTotal->Font, &device).horizontalAdvance(total);
+        EXPECT_LE(totalRight, width - s(layout == ptlDefault ? 21 : 26));
+        const TRecordedText* name = drawn([](const QString& t) { return t.startsWith("A project"); });
+        ASSERT_NE(name, nullptr);
+        EXPECT_LE(name->Baseline.x() + QFontMetricsF(name->Font, &device).horizontalAdvance(name->Text), shownTotal->Baseline.x());
+    }
+}
+
+// The header's total is drawn whole in both layouts, however long, and follows a change of layout.
+TEST_F(FloatingTest, ALongHeaderTotalIsDrawnWhole)
+{
+    AddEntry(AddProject("Alpha"), clock, 1028 + 25 / 60.0, "Work", 59);
+    root->SetShowPrices(true);
+    root->Execute();
+    for (const TZtavLayout layout : {ptlDefault, ptlCompact}) {
+        SCOPED_TRACE(layout == ptlDefault ? "default" : "compact");
+        fw->SetLayout(layout);
+        const QString total = root->GetTotalStr(layout);
+        ASSERT_TRUE(total.startsWith("1028 hours 25 min")) << total.toStdString();
+        TScreenRecording device(form->width(), form->height());
+        {
+            QPainter painter(&device);
+            form->render(&painter);
+        }
+        const auto& texts = device.Engine().Texts;
+        const auto drawn = std::find_if(texts.begin(), texts.end(), [&](const TRecordedText& t) { return t.Text == total; });
+        ASSERT_NE(drawn, texts.end()) << "the header's total is cut";
+        EXPECT_LE(drawn->Baseline.x() + QFontMetricsF(drawn->Font, &device).horizontalAdvance(total), form->width());
+    }
 }

@@ -1,6 +1,8 @@
 // A ".ztav" exchange file imported into a model, as a new project and merged. A file may be
 // taken or refused, but a refused file must leave the model exactly as it was: the tree the
-// model writes is byte-identical before and after.
+// model writes is byte-identical before and after. What a taken file gives is what the hour
+// table would accept: no activity ends before it starts, every total can be entered, and no
+// description was cut.
 #include "FuzzSupport.h"
 
 #include "app/projects/ExchangeFile.h"
@@ -8,6 +10,8 @@
 #include "model/Projects.h"
 #include "model/Zentavo.h"
 #include "platform/core/Exception.h"
+#include "platform/core/NumberText.h"
+#include "storage/TreeFiler.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +41,26 @@ TZentavoProject* Model()
     return p;
 }
 
+// The activities of Project after a taken file, against the entries of Tree.
+void CheckTaken(TZentavoProject* Project, TTreeFilerNode* Tree)
+{
+    for (TZentavoActivity* a : *Project->Activities()) {
+        if (a->StoredEndTime() != 0 && a->StoredEndTime() < a->StartTime()) {
+            std::fprintf(stderr, "A taken file gave an activity that ends before it starts\n");
+            abort();
+        }
+        if (!IsEnterableNumber(a->Euro())) {
+            std::fprintf(stderr, "A taken file gave a total that cannot be entered\n");
+            abort();
+        }
+    }
+    for (int i = 0; i < Tree->NodeCount(); ++i)
+        if (Tree->NodeByIndex(i)->ReadString(QStringLiteral("Description"), QString()).size() > MaxActivityDescription) {
+            std::fprintf(stderr, "A taken file had a description longer than an activity holds\n");
+            abort();
+        }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
@@ -52,11 +76,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
         TZentavoProject* project = Model();
         const QByteArray before = Written();
         try {
+            // A reading cancelled at once takes nothing: no tree, or a refusal.
+            if (ExchangeFile::Read(file, [](qint64, qint64) { return false; }) && Size > 409600) {
+                std::fprintf(stderr, "A cancelled reading gave a tree\n");
+                abort();
+            }
             std::unique_ptr<TTreeFilerNode> tree = ExchangeFile::Read(file);
             if (asNew)
-                ExchangeFile::ImportAsNewProject(*GetZentavo(), project, tree.get());
-            else
+                CheckTaken(ExchangeFile::ImportAsNewProject(*GetZentavo(), project, tree.get()), tree.get());
+            else {
                 ExchangeFile::ImportMerge(project, tree.get());
+                CheckTaken(project, tree.get());
+            }
         } catch (const Exception&) {
             if (Written() != before) {
                 std::fprintf(stderr, "A refused file changed the model (%s)\n", asNew ? "new project" : "merge");
