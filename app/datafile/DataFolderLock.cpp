@@ -1,6 +1,7 @@
 #include "app/datafile/DataFolderLock.h"
 
 #include "platform/core/Format.h"
+#include "platform/core/SafeFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -45,6 +46,24 @@ bool TDataFolderLock::Lock(const QString& Folder)
     fLock = std::move(lock);
     fFolder = Folder;
     return true;
+}
+
+bool TDataFolderLock::LockForWriting(const QString& Folder)
+{
+    if (!Lock(Folder))
+        return false;
+    // The same temporary-file-and-rename path the saves take.
+    const QString probe = QDir(Folder).filePath(QStringLiteral("ZentavoData.lock.write-test"));
+    QString reason;
+    const bool written = WriteFileAtomic(probe, QByteArrayLiteral("Zentavo"), &reason);
+    DeleteFileIfExists(probe);
+    if (written && fLocked)
+        return true;
+    if (written)
+        reason = QStringLiteral("the lock file cannot be made");
+    Release();
+    fError = Format("Zentavo cannot write to the folder \"%s\" (%s). Choose a folder you may write to.", {Folder, reason});
+    return false;
 }
 
 void TDataFolderLock::Release()

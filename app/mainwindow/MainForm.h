@@ -19,6 +19,7 @@ class QAction;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QMessageBox;
 class QPlainTextEdit;
 class QPushButton;
 class QSplitter;
@@ -387,6 +388,8 @@ private:
     void ApplyUIValues(const TDataFileUIValues& Values, bool Loaded);
     void SaveKey();
     void SaveDone(bool Ok);
+    // A save failed where the last one did not: told at once, without waiting for anyone.
+    void TellSaveFailed();
     void AnimateStep();
     void TrayActivated(int Reason);
     // One font step more for the hour table and the totals on a screen above 140 ppi.
@@ -497,6 +500,9 @@ private:
     TProjectPage* fProjectPage = nullptr;
     TWebViewFrame* fWebView = nullptr;
     bool fSaveFailed = false;
+    // A save with its own messages runs: its failure is told by them.
+    bool fSaveTellsItself = false;
+    QPointer<QMessageBox> fSaveFailedBox;
     TSignalNotifier* fSignalNotifier = nullptr;
     TPowerNotifier* fPowerNotifier = nullptr;
 };
