@@ -813,7 +813,11 @@ bool TZentavoDataFile::SaveInto(const QString& Folder, TZTAVSaveMode Mode, bool 
     {
         fWorker.join();
         fWorkerState.reset();
-        return FinishSave(Mode, state->Result, other);
+        const bool ok = FinishSave(Mode, state->Result, other);
+        // A save asked for meanwhile follows from the timer.
+        if (fAnotherSave && fTimer)
+            fTimer->Start(0);
+        return ok;
     }
     return state->Result.Ok;
 }

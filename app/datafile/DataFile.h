@@ -150,6 +150,9 @@ public:
     // of the program, a suspend): a save under way is waited for first. Rotate: the next of the
     // three rotating backups is written too.
     bool Save(TZTAVSaveMode Mode, bool Rotate = true);
+    // The same with the window live: the file is written on the worker while Pump runs here
+    // (every save asked for meanwhile waits for this one).
+    bool Save(TZTAVSaveMode Mode, bool Rotate, const std::function<void()>& Pump) { return SaveInto(DataFolder, Mode, Rotate, Pump); }
     // Builds the tree now and leaves the writing to a worker thread; the result comes back on
     // the main thread through OnSaveDone. A save asked for while one runs starts when that one
     // is done. False when nothing was started (nothing to save, or no save may follow).

@@ -47,6 +47,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -1185,12 +1186,26 @@ void TZentavoMainForm::ApplyUIValues(const TDataFileUIValues& Values, bool Loade
 
 bool TZentavoMainForm::Save(TZTAVSaveMode Mode)
 {
+    return SaveWith(Mode, {});
+}
+
+bool TZentavoMainForm::SaveLive(TZTAVSaveMode Mode)
+{
+    return SaveWith(Mode, [] {
+        QEventLoop loop;
+        QTimer::singleShot(15, &loop, &QEventLoop::quit);
+        loop.exec();
+    });
+}
+
+bool TZentavoMainForm::SaveWith(TZTAVSaveMode Mode, const std::function<void()>& Pump)
+{
     const bool tells = fSaveTellsItself;
     fSaveTellsItself = Mode == pmsMessageOnError;
     bool ok = false;
     try
     {
-        ok = fDataFile->Save(Mode);
+        ok = Pump ? fDataFile->Save(Mode, true, Pump) : fDataFile->Save(Mode);
     }
     catch (...)
     {

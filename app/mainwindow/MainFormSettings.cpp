@@ -43,7 +43,7 @@ QWidget* TZentavoMainForm::CreateSettingsPage()
         if (fHourTable)
             fHourTable->RefreshTable(false);
     };
-    fSettingsFrame->OnSaveSettings = [this](QObject*, bool& Succeeded) { Succeeded = Save(pmsMessageOnError); };
+    fSettingsFrame->OnSaveSettings = [this](QObject*, bool& Succeeded) { Succeeded = SaveLive(pmsMessageOnError); };
     fSettingsFrame->OnLoadSettings = [this](QObject*) { ReloadDataFile(fSettingsFrame->TakeFolderLock()); };
     fSettingsFrame->OnCloudConnectionChange = [this](QObject*) { CloudConnectionChanged(false); };
     fSettingsFrame->OnProjectListNeedsUpdate = [this](QObject*) { FillProjects(nullptr); };

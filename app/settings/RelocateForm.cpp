@@ -242,11 +242,10 @@ bool TRelocateFrom::PerformRelocation(TDataFolderLock& NewLock, const TRelocatio
             progress.setRange(0, 0);
             copied = Hooks.WriteModel(target, wait);
         }
-        progress.close();
+        const bool cancelled = copy.Cancelled() || progress.wasCanceled();
+        progress.hide();
         if (!copied)
-            return refuse(progress.wasCanceled() || copy.Cancelled()
-                              ? QString()
-                              : QStringLiteral("Could not copy data to new location"));
+            return refuse(cancelled ? QString() : QStringLiteral("Could not copy data to new location"));
     }
     if (!WriteDataFolderSetting(GetSettingsFileName(), target))
         return refuse(Format("Could not write \"%s\".", {GetSettingsFileName()}));

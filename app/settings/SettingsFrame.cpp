@@ -1113,6 +1113,9 @@ void TZTAVSettingsFrame::SaveClick()
 
 void TZTAVSettingsFrame::RelocateClick()
 {
+    // Its saves and copies keep the window live: not a second one meanwhile.
+    btnRelocate->setEnabled(false);
+    const std::shared_ptr<void> enable(nullptr, [this](void*) { btnRelocate->setEnabled(true); });
     TRelocateFrom dialog(this);
     const QString previousFolder = GetDataFolder();
     dialog.SetCurrentLocation(previousFolder);

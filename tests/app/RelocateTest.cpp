@@ -182,6 +182,7 @@ TEST_F(RelocateFolders, ACopyOntoAnotherDataFileIsAnsweredAndNeverDestroysIt)
         if (c.copyFails)
             ASSERT_TRUE(QFile::link(Dir.filePath("nowhere"), broken));
         const auto before = Contents(target);
+        const QByteArray settingsBefore = Read(GetSettingsFileName());
         TRelocateFrom dlg;
         dlg.SetCurrentLocation(Data);
         dlg.deCopyNewLocation->setText(target);
@@ -228,7 +229,7 @@ TEST_F(RelocateFolders, ACopyOntoAnotherDataFileIsAnsweredAndNeverDestroysIt)
             EXPECT_TRUE(newLock.Locked());
         } else {
             EXPECT_EQ(Contents(target), before) << "the target is as it was";
-            EXPECT_EQ(Read(GetSettingsFileName()), SettingsBefore);
+            EXPECT_EQ(Read(GetSettingsFileName()), settingsBefore);
             EXPECT_FALSE(newLock.Locked());
             TDataFolderLock other;
             EXPECT_TRUE(other.Lock(target)) << "no lock left behind";
@@ -444,7 +445,8 @@ TEST_F(RelocateThroughThePage, ChangesMadeWhileTheCopyRunsAreKept)
     QTimer typing;
     QObject::connect(&typing, &QTimer::timeout, [&] {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* progress = qobject_cast<QProgressDialog*>(w); progress && progress->isVisible()) {
+            if (auto* progress = qobject_cast<QProgressDialog*>(w);
+                progress && progress->isVisible() && progress->labelText().startsWith("Copying")) {
                 if (savesBefore < 0)
                     savesBefore = file.SaveCount();
                 savesWhileCopying = file.SaveCount() - savesBefore;

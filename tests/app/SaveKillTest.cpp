@@ -177,9 +177,13 @@ TEST(SaveKill, ASigtermAfterFailingSavesLeavesTheDataWhereTheNextStartFindsIt)
     }
     ::kill(pid_t(child.processId()), SIGTERM);
     // The child's event loop runs on after its close-save: its end is the kill.
-    const QString config = root + "/config";
     const long long end = SteadyMs() + 60000;
-    auto kept = [&] { return QDirIterator(config, {"ZentavoData.xml"}, QDir::Files, QDirIterator::Subdirectories).hasNext(); };
+    auto kept = [&] {
+        for (QDirIterator it(root, {"ZentavoData.xml"}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+            if (it.next().contains("/Unsaved/"))
+                return true;
+        return false;
+    };
     while (SteadyMs() < end && !kept())
         ReadLines(child, [](const QStringList&) { return false; }, 100);
     ::kill(pid_t(child.processId()), SIGKILL);
