@@ -6,6 +6,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QSysInfo>
+
+#include <cerrno>
+#include <csignal>
 
 TDataFolderLock::TDataFolderLock() = default;
 
@@ -32,10 +36,12 @@ bool TDataFolderLock::Lock(const QString& Folder)
     auto lock = std::make_unique<QLockFile>(LockFileName(Folder));
     lock->setStaleLockTime(0);
     if (!lock->tryLock(0)) {
-        if (lock->error() == QLockFile::LockFailedError) {
-            qint64 pid = 0;
-            QString host, name;
-            lock->getLockInfo(&pid, &host, &name);
+        qint64 pid = 0;
+        QString host, name;
+        // A dead process's lock that cannot be removed (the folder became read-only) holds no one.
+        const bool stale = lock->getLockInfo(&pid, &host, &name) && host == QSysInfo::machineHostName() && pid > 0
+                           && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+        if (lock->error() == QLockFile::LockFailedError && !stale) {
             fError = Format("The data folder \"%s\" is in use by Zentavo on %s.", {Folder, host});
             return false;
         }

@@ -1371,6 +1371,13 @@ void TZentavoMainForm::MoveDataFolder(std::unique_ptr<TDataFolderLock> NewLock)
     AttachIDStore();
     if (NewLock)
         fFolderLock = std::move(NewLock);
+    // The model was just written there: a folder that took no save is behind us.
+    if (fSaveFailed)
+    {
+        fSaveFailed = false;
+        if (fSaveFailedBox)
+            fSaveFailedBox->close();
+    }
     fDataFolder = fDataFile->DataFolder;
     SetCloudDataFolder(fDataFolder);
 }

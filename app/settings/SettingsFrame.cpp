@@ -1086,10 +1086,10 @@ void TZTAVSettingsFrame::ShowSaveStatus()
                                     : QStringLiteral("Not yet saved..."));
 }
 
-void TZTAVSettingsFrame::SaveClick()
+bool TZTAVSettingsFrame::SaveClick()
 {
     if (!OnSaveSettings)
-        return;
+        return false;
     btnSave->setText(QStringLiteral("Saving"));
     btnSave->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -1109,6 +1109,7 @@ void TZTAVSettingsFrame::SaveClick()
         btnSave->setText(QStringLiteral("Failed"));
     }
     tmSave->start();
+    return ok;
 }
 
 void TZTAVSettingsFrame::RelocateClick()
@@ -1121,9 +1122,8 @@ void TZTAVSettingsFrame::RelocateClick()
     dialog.SetCurrentLocation(previousFolder);
     if (!dialog.Execute())
         return;
-    bool saved = false;
-    if (OnSaveSettings)
-        OnSaveSettings(this, saved);
+    // The save shows on the "Save" button, as one asked for there.
+    const bool saved = SaveClick();
     // A copy keeps the model: what changes while the files are copied goes into the new folder
     // with the rest, instead of being replaced by the copy made before it.
     const bool keepModel = dialog.Choice() == rcCopyLocation && fHost.WriteDataTo && fHost.MoveDataFolder;
@@ -1153,6 +1153,7 @@ void TZTAVSettingsFrame::RelocateClick()
         fNewFolderLock.reset();
     }
     edDataFile->setText(QDir::toNativeSeparators(fHost.DataFileName ? fHost.DataFileName() : GetProjectFileName()));
+    ShowSaveStatus();
     UpdateBackupList();
     if (!keptAside.isEmpty())
         GridDialogs().ShowMessage(this, Format("The data could not be saved in \"%s\". It is kept in \"%s\" and "

@@ -185,7 +185,8 @@ public:
     QTimer* tmSave;
 
     // ---- handlers (the buttons call them) ---------------------------------------------------
-    void SaveClick();
+    // True when the save succeeded.
+    bool SaveClick();
     void RelocateClick();
     void AddTaskClick();
     void DeleteTaskClick();

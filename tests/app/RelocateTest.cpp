@@ -12,13 +12,15 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QMap>
-#include <QProgressDialog>
 #include <QElapsedTimer>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMap>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QSysInfo>
 #include <QTimer>
 
 #include <unistd.h>
@@ -179,8 +181,9 @@ TEST_F(RelocateFolders, ACopyOntoAnotherDataFileIsAnsweredAndNeverDestroysIt)
         Touch(QDir(target).filePath("ZentavoData-00.bak"), "their backup");
         Touch(QDir(target).filePath("notes.txt"), "their notes");
         const QString broken = QDir(Data).filePath("ZentavoData-02.bak");
-        if (c.copyFails)
+        if (c.copyFails) {
             ASSERT_TRUE(QFile::link(Dir.filePath("nowhere"), broken));
+        }
         const auto before = Contents(target);
         const QByteArray settingsBefore = Read(GetSettingsFileName());
         TRelocateFrom dlg;
@@ -285,6 +288,27 @@ TEST_F(RelocateFolders, FolderInUseElsewhereChangesNothing)
     EXPECT_TRUE(dialogs.Asked[0].startsWith("The data folder \"")) << dialogs.Asked[0].toStdString();
     EXPECT_EQ(Read(GetSettingsFileName()), SettingsBefore);
     EXPECT_FALSE(QFileInfo::exists(QDir(Target).filePath("ZentavoData.xml")));
+}
+
+// A program that ended while its folder was read-only could not remove its lock: the next start
+// is not shut out by it.
+TEST(DataFolderLock, ALockThatCannotBeRemovedAfterItsProgramEndedHoldsNoOne)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permissions do not stop root from removing the lock";
+    QTemporaryDir dir;
+    QProcess ended;
+    ended.start(QStringLiteral("/bin/true"));
+    ASSERT_TRUE(ended.waitForStarted());
+    const qint64 pid = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished());
+    Touch(TDataFolderLock::LockFileName(dir.path()),
+          QStringLiteral("%1\nZentavo\n%2\n").arg(pid).arg(QSysInfo::machineHostName()).toUtf8());
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    TDataFolderLock lock;
+    EXPECT_TRUE(lock.Lock(dir.path())) << lock.Error().toStdString();
+    EXPECT_FALSE(lock.LockForWriting(dir.path())) << "but it is no folder to switch to";
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 // The settings page's "Relocate" of the running main window; the model holds more than the
@@ -510,8 +534,9 @@ TEST_F(RelocateThroughThePage, AFolderThatCannotBeWrittenIsRefusedBeforeAnything
         EXPECT_EQ(QFileInfo(form->ProjectFileName()).path(), CanonicalFolder(Data));
         EXPECT_EQ(form->FolderLock()->Folder(), Data);
         EXPECT_TRUE(Names(GetZentavo()->Projects()).contains("Old project"));
-        if (mine)
+        if (mine) {
             EXPECT_EQ(Contents(c.folder), before);
+        }
     }
     QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
@@ -575,6 +600,8 @@ TEST_F(RelocateThroughThePage, WhileSavesFailTheUserIsToldAndCanMoveAway)
     page->RelocateClick();
     ASSERT_EQ(QFileInfo(form->ProjectFileName()).path(), CanonicalFolder(moved));
     EXPECT_TRUE(Read(QDir(moved).filePath("ZentavoData.xml")).contains("Named before the copy"));
+    EXPECT_FALSE(form->SaveFailed());
+    EXPECT_TRUE(page->lbSaveStatus->text().startsWith("Last saved on")) << page->lbSaveStatus->text().toStdString();
     root->Projects()->GetProject(0)->SetName(QStringLiteral("Saved again"));
     ASSERT_TRUE(WaitUntil([&] { return !form->SaveFailed() && Read(QDir(moved).filePath("ZentavoData.xml")).contains("Saved again"); }));
 }
