@@ -294,8 +294,6 @@ TEST_F(RelocateFolders, FolderInUseElsewhereChangesNothing)
 // is not shut out by it.
 TEST(DataFolderLock, ALockThatCannotBeRemovedAfterItsProgramEndedHoldsNoOne)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not stop root from removing the lock";
     QTemporaryDir dir;
     QProcess ended;
     ended.start(QStringLiteral("/bin/true"));
@@ -304,11 +302,28 @@ TEST(DataFolderLock, ALockThatCannotBeRemovedAfterItsProgramEndedHoldsNoOne)
     ASSERT_TRUE(ended.waitForFinished());
     Touch(TDataFolderLock::LockFileName(dir.path()),
           QStringLiteral("%1\nZentavo\n%2\n").arg(pid).arg(QSysInfo::machineHostName()).toUtf8());
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    // Read-only: by its permissions, or for root (whom they do not stop) by a read-only mount.
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        const auto mount = [](const QStringList& Args) { return QProcess::execute(QStringLiteral("mount"), Args) == 0; };
+        if (!mount({"--bind", dir.path(), dir.path()}))
+            GTEST_SKIP() << "root, and no read-only mount can be made here";
+        if (!mount({"-o", "remount,ro,bind", dir.path()})) {
+            QProcess::execute(QStringLiteral("umount"), {dir.path()});
+            GTEST_SKIP() << "root, and no read-only mount can be made here";
+        }
+    } else {
+        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    }
     TDataFolderLock lock;
     EXPECT_TRUE(lock.Lock(dir.path())) << lock.Error().toStdString();
+    lock.Release();
     EXPECT_FALSE(lock.LockForWriting(dir.path())) << "but it is no folder to switch to";
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_TRUE(lock.Error().startsWith("Zentavo cannot write to the folder")) << lock.Error().toStdString();
+    if (root)
+        QProcess::execute(QStringLiteral("umount"), {dir.path()});
+    else
+        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 // The settings page's "Relocate" of the running main window; the model holds more than the
@@ -494,6 +509,54 @@ TEST_F(RelocateThroughThePage, ChangesMadeWhileTheCopyRunsAreKept)
                                 QStringLiteral("Typed while copying %1").arg(typed - 1), QStringLiteral("Old entry")})
         EXPECT_TRUE(written.contains(kept.toUtf8())) << kept.toStdString();
     EXPECT_FALSE(Read(QDir(Data).filePath("ZentavoData.xml")).contains("Renamed after the move"));
+}
+
+// A copy that fails: what changed while it ran is saved in the current folder before the
+// refusal is told, not once it is dismissed.
+TEST_F(RelocateThroughThePage, ARefusedCopyReleasesTheHeldSavesBeforeItTellsAnything)
+{
+    struct TWaitingDialogs : TFakeGridDialogs
+    {
+        std::function<void()> WhileTold;
+        void ShowMessage(QWidget* Parent, const QString& Text) override
+        {
+            TFakeGridDialogs::ShowMessage(Parent, Text);
+            if (WhileTold)
+                WhileTold();
+        }
+    } waiting;
+    waiting.OnExecute = [this](QDialog& d) { return dialogs.OnExecute(d); };
+    ASSERT_TRUE(QFile::link(Dir.filePath("nowhere"), QDir(Data).filePath("ZentavoData-02.bak")));
+    Touch(QDir(Data).filePath("ZentavoData-01.bak"), QByteArray(8 << 20, 'b'));
+    const QString target = Dir.filePath("refused");
+    Choose(rcCopyLocation, target);
+    TZentavoDataFile& file = form->DataFile();
+    file.ChangeSaveDelayMs = 5;
+    file.ChangeSaveMaxDelayMs = 5;
+    bool typed = false;
+    QTimer typing;
+    QObject::connect(&typing, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<QProgressDialog*>(w) && w->isVisible() && !typed) {
+                typed = true;
+                root->Projects()->GetProject(0)->SetName(QStringLiteral("Named while copying"));
+            }
+    });
+    typing.start(1);
+    bool savedWhileTold = false;
+    waiting.WhileTold = [&] {
+        EXPECT_FALSE(file.SavesHeld());
+        savedWhileTold = WaitUntil([&] { return Read(QDir(Data).filePath("ZentavoData.xml")).contains("Named while copying"); });
+    };
+    form->SetPageType(pptConfig);
+    page->RelocateClick();
+    typing.stop();
+    ASSERT_TRUE(typed);
+    ASSERT_FALSE(waiting.Asked.empty());
+    EXPECT_EQ(waiting.Asked.back(), "Could not copy data to new location");
+    EXPECT_TRUE(savedWhileTold);
+    EXPECT_EQ(QFileInfo(form->ProjectFileName()).path(), CanonicalFolder(Data));
+    EXPECT_FALSE(QFileInfo::exists(target));
 }
 
 // Folders that cannot be written, even by root: one under a regular file, one in /proc.
