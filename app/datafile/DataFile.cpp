@@ -298,13 +298,7 @@ bool TZentavoDataFile::LoadProjectFile(QString FileName, bool FirstRun, bool Loc
             switch (fUI.AskRecovery(MsgRecovery))
             {
             case dfaOK:
-                if (Exists(FileName))
-                {
-                    const QString aside = FreeFileName(RecoveryBackupName(FileName, Now()));
-                    QString error;
-                    if (aside.isEmpty() || !RenameNoReplace(FileName, aside, &error))
-                        fUI.Log(QStringLiteral("Cannot keep the data file as a recovery backup: ") + error);
-                }
+                KeepAsRecoveryBackup(FileName);
                 FileName = recovery;
                 root = std::move(recovered);
                 break;
@@ -438,6 +432,16 @@ bool TZentavoDataFile::LoadProjectFile(QString FileName, bool FirstRun, bool Loc
     return true;
 }
 
+void TZentavoDataFile::KeepAsRecoveryBackup(const QString& FileName)
+{
+    if (!Exists(FileName))
+        return;
+    const QString backup = FreeFileName(RecoveryBackupName(FileName, Now()));
+    QString error;
+    if (backup.isEmpty() || !RenameNoReplace(FileName, backup, &error))
+        fUI.Log(QStringLiteral("Cannot keep the data file as a recovery backup: ") + error);
+}
+
 bool TZentavoDataFile::OfferAside(QString& FileName, std::unique_ptr<TTreeFilerNode>& Root)
 {
     fAsideToRemove.clear();
@@ -457,13 +461,7 @@ bool TZentavoDataFile::OfferAside(QString& FileName, std::unique_ptr<TTreeFilerN
         switch (fUI.AskRecovery(Format(MsgAside, {DataFolder, aside})))
         {
         case dfaOK:
-            if (Exists(FileName))
-            {
-                const QString backup = FreeFileName(RecoveryBackupName(FileName, Now()));
-                QString error;
-                if (backup.isEmpty() || !RenameNoReplace(FileName, backup, &error))
-                    fUI.Log(QStringLiteral("Cannot keep the data file as a recovery backup: ") + error);
-            }
+            KeepAsRecoveryBackup(FileName);
             FileName = aside;
             Root = std::move(recovered);
             fAsideToRemove = folder;

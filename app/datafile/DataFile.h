@@ -272,6 +272,8 @@ private:
     bool FinishSave(TZTAVSaveMode Mode, const TSaveResult& Result, bool OtherFolder = false);
     // The load offers what SaveAside kept for this folder; true when it was taken into Root.
     bool OfferAside(QString& FileName, std::unique_ptr<TTreeFilerNode>& Root);
+    // A recovered start keeps the data file it replaces as a recovery backup.
+    void KeepAsRecoveryBackup(const QString& FileName);
     // The main thread's part: false when there is nothing to write.
     bool PrepareSave(TZTAVSaveMode Mode, bool Rotate, TSaveJob& Job);
     // The file system's part; runs on the worker or in place. Frees the tree.

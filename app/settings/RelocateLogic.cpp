@@ -69,7 +69,7 @@ namespace {
 QString FileIdentity(const QString& FileName)
 {
     struct stat st;
-    if (::stat(QFile::encodeName(FileName).constData(), &st) != 0)
+    if (::lstat(QFile::encodeName(FileName).constData(), &st) != 0)
         return QString();
     return QString::number(quint64(st.st_dev)) + QLatin1Char(':') + QString::number(quint64(st.st_ino));
 }
@@ -111,6 +111,7 @@ bool TDataFolderCopy::MakeFolder()
     fOriginal.clear();
     for (const QFileInfo& f : FilesOf(fTo))
         fOriginal.insert(FileIdentity(f.filePath()), f.fileName());
+    fNoted = true;
     return true;
 }
 
@@ -232,7 +233,8 @@ bool TDataFolderCopy::Run(const std::function<void()>& Pump)
 
 void TDataFolderCopy::Undo()
 {
-    if (!QFileInfo(fTo).isDir())
+    // Without a note of what the target held there is nothing to go back to.
+    if (!fNoted || !QFileInfo(fTo).isDir())
         return;
     // What was not there goes; the lock is its holder's to release.
     for (const QFileInfo& f : FilesOf(fTo))

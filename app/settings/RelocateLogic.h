@@ -53,9 +53,9 @@ public:
     qint64 BytesDone() const { return fDone; }
     qint64 BytesTotal() const { return fTotal; }
     QString CurrentFile() const;
-    // The target as it was: every file that was not there removed (also those written into it
-    // after the copy), the target's own files back under their names, a folder made by
-    // MakeFolder removed.
+    // The target as it was at MakeFolder: every file that was not there removed (also those
+    // written into it after the copy), the target's own files back under their names, a folder
+    // made by MakeFolder removed. Nothing before MakeFolder.
     void Undo();
     // The names the target's replaced files are kept under.
     const QStringList& Backups() const { return fBackups; }
@@ -68,6 +68,7 @@ private:
 
     QString fFrom, fTo;
     bool fMadeFolder = false;
+    bool fNoted = false;
     // The target's files before the copy: name by file identity.
     QHash<QString, QString> fOriginal;
     QStringList fCopy, fSetAside, fBackups;

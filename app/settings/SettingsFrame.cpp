@@ -1141,8 +1141,12 @@ void TZTAVSettingsFrame::RelocateClick()
         hooks.WriteModel = fHost.WriteDataTo;
         hooks.HoldSaves = fHost.HoldSaves;
     }
-    if (!dialog.PerformRelocation(*lock, hooks))
+    if (!dialog.PerformRelocation(*lock, hooks)) {
+        // Still here: the model is what counts, not an older copy offered at the next start.
+        if (!keptAside.isEmpty())
+            QDir(QFileInfo(keptAside).path()).removeRecursively();
         return;
+    }
     if (keepModel) {
         fHost.MoveDataFolder(std::move(lock));
         dialog.ReleaseSaves();

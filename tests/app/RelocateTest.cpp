@@ -277,6 +277,7 @@ TEST_F(RelocateFolders, FolderInUseElsewhereChangesNothing)
 {
     TFakeGridDialogs dialogs;
     QDir().mkpath(Target);
+    Touch(QDir(Target).filePath("ZentavoData.xml"), "their projects");
     TDataFolderLock elsewhere;
     ASSERT_TRUE(elsewhere.Lock(Target));
     TRelocateFrom dlg;
@@ -287,7 +288,7 @@ TEST_F(RelocateFolders, FolderInUseElsewhereChangesNothing)
     ASSERT_EQ(dialogs.Asked.size(), 1u);
     EXPECT_TRUE(dialogs.Asked[0].startsWith("The data folder \"")) << dialogs.Asked[0].toStdString();
     EXPECT_EQ(Read(GetSettingsFileName()), SettingsBefore);
-    EXPECT_FALSE(QFileInfo::exists(QDir(Target).filePath("ZentavoData.xml")));
+    EXPECT_EQ(Read(QDir(Target).filePath("ZentavoData.xml")), "their projects");
 }
 
 // A program that ended while its folder was read-only could not remove its lock: the next start
