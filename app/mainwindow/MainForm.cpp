@@ -1201,7 +1201,7 @@ bool TZentavoMainForm::SaveLive(TZTAVSaveMode Mode)
 bool TZentavoMainForm::SaveWith(TZTAVSaveMode Mode, const std::function<void()>& Pump)
 {
     const bool tells = fSaveTellsItself;
-    fSaveTellsItself = Mode == pmsMessageOnError;
+    fSaveTellsItself = tells || Mode == pmsMessageOnError;
     bool ok = false;
     try
     {
@@ -1268,7 +1268,11 @@ bool TZentavoMainForm::SaveForClose(bool EndSession)
     // Unsent entries of cloud projects go up first, so the file saved is the settled state.
     FlushSettingsEdits();
     PushCloudChanges();
+    // The close-save tells its failure its own way, and only to a user who is there.
+    const bool tells = fSaveTellsItself;
+    fSaveTellsItself = true;
     const bool ok = Save(psmSilent);
+    fSaveTellsItself = tells;
     if (ok)
         return true;
     // The data folder takes no save: the data goes where the next start offers it.
