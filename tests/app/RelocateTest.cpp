@@ -256,6 +256,37 @@ TEST_F(RelocateFolders, AFailedCopyIntoANewFolderLeavesNothingBehind)
     EXPECT_FALSE(QFileInfo::exists(Target)) << "the folder made for the copy is gone with its files";
 }
 
+// "Cancel" on the progress while the files are copied: the target goes back to what it held.
+TEST_F(RelocateFolders, CancellingTheProgressLeavesTheTargetAsItWas)
+{
+    TFakeGridDialogs dialogs;
+    dialogs.Answer = TGridDialogs::gaYes;
+    QDir().mkpath(Target);
+    Touch(QDir(Target).filePath("ZentavoData.xml"), "their projects");
+    Touch(QDir(Data).filePath("ZentavoData-01.bak"), QByteArray(24 << 20, 'b'));
+    const auto before = Contents(Target);
+    TRelocateFrom dlg;
+    dlg.SetCurrentLocation(Data);
+    dlg.deCopyNewLocation->setText(Target);
+    bool cancelled = false;
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* progress = qobject_cast<QProgressDialog*>(w); progress && progress->isVisible() && !cancelled) {
+                cancelled = true;
+                progress->cancel();
+            }
+    });
+    cancel.start(1);
+    TDataFolderLock newLock;
+    EXPECT_FALSE(dlg.PerformRelocation(newLock));
+    ASSERT_TRUE(cancelled);
+    EXPECT_TRUE(dialogs.Asked.back().endsWith("Replace it?")) << "a cancel is not told as a failure";
+    EXPECT_EQ(Contents(Target), before);
+    EXPECT_EQ(Read(GetSettingsFileName()), SettingsBefore);
+    EXPECT_FALSE(newLock.Locked());
+}
+
 TEST_F(RelocateFolders, ExistingFilesAreReplacedOnlyWhenConfirmed)
 {
     TFakeGridDialogs dialogs;
