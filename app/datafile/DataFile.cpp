@@ -10,12 +10,14 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <system_error>
 
 namespace {
@@ -27,6 +29,10 @@ const char* MsgCannotRead = "Cannot read the configuration \"%s\".\r\nZentavo wi
 const char* MsgCannotFind =
     "Cannot find the configuration \"%s\", please try to locate and restore the file.\r\n"
     "Press \"Close\" to close Zentavo.\r\nPress \"Ignore\" to continue with empty configuration";
+const char* MsgAside =
+    "Zentavo could not save its data in \"%s\" when it ended last time; the data was kept in \"%s\". "
+    "Would you like to load it?\r\r- Press \"Close\" to close Zentavo directly\r- Press \"Ignore\" to "
+    "remove the kept data once this folder is saved";
 const QString MsgWriteBinary = QStringLiteral("Write binary data to stream failed...");
 const QString MsgWriteXML = QStringLiteral("Write xml data to stream failed, switch to binary mode...");
 const QString MsgCannotRemove = QStringLiteral("Cannot remove existing file...");
@@ -267,9 +273,13 @@ bool TZentavoDataFile::LoadProjectFile(QString FileName, bool FirstRun, bool Loc
     fPrefetch = TPrefetch();
     std::unique_ptr<TTreeFilerNode> root;
 
+    // What could not be saved here last time comes first: it is the newest.
+    OfferAside(FileName, root);
+    if (LoadFailTerminated)
+        return false;
     // A recovery copy is left when a save did not finish. Only one that reads is offered.
     const QString recovery = RecoveryFileName(FileName);
-    if (Exists(recovery))
+    if (!root && Exists(recovery))
     {
         auto recovered = ReadWithRetries(recovery);
         if (!recovered)
@@ -288,13 +298,7 @@ bool TZentavoDataFile::LoadProjectFile(QString FileName, bool FirstRun, bool Loc
             switch (fUI.AskRecovery(MsgRecovery))
             {
             case dfaOK:
-                if (Exists(FileName))
-                {
-                    const QString aside = FreeFileName(RecoveryBackupName(FileName, Now()));
-                    QString error;
-                    if (aside.isEmpty() || !RenameNoReplace(FileName, aside, &error))
-                        fUI.Log(QStringLiteral("Cannot keep the data file as a recovery backup: ") + error);
-                }
+                KeepAsRecoveryBackup(FileName);
                 FileName = recovery;
                 root = std::move(recovered);
                 break;
@@ -426,6 +430,51 @@ bool TZentavoDataFile::LoadProjectFile(QString FileName, bool FirstRun, bool Loc
             Save(psmSilent);
     }
     return true;
+}
+
+void TZentavoDataFile::KeepAsRecoveryBackup(const QString& FileName)
+{
+    if (!Exists(FileName))
+        return;
+    const QString backup = FreeFileName(RecoveryBackupName(FileName, Now()));
+    QString error;
+    if (backup.isEmpty() || !RenameNoReplace(FileName, backup, &error))
+        fUI.Log(QStringLiteral("Cannot keep the data file as a recovery backup: ") + error);
+}
+
+bool TZentavoDataFile::OfferAside(QString& FileName, std::unique_ptr<TTreeFilerNode>& Root)
+{
+    fAsideToRemove.clear();
+    const QStringList bases = AsideFolders ? AsideFolders() : QStringList();
+    for (const QString& base : bases)
+    {
+        const QString folder = AsideFolder(base, DataFolder);
+        const QString aside = ExistingForm(QDir(folder).filePath(QFileInfo(StandardFileName()).fileName()));
+        if (!Exists(aside) || QDir(folder).absolutePath() == QDir(DataFolder).absolutePath())
+            continue;
+        auto recovered = ReadWithRetries(aside);
+        if (!recovered)
+        {
+            fUI.Log(QStringLiteral("Unreadable data kept aside: ") + aside);
+            continue;
+        }
+        switch (fUI.AskRecovery(Format(MsgAside, {DataFolder, aside})))
+        {
+        case dfaOK:
+            KeepAsRecoveryBackup(FileName);
+            FileName = aside;
+            Root = std::move(recovered);
+            fAsideToRemove = folder;
+            return true;
+        case dfaClose:
+            EndOnFailure();
+            return false;
+        default:
+            fAsideToRemove = folder;
+            return false;
+        }
+    }
+    return false;
 }
 
 void TZentavoDataFile::InstallBackup(const QString& FileName, const QString& Version)
@@ -616,7 +665,7 @@ TZentavoDataFile::TSaveResult TZentavoDataFile::RunSaveJob(TSaveJob& Job)
     return result;
 }
 
-bool TZentavoDataFile::FinishSave(TZTAVSaveMode Mode, const TSaveResult& Result)
+bool TZentavoDataFile::FinishSave(TZTAVSaveMode Mode, const TSaveResult& Result, bool OtherFolder)
 {
     for (const TSaveMessage& m : Result.Messages)
     {
@@ -627,6 +676,15 @@ bool TZentavoDataFile::FinishSave(TZTAVSaveMode Mode, const TSaveResult& Result)
     }
     if (Result.SwitchedToBinary && StoreBinFile)
         StoreBinFile();
+    if (OtherFolder)
+        return Result.Ok;
+    fLastSaveFailed = !Result.Ok;
+    // What was kept aside for this folder is in its own file now.
+    if (Result.Ok && !fAsideToRemove.isEmpty())
+    {
+        QDir(fAsideToRemove).removeRecursively();
+        fAsideToRemove.clear();
+    }
     if (OnSaveDone)
         OnSaveDone(Result.Ok);
     return Result.Ok;
@@ -699,32 +757,109 @@ TZentavoDataFile::THoldSaves::~THoldSaves()
         fFile.fTimer->Start(0);
 }
 
-bool TZentavoDataFile::SaveTo(const QString& Folder, TZTAVSaveMode Mode)
+bool TZentavoDataFile::SaveInto(const QString& Folder, TZTAVSaveMode Mode, bool Rotate, const std::function<void()>& Pump)
 {
     WaitForSave();
-    const bool pending = fChangePending;
-    const bool another = fAnotherSave;
-    const bool anotherRotates = fAnotherRotates;
+    const bool other = Folder != DataFolder;
+    auto job = std::make_shared<TSaveJob>();
     const QString home = DataFolder;
     DataFolder = Folder;
-    bool ok = false;
+    bool prepared = false;
     try
     {
-        ok = Save(Mode);
+        prepared = PrepareSave(Mode, Rotate, *job);
     }
     catch (...)
     {
         DataFolder = home;
         throw;
     }
+    // The job knows its folder; every other save meanwhile is for the data folder.
     DataFolder = home;
+    if (!prepared)
+        return false;
+    // This save covers whatever a save asked for meanwhile would have written.
+    if (!other)
+    {
+        fAnotherSave = false;
+        fAnotherRotates = false;
+    }
+    if (!Pump)
+        return FinishSave(Mode, RunSaveJob(*job), other);
+    auto state = std::make_shared<TWorkerState>();
+    state->OtherFolder = other;
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    const quint64 number = ++fWorkerNumber;
+    try
+    {
+        // As the worker of a save: any save asked for meanwhile waits for it.
+        fWorker = std::thread([job, state, finished] {
+            state->Result = RunSaveJob(*job);
+            *finished = true;
+        });
+        fWorkerState = state;
+    }
+    catch (const std::system_error&)
+    {
+        return FinishSave(Mode, RunSaveJob(*job), other);
+    }
+    do
+        Pump();
+    while (!*finished);
+    // Unless a save asked for meanwhile has waited for it already.
+    if (number == fWorkerNumber && fWorker.joinable())
+    {
+        fWorker.join();
+        fWorkerState.reset();
+        const bool ok = FinishSave(Mode, state->Result, other);
+        // A save asked for meanwhile follows from the timer.
+        if (fAnotherSave && fTimer)
+            fTimer->Start(0);
+        return ok;
+    }
+    return state->Result.Ok;
+}
+
+bool TZentavoDataFile::SaveTo(const QString& Folder, TZTAVSaveMode Mode, const std::function<void()>& Pump)
+{
+    WaitForSave();
+    const bool pending = fChangePending;
+    const bool another = fAnotherSave;
+    const bool anotherRotates = fAnotherRotates;
+    // The rotating backups stay as the folder has them.
+    const bool ok = SaveInto(Folder, Mode, false, Pump);
     // The home folder's file has not got what was just written elsewhere.
-    fChangePending = pending;
-    fAnotherSave = another;
-    fAnotherRotates = anotherRotates;
-    if ((pending || another) && fTimer && !fTimer->Active())
+    fChangePending = fChangePending || pending;
+    fAnotherSave = fAnotherSave || another;
+    fAnotherRotates = fAnotherRotates || anotherRotates;
+    if ((fChangePending || fAnotherSave) && fTimer && !fTimer->Active())
         fTimer->Start(fHoldSaves > 0 ? ChangeSaveDelayMs : 0);
     return ok;
+}
+
+QString TZentavoDataFile::AsideFolder(const QString& Base, const QString& DataFolder)
+{
+    const QFileInfo info(DataFolder);
+    const QString path = info.exists() ? info.canonicalFilePath() : QDir::cleanPath(info.absoluteFilePath());
+    const QByteArray key = QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+    return QDir(Base).filePath(QStringLiteral("Unsaved/") + QString::fromLatin1(key));
+}
+
+QString TZentavoDataFile::SaveAside()
+{
+    const QStringList bases = AsideFolders ? AsideFolders() : QStringList();
+    for (const QString& base : bases)
+    {
+        const QString folder = AsideFolder(base, DataFolder);
+        if (QDir(folder).absolutePath() == QDir(DataFolder).absolutePath() || !QDir().mkpath(folder))
+            continue;
+        if (SaveTo(folder, psmSilent))
+        {
+            fUI.Log(QStringLiteral("The data was kept aside in ") + folder);
+            return ExistingForm(QDir(folder).filePath(QFileInfo(StandardFileName()).fileName()));
+        }
+    }
+    return QString();
 }
 
 void TZentavoDataFile::WaitForSave()
@@ -735,7 +870,7 @@ void TZentavoDataFile::WaitForSave()
     const std::shared_ptr<TWorkerState> state = std::move(fWorkerState);
     fWorkerState.reset();
     if (state)
-        FinishSave(psmSilent, state->Result);
+        FinishSave(psmSilent, state->Result, state->OtherFolder);
     // A save asked for meanwhile follows from the timer, unless the caller saves now anyway.
     if (fAnotherSave && fTimer)
         fTimer->Start(0);

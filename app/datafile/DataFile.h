@@ -150,6 +150,9 @@ public:
     // of the program, a suspend): a save under way is waited for first. Rotate: the next of the
     // three rotating backups is written too.
     bool Save(TZTAVSaveMode Mode, bool Rotate = true);
+    // The same with the window live: the file is written on the worker while Pump runs here
+    // (every save asked for meanwhile waits for this one).
+    bool Save(TZTAVSaveMode Mode, bool Rotate, const std::function<void()>& Pump) { return SaveInto(DataFolder, Mode, Rotate, Pump); }
     // Builds the tree now and leaves the writing to a worker thread; the result comes back on
     // the main thread through OnSaveDone. A save asked for while one runs starts when that one
     // is done. False when nothing was started (nothing to save, or no save may follow).
@@ -200,10 +203,20 @@ public:
         TZentavoDataFile& fFile;
     };
     bool SavesHeld() const { return fHoldSaves > 0; }
-    // Writes the model as it stands into Folder through the whole save path (a relocation's new
-    // folder, after the files copied there); DataFolder stays, and so does a change not yet
-    // saved there. Held saves do not hold this one.
-    bool SaveTo(const QString& Folder, TZTAVSaveMode Mode);
+    // Writes the model as it stands into Folder through the save path, without a rotating backup
+    // (a relocation's new folder, after the files copied there); DataFolder stays, and so does a
+    // change not yet saved there. Held saves do not hold this one. With Pump the file is written
+    // on the worker and Pump runs here meanwhile (every save waits for this one).
+    bool SaveTo(const QString& Folder, TZTAVSaveMode Mode, const std::function<void()>& Pump = {});
+    // When the data folder takes no save: the model goes where the next load of this folder
+    // offers it (the first of AsideFolders that takes it); the file written, empty when none did.
+    QString SaveAside();
+    // Writable places outside the data folder, for SaveAside.
+    std::function<QStringList()> AsideFolders;
+    // The folder SaveAside uses for a data folder in one of the AsideFolders.
+    static QString AsideFolder(const QString& Base, const QString& DataFolder);
+    // Whether the last save that ended failed.
+    bool LastSaveFailed() const { return fLastSaveFailed; }
     // Every save's end on the main thread: whether the file was written.
     std::function<void(bool Ok)> OnSaveDone;
     // Runs a call on the main thread later; default: a queued call on the application object.
@@ -251,12 +264,20 @@ private:
     struct TWorkerState
     {
         TSaveResult Result;
+        // A save into another folder: the owner's OnSaveDone is about the data folder.
+        bool OtherFolder = false;
     };
+    // Save or SaveTo: the job prepared for Folder, written on the worker while Pump runs.
+    bool SaveInto(const QString& Folder, TZTAVSaveMode Mode, bool Rotate, const std::function<void()>& Pump);
+    bool FinishSave(TZTAVSaveMode Mode, const TSaveResult& Result, bool OtherFolder = false);
+    // The load offers what SaveAside kept for this folder; true when it was taken into Root.
+    bool OfferAside(QString& FileName, std::unique_ptr<TTreeFilerNode>& Root);
+    // A recovered start keeps the data file it replaces as a recovery backup.
+    void KeepAsRecoveryBackup(const QString& FileName);
     // The main thread's part: false when there is nothing to write.
     bool PrepareSave(TZTAVSaveMode Mode, bool Rotate, TSaveJob& Job);
     // The file system's part; runs on the worker or in place. Frees the tree.
     static TSaveResult RunSaveJob(TSaveJob& Job);
-    bool FinishSave(TZTAVSaveMode Mode, const TSaveResult& Result);
     // The backups' moves of a save (Backup's work, without the install backup).
     static bool MoveToPeriodicBackup(const QString& DataFolder, bool Binary, int Interval, TDateTime When);
     void SaveDoneOnWorker(quint64 Number);
@@ -313,6 +334,9 @@ private:
     int fIgnoreChanges = 0;
     int fHoldSaves = 0;
     bool fBuildingTree = false;
+    bool fLastSaveFailed = false;
+    // What SaveAside kept, offered by the load: gone once this folder takes a save.
+    QString fAsideToRemove;
 };
 
 // A name in FileName's folder that is free: FileName itself, else with "_1", "_2", ... before

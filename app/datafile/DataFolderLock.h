@@ -26,10 +26,14 @@ public:
     // another process holds it; Error() then tells where. A folder that cannot hold a lock file
     // is used unlocked (Locked() false).
     bool Lock(const QString& Folder);
+    // Lock, for a folder the program is about to switch to: the folder must hold the lock and
+    // take a file written the way saves write; otherwise Error() tells why and nothing is held.
+    bool LockForWriting(const QString& Folder);
     void Release();
     bool Locked() const { return fLocked; }
     const QString& Folder() const { return fFolder; }
-    // "The data folder "..." is in use by Zentavo on <host>." after a refusal.
+    // "The data folder "..." is in use by Zentavo on <host>." or why it cannot be written, after
+    // a refusal.
     const QString& Error() const { return fError; }
 
 private:

@@ -39,12 +39,15 @@
 #include "reports/clients/ZentavoClientsFrameUnit.h"
 #include "reports/invoices/ZentavoInvoicesFrameUnit.h"
 #include "platform/Registry.h"
+#include "platform/core/Format.h"
 #include "platform/Window.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -63,6 +66,7 @@
 #include <QWheelEvent>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QThread>
 #include <QTimer>
@@ -1093,6 +1097,21 @@ void TZentavoMainForm::ConnectDataFile()
     f.ApplyUIValues = [this](const TDataFileUIValues& Values, bool Loaded) { ApplyUIValues(Values, Loaded); };
     f.ReadIntroHints = [](const TTreeFilerNode* Node) { QuickHelpIntro()->ReadFromFiler(Node); };
     f.WriteIntroHints = [](TTreeFilerNode& Node) { QuickHelpIntro()->WriteToFiler(&Node); };
+    // Where the data goes when its folder takes no save: the settings folder, else the
+    // user's application data, else the temporary folder.
+    f.AsideFolders = [] {
+        QStringList folders;
+        try
+        {
+            folders << GetSettingsFolder();
+        }
+        catch (const Exception&)
+        {
+        }
+        folders << QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) << QDir::tempPath();
+        folders.removeAll(QString());
+        return folders;
+    };
 }
 
 void TZentavoMainForm::AttachIDStore()
@@ -1167,7 +1186,33 @@ void TZentavoMainForm::ApplyUIValues(const TDataFileUIValues& Values, bool Loade
 
 bool TZentavoMainForm::Save(TZTAVSaveMode Mode)
 {
-    const bool ok = fDataFile->Save(Mode);
+    return SaveWith(Mode, {});
+}
+
+bool TZentavoMainForm::SaveLive(TZTAVSaveMode Mode)
+{
+    return SaveWith(Mode, [] {
+        QEventLoop loop;
+        QTimer::singleShot(15, &loop, &QEventLoop::quit);
+        loop.exec();
+    });
+}
+
+bool TZentavoMainForm::SaveWith(TZTAVSaveMode Mode, const std::function<void()>& Pump)
+{
+    const bool tells = fSaveTellsItself;
+    fSaveTellsItself = tells || Mode == pmsMessageOnError;
+    bool ok = false;
+    try
+    {
+        ok = Pump ? fDataFile->Save(Mode, true, Pump) : fDataFile->Save(Mode);
+    }
+    catch (...)
+    {
+        fSaveTellsItself = tells;
+        throw;
+    }
+    fSaveTellsItself = tells;
     // After the close-save nothing is written any more: that is no failure to retry.
     if (!fDataFile->fSavedForClose && !fDataFile->LoadFailTerminated)
         fSaveFailed = !ok;
@@ -1180,10 +1225,40 @@ void TZentavoMainForm::SaveDone(bool Ok)
         return;
     // A failed save is tried again at the next refresh.
     if (!Ok)
+    {
         DebugLog(QStringLiteral("Autosave failed; it is tried again at the next refresh"));
+        if (!fSaveFailed && !fSaveTellsItself)
+            TellSaveFailed();
+    }
     else if (fSaveFailed)
+    {
         DebugLog(QStringLiteral("Autosave done after a failed attempt"));
+        if (fSaveFailedBox)
+            fSaveFailedBox->close();
+    }
     fSaveFailed = !Ok;
+    if (fSettingsFrame && fSettingsFrame->isVisible())
+        fSettingsFrame->ShowSaveStatus();
+}
+
+void TZentavoMainForm::TellSaveFailed()
+{
+    const QString text = Format("File did not save (medium not writable?)...\r\n\r\nZentavo keeps trying to save in "
+                                "\"%s\". To work from another folder, use \"Relocate\" on the settings page.",
+                                {QDir::toNativeSeparators(fDataFile->DataFolder)});
+    if (fExternalUI)
+        return fExternalUI->ShowMessage(text);
+    DebugLog(text);
+    if (TrayIcon1 && TrayIcon1->isVisible())
+        TrayIcon1->showMessage(QStringLiteral("Zentavo"), QString(text).remove(QLatin1Char('\r')), QSystemTrayIcon::Warning, 10000);
+    // Not modal: the saves and the timers go on while it shows.
+    if (fSaveFailedBox)
+        return;
+    fSaveFailedBox = new QMessageBox(QMessageBox::Warning, QStringLiteral("Zentavo"), QString(text).remove(QLatin1Char('\r')),
+                                     QMessageBox::Ok, isVisible() ? this : nullptr);
+    fSaveFailedBox->setAttribute(Qt::WA_DeleteOnClose);
+    fSaveFailedBox->setWindowModality(Qt::NonModal);
+    fSaveFailedBox->show();
 }
 
 bool TZentavoMainForm::SaveForClose(bool EndSession)
@@ -1193,11 +1268,23 @@ bool TZentavoMainForm::SaveForClose(bool EndSession)
     // Unsent entries of cloud projects go up first, so the file saved is the settled state.
     FlushSettingsEdits();
     PushCloudChanges();
+    // The close-save tells its failure its own way, and only to a user who is there.
+    const bool tells = fSaveTellsItself;
+    fSaveTellsItself = true;
     const bool ok = Save(psmSilent);
+    fSaveTellsItself = tells;
+    if (ok)
+        return true;
+    // The data folder takes no save: the data goes where the next start offers it.
+    const QString aside = fDataFile->SaveAside();
     // A failed save at the user's close is told; a session end must not wait for anyone.
-    if (!ok && !EndSession)
-        ShowMessage(QStringLiteral("File did not save (medium not writable?)..."));
-    return ok;
+    if (!EndSession)
+        ShowMessage(aside.isEmpty()
+                        ? QStringLiteral("File did not save (medium not writable?)...")
+                        : Format("File did not save (medium not writable?)...\r\n\r\nThe data was kept in \"%s\"; "
+                                 "the next start offers it.",
+                                 {QDir::toNativeSeparators(aside)}));
+    return false;
 }
 
 void TZentavoMainForm::SaveKey()
@@ -1288,6 +1375,13 @@ void TZentavoMainForm::MoveDataFolder(std::unique_ptr<TDataFolderLock> NewLock)
     AttachIDStore();
     if (NewLock)
         fFolderLock = std::move(NewLock);
+    // The model was just written there: a folder that took no save is behind us.
+    if (fSaveFailed)
+    {
+        fSaveFailed = false;
+        if (fSaveFailedBox)
+            fSaveFailedBox->close();
+    }
     fDataFolder = fDataFile->DataFolder;
     SetCloudDataFolder(fDataFolder);
 }

@@ -19,6 +19,7 @@ class QAction;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QMessageBox;
 class QPlainTextEdit;
 class QPushButton;
 class QSplitter;
@@ -155,6 +156,8 @@ public:
     // Writes the file now (Ctrl+S, the settings page, the end, a suspend); the saves after a
     // change and the hourly save write on a worker and report through SaveDone.
     bool Save(TZTAVSaveMode Mode);
+    // The same with the window live while the file is written (the settings page's saves).
+    bool SaveLive(TZTAVSaveMode Mode);
     // The close-save; at a session end no message may wait for the user.
     bool SaveForClose(bool EndSession);
     bool Backup() { return fDataFile->Backup(); }
@@ -387,6 +390,9 @@ private:
     void ApplyUIValues(const TDataFileUIValues& Values, bool Loaded);
     void SaveKey();
     void SaveDone(bool Ok);
+    // A save failed where the last one did not: told at once, without waiting for anyone.
+    void TellSaveFailed();
+    bool SaveWith(TZTAVSaveMode Mode, const std::function<void()>& Pump);
     void AnimateStep();
     void TrayActivated(int Reason);
     // One font step more for the hour table and the totals on a screen above 140 ppi.
@@ -497,6 +503,9 @@ private:
     TProjectPage* fProjectPage = nullptr;
     TWebViewFrame* fWebView = nullptr;
     bool fSaveFailed = false;
+    // A save with its own messages runs: its failure is told by them.
+    bool fSaveTellsItself = false;
+    QPointer<QMessageBox> fSaveFailedBox;
     TSignalNotifier* fSignalNotifier = nullptr;
     TPowerNotifier* fPowerNotifier = nullptr;
 };

@@ -31,7 +31,11 @@ QWidget* TZentavoMainForm::CreateSettingsPage()
     host.ReadsAsDataFile = [this](const QString& FileName) { return fDataFile->ReadsAsDataFile(FileName); };
     host.DefaultGridFontSize = [] { return TZentavo::DefaultGridFontSize; };
     host.HoldSaves = [this] { return std::make_shared<TZentavoDataFile::THoldSaves>(*fDataFile); };
-    host.WriteDataTo = [this](const QString& Folder) { return fDataFile->SaveTo(Folder, pmsMessageOnError); };
+    host.WriteDataTo = [this](const QString& Folder, const std::function<void()>& Pump) {
+        return fDataFile->SaveTo(Folder, pmsMessageOnError, Pump);
+    };
+    host.SaveAside = [this] { return fDataFile->SaveAside(); };
+    host.LastSaveFailed = [this] { return fSaveFailed; };
     host.MoveDataFolder = [this](std::unique_ptr<TDataFolderLock> NewLock) { MoveDataFolder(std::move(NewLock)); };
     fSettingsFrame = new TZTAVSettingsFrame(host, pnlPages);
     fSettingsFrame->OnTaskChanged = [this](QObject*) { RefreshProjects(true); };
@@ -39,7 +43,7 @@ QWidget* TZentavoMainForm::CreateSettingsPage()
         if (fHourTable)
             fHourTable->RefreshTable(false);
     };
-    fSettingsFrame->OnSaveSettings = [this](QObject*, bool& Succeeded) { Succeeded = Save(pmsMessageOnError); };
+    fSettingsFrame->OnSaveSettings = [this](QObject*, bool& Succeeded) { Succeeded = SaveLive(pmsMessageOnError); };
     fSettingsFrame->OnLoadSettings = [this](QObject*) { ReloadDataFile(fSettingsFrame->TakeFolderLock()); };
     fSettingsFrame->OnCloudConnectionChange = [this](QObject*) { CloudConnectionChanged(false); };
     fSettingsFrame->OnProjectListNeedsUpdate = [this](QObject*) { FillProjects(nullptr); };

@@ -6,12 +6,14 @@
 #include "platform/core/Format.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -151,8 +153,7 @@ bool TRelocateFrom::Execute()
     return GridDialogs().Execute(*this) == QDialog::Accepted;
 }
 
-bool TRelocateFrom::PerformRelocation(TDataFolderLock& NewLock, const std::function<bool(const QString& Folder)>& WriteModel,
-                                      const std::function<bool(const QString& FileName)>& ReadsAsDataFile)
+bool TRelocateFrom::PerformRelocation(TDataFolderLock& NewLock, const TRelocationHooks& Hooks)
 {
     const TRelocateChoice choice = Choice();
     if (choice == rcNoChange
@@ -161,58 +162,93 @@ bool TRelocateFrom::PerformRelocation(TDataFolderLock& NewLock, const std::funct
     const QString target = TargetFolder();
     // A working folder whose data file cannot be read would end the program at the reload, and
     // every start after it: it is refused while the current folder is still in use.
-    if (choice == rcUseLocation && ReadsAsDataFile) {
-        const QString unreadable = UnreadableDataFile(target, ReadsAsDataFile);
+    if (choice == rcUseLocation && Hooks.ReadsAsDataFile) {
+        const QString unreadable = UnreadableDataFile(target, Hooks.ReadsAsDataFile);
         if (!unreadable.isEmpty()) {
             GridDialogs().ShowMessage(this, Format("Cannot read the configuration \"%s\".", {unreadable}));
             return false;
         }
     }
-    if (choice == rcCopyLocation && !QDir().mkpath(target)) {
+    TDataFolderCopy copy(fCurrentLocation, target);
+    if (choice == rcCopyLocation && !copy.MakeFolder()) {
         GridDialogs().ShowMessage(this, QStringLiteral("Could not copy data to new location"));
         return false;
     }
-    // Nothing is written into a folder another instance works in.
-    if (!NewLock.Lock(target)) {
+    // Nothing is written into a folder another instance works in, and no folder is switched to
+    // whose saves would fail.
+    if (!NewLock.LockForWriting(target)) {
+        copy.Undo();
         GridDialogs().ShowMessage(this, NewLock.Error());
         return false;
     }
+    auto refuse = [&](const QString& Message) {
+        // Saves held for the copy go on before anyone is asked or told anything.
+        fHeldSaves.reset();
+        NewLock.Release();
+        copy.Undo();
+        if (!Message.isEmpty())
+            GridDialogs().ShowMessage(this, Message);
+        return false;
+    };
     if (choice == rcCopyLocation) {
-        QProgressDialog progress(QString(), QStringLiteral("Cancel"), 0, 100, this);
-        progress.setWindowTitle(QStringLiteral("Copy Zentavo Files"));
-        progress.setWindowModality(Qt::WindowModal);
-        progress.setMinimumDuration(500);
-        TDataCopyHooks hooks;
-        hooks.Progress = [&progress](int Done, int Total, const QString& FileName) {
-            progress.setMaximum(std::max(1, Total));
-            progress.setValue(Done);
-            progress.setLabelText(FileName);
-            return !progress.wasCanceled();
-        };
-        hooks.ConfirmReplace = [this, &target](const QString& FileName) {
+        // Every question comes before the progress: nothing is written until all are answered.
+        QString keptDataFile;
+        const bool planned = copy.Plan([this, &target, &keptDataFile](const QString& FileName) {
             switch (GridDialogs().AskYesNoCancel(
                 this, Format("The file \"%s\" exists in \"%s\" already. Replace it?", {FileName, target}))) {
             case TGridDialogs::gaYes: return raReplace;
-            case TGridDialogs::gaNo: return raSkip;
+            case TGridDialogs::gaNo:
+                // The model is written as the new folder's data file: keeping theirs means no move.
+                if (FileName == QLatin1String("ZentavoData.xml") || FileName == QLatin1String("ZentavoData.bin")) {
+                    keptDataFile = FileName;
+                    return raAbort;
+                }
+                return raSkip;
             default: return raAbort;
             }
+        });
+        if (!planned)
+            return refuse(keptDataFile.isEmpty()
+                              ? QString()
+                              : Format("Nothing was copied: \"%s\" keeps its own data file \"%s\". To work with "
+                                       "that data, choose \"Change the working folder to:\".",
+                                       {target, keptDataFile}));
+        fHeldSaves = Hooks.HoldSaves ? Hooks.HoldSaves() : nullptr;
+        QProgressDialog progress(QString(), QStringLiteral("Cancel"), 0, 1000, this);
+        progress.setWindowTitle(QStringLiteral("Copy Zentavo Files"));
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setAutoReset(false);
+        progress.setAutoClose(false);
+        progress.setMinimumDuration(0);
+        progress.setMinimumWidth(420);
+        progress.setValue(0);
+        const auto wait = [] {
+            QEventLoop loop;
+            QTimer::singleShot(15, &loop, &QEventLoop::quit);
+            loop.exec();
         };
-        bool copied = CopyDataFolderFiles(fCurrentLocation, target, hooks);
-        progress.reset();
+        bool copied = copy.Run([&] {
+            if (progress.wasCanceled())
+                copy.Cancel();
+            const qint64 total = std::max<qint64>(1, copy.BytesTotal());
+            progress.setValue(int(std::min<qint64>(1000, copy.BytesDone() * 1000 / total)));
+            progress.setLabelText(Format("Copying \"%s\"...", {copy.CurrentFile()}));
+            wait();
+        });
         // The copy ran the event loop: the model as it stands now goes over the copied file.
-        if (copied && WriteModel)
-            copied = WriteModel(target);
-        if (!copied) {
-            NewLock.Release();
-            GridDialogs().ShowMessage(this, QStringLiteral("Could not copy data to new location"));
-            return false;
+        if (copied && Hooks.WriteModel && !progress.wasCanceled()) {
+            progress.setLabelText(QStringLiteral("Writing the data file..."));
+            progress.setCancelButton(nullptr);
+            progress.setRange(0, 0);
+            copied = Hooks.WriteModel(target, wait);
         }
+        const bool cancelled = copy.Cancelled() || progress.wasCanceled();
+        progress.hide();
+        if (!copied)
+            return refuse(cancelled ? QString() : QStringLiteral("Could not copy data to new location"));
     }
-    if (!WriteDataFolderSetting(GetSettingsFileName(), target)) {
-        NewLock.Release();
-        GridDialogs().ShowMessage(this, Format("Could not write \"%s\".", {GetSettingsFileName()}));
-        return false;
-    }
+    if (!WriteDataFolderSetting(GetSettingsFileName(), target))
+        return refuse(Format("Could not write \"%s\".", {GetSettingsFileName()}));
     ResetFolderCache();
     return true;
 }

@@ -1,12 +1,20 @@
 #include "app/settings/RelocateLogic.h"
 
+#include "app/datafile/DataFile.h"
 #include "app/datafile/DataFolderLock.h"
 #include "model/ZentavoFolders.h"
+#include "platform/core/DateText.h"
+#include "platform/core/DateTime.h"
 #include "platform/core/SafeFile.h"
 #include "storage/TreeFiler.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
+
+#include <thread>
+
+#include <sys/stat.h>
 
 QString CanonicalFolder(const QString& Folder)
 {
@@ -55,37 +63,193 @@ bool RelocateOKEnabled(TRelocateChoice Choice, const QString& Current, const QSt
     }
 }
 
-bool CopyDataFolderFiles(const QString& From, const QString& To, const TDataCopyHooks& Hooks, QString* Error)
+namespace {
+
+// A file's identity on its device: it survives a rename, a replacement gets a new one.
+QString FileIdentity(const QString& FileName)
 {
-    if (!QDir().mkpath(To)) {
-        if (Error)
-            *Error = To;
+    struct stat st;
+    if (::lstat(QFile::encodeName(FileName).constData(), &st) != 0)
+        return QString();
+    return QString::number(quint64(st.st_dev)) + QLatin1Char(':') + QString::number(quint64(st.st_ino));
+}
+
+QFileInfoList FilesOf(const QString& Folder)
+{
+    return QDir(Folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+constexpr qint64 CopyBlock = qint64(1) << 20;
+
+}  // namespace
+
+TDataFolderCopy::TDataFolderCopy(const QString& From, const QString& To) : fFrom(From), fTo(To) {}
+
+TDataFolderCopy::~TDataFolderCopy() = default;
+
+QString TDataFolderCopy::ReplacedBackupName(const QString& FileName)
+{
+    return FreeFileName(TZentavoDataFile::ChangeFileExt(
+        FileName, QStringLiteral("_replaced_") + FormatDateTime(QStringLiteral("yyyymmdd_hhnn"), Now()) + QStringLiteral(".bak")));
+}
+
+QString TDataFolderCopy::CurrentFile() const
+{
+    std::lock_guard<std::mutex> guard(fMutex);
+    return fCurrent;
+}
+
+bool TDataFolderCopy::MakeFolder()
+{
+    fMadeFolder = !QFileInfo::exists(fTo);
+    if (!QDir().mkpath(fTo) || !QFileInfo(fTo).isDir())
+    {
+        fMadeFolder = false;
+        fError = fTo;
         return false;
     }
-    QStringList files;
-    for (const QFileInfo& f : QDir(From).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
-        if (f.fileName() != QLatin1String("settings.xml") && !TDataFolderLock::IsLockFile(f.fileName()))
-            files << f.fileName();
-    for (int i = 0; i < files.size(); ++i) {
-        if (Hooks.Progress && !Hooks.Progress(i, int(files.size()), files[i]))
-            return false;
-        const QString target = QDir(To).filePath(files[i]);
-        if (QFileInfo::exists(target)) {
-            const TReplaceAnswer answer = Hooks.ConfirmReplace ? Hooks.ConfirmReplace(files[i]) : raSkip;
+    fOriginal.clear();
+    for (const QFileInfo& f : FilesOf(fTo))
+        fOriginal.insert(FileIdentity(f.filePath()), f.fileName());
+    fNoted = true;
+    return true;
+}
+
+bool TDataFolderCopy::Plan(const std::function<TReplaceAnswer(const QString& FileName)>& ConfirmReplace)
+{
+    fCopy.clear();
+    fSetAside.clear();
+    qint64 total = 0;
+    for (const QFileInfo& f : FilesOf(fFrom))
+    {
+        const QString name = f.fileName();
+        if (name == QLatin1String("settings.xml") || TDataFolderLock::IsLockFile(name))
+            continue;
+        if (QFileInfo::exists(QDir(fTo).filePath(name)))
+        {
+            const TReplaceAnswer answer = ConfirmReplace ? ConfirmReplace(name) : raSkip;
             if (answer == raAbort)
                 return false;
             if (answer == raSkip)
                 continue;
+            fSetAside << name;
         }
-        if (!CopyFileAtomic(QDir(From).filePath(files[i]), target)) {
-            if (Error)
-                *Error = files[i];
+        fCopy << name;
+        total += f.size();
+    }
+    // The save that follows the copy writes through a recovery copy: one the target holds is
+    // another instance's, kept too.
+    const QString recovery = TZentavoDataFile::RecoveryFileName(QStringLiteral("ZentavoData.xml"));
+    if (QFileInfo::exists(QDir(fTo).filePath(recovery)) && !fSetAside.contains(recovery))
+        fSetAside << recovery;
+    fTotal = total;
+    fDone = 0;
+    return true;
+}
+
+bool TDataFolderCopy::CopyFile(const QString& Name)
+{
+    {
+        std::lock_guard<std::mutex> guard(fMutex);
+        fCurrent = Name;
+    }
+    QFile in(QDir(fFrom).filePath(Name));
+    QSaveFile out(QDir(fTo).filePath(Name));
+    out.setDirectWriteFallback(false);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray block;
+    while (!in.atEnd())
+    {
+        if (fCancelled)
+        {
+            out.cancelWriting();
             return false;
         }
+        block = in.read(CopyBlock);
+        if (in.error() != QFileDevice::NoError || out.write(block) != block.size())
+        {
+            out.cancelWriting();
+            return false;
+        }
+        fDone += block.size();
     }
-    if (Hooks.Progress)
-        Hooks.Progress(int(files.size()), int(files.size()), QString());
-    return true;
+    return !fCancelled && out.commit();
+}
+
+bool TDataFolderCopy::Run(const std::function<void()>& Pump)
+{
+    fError.clear();
+    for (const QString& name : fSetAside)
+    {
+        const QString file = QDir(fTo).filePath(name);
+        const QString backup = ReplacedBackupName(file);
+        if (backup.isEmpty() || !RenameNoReplace(file, backup))
+        {
+            fError = name;
+            return false;
+        }
+        fBackups << backup;
+    }
+    std::atomic<bool> finished{false};
+    QString failed;
+    auto work = [this, &finished, &failed] {
+        for (const QString& name : fCopy)
+            if (!CopyFile(name))
+            {
+                failed = name;
+                break;
+            }
+        SyncFolder(fTo);
+        finished = true;
+    };
+    if (!Pump)
+        work();
+    else
+    {
+        std::thread worker;
+        try
+        {
+            worker = std::thread(work);
+        }
+        catch (const std::system_error&)
+        {
+            work();
+        }
+        // At least once: what waits on the event loop gets its turn during every copy.
+        do
+            Pump();
+        while (!finished);
+        if (worker.joinable())
+            worker.join();
+    }
+    if (!failed.isEmpty())
+    {
+        fError = failed;
+        return false;
+    }
+    return !fCancelled;
+}
+
+void TDataFolderCopy::Undo()
+{
+    // Without a note of what the target held there is nothing to go back to.
+    if (!fNoted || !QFileInfo(fTo).isDir())
+        return;
+    // What was not there goes; the lock is its holder's to release.
+    for (const QFileInfo& f : FilesOf(fTo))
+        if (!TDataFolderLock::IsLockFile(f.fileName()) && !fOriginal.contains(FileIdentity(f.filePath())))
+            DeleteFileIfExists(f.filePath());
+    // The target's own files, set aside or moved by a save, go back under their names.
+    for (const QFileInfo& f : FilesOf(fTo))
+    {
+        const QString original = fOriginal.value(FileIdentity(f.filePath()));
+        if (!original.isEmpty() && original != f.fileName())
+            RenameNoReplace(f.filePath(), QDir(fTo).filePath(original));
+    }
+    fBackups.clear();
+    if (fMadeFolder)
+        QDir().rmdir(fTo);
 }
 
 bool WriteDataFolderSetting(const QString& SettingsFile, const QString& Folder)

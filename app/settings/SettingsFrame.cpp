@@ -1017,9 +1017,7 @@ void TZTAVSettingsFrame::ConfigToGUI()
     const QString dataFile = fHost.DataFileName ? fHost.DataFileName() : GetProjectFileName();
     edDataFile->setText(QDir::toNativeSeparators(dataFile));
     edDataFile->setEnabled(!root->PortableMode());
-    const TDateTime saved = fHost.LastSaveTime ? fHost.LastSaveTime() : 0;
-    lbSaveStatus->setText(saved > 0 ? QStringLiteral("Last saved on ") + FormatDateTime(QStringLiteral("d-m-yy h:nn"), saved)
-                                    : QStringLiteral("Not yet saved..."));
+    ShowSaveStatus();
     cbReminder->setCurrentIndex(ReminderIntervalIndex(root->ReminderInterval()));
     cbPopupPosition->setCurrentIndex(std::clamp(int(root->PopupPosition()), 0, 4));
     cbReportPeriod->setCurrentIndex(std::clamp(int(root->ReportPeriod()), 0, 5));
@@ -1077,10 +1075,21 @@ void TZTAVSettingsFrame::ConfigToGUI()
 
 // ---- save and relocation -----------------------------------------------------------------------
 
-void TZTAVSettingsFrame::SaveClick()
+void TZTAVSettingsFrame::ShowSaveStatus()
+{
+    if (fHost.LastSaveFailed && fHost.LastSaveFailed()) {
+        lbSaveStatus->setText(QStringLiteral("Not saved: the data folder takes no save"));
+        return;
+    }
+    const TDateTime saved = fHost.LastSaveTime ? fHost.LastSaveTime() : 0;
+    lbSaveStatus->setText(saved > 0 ? QStringLiteral("Last saved on ") + FormatDateTime(QStringLiteral("d-m-yy h:nn"), saved)
+                                    : QStringLiteral("Not yet saved..."));
+}
+
+bool TZTAVSettingsFrame::SaveClick()
 {
     if (!OnSaveSettings)
-        return;
+        return false;
     btnSave->setText(QStringLiteral("Saving"));
     btnSave->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -1100,38 +1109,60 @@ void TZTAVSettingsFrame::SaveClick()
         btnSave->setText(QStringLiteral("Failed"));
     }
     tmSave->start();
+    return ok;
 }
 
 void TZTAVSettingsFrame::RelocateClick()
 {
+    // Its saves and copies keep the window live: not a second one meanwhile.
+    btnRelocate->setEnabled(false);
+    const std::shared_ptr<void> enable(nullptr, [this](void*) { btnRelocate->setEnabled(true); });
     TRelocateFrom dialog(this);
-    dialog.SetCurrentLocation(GetDataFolder());
+    const QString previousFolder = GetDataFolder();
+    dialog.SetCurrentLocation(previousFolder);
     if (!dialog.Execute())
         return;
-    bool saved = false;
-    if (OnSaveSettings)
-        OnSaveSettings(this, saved);
-    if (!saved)
-        return;
-    auto lock = std::make_unique<TDataFolderLock>();
+    // The save shows on the "Save" button, as one asked for there.
+    const bool saved = SaveClick();
     // A copy keeps the model: what changes while the files are copied goes into the new folder
     // with the rest, instead of being replaced by the copy made before it.
     const bool keepModel = dialog.Choice() == rcCopyLocation && fHost.WriteDataTo && fHost.MoveDataFolder;
-    {
-        const std::shared_ptr<void> hold = keepModel && fHost.HoldSaves ? fHost.HoldSaves() : nullptr;
-        if (!dialog.PerformRelocation(*lock, keepModel ? fHost.WriteDataTo : nullptr, fHost.ReadsAsDataFile))
+    // A folder that takes no save is no trap: a copy writes the model into the new folder, and
+    // a switch first keeps it where the next start in this folder finds it.
+    QString keptAside;
+    if (!saved && !keepModel) {
+        if (dialog.Choice() != rcUseLocation || !fHost.SaveAside || (keptAside = fHost.SaveAside()).isEmpty())
             return;
-        if (keepModel)
-            fHost.MoveDataFolder(std::move(lock));
     }
-    if (!keepModel) {
+    auto lock = std::make_unique<TDataFolderLock>();
+    TRelocationHooks hooks;
+    hooks.ReadsAsDataFile = fHost.ReadsAsDataFile;
+    if (keepModel) {
+        hooks.WriteModel = fHost.WriteDataTo;
+        hooks.HoldSaves = fHost.HoldSaves;
+    }
+    if (!dialog.PerformRelocation(*lock, hooks)) {
+        // Still here: the model is what counts, not an older copy offered at the next start.
+        if (!keptAside.isEmpty())
+            QDir(QFileInfo(keptAside).path()).removeRecursively();
+        return;
+    }
+    if (keepModel) {
+        fHost.MoveDataFolder(std::move(lock));
+        dialog.ReleaseSaves();
+    } else {
         fNewFolderLock = std::move(lock);
         if (OnLoadSettings)
             OnLoadSettings(this);
         fNewFolderLock.reset();
     }
     edDataFile->setText(QDir::toNativeSeparators(fHost.DataFileName ? fHost.DataFileName() : GetProjectFileName()));
+    ShowSaveStatus();
     UpdateBackupList();
+    if (!keptAside.isEmpty())
+        GridDialogs().ShowMessage(this, Format("The data could not be saved in \"%s\". It is kept in \"%s\" and "
+                                               "offered when Zentavo works from that folder again.",
+                                               {previousFolder, keptAside}));
 }
 
 std::unique_ptr<TDataFolderLock> TZTAVSettingsFrame::TakeFolderLock()

@@ -29,6 +29,7 @@ struct TSettingsHost
 {
     std::function<QString()> DataFileName;
     std::function<TDateTime()> LastSaveTime;
+    std::function<bool()> LastSaveFailed;
     std::function<int()> UpdateUser;
     std::function<void(int)> SetUpdateUser;
     std::function<int()> ProjectGrouping;
@@ -41,8 +42,12 @@ struct TSettingsHost
     // A relocation by copy: while the files are copied the program runs on with its saves held
     // (none moves a file under the copy) and its changes kept; the hold ends with the object.
     std::function<std::shared_ptr<void>()> HoldSaves;
-    // Writes the model as it stands into Folder; false when it could not.
-    std::function<bool(const QString& Folder)> WriteDataTo;
+    // Writes the model as it stands into Folder, calling Pump while the file is written; false
+    // when it could not.
+    std::function<bool(const QString& Folder, const std::function<void()>& Pump)> WriteDataTo;
+    // Writes the model where the next start in this folder finds it, when its own folder takes
+    // no save; the file written, empty when that failed too.
+    std::function<QString()> SaveAside;
     // The program works from the folder settings.xml names now with the model as it stands (its
     // file there was written by WriteDataTo); NewLock is that folder's lock.
     std::function<void(std::unique_ptr<TDataFolderLock> NewLock)> MoveDataFolder;
@@ -83,6 +88,8 @@ public:
 
     // Fills every control from the model (each time the page is shown).
     void ConfigToGUI();
+    // "Last saved on ...", or that the last save failed.
+    void ShowSaveStatus();
     // Sends the tasks edited here to the cloud service (on leaving the page and before every
     // synchronisation, so none replaces the list over unsent edits).
     void UpdateCloud();
@@ -178,7 +185,8 @@ public:
     QTimer* tmSave;
 
     // ---- handlers (the buttons call them) ---------------------------------------------------
-    void SaveClick();
+    // True when the save succeeded.
+    bool SaveClick();
     void RelocateClick();
     void AddTaskClick();
     void DeleteTaskClick();

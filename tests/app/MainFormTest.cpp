@@ -193,8 +193,13 @@ TEST_F(MainFormTest, AFailedCloseSaveIsToldOnlyWhenTheUserCloses)
     QDir(Data).mkpath("ZentavoData.recovery/x");
     EXPECT_FALSE(form.SaveForClose(true));
     EXPECT_TRUE(UI.Messages.isEmpty());
+    // The data went where the next start offers it.
+    const QString aside = QDir(TZentavoDataFile::AsideFolder(GetSettingsFolder(), Data)).filePath("ZentavoData.xml");
+    EXPECT_TRUE(QFileInfo::exists(aside));
     EXPECT_FALSE(form.SaveForClose(false));
-    EXPECT_EQ(UI.Messages, QStringList{"File did not save (medium not writable?)..."});
+    ASSERT_EQ(UI.Messages.size(), 1);
+    EXPECT_EQ(UI.Messages[0], "File did not save (medium not writable?)...\r\n\r\nThe data was kept in \"" + aside +
+                                  "\"; the next start offers it.");
 }
 
 TEST_F(MainFormTest, UnreadableFileEndsCreation)

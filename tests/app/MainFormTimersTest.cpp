@@ -136,7 +136,9 @@ TEST_F(MainFormTimersTest, AutosavesHourlyAndRetriesAFailedSaveAtTheNextRefresh)
     EXPECT_TRUE(Logged("Autosave failed; it is tried again at the next refresh"));
     Refresh();
     EXPECT_EQ(saves, 3);
-    EXPECT_TRUE(UI.Messages.isEmpty());  // silent: the debug panel only
+    // Told at once, and once while the failures go on.
+    ASSERT_EQ(UI.Messages.size(), 1);
+    EXPECT_TRUE(UI.Messages[0].startsWith("File did not save (medium not writable?)...")) << UI.Messages[0].toStdString();
 
     ASSERT_TRUE(QDir(blocker).removeRecursively());
     Refresh();

@@ -8,9 +8,14 @@
 class TRecordingUI : public TDataFileUI
 {
 public:
-    QStringList Messages, LogLines;
+    QStringList Messages, LogLines, RecoveryQuestions;
     int Terminated = 0;
-    TDataFileAnswer AskRecovery(const QString&) override { return dfaIgnore; }
+    TDataFileAnswer RecoveryAnswer = dfaIgnore;
+    TDataFileAnswer AskRecovery(const QString& Text) override
+    {
+        RecoveryQuestions << Text;
+        return RecoveryAnswer;
+    }
     TDataFileAnswer AskMissing(const QString&) override { return dfaIgnore; }
     void ShowMessage(const QString& Text) override { Messages << Text; }
     QString LocateFile(const QString&, const QString&) override { return QString(); }

@@ -10,11 +10,20 @@
 #include "model/Tasks.h"
 #include "storage/TreeFiler.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMap>
+#include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSysInfo>
+#include <QTimer>
+
+#include <unistd.h>
 
 namespace {
 
@@ -139,12 +148,102 @@ TEST_F(RelocateFolders, CopyMovesDataAndLockAndRecordsTheFolder)
     EXPECT_EQ(third.Error(), "The data folder \"" + Target + "\" is in use by Zentavo on " + QSysInfo::machineHostName() + ".");
 }
 
-TEST_F(RelocateFolders, FailingCopyLeavesSettingsAndFreesTheNewFolder)
+// What a folder holds: names with their contents.
+QMap<QString, QByteArray> Contents(const QString& Folder)
+{
+    QMap<QString, QByteArray> files;
+    for (const QFileInfo& f : QDir(Folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+        files.insert(f.fileName(), Read(f.filePath()));
+    return files;
+}
+
+// The target holds a data file and a backup of another data set; each answer to the question
+// about them, with a copy that works and one that fails on a file of the current folder.
+TEST_F(RelocateFolders, ACopyOntoAnotherDataFileIsAnsweredAndNeverDestroysIt)
+{
+    const struct {
+        const char* name;
+        TGridDialogs::TAnswer answer;
+        bool copyFails;
+        bool moved;
+        const char* message;  // the last thing told, empty for nothing
+    } cases[] = {
+        {"yes", TGridDialogs::gaYes, false, true, ""},
+        {"no", TGridDialogs::gaNo, false, false, "Nothing was copied: "},
+        {"cancel", TGridDialogs::gaCancel, false, false, ""},
+        {"yes, then the copy fails", TGridDialogs::gaYes, true, false, "Could not copy data to new location"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString target = Dir.filePath(QString::fromLatin1(c.name).replace(' ', '_').remove(','));
+        QDir().mkpath(target);
+        Touch(QDir(target).filePath("ZentavoData.xml"), "their projects");
+        Touch(QDir(target).filePath("ZentavoData-00.bak"), "their backup");
+        Touch(QDir(target).filePath("notes.txt"), "their notes");
+        const QString broken = QDir(Data).filePath("ZentavoData-02.bak");
+        if (c.copyFails) {
+            ASSERT_TRUE(QFile::link(Dir.filePath("nowhere"), broken));
+        }
+        const auto before = Contents(target);
+        const QByteArray settingsBefore = Read(GetSettingsFileName());
+        TRelocateFrom dlg;
+        dlg.SetCurrentLocation(Data);
+        dlg.deCopyNewLocation->setText(target);
+        struct TAskingDialogs : TFakeGridDialogs
+        {
+            std::function<void()> Check;
+            TAnswer AskYesNoCancel(QWidget* Parent, const QString& Text) override
+            {
+                Check();
+                return TFakeGridDialogs::AskYesNoCancel(Parent, Text);
+            }
+        } asking;
+        asking.Answer = c.answer;
+        // The question comes before anything is written, with no progress dialog in front of it.
+        asking.Check = [&] {
+            QStringList expected = before.keys() + QStringList{"ZentavoData.lock"};
+            expected.sort();
+            EXPECT_EQ(Contents(target).keys(), expected);
+            for (QWidget* w : QApplication::topLevelWidgets())
+                EXPECT_FALSE(qobject_cast<QProgressDialog*>(w) && w->isVisible());
+        };
+        TDataFolderLock newLock;
+        EXPECT_EQ(dlg.PerformRelocation(newLock), c.moved);
+        QFile::remove(broken);
+        ASSERT_FALSE(asking.Asked.empty());
+        EXPECT_TRUE(asking.Asked.front().contains("ZentavoData-00.bak")) << asking.Asked.front().toStdString();
+        const QString last = asking.Asked.back();
+        if (*c.message)
+            EXPECT_TRUE(last.startsWith(c.message)) << last.toStdString();
+        else
+            EXPECT_TRUE(last.endsWith("Replace it?")) << last.toStdString();
+        if (c.moved) {
+            EXPECT_EQ(Read(QDir(target).filePath("ZentavoData.xml")), Read(QDir(Data).filePath("ZentavoData.xml")));
+            EXPECT_EQ(Read(QDir(target).filePath("notes.txt")), "their notes");
+            // Each replaced file is kept under a backup name the backup list shows.
+            QStringList kept;
+            for (const auto& [name, bytes] : Contents(target).toStdMap())
+                if (name.contains("_replaced_")) {
+                    EXPECT_TRUE(name.endsWith(".bak")) << name.toStdString();
+                    kept << QString::fromUtf8(bytes);
+                }
+            kept.sort();
+            EXPECT_EQ(kept, (QStringList{"their backup", "their projects"}));
+            EXPECT_TRUE(newLock.Locked());
+        } else {
+            EXPECT_EQ(Contents(target), before) << "the target is as it was";
+            EXPECT_EQ(Read(GetSettingsFileName()), settingsBefore);
+            EXPECT_FALSE(newLock.Locked());
+            TDataFolderLock other;
+            EXPECT_TRUE(other.Lock(target)) << "no lock left behind";
+        }
+    }
+}
+
+TEST_F(RelocateFolders, AFailedCopyIntoANewFolderLeavesNothingBehind)
 {
     TFakeGridDialogs dialogs;
-    dialogs.Answer = TGridDialogs::gaYes;
-    // A folder where the data file should go: the copy of that file fails.
-    QDir().mkpath(QDir(Target).filePath("ZentavoData.xml"));
+    ASSERT_TRUE(QFile::link(Dir.filePath("nowhere"), QDir(Data).filePath("ZentavoData-02.bak")));
     TRelocateFrom dlg;
     dlg.SetCurrentLocation(Data);
     dlg.deCopyNewLocation->setText(Target);
@@ -154,8 +253,38 @@ TEST_F(RelocateFolders, FailingCopyLeavesSettingsAndFreesTheNewFolder)
     EXPECT_EQ(dialogs.Asked.back(), QStringLiteral("Could not copy data to new location"));
     EXPECT_EQ(Read(GetSettingsFileName()), SettingsBefore);
     EXPECT_FALSE(newLock.Locked());
-    TDataFolderLock other;
-    EXPECT_TRUE(other.Lock(Target));
+    EXPECT_FALSE(QFileInfo::exists(Target)) << "the folder made for the copy is gone with its files";
+}
+
+// "Cancel" on the progress while the files are copied: the target goes back to what it held.
+TEST_F(RelocateFolders, CancellingTheProgressLeavesTheTargetAsItWas)
+{
+    TFakeGridDialogs dialogs;
+    dialogs.Answer = TGridDialogs::gaYes;
+    QDir().mkpath(Target);
+    Touch(QDir(Target).filePath("ZentavoData.xml"), "their projects");
+    Touch(QDir(Data).filePath("ZentavoData-01.bak"), QByteArray(24 << 20, 'b'));
+    const auto before = Contents(Target);
+    TRelocateFrom dlg;
+    dlg.SetCurrentLocation(Data);
+    dlg.deCopyNewLocation->setText(Target);
+    bool cancelled = false;
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* progress = qobject_cast<QProgressDialog*>(w); progress && progress->isVisible() && !cancelled) {
+                cancelled = true;
+                progress->cancel();
+            }
+    });
+    cancel.start(1);
+    TDataFolderLock newLock;
+    EXPECT_FALSE(dlg.PerformRelocation(newLock));
+    ASSERT_TRUE(cancelled);
+    EXPECT_TRUE(dialogs.Asked.back().endsWith("Replace it?")) << "a cancel is not told as a failure";
+    EXPECT_EQ(Contents(Target), before);
+    EXPECT_EQ(Read(GetSettingsFileName()), SettingsBefore);
+    EXPECT_FALSE(newLock.Locked());
 }
 
 TEST_F(RelocateFolders, ExistingFilesAreReplacedOnlyWhenConfirmed)
@@ -179,6 +308,7 @@ TEST_F(RelocateFolders, FolderInUseElsewhereChangesNothing)
 {
     TFakeGridDialogs dialogs;
     QDir().mkpath(Target);
+    Touch(QDir(Target).filePath("ZentavoData.xml"), "their projects");
     TDataFolderLock elsewhere;
     ASSERT_TRUE(elsewhere.Lock(Target));
     TRelocateFrom dlg;
@@ -189,7 +319,43 @@ TEST_F(RelocateFolders, FolderInUseElsewhereChangesNothing)
     ASSERT_EQ(dialogs.Asked.size(), 1u);
     EXPECT_TRUE(dialogs.Asked[0].startsWith("The data folder \"")) << dialogs.Asked[0].toStdString();
     EXPECT_EQ(Read(GetSettingsFileName()), SettingsBefore);
-    EXPECT_FALSE(QFileInfo::exists(QDir(Target).filePath("ZentavoData.xml")));
+    EXPECT_EQ(Read(QDir(Target).filePath("ZentavoData.xml")), "their projects");
+}
+
+// A program that ended while its folder was read-only could not remove its lock: the next start
+// is not shut out by it.
+TEST(DataFolderLock, ALockThatCannotBeRemovedAfterItsProgramEndedHoldsNoOne)
+{
+    QTemporaryDir dir;
+    QProcess ended;
+    ended.start(QStringLiteral("/bin/true"));
+    ASSERT_TRUE(ended.waitForStarted());
+    const qint64 pid = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished());
+    Touch(TDataFolderLock::LockFileName(dir.path()),
+          QStringLiteral("%1\nZentavo\n%2\n").arg(pid).arg(QSysInfo::machineHostName()).toUtf8());
+    // Read-only: by its permissions, or for root (whom they do not stop) by a read-only mount.
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        const auto mount = [](const QStringList& Args) { return QProcess::execute(QStringLiteral("mount"), Args) == 0; };
+        if (!mount({"--bind", dir.path(), dir.path()}))
+            GTEST_SKIP() << "root, and no read-only mount can be made here";
+        if (!mount({"-o", "remount,ro,bind", dir.path()})) {
+            QProcess::execute(QStringLiteral("umount"), {dir.path()});
+            GTEST_SKIP() << "root, and no read-only mount can be made here";
+        }
+    } else {
+        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    }
+    TDataFolderLock lock;
+    EXPECT_TRUE(lock.Lock(dir.path())) << lock.Error().toStdString();
+    lock.Release();
+    EXPECT_FALSE(lock.LockForWriting(dir.path())) << "but it is no folder to switch to";
+    EXPECT_TRUE(lock.Error().startsWith("Zentavo cannot write to the folder")) << lock.Error().toStdString();
+    if (root)
+        QProcess::execute(QStringLiteral("umount"), {dir.path()});
+    else
+        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 // The settings page's "Relocate" of the running main window; the model holds more than the
@@ -325,9 +491,9 @@ struct TChangingDialogs : TFakeGridDialogs
     }
 };
 
-// "Copy data to following location and work from there": whatever changes while the files are
-// copied is in the new folder's file and in the model afterwards; no save moves a file under the
-// copy, and saving goes on in the new folder.
+// "Copy data to following location and work from there": whatever changes while the question is
+// asked or the files are copied is in the new folder's file and in the model afterwards; no save
+// moves a file under the copy, and saving goes on in the new folder.
 TEST_F(RelocateThroughThePage, ChangesMadeWhileTheCopyRunsAreKept)
 {
     TChangingDialogs changing;
@@ -336,45 +502,203 @@ TEST_F(RelocateThroughThePage, ChangesMadeWhileTheCopyRunsAreKept)
     const QString target = Dir.filePath("moved");
     QDir().mkpath(target);
     Touch(QDir(target).filePath("ZentavoData-00.bak"), "theirs");
+    // A large backup keeps the copy going for a while.
+    Touch(QDir(Data).filePath("ZentavoData-01.bak"), QByteArray(24 << 20, 'b'));
     Choose(rcCopyLocation, target);
     TZentavoDataFile& file = form->DataFile();
     file.ChangeSaveDelayMs = 5;
     file.ChangeSaveMaxDelayMs = 5;
-    int savesDuringCopy = -1;
     changing.WhileAsked = [&] {
-        TZentavoProject* p = root->Projects()->GetProject(0);
-        for (int i = 0; i < 3; ++i) {
-            p->Activities()->Add(true)->SetDescription(QStringLiteral("Typed while copying %1").arg(i));
-            const int before = file.SaveCount();
-            QElapsedTimer t;
-            t.start();
-            while (t.elapsed() < 30)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            savesDuringCopy = std::max(savesDuringCopy, file.SaveCount() - before);
+        root->Projects()->GetProject(0)->Activities()->Add(true)->SetDescription(QStringLiteral("Typed while asked"));
+    };
+    // Changes while the progress shows, as the timer, the floating window or a sync make them.
+    int typed = 0, savesWhileCopying = 0, savesBefore = -1;
+    QTimer typing;
+    QObject::connect(&typing, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* progress = qobject_cast<QProgressDialog*>(w);
+                progress && progress->isVisible() && progress->labelText().startsWith("Copying")) {
+                if (savesBefore < 0)
+                    savesBefore = file.SaveCount();
+                savesWhileCopying = file.SaveCount() - savesBefore;
+                root->Projects()->GetProject(0)->Activities()->Add(true)->SetDescription(
+                    QStringLiteral("Typed while copying %1").arg(typed++));
+            }
+    });
+    typing.start(2);
+    form->SetPageType(pptConfig);
+    page->RelocateClick();
+    typing.stop();
+    ASSERT_FALSE(form->LoadFailTerminated());
+    ASSERT_GT(typed, 0) << "the window was live while the files were copied";
+    EXPECT_EQ(savesWhileCopying, 0) << "saves wait while the files are copied";
+    EXPECT_EQ(QFileInfo(form->ProjectFileName()).path(), CanonicalFolder(target));
+    EXPECT_EQ(form->FolderLock()->Folder(), CanonicalFolder(target));
+    root->Projects()->GetProject(0)->SetName(QStringLiteral("Renamed after the move"));
+    ASSERT_TRUE(WaitUntil([&] { return Read(QDir(target).filePath("ZentavoData.xml")).contains("Renamed after the move"); }));
+    const QByteArray written = Read(QDir(target).filePath("ZentavoData.xml"));
+    for (const QString& kept : {QStringLiteral("Typed while asked"), QStringLiteral("Typed while copying 0"),
+                                QStringLiteral("Typed while copying %1").arg(typed - 1), QStringLiteral("Old entry")})
+        EXPECT_TRUE(written.contains(kept.toUtf8())) << kept.toStdString();
+    EXPECT_FALSE(Read(QDir(Data).filePath("ZentavoData.xml")).contains("Renamed after the move"));
+}
+
+// A copy that fails: what changed while it ran is saved in the current folder before the
+// refusal is told, not once it is dismissed.
+TEST_F(RelocateThroughThePage, ARefusedCopyReleasesTheHeldSavesBeforeItTellsAnything)
+{
+    struct TWaitingDialogs : TFakeGridDialogs
+    {
+        std::function<void()> WhileTold;
+        void ShowMessage(QWidget* Parent, const QString& Text) override
+        {
+            TFakeGridDialogs::ShowMessage(Parent, Text);
+            if (WhileTold)
+                WhileTold();
         }
-        root->Projects()->GetProject(0)->SetName(QStringLiteral("Renamed while copying"));
+    } waiting;
+    waiting.OnExecute = [this](QDialog& d) { return dialogs.OnExecute(d); };
+    ASSERT_TRUE(QFile::link(Dir.filePath("nowhere"), QDir(Data).filePath("ZentavoData-02.bak")));
+    Touch(QDir(Data).filePath("ZentavoData-01.bak"), QByteArray(8 << 20, 'b'));
+    const QString target = Dir.filePath("refused");
+    Choose(rcCopyLocation, target);
+    TZentavoDataFile& file = form->DataFile();
+    file.ChangeSaveDelayMs = 5;
+    file.ChangeSaveMaxDelayMs = 5;
+    bool typed = false;
+    QTimer typing;
+    QObject::connect(&typing, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<QProgressDialog*>(w) && w->isVisible() && !typed) {
+                typed = true;
+                root->Projects()->GetProject(0)->SetName(QStringLiteral("Named while copying"));
+            }
+    });
+    typing.start(1);
+    bool savedWhileTold = false;
+    waiting.WhileTold = [&] {
+        EXPECT_FALSE(file.SavesHeld());
+        savedWhileTold = WaitUntil([&] { return Read(QDir(Data).filePath("ZentavoData.xml")).contains("Named while copying"); });
     };
     form->SetPageType(pptConfig);
     page->RelocateClick();
-    ASSERT_FALSE(form->LoadFailTerminated());
-    EXPECT_EQ(savesDuringCopy, 0) << "saves wait while the files are copied";
-    EXPECT_EQ(QFileInfo(form->ProjectFileName()).path(), CanonicalFolder(target));
-    EXPECT_EQ(form->FolderLock()->Folder(), CanonicalFolder(target));
-    const QByteArray written = Read(QDir(target).filePath("ZentavoData.xml"));
-    for (const char* kept : {"Typed while copying 0", "Typed while copying 2", "Renamed while copying", "Old entry"}) {
-        EXPECT_TRUE(written.contains(kept)) << kept;
-        bool inModel = false;
-        for (TZentavoProject* p : *GetZentavo()->Projects()) {
-            inModel = inModel || p->Name() == kept;
-            for (TZentavoActivity* a : *p->Activities())
-                inModel = inModel || a->Description() == kept;
+    typing.stop();
+    ASSERT_TRUE(typed);
+    ASSERT_FALSE(waiting.Asked.empty());
+    EXPECT_EQ(waiting.Asked.back(), "Could not copy data to new location");
+    EXPECT_TRUE(savedWhileTold);
+    EXPECT_EQ(QFileInfo(form->ProjectFileName()).path(), CanonicalFolder(Data));
+    EXPECT_FALSE(QFileInfo::exists(target));
+}
+
+// Folders that cannot be written, even by root: one under a regular file, one in /proc.
+TEST_F(RelocateThroughThePage, AFolderThatCannotBeWrittenIsRefusedBeforeAnythingChanges)
+{
+    if (!QFileInfo(QStringLiteral("/proc/self")).isDir())
+        GTEST_SKIP() << "no /proc here";
+    const QString readOnly = Dir.filePath("read-only");
+    QDir().mkpath(readOnly);
+    QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const struct {
+        const char* name;
+        TRelocateChoice choice;
+        QString folder;
+        const char* message;
+        bool asRoot;  // whether root is stopped too
+    } cases[] = {
+        {"use: /proc", rcUseLocation, QStringLiteral("/proc/self"), "Zentavo cannot write to the folder \"", true},
+        {"copy: into /proc", rcCopyLocation, QStringLiteral("/proc/self/zentavo"), "Could not copy data to new location", true},
+        {"use: no write permission", rcUseLocation, readOnly, "Zentavo cannot write to the folder \"", false},
+        {"copy: no write permission", rcCopyLocation, readOnly, "Zentavo cannot write to the folder \"", false},
+    };
+    const QByteArray settings = Read(GetSettingsFileName());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.asRoot && ::geteuid() == 0)
+            continue;  // permissions do not stop root
+        dialogs.Asked.clear();
+        // /proc's own entries change by themselves.
+        const bool mine = !c.folder.startsWith("/proc/");
+        const auto before = mine ? Contents(c.folder) : QMap<QString, QByteArray>();
+        Choose(c.choice, c.folder);
+        form->SetPageType(pptConfig);
+        page->RelocateClick();
+        ASSERT_FALSE(dialogs.Asked.empty());
+        EXPECT_TRUE(dialogs.Asked.back().startsWith(c.message)) << dialogs.Asked.back().toStdString();
+        EXPECT_EQ(Read(GetSettingsFileName()), settings);
+        EXPECT_EQ(QFileInfo(form->ProjectFileName()).path(), CanonicalFolder(Data));
+        EXPECT_EQ(form->FolderLock()->Folder(), Data);
+        EXPECT_TRUE(Names(GetZentavo()->Projects()).contains("Old project"));
+        if (mine) {
+            EXPECT_EQ(Contents(c.folder), before);
         }
-        EXPECT_TRUE(inModel) << kept;
     }
-    // A change now is saved in the new folder.
-    root->Projects()->GetProject(0)->SetName(QStringLiteral("After the move"));
-    ASSERT_TRUE(WaitUntil([&] { return Read(QDir(target).filePath("ZentavoData.xml")).contains("After the move"); }));
-    EXPECT_FALSE(Read(QDir(Data).filePath("ZentavoData.xml")).contains("After the move"));
+    QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// The data folder stops taking saves (its medium is gone): the user is told at once, saving is
+// tried on, and both ways out work: a copy to another folder, or working from another folder
+// with the data kept where the next use of the old folder offers it.
+TEST_F(RelocateThroughThePage, WhileSavesFailTheUserIsToldAndCanMoveAway)
+{
+    TZentavoDataFile& file = form->DataFile();
+    file.ChangeSaveDelayMs = 5;
+    file.ChangeSaveMaxDelayMs = 5;
+    form->SetFolderLock(nullptr);
+    const QString away = Dir.filePath("data-away");
+    ASSERT_TRUE(QDir().rename(Data, away));
+    Touch(Data, "not a folder");
+    root->Projects()->GetProject(0)->SetName(QStringLiteral("Named while saves fail"));
+    ASSERT_TRUE(WaitUntil([&] { return form->SaveFailed(); }));
+    ASSERT_EQ(UI.Messages.size(), 1);
+    EXPECT_TRUE(UI.Messages[0].startsWith("File did not save (medium not writable?)...")) << UI.Messages[0].toStdString();
+    EXPECT_TRUE(UI.Messages[0].contains(Data));
+    form->SetPageType(pptConfig);
+    EXPECT_TRUE(page->lbSaveStatus->text().startsWith("Not saved")) << page->lbSaveStatus->text().toStdString();
+    // A second failure in a row is not told again.
+    root->Projects()->GetProject(0)->Activities()->Add(true)->SetDescription(QStringLiteral("Typed while saves fail"));
+    const int saves = file.SaveCount();
+    ASSERT_TRUE(WaitUntil([&] { return file.SaveCount() > saves && !file.Saving(); }));
+    EXPECT_EQ(UI.Messages.size(), 1);
+
+    // Working from another folder: the data goes aside and the user is told where.
+    const QString other = Dir.filePath("other");
+    QDir().mkpath(other);
+    Choose(rcUseLocation, other);
+    page->RelocateClick();
+    ASSERT_EQ(QFileInfo(form->ProjectFileName()).path(), CanonicalFolder(other));
+    ASSERT_FALSE(dialogs.Asked.empty());
+    EXPECT_TRUE(dialogs.Asked.back().startsWith("The data could not be saved in \"")) << dialogs.Asked.back().toStdString();
+    // The folder back: working from it again offers what was kept, and its first save takes it in.
+    QFile::remove(Data);
+    ASSERT_TRUE(QDir().rename(away, Data));
+    UI.RecoveryAnswer = dfaOK;
+    Choose(rcUseLocation, Data);
+    page->RelocateClick();
+    ASSERT_EQ(QFileInfo(form->ProjectFileName()).path(), CanonicalFolder(Data));
+    ASSERT_EQ(UI.RecoveryQuestions.size(), 1);
+    EXPECT_TRUE(UI.RecoveryQuestions[0].startsWith("Zentavo could not save its data in \"")) << UI.RecoveryQuestions[0].toStdString();
+    root = GetZentavo();
+    EXPECT_EQ(root->Projects()->GetProject(0)->Name(), "Named while saves fail");
+    EXPECT_TRUE(Read(QDir(Data).filePath("ZentavoData.xml")).contains("Typed while saves fail"));
+    EXPECT_FALSE(QFileInfo::exists(TZentavoDataFile::AsideFolder(file.AsideFolders().first(), Data)))
+        << "what was kept aside is gone once the folder has it";
+
+    // A copy away works too while saves fail.
+    form->SetFolderLock(nullptr);
+    ASSERT_TRUE(QDir().rename(Data, away));
+    Touch(Data, "not a folder");
+    root->Projects()->GetProject(0)->SetName(QStringLiteral("Named before the copy"));
+    ASSERT_TRUE(WaitUntil([&] { return form->SaveFailed(); }));
+    const QString moved = Dir.filePath("moved-away");
+    Choose(rcCopyLocation, moved);
+    page->RelocateClick();
+    ASSERT_EQ(QFileInfo(form->ProjectFileName()).path(), CanonicalFolder(moved));
+    EXPECT_TRUE(Read(QDir(moved).filePath("ZentavoData.xml")).contains("Named before the copy"));
+    EXPECT_FALSE(form->SaveFailed());
+    EXPECT_TRUE(page->lbSaveStatus->text().startsWith("Last saved on")) << page->lbSaveStatus->text().toStdString();
+    root->Projects()->GetProject(0)->SetName(QStringLiteral("Saved again"));
+    ASSERT_TRUE(WaitUntil([&] { return !form->SaveFailed() && Read(QDir(moved).filePath("ZentavoData.xml")).contains("Saved again"); }));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QDirIterator>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -144,4 +145,59 @@ TEST(SaveKill, TheFirstStartsFileIsThereBeforeAnyUserAction)
     const TListing next = List(dir.path());
     EXPECT_TRUE(next.Loaded);
     EXPECT_EQ(next.Projects.count("Demo Project"), 1);
+}
+
+// The data folder stops taking saves (its medium is gone) and the session ends with SIGTERM: the
+// failing save was told, the data goes aside, and the next start in that folder offers it.
+TEST(SaveKill, ASigtermAfterFailingSavesLeavesTheDataWhereTheNextStartFindsIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString root = dir.path();
+    QProcess child;
+    child.start(ZENTAVO_SAVE_CHILD, {"run", root, "0", QString::number(DelayMs), QString::number(MaxDelayMs)});
+    ASSERT_TRUE(child.waitForStarted());
+    QStringList lines = ReadLines(child, [](const QStringList& l) { return l.contains("READY"); }, 120000);
+    ASSERT_TRUE(lines.contains("READY")) << child.readAllStandardError().toStdString();
+    lines += ReadLines(child, [](const QStringList&) { return false; }, 1000);
+    // The folder goes; a regular file stands in its place, which no one can write into.
+    const QString data = root + "/data";
+    ASSERT_TRUE(QDir().rename(data, root + "/data-away"));
+    {
+        QFile stand(data);
+        ASSERT_TRUE(stand.open(QIODevice::WriteOnly));
+    }
+    lines += ReadLines(child, [](const QStringList&) { return false; }, 2 * MaxDelayMs + SaveAllowanceMs);
+    // Every change told so far is in the model when the signal is handled.
+    int lastBefore = 0;
+    for (const QString& line : lines) {
+        const QStringList f = line.split(' ');
+        if (f.size() == 3 && f[0] == "C")
+            lastBefore = std::max(lastBefore, f[1].toInt());
+    }
+    ::kill(pid_t(child.processId()), SIGTERM);
+    // The child's event loop runs on after its close-save: its end is the kill.
+    const long long end = SteadyMs() + 60000;
+    auto kept = [&] {
+        for (QDirIterator it(root, {"ZentavoData.xml"}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+            if (it.next().contains("/Unsaved/"))
+                return true;
+        return false;
+    };
+    while (SteadyMs() < end && !kept())
+        ReadLines(child, [](const QStringList&) { return false; }, 100);
+    ::kill(pid_t(child.processId()), SIGKILL);
+    child.waitForFinished();
+    const QString errors = QString::fromUtf8(child.readAllStandardError());
+    ASSERT_TRUE(kept()) << errors.toStdString();
+    EXPECT_TRUE(errors.contains("message: File did not save (medium not writable?)...")) << "the failing save was told";
+
+    QFile::remove(data);
+    ASSERT_TRUE(QDir().rename(root + "/data-away", data));
+    const TListing next = List(root);
+    ASSERT_TRUE(next.Loaded);
+    // Every change made before the folder went is there, and those made after it too.
+    ASSERT_GT(lastBefore, 0);
+    for (int n = 1; n <= lastBefore; ++n)
+        EXPECT_TRUE(next.Projects.contains(QStringLiteral("K%1").arg(n))) << n;
 }
