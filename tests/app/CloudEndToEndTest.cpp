@@ -520,8 +520,9 @@ TEST_F(CloudEndToEnd, MakeCloudKilledAtAnyStepReachesTheServiceOnce)
         bool allSent = false;
         const QMap<int, QStringList> entries = ReadDataFile(copy, allSent);
         EXPECT_EQ(entries.keys(), QList<int>{id});
-        EXPECT_EQ(entries.value(id).size(), kEntries);
-        EXPECT_EQ(QSet<QString>(entries.value(id).begin(), entries.value(id).end()).size(), kEntries);
+        const QStringList texts = entries.value(id);
+        EXPECT_EQ(texts.size(), kEntries);
+        EXPECT_EQ(QSet<QString>(texts.begin(), texts.end()).size(), kEntries);
         EXPECT_TRUE(allSent);
     }
 }

@@ -188,9 +188,9 @@ TEST_F(RestCallTest, CredentialsAndCertificatesAreChecked)
     SetRestCAFile(caFile);
     EXPECT_EQ(good->getUserName(name, role, statusEx, id, status), 0);
 
-    // A port nobody listens on.
+    // A port nobody listens on: the service cannot be reached.
     TZTAVRestClient closed(QStringLiteral("https://127.0.0.1:1/api"), true);
-    EXPECT_EQ(closed.Call(QStringLiteral("x"), nullptr, false)->AsInteger(), -1);
+    EXPECT_EQ(closed.Call(QStringLiteral("x"), nullptr, false)->AsInteger(), -2);
     TZTAVRestClient ftp(QStringLiteral("ftp://127.0.0.1/api"), true);
     EXPECT_EQ(ftp.Call(QStringLiteral("x"), nullptr, false)->AsInteger(), -1);
 }

@@ -16,6 +16,7 @@
 #include "app/mainwindow/MainForm.h"
 #include "app/projects/ProjectMenu.h"
 #include "cloud/rest/RestClient.h"
+#include "cloud/rest/RestQueue.h"
 #include "cloud/sync/ZentavoCloud.h"
 #include "grid/GridDialogs.h"
 #include "model/Activities.h"
@@ -104,8 +105,13 @@ int main(int argc, char** argv)
     QDir().mkpath(data);
     ZentavoStartupSettings();
     if (cloud) {
+        // As the program's start sets the cloud up (the worker lives until the process ends).
+        InitRestTransport();
         SetCloudURL(QString::fromLocal8Bit(argv[4]));
         SetRestCAFile(QString::fromLocal8Bit(argv[5]));
+        InstallCloudLink();
+        CreateRestQueue();
+        TZTAVRestThread::StartWorker();
     }
 
     TChildUI ui;
@@ -137,9 +143,9 @@ int main(int argc, char** argv)
         TYesDialogs dialogs;
         SetGridDialogs(&dialogs);
         QTimer step;
+        bool ready = false;
         if (mode == QLatin1String("makecloud")) {
             // The start-up sync first; the test sets its trap, then leaves the file "go".
-            bool ready = false;
             QObject::connect(&step, &QTimer::timeout, [&] {
                 if (!ready) {
                     // The start-up sync's answer names the account.
