@@ -607,62 +607,49 @@ TEST_F(CloudSync, FullSyncSendsWhatTheServiceNeverHeldAndFreesOnlyWhatItHolds)
         EXPECT_FALSE(a->ToBeSent()) << a->Description().toStdString();
 }
 
-// A full answer that holds an entry edited here during the exchange keeps the edit, once.
-TEST_F(CloudSync, FullSyncKeepsAnEntryEditedDuringTheExchangeOnce)
+// An answer that holds an entry edited here during its first exchange keeps the edit, once, in
+// either merge: the answer's copy is the same entry (found by its identifier, the local one has no
+// server id yet), and the edit goes out next.
+TEST_F(CloudSync, AnEntryEditedDuringItsFirstExchangeStaysOneInEitherMerge)
 {
-    TZentavoProject* p = CloudProject(shared);
-    TZentavoActivity* a = NewEntry(p, QStringLiteral("sent"));
-    const qint64 uid = a->ID();
-    int done = 0;
-    service->ClearRequests();
-    service->CloseGate();
-    TZentavoCloudSynchronize::Create({}, smFull, &form, [&](void*) { ++done; });
-    ASSERT_TRUE(WaitUntil([&] { return !service->Requests().isEmpty(); }));
-    a->SetDescription(QStringLiteral("edited meanwhile"));
-    a->SetModified();
-    service->OpenGate();
-    ASSERT_TRUE(WaitUntil([&] { return done > 0; }));
-    ASSERT_EQ(p->Activities()->Count(), 1);
-    EXPECT_EQ(p->Activities()->Items(0), a);
-    EXPECT_EQ(a->ID(), uid);
-    EXPECT_EQ(a->Description(), QStringLiteral("edited meanwhile"));
-    EXPECT_EQ(a->Modified(), msModified);
-    EXPECT_GT(a->dbID(), 0);  // learnt from the answer: the next upload updates that entry
-    TZentavoCloud cloud;
-    ASSERT_EQ(cloud.Synchronize({p}, smChanges), 0);
-    ASSERT_EQ(ServiceActivities(shared).size(), 1);
-    EXPECT_EQ(ServiceActivities(shared).at(0).toObject().value(QStringLiteral("description")).toString(),
-              QStringLiteral("edited meanwhile"));
-}
-
-// An entry edited while its first synchronisation (an ordinary one) runs: the answer's copy is
-// the same entry, found by its identifier. One entry afterwards, and the edit goes out next.
-TEST_F(CloudSync, AnEntryEditedDuringItsFirstChangesSyncStaysOne)
-{
-    TZentavoProject* p = CloudProject(shared);
-    TZentavoActivity* a = NewEntry(p, QStringLiteral("sent"));
-    SetLastFullSyncTime(Now());
-    int done = 0;
-    service->ClearRequests();
-    service->CloseGate();
-    TZentavoCloudSynchronize::Create({}, smChanges, &form, [&](void*) { ++done; });
-    ASSERT_TRUE(WaitUntil([&] { return !service->Requests().isEmpty(); }));
-    a->SetDescription(QStringLiteral("edited meanwhile"));
-    a->SetModified();
-    service->OpenGate();
-    ASSERT_TRUE(WaitUntil([&] { return done > 0; }));
-    ASSERT_EQ(p->Activities()->Count(), 1);
-    EXPECT_EQ(p->Activities()->Items(0), a);
-    EXPECT_EQ(a->Description(), QStringLiteral("edited meanwhile"));
-    EXPECT_EQ(a->Modified(), msModified);
-    EXPECT_GT(a->dbID(), 0);
-    TZentavoCloud cloud;
-    ASSERT_EQ(cloud.Synchronize({p}, smChanges), 0);
-    ASSERT_EQ(p->Activities()->Count(), 1);
-    ASSERT_EQ(ServiceActivities(shared).size(), 1);
-    EXPECT_EQ(ServiceActivities(shared).at(0).toObject().value(QStringLiteral("description")).toString(),
-              QStringLiteral("edited meanwhile"));
-    EXPECT_FALSE(p->Activities()->Items(0)->ToBeSent());
+    for (const TZentavoSyncMode mode : {smFull, smChanges}) {
+        SCOPED_TRACE(int(mode));
+        root->Projects()->Clear();
+        TZentavoProject* p = CloudProject(shared);
+        TZentavoActivity* a = NewEntry(p, QStringLiteral("sent"));
+        const qint64 uid = a->ID();
+        SetLastFullSyncTime(Now());
+        int done = 0;
+        service->ClearRequests();
+        service->CloseGate();
+        TZentavoCloudSynchronize::Create({}, mode, &form, [&](void*) { ++done; });
+        ASSERT_TRUE(WaitUntil([&] { return !service->Requests().isEmpty(); }));
+        a->SetDescription(QStringLiteral("edited meanwhile"));
+        a->SetModified();
+        service->OpenGate();
+        ASSERT_TRUE(WaitUntil([&] { return done > 0; }));
+        // The service's other entries (of the round before) come too; this one is there once.
+        const auto copies = [&] {
+            QList<TZentavoActivity*> found;
+            for (TZentavoActivity* e : *p->Activities())
+                if (e->ID() == uid)
+                    found << e;
+            return found;
+        };
+        ASSERT_EQ(copies(), QList<TZentavoActivity*>{a});
+        EXPECT_EQ(a->Description(), QStringLiteral("edited meanwhile"));
+        EXPECT_EQ(a->Modified(), msModified);
+        EXPECT_GT(a->dbID(), 0);  // learnt from the answer: the next upload updates that entry
+        TZentavoCloud cloud;
+        ASSERT_EQ(cloud.Synchronize({p}, smChanges), 0);
+        ASSERT_EQ(copies(), QList<TZentavoActivity*>{a});
+        EXPECT_FALSE(a->ToBeSent());
+        QStringList atService;
+        for (const auto v : ServiceActivities(shared))
+            if (v.toObject().value(QStringLiteral("uid")).toInteger() == uid)
+                atService << v.toObject().value(QStringLiteral("description")).toString();
+        EXPECT_EQ(atService, QStringList{QStringLiteral("edited meanwhile")});
+    }
 }
 
 // Answers that leave out a sent entry, in both merges: the entry stays, is sent again and the

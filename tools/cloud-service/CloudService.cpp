@@ -33,6 +33,7 @@ constexpr int rcMaintenance = -108;
 constexpr int rcOldHash = -109;
 constexpr int rcProjectGone = -201;
 constexpr size_t kWorkers = 64;
+constexpr std::chrono::seconds kClientTimeout{60};
 // Changes within this time reach the state file in one write.
 constexpr auto kWriteDelay = std::chrono::seconds(1);
 // After a body this large the heap gives its memory back.
@@ -167,6 +168,11 @@ void TCloudService::Start(int Port)
     // A worker per client of a busy office (50 at once) and some to spare; the library's default
     // follows the processor count.
     fServer->new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+    // The library gives a client 5 seconds to send its request: on a machine under heavy load
+    // (sanitized tests in parallel) a client is not scheduled that soon, and its call failed at
+    // random. A client's own limits apply instead.
+    fServer->set_read_timeout(kClientTimeout);
+    fServer->set_write_timeout(kClientTimeout);
     if (Port == 0)
         fPort = fServer->bind_to_any_port("127.0.0.1");
     else
