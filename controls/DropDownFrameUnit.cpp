@@ -572,14 +572,17 @@ void TDropDownFrame::CloseFrame(QWidget* Frame)
 
 void TDropDownFrame::StartUpdate(QWidget* Frame)
 {
-    if (TDropDownFrame* panel = HostOf(Frame))
-        panel->fTag = TagUpdating;
+    if (TDropDownFrame* panel = HostOf(Frame)) {
+        // An inner update keeps what the outer one noted (a dialog that took the focus).
+        if (panel->fUpdateDepth++ == 0)
+            panel->fTag = TagUpdating;
+    }
 }
 
 void TDropDownFrame::StopUpdate(QWidget* Frame)
 {
     TDropDownFrame* panel = HostOf(Frame);
-    if (!panel)
+    if (!panel || (panel->fUpdateDepth > 0 && --panel->fUpdateDepth > 0))
         return;
     const int tag = panel->fTag;
     panel->fTag = 0;

@@ -119,6 +119,8 @@ private:
     bool fRegaining = false;
     int fRegainRound = 0;
     int fTag = 0;
+    // Updates nest (an action that refills the frame): only the outermost end acts on the tag.
+    int fUpdateDepth = 0;
     // The focus went to another window: the click that did it (if any) opens nothing.
     bool fLeft = false;
     // Mouse presses counted before the panel opened (the opening click's among them).

@@ -63,6 +63,10 @@ public:
     // yet confirmed, or never held by the service (no server id: read from a data file, made
     // offline, or recorded while the project was local).
     bool ToBeSent() const;
+    // The service refused it at the last synchronisation (no write access there): it stays here,
+    // unsent, and is offered again. Not kept in the data file; each synchronisation decides anew.
+    bool Refused() const { return fRefused; }
+    void SetRefused(bool value) { fRefused = value; }
 
     const QString& Description() const { return FDescription; }
     // Cut to 4096 characters, never inside a surrogate pair.
@@ -163,6 +167,7 @@ private:
     QString fKey;
     TZentavoTaskType fTaskType = ttStandard;
     bool fDeleted = false;
+    bool fRefused = false;
     QString fUserName;
     QString fInvoiceNumber;
 };

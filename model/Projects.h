@@ -153,6 +153,10 @@ public:
     bool HasAttributes(const QStringList& List, bool ListPrepared) const;
     const QString& Category() const { return fCategory; }
     void SetCategory(const QString& value) { fCategory = value; }
+    // The name asked for at the service while the project is being made a cloud project; empty
+    // once it is linked. Kept in the data file, so a start after a crash carries the step on.
+    const QString& PendingCloudName() const { return fPendingCloudName; }
+    void SetPendingCloudName(const QString& value) { fPendingCloudName = value; }
     int Index() const { return fIndex; }
     void SetIndex(int value) { fIndex = value; }
     bool IsModified() const { return fIsModified; }
@@ -242,6 +246,7 @@ private:
     QString fDescription;
     bool fDescriptionChanged = false;
     QString fCategory;
+    QString fPendingCloudName;
     std::unique_ptr<TProjectFlagList> fFlags;
     QString fAttributes;
     mutable TZentavoClient* fClientCache = nullptr;

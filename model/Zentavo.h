@@ -350,6 +350,11 @@ public:
     TZentavoNotifyEvent OnChange;
     TZentavoNotifyEvent OnTrayIconAnimate;
     TZentavoCloudError OnCloudError;
+    // Writes the data file now through its crash-safe save (the data file's owner sets it);
+    // what the service grants goes to disk this way before anything that relies on it is sent.
+    std::function<bool()> OnSaveNow;
+    // True when written, or when no data file belongs to the model.
+    bool SaveNow() { return !OnSaveNow || OnSaveNow(); }
 
 private:
     void Resume();

@@ -239,6 +239,8 @@ void TZentavoProject::WriteToFiler(TTreeFilerNode* Filer)
     w.String(QStringLiteral("ClientNumber"), fClientNumber);
     w.String(QStringLiteral("Description"), fDescription);
     w.String(QStringLiteral("Category"), fCategory);
+    if (!fPendingCloudName.isEmpty())
+        w.String(QStringLiteral("PendingCloudName"), fPendingCloudName);
     fActivities->WriteToFiler(ListNode(w, QStringLiteral("Activities")));
     fProjectTasks->WriteToFiler(ListNode(w, QStringLiteral("ProjectTasks")));
 }
@@ -260,6 +262,7 @@ void TZentavoProject::ReadFromFiler(TTreeFilerNode* Filer)
     ClearClientCache();
     fDescription = Filer->ReadString(QStringLiteral("Description"), QString());
     fCategory = Filer->ReadString(QStringLiteral("Category"), QString());
+    fPendingCloudName = Filer->ReadString(QStringLiteral("PendingCloudName"), QString());
     fFlags.reset();
 
     // The own tasks first: the activities take prices and task names from them.

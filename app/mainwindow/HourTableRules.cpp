@@ -19,12 +19,15 @@ TRowFacts RowFactsOf(const TZentavoActivity& Activity, int Row, bool Budget)
     f.Budget = Budget;
     f.Start = Activity.StartTime();
     f.End = Activity.EndTime();
+    f.Refused = Activity.Refused();
     return f;
 }
 
 TColor CellColor(const TRowFacts& Facts, const QString& Column, TDateTime NowTime)
 {
     const bool odd = Facts.Row % 2 == 1;
+    if (Facts.Refused && Column.isEmpty())
+        return clWarning;
     if (Facts.Closed)
         return odd ? clClosedOdd : clClosedEven;
     TColor color;

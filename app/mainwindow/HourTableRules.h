@@ -38,6 +38,7 @@ struct TRowFacts
     bool Budget = false;
     TDateTime Start = 0;
     TDateTime End = 0;  // now while the activity runs
+    bool Refused = false;  // the service refused it: its row head is marked
 };
 
 TRowFacts RowFactsOf(const TZentavoActivity& Activity, int Row, bool Budget);

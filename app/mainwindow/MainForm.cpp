@@ -265,6 +265,12 @@ TZentavoMainForm::TZentavoMainForm(const QString& DataFolder, TDataFileUI* UI, Q
     // Every change of the model reaches the disk a few seconds later.
     fDataFile->OnSaveDone = [this](bool Ok) { SaveDone(Ok); };
     fDataFile->WatchChanges(ModelNotifier(), CreateQtSaveTimer());
+    root->OnSaveNow = [this] {
+        const bool ok = fDataFile->Save(pmsMessageOnError, false);
+        if (!fDataFile->fSavedForClose && !fDataFile->LoadFailTerminated)
+            fSaveFailed = !ok;
+        return ok;
+    };
     // The version line, and the filter panel collapsed to its header with its lists filled.
     fProjectPage->SetVersionText(VersionLabelText());
     fProjectPage->Filters->SetCollapsed(true);
@@ -286,6 +292,7 @@ TZentavoMainForm::~TZentavoMainForm()
     if (TrayIcon1 && ZentavoExists())
     {
         GetZentavo()->OnChange = nullptr;
+        GetZentavo()->OnSaveNow = nullptr;
         GetZentavo()->SetTrayIcon(nullptr);
     }
     CancelIntroHints();

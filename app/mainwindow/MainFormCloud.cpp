@@ -5,6 +5,7 @@
 #include "app/mainwindow/HourTable.h"
 #include "app/settings/SettingsFrame.h"
 #include "app/mainwindow/MainForm.h"
+#include "app/projects/CloudLink.h"
 #include "app/projects/ProjectPage.h"
 #include "cloud/sync/ZentavoCloud.h"
 #include "cloud/ui/CloudMenu.h"
@@ -301,6 +302,19 @@ void TZentavoMainForm::StartupSyncDone(int Response)
         fSettingsFrame->SetCloudReady(root->CloudConnectionAllowed());
     tmCheckCloudMessages->Start();
     RefreshProjects(true);
+    // A project whose making into a cloud project a crash cut short is carried on, after the
+    // worker's step that reported this sync.
+    QTimer::singleShot(0, this, [this] {
+        if (fTerminating || SavedForClose() || !ZentavoExists())
+            return;
+        const QStringList names = CloudLink::ContinuePending(*GetZentavo());
+        if (names.isEmpty())
+            return;
+        DebugLog(QStringLiteral("Cloud link carried on: ") + names.join(QStringLiteral(", ")));
+        UpdateButtons(nullptr, false);
+        RefreshProjects(true);
+        RefreshTable(true);
+    });
 }
 
 void TZentavoMainForm::tmCloudTimer(bool Forced)

@@ -1,6 +1,7 @@
 #include "app/projects/ProjectMenu.h"
 
 #include "app/projects/AddUserForm.h"
+#include "app/projects/CloudLink.h"
 #include "app/projects/ProjectListsDialogs.h"
 #include "cloud/sync/ZentavoCloud.h"
 #include "controls/DropDownFrameUnit.h"
@@ -471,45 +472,37 @@ void TProjectMenuFrame::btnMakeCloudProjectClick()
     if (GridDialogs().AskYesNo(this, Format("Are you sure to add project \"%s\" to the cloud?", {fProject->Name()}))
         == TGridDialogs::gaNo)
         return;
-    TZentavoCloud cloud;
-    QStringList names;
-    QList<int> ids;
-    if (cloud.ListProjectNames(names, ids) != 0) {
-        GridDialogs().ShowMessage(this, QStringLiteral("Getting project list failed..."));
-        return;
-    }
-    const QStringList taken = ProjectMenu::TakenProjectNames(names, *fProject->Zentavo()->Projects(), fProject);
-    QString candidate = fProject->Name();
-    // An empty name cannot be a project's: asked again like a taken one.
-    while (candidate.trimmed().isEmpty() || ProjectMenu::NameTaken(taken, candidate)) {
-        QString answer = candidate;
-        if (!GridDialogs().InputQuery(this, Format("Cloud project with name \"%s\" already exists", {candidate}),
-                                      QStringLiteral("Enter new project name:"), answer))
+    // An earlier attempt that did not finish has its name already: it is carried on, not repeated.
+    QString candidate = fProject->PendingCloudName();
+    const bool resume = !candidate.isEmpty();
+    if (!resume) {
+        TZentavoCloud cloud;
+        QStringList names;
+        QList<int> ids;
+        if (cloud.ListProjectNames(names, ids) != 0) {
+            GridDialogs().ShowMessage(this, QStringLiteral("Getting project list failed..."));
             return;
-        candidate = answer.trimmed();
+        }
+        const QStringList taken = ProjectMenu::TakenProjectNames(names, *fProject->Zentavo()->Projects(), fProject);
+        candidate = fProject->Name();
+        // An empty name cannot be a project's: asked again like a taken one.
+        while (candidate.trimmed().isEmpty() || ProjectMenu::NameTaken(taken, candidate)) {
+            QString answer = candidate;
+            if (!GridDialogs().InputQuery(this, Format("Cloud project with name \"%s\" already exists", {candidate}),
+                                          QStringLiteral("Enter new project name:"), answer))
+                return;
+            candidate = answer.trimmed();
+        }
+        if (candidate != fProject->Name())
+            fProject->ChangeName(candidate);
     }
-    if (candidate != fProject->Name())
-        fProject->ChangeName(candidate);
-    int id = -1;
-    if (cloud.AddProject(candidate, int(fProject->Color()), nullptr, id) != 0 || id <= 0) {
-        GridDialogs().ShowMessage(this, QStringLiteral("Error adding project to cloud"));
+    if (const QString failure = CloudLink::Link(*fProject, candidate, resume); !failure.isEmpty()) {
+        GridDialogs().ShowMessage(this, failure);
         return;
     }
-    fProject->SetdbID(id);
     // The first synchronisation sends every entry (none has a server id yet); only an answer
     // that holds them all is a success.
-    QString failure;
-    try {
-        const int result = fProject->Synchronize(smFull);
-        if (result != 0)
-            failure = TZentavoCloud::CodeStr(result);
-    } catch (const Exception& e) {
-        failure = e.Message();
-    }
-    if (const int unsent = ProjectMenu::UnsentActivities(*fProject); failure.isEmpty() && unsent > 0)
-        failure = fProject->LastSyncInfo().startsWith(QLatin1String("Error"))
-            ? fProject->LastSyncInfo()
-            : Format("%d not confirmed by the service", {unsent});
+    const QString failure = CloudLink::FirstSync(*fProject);
     RequireUpdate(ProjectMenu::ukCloudState);
     CloseDropDown();
     if (failure.isEmpty())

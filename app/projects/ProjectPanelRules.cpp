@@ -68,9 +68,20 @@ TCloudStatusLine CloudStatusLine(const TZentavoProject* Project, const TCloudSta
     const int error = Project->LastError();
     if (error < 0)
     {
-        line.Text = QStringLiteral("Project: ") + TZentavoCloud::CodeStr(error) + QStringLiteral(" - ") + In.StatusText;
+        // What the service refused is told with the refusal.
+        const QString info = Project->LastSyncInfo();
+        line.Text = QStringLiteral("Project: ") + TZentavoCloud::CodeStr(error) + QStringLiteral(" - ")
+            + (info.isEmpty() ? In.StatusText : info);
         line.Glyph = QChar(CloudGlyphWarning);
         line.TextColor = line.GlyphColor = clRed;
+        return line;
+    }
+    if (Project->LastSyncTime() <= 0)
+    {
+        // Never answered yet: no date and no transfer figures to tell.
+        line.Text = QStringLiteral("The project waits for its first synchronization");
+        line.TextColor = line.GlyphColor = clGray;
+        line.Glyph = QChar(CloudGlyphCloud);
         return line;
     }
     const QString time = DateTimeToStr(LastSyncDateTime(Project->LastSyncTime()));

@@ -116,6 +116,13 @@ int RestCurlResult(int CurlCode)
     switch (CurlCode) {
     case CURLE_OK: return 0;
     case CURLE_COULDNT_RESOLVE_HOST: return -4;
+    // Nobody answers at the address: the service cannot be reached.
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR: return -2;
     default: return -1;
     }
 }

@@ -326,12 +326,77 @@ void ReplaceActivities(TZentavoProject* Project, TJSON* Activities)
     }
 }
 
+// Whether a member with these options may write entries of the project.
+bool MayWriteEntries(int Options)
+{
+    switch (Options) {
+    case coOwner:
+    case coReadWrite:
+    case coPersonal:
+    case coRestricted:
+    case coModerator: return true;
+    default: return false;
+    }
+}
+
+// The entries of the project that were sent but that the answer does not hold: they stay to be
+// sent again, in every mode. Refused (no write access) marks them for the user. Their number.
+int SettleUnconfirmed(TZentavoProject* Project, TJSON* Activities, const std::vector<qint64>& Sent, bool MayWrite)
+{
+    if (Sent.empty())
+        return 0;
+    std::unordered_set<qint64> answered;
+    if (Kind(Activities) == vkArray)
+        for (int k = 0; k < Activities->Count(); ++k)
+            if (TJSON* an = Activities->GetItem(k); Kind(an) == vkObject)
+                answered.insert(an->ReadInt64(QStringLiteral("uid"), 0));
+    std::unordered_set<qint64> missing;
+    for (qint64 uid : Sent)
+        if (answered.count(uid) == 0)
+            missing.insert(uid);
+    int n = 0;
+    for (TZentavoActivity* a : *Project->Activities()) {
+        if (missing.count(a->ID()) == 0)
+            continue;
+        a->SetRefused(!MayWrite);
+        ++n;
+    }
+    return n;
+}
+
+// The project's line after a synchronisation: what came, and what the service did not take.
+void TellSyncResult(TZentavoProject* Project, int Changes, int Unconfirmed, bool MayWrite)
+{
+    QString info = Changes == 0 ? QStringLiteral("No changes") : Format("%d changes synchronized", {Changes});
+    if (Unconfirmed == 0) {
+        Project->SetLastError(0);
+    } else if (!MayWrite) {
+        Project->SetLastError(-105);
+        info = Format("%d entries refused by the service (no write access); they are kept here", {Unconfirmed});
+    } else {
+        Project->SetLastError(1);
+        info += Format(", %d entries not confirmed by the service; they are sent again", {Unconfirmed});
+    }
+    Project->SetLastSyncInfo(info);
+}
+
 // Merges an object answer; the number of records merged.
 int MergeAnswer(TJSON* Answer, TZentavoSyncMode Mode, bool Queued, const std::vector<int>& SentProjects,
                 TZentavoActivityList* SentActivities, int SyncHandle)
 {
     TZentavo* root = Root();
     int records = 0;
+    // What each project sent, by entry identifier (the list's entries may be freed by the merge).
+    std::unordered_map<int, std::vector<qint64>> sentByProject;
+    if (SentActivities)
+        for (TZentavoActivity* a : *SentActivities)
+            sentByProject[a->Project()->dbID()].push_back(a->ID());
+    std::unordered_set<int> answeredProjects;
+    const auto noAccess = [&](TZentavoProject* Project) {
+        Project->SetLastSyncInfo(QStringLiteral("Error: Project not found on server or no access"));
+        if (SettleUnconfirmed(Project, nullptr, sentByProject[Project->dbID()], false) > 0)
+            Project->SetLastError(-105);
+    };
     if (Mode == smFull) {
         TJSON* user = Answer->Find(QStringLiteral("user"));
         if (Kind(user) == vkObject) {
@@ -370,7 +435,8 @@ int MergeAnswer(TJSON* Answer, TZentavoSyncMode Mode, bool Queued, const std::ve
                 if (!project)
                     continue;  // removed during the wait
                 if (Kind(idNode) == vkNull) {
-                    project->SetLastSyncInfo(QStringLiteral("Error: Project not found on server or no access"));
+                    answeredProjects.insert(project->dbID());
+                    noAccess(project);
                     continue;
                 }
                 if (idNode->AsInteger() != project->dbID())
@@ -382,6 +448,7 @@ int MergeAnswer(TJSON* Answer, TZentavoSyncMode Mode, bool Queued, const std::ve
                 if (!project)
                     continue;
             }
+            answeredProjects.insert(project->dbID());
             TServiceValuesScope quiet(root);
             project->SetCloudOptions(pa->ReadInteger(QStringLiteral("options"), project->CloudOptions()));
             project->SetSyncCode(pa->ReadInteger(QStringLiteral("synccode"), project->SyncCode()));
@@ -434,12 +501,21 @@ int MergeAnswer(TJSON* Answer, TZentavoSyncMode Mode, bool Queued, const std::ve
                 }
             }
             ++records;
-            project->SetLastSyncInfo(n == 0 ? QStringLiteral("No changes") : Format("%d changes synchronized", {n}));
+            const bool mayWrite = MayWriteEntries(project->CloudOptions());
+            const int unconfirmed =
+                SettleUnconfirmed(project, activities, sentByProject[project->dbID()], mayWrite);
+            TellSyncResult(project, n, unconfirmed, mayWrite);
             project->ActivitiesChanged();
         }
     }
-    if (root && Mode == smChanges && SentActivities)
-        root->RemoveModifiedActivities(SentActivities);
+    // A project the answer does not speak of took nothing of what was sent to it.
+    if (root)
+        for (int id : SentProjects)
+            if (answeredProjects.count(id) == 0 && sentByProject.count(id) != 0)
+                if (TZentavoProject* project = root->Projects()->GetByID(id)) {
+                    noAccess(project);
+                    project->ActivitiesChanged();
+                }
     TJSON* messages = Answer->Find(QStringLiteral("messages"));
     if (root && Kind(messages) == vkArray) {
         for (int i = 0; i < messages->Count(); ++i) {
@@ -685,6 +761,7 @@ void ActivityFromJSON(TJSON* Node, TZentavoActivity* Activity)
     Activity->SetInvoiceNumber(Node->ReadString(QStringLiteral("invoice"), QString()));
     Activity->SetTaskType(TZentavoTaskType(std::clamp(Node->ReadInteger(QStringLiteral("tasktype"), 0), 0, 2)));
     Activity->SetDeleted(Node->ReadBoolean(QStringLiteral("deleted"), false));
+    Activity->SetRefused(false);
     if (active) {
         if (userName.toLower() != CloudUserName().toLower()) {
             TIntegerList* remote = Activity->Project()->ActiveRemoteActivities();
@@ -701,10 +778,16 @@ void ActivityFromJSON(TJSON* Node, TZentavoActivity* Activity)
 int MergeActivities(TZentavoProject* Project, TJSON* Activities, int /*SyncHandle*/)
 {
     std::unordered_map<int, TZentavoActivity*> index;
+    // Entries the service did not know when they were sent are found by their own identifier:
+    // the answer's copy is the same entry, not another one.
+    std::unordered_map<qint64, TZentavoActivity*> unknown;
     index.reserve(size_t(Project->Activities()->Count()));
-    for (TZentavoActivity* a : *Project->Activities())
+    for (TZentavoActivity* a : *Project->Activities()) {
         if (a->dbID() > 0)
             index.emplace(a->dbID(), a);
+        else if (a->ID() != 0)
+            unknown.emplace(a->ID(), a);
+    }
     Project->ActiveRemoteActivities()->Clear();
     for (int i = 0; i < Activities->Count(); ++i) {
         TJSON* node = Activities->GetItem(i);
@@ -715,9 +798,21 @@ int MergeActivities(TZentavoProject* Project, TJSON* Activities, int /*SyncHandl
         if (auto it = index.find(id); id > 0 && it != index.end())
             a = it->second;
         if (!a) {
+            const qint64 uid = node->ReadInt64(QStringLiteral("uid"), 0);
+            if (auto it = unknown.find(uid); uid != 0 && it != unknown.end()) {
+                a = it->second;
+                unknown.erase(it);
+            }
+        }
+        if (!a) {
             a = Project->Activities()->Add(false);
         } else if (a->Modified() == msModified) {
-            continue;  // the local change wins and goes out next time
+            // The local change wins and goes out next time, to the entry the service holds.
+            if (a->dbID() <= 0 && id > 0) {
+                a->SetdbID(id);
+                index[id] = a;
+            }
+            continue;
         }
         ActivityFromJSON(node, a);
         if (a->dbID() > 0)

@@ -249,12 +249,18 @@ void TZTAVUsersFrame::SetupUsersGrid()
     fgUsers->Formats().SetObjects(fgUsers->GetValueIndex(QStringLiteral("Group")),
                                   reinterpret_cast<qintptr>(&fRules.GroupList));
     fgUsers->Loaded();
-    fgUsers->OnGetCellFormat = [this](QObject*, int c, int r, QString& f, TGridStrings*&, bool& enabled) {
+    fgUsers->OnGetCellFormat = [this](QObject*, int c, int r, QString& f, TGridStrings*& strings, bool& enabled) {
         if (r < 1)
             return;
         const QString name = fgUsers->GetSafeValueName(c);
         if (!PowerAdmin() && name == QLatin1String("Group"))
             f = QStringLiteral("r");
+        else if (!PowerAdmin() && name == QLatin1String("Role")
+                 && fgUsers->GetValueAsInteger(QStringLiteral("Role"), r) >= RolePowerAdmin) {
+            // Shown as it is; only the PowerAdmin view may change it.
+            strings = &fRules.AllRoles;
+            enabled = false;
+        }
         else if (name == QLatin1String("LastLogin"))
             enabled = false;  // the date code keeps its form for the date reads
         else if (UserColumnReadOnly(name, PowerAdmin()))

@@ -73,8 +73,10 @@ void TUsersPageRules::RebuildRoles()
     Roles.Add(QStringLiteral("Restricted"), 5);
     Roles.Add(QStringLiteral("Normal"), 10);
     Roles.Add(QStringLiteral("Admin"), 15);
+    AllRoles = Roles;
+    AllRoles.Add(QStringLiteral("PowerAdmin"), RolePowerAdmin);
     if (PowerAdmin)
-        Roles.Add(QStringLiteral("PowerAdmin"), 20);
+        Roles = AllRoles;
 }
 
 namespace {

@@ -14,6 +14,9 @@
 
 class TJSON;
 
+// The account role of a PowerAdmin.
+constexpr int RolePowerAdmin = 20;
+
 // A user group of the cloud account; group 0 stands for "no group".
 class TGroup
 {
@@ -95,7 +98,8 @@ public:
     void ResetGroups();
     // Reads a "listGroups" object answer (groups, users and the group sums).
     void ReadAnswer(TJSON& Answer);
-    // The roles of the "Role" column; PowerAdmin only in the PowerAdmin view.
+    // The roles of the "Role" column; PowerAdmin only in the PowerAdmin view. AllRoles always has
+    // it: another view still shows a PowerAdmin's role, without offering it to anyone else.
     void RebuildRoles();
 
     TGroup* FindGroup(int ID) const;
@@ -132,6 +136,7 @@ public:
     TGridStrings GroupList;                        // name with the id as object
     std::map<int, std::unique_ptr<TGroup>> Groups;  // id -> group; always holds group 0
     TGridStrings Roles;                            // name with the value as object
+    TGridStrings AllRoles;                         // the same with PowerAdmin
     std::vector<std::unique_ptr<TUser>> UserList;
     std::map<int, TUser*> FilteredUsers;  // id -> shown user
     bool PowerAdmin = false;

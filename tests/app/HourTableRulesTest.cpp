@@ -24,6 +24,7 @@ TEST(HourTableRules, CellColours)
         TDateTime start, end;
         const char* column;
         TColor expected;
+        bool refused = false;
     } cases[] = {
         {1, false, asInactive, false, Today, Today + Hour, "Task", clOddRow},
         {2, false, asInactive, false, Today, Today + Hour, "Task", clEvenRow},
@@ -43,9 +44,12 @@ TEST(HourTableRules, CellColours)
         {1, false, asInactive, false, now - 731, now - 731 + Hour, "StartDate", clWarning},
         {1, false, asInactive, false, now - 730, now - 730 + Hour, "StartDate", clOddRow},
         {1, false, asActive, false, now - 731, now, "StartDate", clWarning},
+        // An entry the service refused: its row head is marked, its cells are not.
+        {2, true, asInactive, false, Today, Today + Hour, "", clWarning, true},
+        {2, false, asInactive, false, Today, Today + Hour, "Task", clEvenRow, true},
     };
     for (const Case& c : cases) {
-        TRowFacts f{c.row, c.closed, c.state, c.budget, c.start, c.end};
+        TRowFacts f{c.row, c.closed, c.state, c.budget, c.start, c.end, c.refused};
         EXPECT_EQ(CellColor(f, c.column, now), c.expected) << c.row << " " << c.column << " " << c.start - Today;
     }
 }

@@ -1,5 +1,6 @@
 #include "../cloud/CloudTestService.h"
 
+#include "app/projects/CloudLink.h"
 #include "app/projects/ProjectMenu.h"
 #include "app/projects/ProjectMenuRules.h"
 #include "cloud/sync/ZentavoCloud.h"
@@ -486,11 +487,106 @@ TEST_F(ProjectMenuTest, MakeCloudWithAFailedFirstSyncSaysSoAndKeepsTheEntries)
     EXPECT_EQ(EntryLines(*local), entries);
     EXPECT_TRUE(ServiceEntryLines(*service, local->dbID()).isEmpty());
     EXPECT_EQ(ProjectMenu::UnsentActivities(*local), 3);
+    // The owner is not locked out of the project until a synchronisation succeeds.
+    EXPECT_TRUE(local->IsProjectOwner());
+    EXPECT_EQ(local->LastSyncTime(), 0);
 
     ASSERT_EQ(local->Synchronize(smFull), 0);
     EXPECT_EQ(EntryLines(*local), entries);
     EXPECT_EQ(ServiceEntryLines(*service, local->dbID()), entries);
     EXPECT_EQ(ProjectMenu::UnsentActivities(*local), 0);
+}
+
+// Each step of "Make cloud" is on disk before the next relies on it: the name asked for before
+// the service adds the project, the link before the first entry is sent. A save that fails sends
+// nothing.
+TEST_F(ProjectMenuTest, MakeCloudSavesEachStepBeforeTheNext)
+{
+    TZentavoProject* local = root->Projects()->Add();
+    local->SetName(QStringLiteral("Steps"));
+    TZentavoActivity* a = local->Activities()->Add(true);
+    a->SetStartTime(46000.25);
+    a->SetEndTime(46000.5);
+    struct TSaved
+    {
+        int Adds, Retrieves, ID;
+        QString Pending;
+    };
+    QList<TSaved> saves;
+    bool saveWorks = false;
+    root->OnSaveNow = [&] {
+        saves << TSaved{Count("addProject"), Count("Retrieve"), local->dbID(), local->PendingCloudName()};
+        return saveWorks;
+    };
+    Open(local);
+    dialogs.answers << TGridDialogs::gaYes;
+    menu->btnMakeCloudProjectClick();
+    EXPECT_EQ(dialogs.messages.last(), "The data file could not be saved");
+    EXPECT_EQ(Count("addProject"), 0);
+    EXPECT_EQ(local->PendingCloudName(), "");
+
+    saves.clear();
+    saveWorks = true;
+    dialogs.answers << TGridDialogs::gaYes;
+    menu->btnMakeCloudProjectClick();
+    root->OnSaveNow = nullptr;
+    ASSERT_GT(local->dbID(), 0);
+    ASSERT_EQ(saves.size(), 3);
+    EXPECT_EQ(saves[0].Adds, 0);
+    EXPECT_EQ(saves[0].Pending, "Steps");
+    EXPECT_EQ(saves[0].ID, 0);
+    EXPECT_EQ(saves[1].Adds, 1);
+    EXPECT_EQ(saves[1].Retrieves, 0);
+    EXPECT_EQ(saves[1].ID, local->dbID());
+    EXPECT_EQ(saves[1].Pending, "");
+    EXPECT_EQ(saves[2].Retrieves, 1);
+}
+
+// A start after a crash that cut "Make cloud" short carries it on: a project the service already
+// added under the name asked for is linked, not added again; one it never got is added.
+TEST_F(ProjectMenuTest, AnInterruptedMakeCloudIsCarriedOnOnce)
+{
+    const int lost = service->AddProject(kOwner, QStringLiteral("Lost answer"));
+    TZentavoProject* added = root->Projects()->Add();
+    added->SetName(QStringLiteral("Lost answer"));
+    added->SetPendingCloudName(QStringLiteral("Lost answer"));
+    TZentavoProject* never = root->Projects()->Add();
+    never->SetName(QStringLiteral("Never sent"));
+    never->SetPendingCloudName(QStringLiteral("Never sent"));
+    for (TZentavoProject* p : {added, never}) {
+        TZentavoActivity* a = p->Activities()->Add(true);
+        a->SetStartTime(46000.25);
+        a->SetEndTime(46000.5);
+        a->SetDescription(p->Name());
+    }
+    // Through the data file, as a start reads it.
+    ThroughDataFile(root);
+    added = root->Projects()->GetByName(QStringLiteral("Lost answer"));
+    never = root->Projects()->GetByName(QStringLiteral("Never sent"));
+    ASSERT_TRUE(added && never);
+    EXPECT_EQ(added->PendingCloudName(), "Lost answer");
+
+    // One by the menu (no name question: it has one), one by the start's carrying on.
+    Open(added);
+    dialogs.answers << TGridDialogs::gaYes;
+    menu->btnMakeCloudProjectClick();
+    EXPECT_TRUE(dialogs.captions.isEmpty());
+    EXPECT_EQ(added->dbID(), lost);
+    EXPECT_EQ(CloudLink::ContinuePending(*root), QStringList{"Never sent"});
+    EXPECT_GT(never->dbID(), 0);
+    EXPECT_TRUE(CloudLink::ContinuePending(*root).isEmpty());
+    for (TZentavoProject* p : {added, never}) {
+        EXPECT_EQ(p->PendingCloudName(), "");
+        EXPECT_TRUE(p->IsProjectOwner());
+        EXPECT_EQ(ServiceEntryLines(*service, p->dbID()), EntryLines(*p));
+        EXPECT_EQ(ProjectMenu::UnsentActivities(*p), 0);
+    }
+    QStringList names;
+    QList<int> ids;
+    TZentavoCloud cloud;
+    ASSERT_EQ(cloud.ListProjectNames(names, ids), 0);
+    EXPECT_EQ(names.count("Lost answer"), 1);
+    EXPECT_EQ(names.count("Never sent"), 1);
 }
 
 TEST_F(ProjectMenuTest, MakeOfflineDeleteAndRefresh)

@@ -140,7 +140,8 @@ TEST_F(ProjectPanelTest, CloudStatusLinePerState)
     const Case cases[] = {
         {false, 0, 0, "No cloud access...", clGray, CloudGlyphWarning, clGray},
         {true, -3, 0, "Connection: " + TZentavoCloud::CodeStr(-3) + " - fast", clRed, CloudGlyphWarning, clRed},
-        {true, 0, -101, "Project: " + TZentavoCloud::CodeStr(-101) + " - fast", clRed, CloudGlyphWarning, clRed},
+        // A refusal tells what was refused (the project's sync line), not the transfer figures.
+        {true, 0, -101, "Project: " + TZentavoCloud::CodeStr(-101) + " - 12 records", clRed, CloudGlyphWarning, clRed},
         {true, 0, 0, "Project is up to date. 12 records (last sync: " + when + ") - fast", clGreen, CloudGlyphCheck,
          clGray},
         {true, 0, 2, "12 records (last sync: " + when + ") - fast", clGray, CloudGlyphCloud, clGray},
@@ -154,6 +155,16 @@ TEST_F(ProjectPanelTest, CloudStatusLinePerState)
         EXPECT_EQ(line.TextColor, c.TextColor) << c.Text.toStdString();
         EXPECT_EQ(line.Glyph, QChar(c.Glyph)) << c.Text.toStdString();
         EXPECT_EQ(line.GlyphColor, c.GlyphColor) << c.Text.toStdString();
+    }
+
+    // Never synchronised (a failed first upload): no 1970 date, no figures.
+    p->SetLastSyncTime(0);
+    p->SetLastSyncInfo("Not yet synchronized");
+    for (int error : {1, 0}) {
+        p->SetLastError(error);
+        const TCloudStatusLine line = CloudStatusLine(p, {true, 0, "fast"});
+        EXPECT_EQ(line.Text, "The project waits for its first synchronization");
+        EXPECT_EQ(line.TextColor, clGray);
     }
 }
 

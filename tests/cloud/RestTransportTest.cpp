@@ -56,9 +56,11 @@ TEST(RestTransport, StripTagsAndCurlCodes)
     EXPECT_EQ(StripTags(QStringLiteral("a<b")), QStringLiteral("a"));
     EXPECT_EQ(StripTags(QStringLiteral("<<x>>y")), QStringLiteral(">y"));
     struct Case { int curl; int code; };
-    const Case cases[] = {{CURLE_OK, 0}, {CURLE_COULDNT_RESOLVE_HOST, -4}, {CURLE_COULDNT_CONNECT, -1},
-                          {CURLE_OPERATION_TIMEDOUT, -1}, {CURLE_PEER_FAILED_VERIFICATION, -1},
-                          {CURLE_RECV_ERROR, -1}, {CURLE_PARTIAL_FILE, -1}, {CURLE_COULDNT_RESOLVE_PROXY, -1}};
+    // Nobody answering is "cannot be reached" (-2); a refused certificate or a broken answer is no
+    // such thing.
+    const Case cases[] = {{CURLE_OK, 0}, {CURLE_COULDNT_RESOLVE_HOST, -4}, {CURLE_COULDNT_CONNECT, -2},
+                          {CURLE_OPERATION_TIMEDOUT, -2}, {CURLE_PEER_FAILED_VERIFICATION, -1},
+                          {CURLE_RECV_ERROR, -2}, {CURLE_PARTIAL_FILE, -1}, {CURLE_COULDNT_RESOLVE_PROXY, -2}};
     for (const auto& c : cases)
         EXPECT_EQ(RestCurlResult(c.curl), c.code) << c.curl;
 }
@@ -186,9 +188,9 @@ TEST_F(RestCallTest, CredentialsAndCertificatesAreChecked)
     SetRestCAFile(caFile);
     EXPECT_EQ(good->getUserName(name, role, statusEx, id, status), 0);
 
-    // A port nobody listens on.
+    // A port nobody listens on: the service cannot be reached.
     TZTAVRestClient closed(QStringLiteral("https://127.0.0.1:1/api"), true);
-    EXPECT_EQ(closed.Call(QStringLiteral("x"), nullptr, false)->AsInteger(), -1);
+    EXPECT_EQ(closed.Call(QStringLiteral("x"), nullptr, false)->AsInteger(), -2);
     TZTAVRestClient ftp(QStringLiteral("ftp://127.0.0.1/api"), true);
     EXPECT_EQ(ftp.Call(QStringLiteral("x"), nullptr, false)->AsInteger(), -1);
 }

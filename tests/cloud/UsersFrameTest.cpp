@@ -352,10 +352,12 @@ TEST_F(UsersFrameTest, AdminViewAndRoleBelowFifteen)
     EXPECT_EQ(frame->lbGroupTotal->text(),
               QStringLiteral("Team: Number of active users: 3; Total users: 10; Total transfer: 0.0 kb"));
     EXPECT_EQ(frame->fgUsers->RowCount(), 4) << "only the admin's group";
-    // The PowerAdmin of the group has no role in the Admin's list.
-    EXPECT_EQ(frame->fgUsers->GetCellDisplay(frame->fgUsers->GetValueIndex(QStringLiteral("Role")),
-                                             Row(QStringLiteral("power@x.org"))),
-              QStringLiteral("(none)"));
+    // The PowerAdmin of the group shows its role, which the Admin may not change nor give.
+    const int role = frame->fgUsers->GetValueIndex(QStringLiteral("Role"));
+    EXPECT_EQ(frame->fgUsers->GetCellDisplay(role, Row(QStringLiteral("power@x.org"))), QStringLiteral("PowerAdmin"));
+    EXPECT_FALSE(frame->fgUsers->IsCellEnabled(role, Row(QStringLiteral("power@x.org"))));
+    EXPECT_EQ(frame->fgUsers->GetCellStrings(role, Row(QStringLiteral("normal@x.org")))->IndexOf(QStringLiteral("PowerAdmin")),
+              -1);
     EXPECT_TRUE(frame->fgUsers->isEnabled());
 
     // A role below 15: the service refuses the list, the panel hides and editing stays off.

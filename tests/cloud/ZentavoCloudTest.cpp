@@ -607,32 +607,140 @@ TEST_F(CloudSync, FullSyncSendsWhatTheServiceNeverHeldAndFreesOnlyWhatItHolds)
         EXPECT_FALSE(a->ToBeSent()) << a->Description().toStdString();
 }
 
-// A full answer that holds an entry edited here during the exchange keeps the edit, once.
-TEST_F(CloudSync, FullSyncKeepsAnEntryEditedDuringTheExchangeOnce)
+// An answer that holds an entry edited here during its first exchange keeps the edit, once, in
+// either merge: the answer's copy is the same entry (found by its identifier, the local one has no
+// server id yet), and the edit goes out next.
+TEST_F(CloudSync, AnEntryEditedDuringItsFirstExchangeStaysOneInEitherMerge)
 {
-    TZentavoProject* p = CloudProject(shared);
-    TZentavoActivity* a = NewEntry(p, QStringLiteral("sent"));
-    const qint64 uid = a->ID();
-    int done = 0;
-    service->ClearRequests();
-    service->CloseGate();
-    TZentavoCloudSynchronize::Create({}, smFull, &form, [&](void*) { ++done; });
-    ASSERT_TRUE(WaitUntil([&] { return !service->Requests().isEmpty(); }));
-    a->SetDescription(QStringLiteral("edited meanwhile"));
-    a->SetModified();
-    service->OpenGate();
-    ASSERT_TRUE(WaitUntil([&] { return done > 0; }));
-    ASSERT_EQ(p->Activities()->Count(), 1);
-    EXPECT_EQ(p->Activities()->Items(0), a);
-    EXPECT_EQ(a->ID(), uid);
-    EXPECT_EQ(a->Description(), QStringLiteral("edited meanwhile"));
-    EXPECT_EQ(a->Modified(), msModified);
-    EXPECT_GT(a->dbID(), 0);  // learnt from the answer: the next upload updates that entry
-    TZentavoCloud cloud;
-    ASSERT_EQ(cloud.Synchronize({p}, smChanges), 0);
-    ASSERT_EQ(ServiceActivities(shared).size(), 1);
-    EXPECT_EQ(ServiceActivities(shared).at(0).toObject().value(QStringLiteral("description")).toString(),
-              QStringLiteral("edited meanwhile"));
+    for (const TZentavoSyncMode mode : {smFull, smChanges}) {
+        SCOPED_TRACE(int(mode));
+        root->Projects()->Clear();
+        TZentavoProject* p = CloudProject(shared);
+        TZentavoActivity* a = NewEntry(p, QStringLiteral("sent"));
+        const qint64 uid = a->ID();
+        SetLastFullSyncTime(Now());
+        int done = 0;
+        service->ClearRequests();
+        service->CloseGate();
+        TZentavoCloudSynchronize::Create({}, mode, &form, [&](void*) { ++done; });
+        ASSERT_TRUE(WaitUntil([&] { return !service->Requests().isEmpty(); }));
+        a->SetDescription(QStringLiteral("edited meanwhile"));
+        a->SetModified();
+        service->OpenGate();
+        ASSERT_TRUE(WaitUntil([&] { return done > 0; }));
+        // The service's other entries (of the round before) come too; this one is there once.
+        const auto copies = [&] {
+            QList<TZentavoActivity*> found;
+            for (TZentavoActivity* e : *p->Activities())
+                if (e->ID() == uid)
+                    found << e;
+            return found;
+        };
+        ASSERT_EQ(copies(), QList<TZentavoActivity*>{a});
+        EXPECT_EQ(a->Description(), QStringLiteral("edited meanwhile"));
+        EXPECT_EQ(a->Modified(), msModified);
+        EXPECT_GT(a->dbID(), 0);  // learnt from the answer: the next upload updates that entry
+        TZentavoCloud cloud;
+        ASSERT_EQ(cloud.Synchronize({p}, smChanges), 0);
+        ASSERT_EQ(copies(), QList<TZentavoActivity*>{a});
+        EXPECT_FALSE(a->ToBeSent());
+        QStringList atService;
+        for (const auto v : ServiceActivities(shared))
+            if (v.toObject().value(QStringLiteral("uid")).toInteger() == uid)
+                atService << v.toObject().value(QStringLiteral("description")).toString();
+        EXPECT_EQ(atService, QStringList{QStringLiteral("edited meanwhile")});
+    }
+}
+
+// Answers that leave out a sent entry, in both merges: the entry stays, is sent again and the
+// project says so; an answer that refuses the project marks it refused.
+TEST_F(CloudSync, AnAnswerThatLeavesOutASentEntryKeepsItInEveryMode)
+{
+    struct Case
+    {
+        const char* Name;
+        TZentavoSyncMode Mode;
+        const char* Project;  // the project answer; %1 is the server id
+        bool Refused;
+    };
+    const Case cases[] = {
+        {"changes, other entries only", smChanges,
+         "{\"id\":%1,\"options\":1,\"name\":\"Shared\",\"activities\":[{\"id\":777,\"uid\":5,\"username\":\"Ben\"}]}", false},
+        {"full, other entries only", smFull,
+         "{\"id\":%1,\"options\":1,\"name\":\"Shared\",\"activities\":[{\"id\":777,\"uid\":5,\"username\":\"Ben\"}]}", false},
+        {"changes, no entries", smChanges, "{\"id\":%1,\"options\":1,\"name\":\"Shared\"}", false},
+        {"full, no entries", smFull, "{\"id\":%1,\"options\":1,\"name\":\"Shared\"}", false},
+        {"changes, read only", smChanges, "{\"id\":%1,\"options\":3,\"name\":\"Shared\",\"activities\":[]}", true},
+        {"full, read only", smFull, "{\"id\":%1,\"options\":3,\"name\":\"Shared\",\"activities\":[]}", true},
+        {"changes, no access", smChanges, "{\"id\":null}", true},
+        {"full, no access", smFull, "{\"id\":null}", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        root->Projects()->Clear();
+        TZentavoProject* p = CloudProject(shared);
+        const qint64 uid = NewEntry(p, QStringLiteral("left out"))->ID();
+        CannedRetrieve(QStringLiteral("{\"Response\":0,\"time\":5,\"projects\":[%1]}")
+                           .arg(QString::fromLatin1(c.Project).arg(shared))
+                           .toUtf8());
+        SetLastFullSyncTime(Now());
+        int done = 0;
+        TZentavoCloudSynchronize::Create({}, c.Mode, &form, [&](void*) { ++done; });
+        ASSERT_TRUE(WaitUntil([&] { return done > 0; }));
+        service->ClearCannedAnswers();
+        TZentavoActivity* kept = nullptr;
+        for (TZentavoActivity* a : *p->Activities())
+            if (a->ID() == uid)
+                kept = a;
+        ASSERT_TRUE(kept);
+        EXPECT_TRUE(kept->ToBeSent());
+        EXPECT_EQ(kept->Refused(), c.Refused);
+        if (c.Refused) {
+            EXPECT_EQ(p->LastError(), -105);
+        } else {
+            EXPECT_EQ(p->LastError(), 1);
+            EXPECT_TRUE(p->LastSyncInfo().endsWith("1 entries not confirmed by the service; they are sent again"))
+                << p->LastSyncInfo().toStdString();
+        }
+        // The next answer that holds it settles it.
+        TZentavoCloud cloud;
+        ASSERT_EQ(cloud.Synchronize({p}, smChanges), 0);
+        EXPECT_FALSE(kept->ToBeSent());
+        EXPECT_FALSE(kept->Refused());
+        EXPECT_EQ(p->LastError(), 0);
+        EXPECT_EQ(std::count_if(p->Activities()->begin(), p->Activities()->end(),
+                                [&](const TZentavoActivity* a) { return a->ID() == uid; }),
+                  1);
+    }
+}
+
+// A read-only member and one removed from the project write entries: the service refuses them,
+// the program keeps them, marked, and tells the refusal instead of success.
+TEST_F(CloudSync, WritesWithoutWriteRightsAreRefusedAndTold)
+{
+    service->AddUser(QStringLiteral("r@example.com"), QStringLiteral("secretR"), 1, 0, QStringLiteral("Rita"));
+    service->AddProjectMember(shared, QStringLiteral("r@example.com"), 3);
+    {
+        TZentavoCloud owner;
+        ASSERT_EQ(owner.DeleteProjectUser(shared, QStringLiteral("b@example.com")), 0);
+    }
+    for (const auto& [email, password] : {std::pair{"r@example.com", "secretR"}, std::pair{"b@example.com", "secretB"}}) {
+        SCOPED_TRACE(email);
+        root->Projects()->Clear();
+        SignIn(QString::fromLatin1(email), QString::fromLatin1(password));
+        TZentavoProject* p = CloudProject(shared);
+        TZentavoActivity* a = NewEntry(p, QStringLiteral("not mine to write"));
+        TZentavoCloud cloud;
+        EXPECT_EQ(cloud.Synchronize({p}, smPost), -105);
+        EXPECT_TRUE(a->ToBeSent());
+        EXPECT_EQ(cloud.Synchronize({p}, smChanges), 0);
+        EXPECT_EQ(ServiceActivities(shared).size(), 0);
+        ASSERT_EQ(p->Activities()->Count(), 1);
+        EXPECT_EQ(p->Activities()->Items(0), a);
+        EXPECT_TRUE(a->ToBeSent());
+        EXPECT_TRUE(a->Refused());
+        EXPECT_EQ(p->LastError(), -105);
+    }
 }
 
 TEST_F(CloudSync, PostAnsweredZeroSettlesTheSentEntries)

@@ -398,36 +398,50 @@ TEST_F(DropDownFrameTest, ADialogShownFromAPanelComesAboveItAndTakesTheKeyboard)
     }
 }
 
+// Also when the action refills the frame after its dialog (an update inside the update): Escape
+// still closes the panel afterwards.
 TEST_F(DropDownFrameTest, UpdatingKeepsThePanelOpenThroughADialog)
 {
-    QWidget* frame = NewFrame();
-    Open(frame, Standard());
-    TDropDownFrame* panel = TDropDownFrame::HostOf(frame);
-    ASSERT_TRUE(panel);
+    for (const bool refill : {false, true}) {
+        SCOPED_TRACE(refill ? "refilled" : "plain");
+        closes.clear();
+        host->activateWindow();
+        hostEdit->setFocus();
+        Flush();
+        QWidget* frame = NewFrame();
+        Open(frame, Standard());
+        TDropDownFrame* panel = TDropDownFrame::HostOf(frame);
+        ASSERT_TRUE(panel);
 
-    DropDownFrameStartUpdate(frame);
-    EXPECT_EQ(panel->Tag(), TDropDownFrame::TagUpdating);
-    {
-        QWidget dialog(frame, Qt::Dialog);
-        dialog.setGeometry(300, 300, 120, 60);
-        dialog.show();
-        dialog.activateWindow();
+        DropDownFrameStartUpdate(frame);
+        EXPECT_EQ(panel->Tag(), TDropDownFrame::TagUpdating);
+        {
+            QWidget dialog(frame, Qt::Dialog);
+            dialog.setGeometry(300, 300, 120, 60);
+            dialog.show();
+            dialog.activateWindow();
+            Flush();
+            EXPECT_TRUE(closes.empty());
+            EXPECT_TRUE(panel->Tag() & TDropDownFrame::TagDeactivated);
+        }
+        host->activateWindow();  // where the focus goes when the dialog closes
+        Flush();
+        if (refill) {
+            DropDownFrameStartUpdate(frame);
+            DropDownFrameStopUpdate(frame);
+            EXPECT_TRUE(panel->Tag() & TDropDownFrame::TagDeactivated);
+        }
+        EXPECT_TRUE(closes.empty());
+        DropDownFrameStopUpdate(frame);
         Flush();
         EXPECT_TRUE(closes.empty());
-        EXPECT_TRUE(panel->Tag() & TDropDownFrame::TagDeactivated);
+        EXPECT_EQ(panel->Tag(), 0);
+        EXPECT_EQ(QApplication::focusWidget(), frame);
+        EXPECT_TRUE(panel->isVisible());
+        Key(Qt::Key_Escape);
+        Flush();
+        EXPECT_EQ(closes.size(), 1u);
     }
-    host->activateWindow();  // where the focus goes when the dialog closes
-    Flush();
-    EXPECT_TRUE(closes.empty());
-    DropDownFrameStopUpdate(frame);
-    Flush();
-    EXPECT_TRUE(closes.empty());
-    EXPECT_EQ(panel->Tag(), 0);
-    EXPECT_EQ(QApplication::focusWidget(), frame);
-    EXPECT_TRUE(panel->isVisible());
-    Key(Qt::Key_Escape);
-    Flush();
-    EXPECT_EQ(closes.size(), 1u);
 }
 
 // A message box returns from its own loop before the window system has moved the focus on: the

@@ -33,12 +33,16 @@ constexpr int rcMaintenance = -108;
 constexpr int rcOldHash = -109;
 constexpr int rcProjectGone = -201;
 constexpr size_t kWorkers = 64;
+constexpr std::chrono::seconds kClientTimeout{60};
 // Changes within this time reach the state file in one write.
 constexpr auto kWriteDelay = std::chrono::seconds(1);
 // After a body this large the heap gives its memory back.
 constexpr size_t kLargeBody = size_t(4) << 20;
-// A member's right on a project; the owner's.
+// A member's rights on a project.
 constexpr int coOwner = 1;
+constexpr int coReadOnly = 3;
+constexpr int coPersonal = 4;
+constexpr int coRestricted = 5;
 // Answers of the address check before a member is added.
 constexpr int vcNoAccount = -2;
 constexpr int vcOwner = -3;
@@ -164,6 +168,11 @@ void TCloudService::Start(int Port)
     // A worker per client of a busy office (50 at once) and some to spare; the library's default
     // follows the processor count.
     fServer->new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+    // The library gives a client 5 seconds to send its request: on a machine under heavy load
+    // (sanitized tests in parallel) a client is not scheduled that soon, and its call failed at
+    // random. A client's own limits apply instead.
+    fServer->set_read_timeout(kClientTimeout);
+    fServer->set_write_timeout(kClientTimeout);
     if (Port == 0)
         fPort = fServer->bind_to_any_port("127.0.0.1");
     else
@@ -256,8 +265,32 @@ void TCloudService::OpenGate()
     {
         std::lock_guard lock(fLock);
         fGateClosed = false;
+        fHoldMethod.clear();
     }
     fChanged.notify_all();
+}
+
+void TCloudService::HoldAnswersOf(const QString& Method, bool AfterHandling)
+{
+    std::lock_guard lock(fLock);
+    fHoldMethod = Method;
+    fHoldAfterHandling = AfterHandling;
+}
+
+int TCloudService::HeldAnswers()
+{
+    std::lock_guard lock(fLock);
+    return fHeld;
+}
+
+void TCloudService::HoldHere(std::unique_lock<std::mutex>& Lock, const QString& Method, bool AfterHandling)
+{
+    if (fHoldMethod.isEmpty() || Method != fHoldMethod || AfterHandling != fHoldAfterHandling)
+        return;
+    ++fHeld;
+    fChanged.notify_all();
+    fChanged.wait(Lock, [this] { return fHoldMethod.isEmpty(); });
+    --fHeld;
 }
 
 void TCloudService::SetMaintenance(bool Value)
@@ -456,11 +489,25 @@ QJsonObject* TCloudService::MemberOf(int ProjectID, int UserID)
     return m == p->second.end() ? nullptr : &m->second;
 }
 
-// Read-only users see projects but change nothing.
+// Read-only members see projects but change nothing; neither does anyone who is no member.
 bool TCloudService::CanChange(int ProjectID, const QJsonObject& User)
 {
-    return FindProject(ProjectID) && MemberOf(ProjectID, int(Int(User, QStringLiteral("ID")))) &&
+    const QJsonObject* m = MemberOf(ProjectID, int(Int(User, QStringLiteral("ID"))));
+    return FindProject(ProjectID) && m && Int(*m, QStringLiteral("options")) != coReadOnly &&
            Int(User, QStringLiteral("role")) > 0;
+}
+
+// Whether the member may store this entry: personal and restricted members write only their own.
+bool TCloudService::CanWriteEntry(int ProjectID, const QJsonObject& Activity, const QJsonObject& User)
+{
+    if (!CanChange(ProjectID, User))
+        return false;
+    const qint64 options = Int(*MemberOf(ProjectID, int(Int(User, QStringLiteral("ID")))), QStringLiteral("options"));
+    if (options != coPersonal && options != coRestricted)
+        return true;
+    const auto& activities = fActivities[ProjectID];
+    auto it = activities.find(int(Int(Activity, QStringLiteral("id"))));
+    return it == activities.end() || Int(it->second, QStringLiteral("userID")) == Int(User, QStringLiteral("ID"));
 }
 
 int TCloudService::CheckUser(const QString& Email, const QString& Hash, QJsonObject*& User)
@@ -677,6 +724,7 @@ void TCloudService::Handle(const httplib::Request& Req, httplib::Response& Res)
         if (fVerbose)
             std::printf("%s %s (%s)\n", Req.method.c_str(), qPrintable(method), qPrintable(user));
         fChanged.wait(lock, [this] { return !fGateClosed; });
+        HoldHere(lock, method, false);
 
         if (fCanned.contains(method)) {
             Res.set_content(fCanned.value(method).toStdString(), "application/json");
@@ -701,9 +749,10 @@ void TCloudService::Handle(const httplib::Request& Req, httplib::Response& Res)
     if (!bodyOk) {
         answer = rcInvalidOperation;
     } else {
-        std::lock_guard lock(fLock);
+        std::unique_lock lock(fLock);
         answer = Dispatch(method, request, user, password, get);
         Save();
+        HoldHere(lock, method, true);
     }
     request = QJsonObject();
     QByteArray bytes = AnswerBytes(answer);
@@ -1283,11 +1332,15 @@ QJsonValue TCloudService::Retrieve(const QJsonObject& Req, QJsonObject& User)
     const int myId = int(Int(User, QStringLiteral("ID")));
     const QJsonArray projects = Member(Req, QStringLiteral("projects")).toArray();
     QJsonArray answers;
+    // Entries sent without the right to write them: not stored, so the answer does not hold them.
+    int refused = 0;
     for (const auto v : projects) {
         const QJsonObject p = v.toObject();
         const int id = int(Int(p, QStringLiteral("ID")));
         QJsonObject* project = FindProject(id);
+        const QJsonArray sent = Member(p, QStringLiteral("activities")).toArray();
         if (!project || !MemberOf(id, myId)) {
+            refused += int(sent.size());
             answers.append(QJsonObject{{QStringLiteral("id"), QJsonValue::Null}});
             continue;
         }
@@ -1304,13 +1357,18 @@ QJsonValue TCloudService::Retrieve(const QJsonObject& Req, QJsonObject& User)
                 (*project)[QStringLiteral("info")] = Str(p, QStringLiteral("description"));
             if (Member(p, QStringLiteral("clientNumber")).isString())
                 (*project)[QStringLiteral("clientNumber")] = Str(p, QStringLiteral("clientNumber"));
-            for (const auto a : Member(p, QStringLiteral("activities")).toArray())
+        }
+        for (const auto a : sent) {
+            if (CanWriteEntry(id, a.toObject(), User))
                 StoreActivity(*project, a.toObject(), User);
+            else
+                ++refused;
         }
         answers.append(ProjectAnswer(*project, User, mode));
     }
+    // An upload-only request is answered with its code alone.
     if (mode == 2)
-        return 0;
+        return refused > 0 ? rcAccessDenied : 0;
     QJsonObject answer{{QStringLiteral("Response"), 0}, {QStringLiteral("time"), UnixNow()},
                        {QStringLiteral("projects"), answers}};
     const QJsonArray messages = TakeMessages(myId);

@@ -68,7 +68,12 @@ public:
     void ClearCannedAnswers();
     // While closed, every answer is held back after its request was logged.
     void CloseGate();
+    // Opens the gate and lets every held answer go.
     void OpenGate();
+    // Holds the answers to Method until the gate opens: before the request is handled, or after
+    // it (the service has done it, the caller has not heard). HeldAnswers counts those waiting.
+    void HoldAnswersOf(const QString& Method, bool AfterHandling);
+    int HeldAnswers();
     void SetMaintenance(bool Value);
     void SetMinimumVersion(const QString& Version);
     void SetHttpAuth(const QString& User, const QString& Password);
@@ -106,6 +111,7 @@ private:
     // Writes a copy of the state with the lock released meanwhile.
     void WriteState(std::unique_lock<std::mutex>& Lock);
     void StopWriter();
+    void HoldHere(std::unique_lock<std::mutex>& Lock, const QString& Method, bool AfterHandling);
     int NextId();
 
     int CheckUser(const QString& Email, const QString& Hash, QJsonObject*& User);
@@ -116,6 +122,7 @@ private:
     QJsonObject* FindTask(int ID);
     QJsonObject* MemberOf(int ProjectID, int UserID);
     bool CanChange(int ProjectID, const QJsonObject& User);
+    bool CanWriteEntry(int ProjectID, const QJsonObject& Activity, const QJsonObject& User);
     // ID: the project a project message is about; 0 gives the message an id of its own.
     void AddMessage(int UserID, int Kind, const QString& Text, int ID = 0);
     QJsonArray TakeMessages(int UserID);
@@ -158,6 +165,9 @@ private:
     QList<TLoggedRequest> fRequests;
     QMap<QString, QByteArray> fCanned;
     bool fGateClosed = false;
+    QString fHoldMethod;
+    bool fHoldAfterHandling = false;
+    int fHeld = 0;
     bool fMaintenance = false;
     QString fMinimumVersion;
     QString fAuthUser;

@@ -5,9 +5,20 @@
 //   SaveChild list <root>
 //     starts as the program starts after a crash (the recovery copy taken) and tells what it
 //     read ("LOADED 0|1", "P <project>", "R <running activity's description>"); nothing is saved.
+//   SaveChild makecloud <root> <data folder> <service URL> <CA file> <project>
+//     makes the local project a cloud project through its menu ("Make cloud", answered Yes),
+//     tells the messages ("M <text>") and "DONE", then waits to be killed.
+//   SaveChild resume <root> <data folder> <service URL> <CA file> <project>
+//     starts as the program does after a crash and, once the project is linked and every entry
+//     of it is confirmed by the service, saves and tells "SETTLED <server id> <entries>".
 #include "app/Startup.h"
 #include "app/datafile/DataFile.h"
 #include "app/mainwindow/MainForm.h"
+#include "app/projects/ProjectMenu.h"
+#include "cloud/rest/RestClient.h"
+#include "cloud/rest/RestQueue.h"
+#include "cloud/sync/ZentavoCloud.h"
+#include "grid/GridDialogs.h"
 #include "model/Activities.h"
 #include "model/Projects.h"
 #include "model/Zentavo.h"
@@ -15,6 +26,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <chrono>
@@ -48,6 +60,29 @@ void Say(const QString& Line)
     std::fflush(stdout);
 }
 
+// Answers every question with Yes and tells every message.
+class TYesDialogs : public TGridDialogs
+{
+public:
+    TAnswer AskYesNo(QWidget*, const QString&, TAnswer) override { return gaYes; }
+    TAnswer AskOkCancel(QWidget*, const QString&) override { return gaYes; }
+    void ShowMessage(QWidget*, const QString& Text) override { Say(QStringLiteral("M ") + Text); }
+};
+
+// Linked, and every entry confirmed by the service: the number of entries, else -1.
+int SettledEntries(const TZentavoProject& Project)
+{
+    if (Project.dbID() <= 0 || !Project.PendingCloudName().isEmpty())
+        return -1;
+    int n = 0;
+    for (const TZentavoActivity* a : *Project.Activities()) {
+        if (a->ToBeSent() || a->dbID() <= 0)
+            return -1;
+        ++n;
+    }
+    return n;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -63,9 +98,21 @@ int main(int argc, char** argv)
     env.AppDataFolder = root + "/config";
     env.DocumentsFolder = root + "/documents";
     SetFolderEnvironment(env);
-    const QString data = root + "/data";
+    const bool cloud = mode == QLatin1String("makecloud") || mode == QLatin1String("resume");
+    if (cloud && argc < 7)
+        return 2;
+    const QString data = cloud ? QString::fromLocal8Bit(argv[3]) : root + "/data";
     QDir().mkpath(data);
     ZentavoStartupSettings();
+    if (cloud) {
+        // As the program's start sets the cloud up (the worker lives until the process ends).
+        InitRestTransport();
+        SetCloudURL(QString::fromLocal8Bit(argv[4]));
+        SetRestCAFile(QString::fromLocal8Bit(argv[5]));
+        InstallCloudLink();
+        CreateRestQueue();
+        TZTAVRestThread::StartWorker();
+    }
 
     TChildUI ui;
     TZentavoMainForm form(data, &ui);
@@ -84,6 +131,55 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         // Ends like a crash: nothing more is written.
         _exit(0);
+    }
+    if (cloud) {
+        const QString name = QString::fromLocal8Bit(argv[6]);
+        const auto project = [&]() -> TZentavoProject* {
+            for (TZentavoProject* p : *model->Projects())
+                if (p->Name() == name)
+                    return p;
+            return nullptr;
+        };
+        TYesDialogs dialogs;
+        SetGridDialogs(&dialogs);
+        QTimer step;
+        bool ready = false;
+        if (mode == QLatin1String("makecloud")) {
+            // The start-up sync first; the test sets its trap, then leaves the file "go".
+            QObject::connect(&step, &QTimer::timeout, [&] {
+                if (!ready) {
+                    // The start-up sync's answer names the account.
+                    if (CloudUserName().isEmpty() || TZentavoCloud::ThreadQueueCount() != 0)
+                        return;
+                    ready = true;
+                    Say(QStringLiteral("READY"));
+                }
+                if (!QFileInfo::exists(root + QStringLiteral("/go")))
+                    return;
+                step.stop();
+                TProjectMenuFrame menu;
+                menu.fProject = project();
+                if (!menu.fProject)
+                    return Say(QStringLiteral("NO PROJECT"));
+                menu.btnMakeCloudProjectClick();
+                Say(QStringLiteral("DONE"));
+            });
+            step.start(50);
+        } else {
+            QObject::connect(&step, &QTimer::timeout, [&] {
+                TZentavoProject* p = project();
+                const int entries = p ? SettledEntries(*p) : -1;
+                if (entries < 0)
+                    return;
+                step.stop();
+                if (!form.Save(psmSilent))
+                    return Say(QStringLiteral("NOT SAVED"));
+                Say(QStringLiteral("SETTLED %1 %2").arg(p->dbID()).arg(entries));
+                _exit(0);
+            });
+            step.start(100);
+        }
+        return app.exec();
     }
     if (mode != QLatin1String("run") || argc < 6)
         return 2;
