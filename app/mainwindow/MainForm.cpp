@@ -1048,8 +1048,13 @@ void TZentavoMainForm::DebugLog(const QString& Text)
 
 void TZentavoMainForm::FinishStartup()
 {
-    if (!fDataFile->LoadFailTerminated)
-        fDataFile->FinishLoad();
+    if (fDataFile->LoadFailTerminated)
+        return;
+    fDataFile->FinishLoad();
+    size_t entries = 0;
+    for (const TZentavoProject* p : *GetZentavo()->Projects())
+        entries += size_t(p->Activities()->Count());
+    fSaveStorage = TZentavoDeferredActivities::PrepareSpare(entries);
 }
 
 void TZentavoMainForm::FinishStartupOnceShown()

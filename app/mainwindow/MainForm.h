@@ -12,6 +12,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <future>
 #include <memory>
 
 class TReportFrame;
@@ -171,7 +172,8 @@ public:
     bool SavedForClose() const { return fDataFile->fSavedForClose; }
     TZentavoDataFile& DataFile() { return *fDataFile; }
     // The window's creation leaves the install backup, the first save and the release of the
-    // read tree for later (the data file's FinishLoad); this runs them.
+    // read tree for later (the data file's FinishLoad); this runs them, and makes the storage
+    // of the saves' entry values ready on a worker.
     void FinishStartup();
     // The program calls this once it has shown its first window: FinishStartup then runs when
     // the windows showing are on screen and what was queued for them has run.
@@ -432,6 +434,8 @@ private:
     std::unique_ptr<TUpdate> fUpdate;
     bool fAutoUpdateCheck = false;
     std::unique_ptr<TZentavoDataFile> fDataFile;
+    // The storage the saves take the entries' values into, made ready after the start.
+    std::future<void> fSaveStorage;
     std::unique_ptr<TDataFolderLock> fFolderLock;
     TDataFileUI* fExternalUI = nullptr;
     bool fTerminating = false;
