@@ -1170,9 +1170,9 @@ void TZentavoMainForm::ApplyUIValues(const TDataFileUIValues& Values, bool Loade
     SetUseInvoices(GetZentavo()->Invoices() && GetZentavo()->Invoices()->Use());
 }
 
-bool TZentavoMainForm::Save(TZTAVSaveMode Mode)
+bool TZentavoMainForm::Save(TZTAVSaveMode Mode, bool Rotate)
 {
-    const bool ok = fDataFile->Save(Mode);
+    const bool ok = fDataFile->Save(Mode, Rotate);
     // After the close-save nothing is written any more: that is no failure to retry.
     if (!fDataFile->fSavedForClose && !fDataFile->LoadFailTerminated)
         fSaveFailed = !ok;

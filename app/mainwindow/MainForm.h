@@ -154,8 +154,9 @@ public:
     // ---- data file --------------------------------------------------------------------------
     QString ProjectFileName() const { return fDataFile->StandardFileName(); }
     // Writes the file now (Ctrl+S, the settings page, the end, a suspend); the saves after a
-    // change and the hourly save write on a worker and report through SaveDone.
-    bool Save(TZTAVSaveMode Mode);
+    // change and the hourly save write on a worker and report through SaveDone. Rotate: the next
+    // rotating backup is written too.
+    bool Save(TZTAVSaveMode Mode, bool Rotate = true);
     // The close-save; at a session end no message may wait for the user.
     bool SaveForClose(bool EndSession);
     bool Backup() { return fDataFile->Backup(); }
