@@ -193,7 +193,9 @@ int RunZentavo(int argc, char** argv)
         if (qEnvironmentVariable("ZENTAVO_STARTUP_PROBE") == QLatin1String("1"))
             InstallStartupProbe(form);
         if (const QString probe = qEnvironmentVariable("ZENTAVO_SAVE_PROBE"); !probe.isEmpty())
-            InstallSaveProbe(form, probe == QLatin1String("change"));
+            InstallSaveProbe(form, probe == QLatin1String("change")  ? TSaveProbeChange::Edit
+                                   : probe == QLatin1String("timer") ? TSaveProbeChange::TimerStart
+                                                                     : TSaveProbeChange::None);
         result = app.exec();
     }
     TVelqorDownload::WriteTransport();

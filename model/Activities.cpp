@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
 
 namespace {
 
@@ -449,6 +450,35 @@ void TZentavoDeferredActivities::KeepSpare(std::shared_ptr<TZentavoDeferredActiv
     Spare->fValues.clear();
     std::lock_guard<std::mutex> lock(gSpareMutex);
     gSpare = std::move(Spare);
+}
+
+std::future<void> TZentavoDeferredActivities::PrepareSpare(size_t Count)
+{
+    try {
+        return std::async(std::launch::async, [Count] {
+            std::shared_ptr<TZentavoDeferredActivities> spare;
+            {
+                std::lock_guard<std::mutex> lock(gSpareMutex);
+                spare = std::move(gSpare);
+            }
+            if (!spare)
+                spare = std::make_shared<TZentavoDeferredActivities>();
+            // It collects nothing on this thread.
+            spare->Release();
+            spare->Reserve(Count);
+            spare->fValues.resize(spare->fValues.capacity());
+            KeepSpare(std::move(spare));
+        });
+    } catch (const std::system_error&) {
+        // No thread to spare: the first save takes fresh storage.
+        return {};
+    }
+}
+
+void TZentavoDeferredActivities::Reserve(size_t Count)
+{
+    if (Count > fValues.capacity())
+        fValues.reserve(Count + Count / 8 + 64);
 }
 
 void TZentavoDeferredActivities::Add(TTreeFilerNode* Filer, const std::vector<TZentavoActivity*>& Items)

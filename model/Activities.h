@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -246,13 +247,19 @@ public:
     // Collects no more: what is written afterwards on this thread is written at once.
     void Release();
     void Add(TTreeFilerNode* Filer, const std::vector<TZentavoActivity*>& Items);
-    // Room for Count entries in all.
-    void Reserve(size_t Count) { fValues.reserve(Count); }
+    // Room for Count entries in all, and for some more: storage asked for afresh is pages the
+    // main thread touches for the first time, thousands of them, while an entry added (a timer
+    // started) would otherwise ask for it at every save.
+    void Reserve(size_t Count);
     void WriteAll();
 
     // One kept between saves: its storage is reused instead of asked for afresh each time.
     static std::shared_ptr<TZentavoDeferredActivities> TakeSpare();
     static void KeepSpare(std::shared_ptr<TZentavoDeferredActivities> Spare);
+    // Makes the kept one ready for Count entries on a thread of its own, its storage written
+    // once there: the first save after a load then finds its pages in place instead of touching
+    // them for the first time on the main thread. The future's end waits for that thread.
+    static std::future<void> PrepareSpare(size_t Count);
 
 private:
     struct TList

@@ -153,12 +153,14 @@ QString TZentavoDataFile::PeriodicBackupName(const QString& FileName, int Interv
 
 QString TZentavoDataFile::InstallBackupName(const QString& FileName, const QString& Version, TDateTime When)
 {
+    // Letters too: a file without a stored version says "Unknown", and its backup says so.
+    constexpr qsizetype MaxVersionLength = 64;
     QString safe;
     for (QChar c : Version)
-        if (c.isDigit() && c.unicode() < 128)
+        if (safe.size() < MaxVersionLength && c.unicode() < 128 && (c.isLetterOrNumber() || c == QLatin1Char('.')))
             safe += c;
-        else if (c == QLatin1Char('.'))
-            safe += c;
+    if (safe.isEmpty())
+        safe = QStringLiteral("Unknown");
     return ChangeFileExt(FileName, Format("_install_backup_%s_%s.bak", {safe, FormatDateTime(QStringLiteral("yyyymmdd"), When)}));
 }
 

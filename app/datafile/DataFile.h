@@ -231,7 +231,8 @@ public:
     // Period text by backup interval; empty for no period.
     static QString PeriodText(int Interval, TDateTime When);
     static QString PeriodicBackupName(const QString& FileName, int Interval, TDateTime When);
-    // Version restricted to digits and dots, so it cannot reach outside the folder.
+    // Version restricted to ASCII letters, digits and dots, so it cannot reach outside the folder
+    // ("Unknown" when nothing is left).
     static QString InstallBackupName(const QString& FileName, const QString& Version, TDateTime When);
     static QString RecoveryBackupName(const QString& FileName, TDateTime When);
 

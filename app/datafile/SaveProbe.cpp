@@ -1,6 +1,8 @@
 #include "app/datafile/SaveProbe.h"
 
 #include "app/datafile/DataFile.h"
+#include "app/floating/FloatingWindow.h"
+#include "app/floating/ProjectButtons.h"
 #include "app/mainwindow/MainForm.h"
 #include "model/Activities.h"
 #include "model/ModelChange.h"
@@ -21,7 +23,7 @@ namespace {
 class TSaveProbe : public QObject
 {
 public:
-    TSaveProbe(TZentavoMainForm& Form, bool MakeChanges) : QObject(&Form), fMakeChanges(MakeChanges)
+    TSaveProbe(TZentavoMainForm& Form, TSaveProbeChange Made) : QObject(&Form), fForm(Form), fMakeChanges(Made)
     {
         TZentavoDataFile& file = Form.DataFile();
         fClock.start();
@@ -70,7 +72,7 @@ public:
         fChange.setSingleShot(true);
         fChange.setInterval(2000);
         connect(&fChange, &QTimer::timeout, this, [this] { Change(); });
-        if (fMakeChanges)
+        if (fMakeChanges != TSaveProbeChange::None)
             fChange.start();
     }
 
@@ -99,13 +101,17 @@ private:
                         "changes told while it was built\n",
                         fNumber, fLongest, fTreeMs, fTreeFaults, fTreeNotes);
             std::fflush(stdout);
-            if (fMakeChanges)
+            if (fMakeChanges != TSaveProbeChange::None)
                 fChange.start();
         }
     }
 
     void Change()
     {
+        if (fMakeChanges == TSaveProbeChange::TimerStart) {
+            StartTimer();
+            return;
+        }
         TZentavoProjectList* projects = GetZentavo()->Projects();
         for (int i = 0; i < projects->Count(); ++i) {
             TZentavoActivityListOwner* list = projects->GetProject(i)->Activities();
@@ -117,7 +123,26 @@ private:
         }
     }
 
-    bool fMakeChanges;
+    // The next project of the floating window that is not running starts, as a click on its
+    // play area starts it (and stops the one running).
+    void StartTimer()
+    {
+        TDesktopAlertFloatingWindow* floating = fForm.FloatingWindow();
+        TProjectButtons* buttons = floating ? floating->Projects() : nullptr;
+        for (int i = 0; buttons && i < buttons->Count(); ++i) {
+            TProjectButton* button = buttons->GetButton((fNumber + i) % buttons->Count());
+            TProjectData* project = button ? button->Data() : nullptr;
+            if (project && !project->Active() && project->CanTime() && !project->Archived()) {
+                buttons->PausePlayClick(button);
+                return;
+            }
+        }
+        std::printf("Zentavo save probe: no project of the floating window can start\n");
+        std::fflush(stdout);
+    }
+
+    TZentavoMainForm& fForm;
+    TSaveProbeChange fMakeChanges;
     QElapsedTimer fClock;
     QTimer fTick;
     QTimer fChange;
@@ -135,7 +160,7 @@ private:
 
 }  // namespace
 
-void InstallSaveProbe(TZentavoMainForm& Form, bool MakeChanges)
+void InstallSaveProbe(TZentavoMainForm& Form, TSaveProbeChange Change)
 {
-    new TSaveProbe(Form, MakeChanges);
+    new TSaveProbe(Form, Change);
 }

@@ -8,5 +8,8 @@ class TZentavoMainForm;
 // its end, so whatever the save sets off on the main thread counts (the tree, the views told of
 // the purge, the result's hand-over). ZENTAVO_SAVE_PROBE=change also changes an activity's
 // description a few seconds after each save, as an edit in the hour table does, so the saves
-// after a change follow one another without a hand on the keyboard.
-void InstallSaveProbe(TZentavoMainForm& Form, bool MakeChanges);
+// after a change follow one another without a hand on the keyboard. ZENTAVO_SAVE_PROBE=timer
+// instead clicks the play area of the next project of the floating window a few seconds after
+// each save, as a user who switches timers does: the saves after a timer start follow.
+enum class TSaveProbeChange { None, Edit, TimerStart };
+void InstallSaveProbe(TZentavoMainForm& Form, TSaveProbeChange Change);

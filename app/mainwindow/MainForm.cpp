@@ -1059,8 +1059,13 @@ void TZentavoMainForm::DebugLog(const QString& Text)
 
 void TZentavoMainForm::FinishStartup()
 {
-    if (!fDataFile->LoadFailTerminated)
-        fDataFile->FinishLoad();
+    if (fDataFile->LoadFailTerminated)
+        return;
+    fDataFile->FinishLoad();
+    size_t entries = 0;
+    for (const TZentavoProject* p : *GetZentavo()->Projects())
+        entries += size_t(p->Activities()->Count());
+    fSaveStorage = TZentavoDeferredActivities::PrepareSpare(entries);
 }
 
 void TZentavoMainForm::FinishStartupOnceShown()
@@ -1191,28 +1196,28 @@ void TZentavoMainForm::ApplyUIValues(const TDataFileUIValues& Values, bool Loade
     SetUseInvoices(GetZentavo()->Invoices() && GetZentavo()->Invoices()->Use());
 }
 
-bool TZentavoMainForm::Save(TZTAVSaveMode Mode)
+bool TZentavoMainForm::Save(TZTAVSaveMode Mode, bool Rotate)
 {
-    return SaveWith(Mode, {});
+    return SaveWith(Mode, Rotate, {});
 }
 
 bool TZentavoMainForm::SaveLive(TZTAVSaveMode Mode)
 {
-    return SaveWith(Mode, [] {
+    return SaveWith(Mode, true, [] {
         QEventLoop loop;
         QTimer::singleShot(15, &loop, &QEventLoop::quit);
         loop.exec();
     });
 }
 
-bool TZentavoMainForm::SaveWith(TZTAVSaveMode Mode, const std::function<void()>& Pump)
+bool TZentavoMainForm::SaveWith(TZTAVSaveMode Mode, bool Rotate, const std::function<void()>& Pump)
 {
     const bool tells = fSaveTellsItself;
     fSaveTellsItself = tells || Mode == pmsMessageOnError;
     bool ok = false;
     try
     {
-        ok = Pump ? fDataFile->Save(Mode, true, Pump) : fDataFile->Save(Mode);
+        ok = Pump ? fDataFile->Save(Mode, Rotate, Pump) : fDataFile->Save(Mode, Rotate);
     }
     catch (...)
     {

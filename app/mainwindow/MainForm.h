@@ -12,6 +12,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <future>
 #include <memory>
 
 class TReportFrame;
@@ -154,8 +155,9 @@ public:
     // ---- data file --------------------------------------------------------------------------
     QString ProjectFileName() const { return fDataFile->StandardFileName(); }
     // Writes the file now (Ctrl+S, the settings page, the end, a suspend); the saves after a
-    // change and the hourly save write on a worker and report through SaveDone.
-    bool Save(TZTAVSaveMode Mode);
+    // change and the hourly save write on a worker and report through SaveDone. Rotate: the next
+    // rotating backup is written too.
+    bool Save(TZTAVSaveMode Mode, bool Rotate = true);
     // The same with the window live while the file is written (the settings page's saves).
     bool SaveLive(TZTAVSaveMode Mode);
     // The close-save; at a session end no message may wait for the user.
@@ -174,7 +176,8 @@ public:
     bool SavedForClose() const { return fDataFile->fSavedForClose; }
     TZentavoDataFile& DataFile() { return *fDataFile; }
     // The window's creation leaves the install backup, the first save and the release of the
-    // read tree for later (the data file's FinishLoad); this runs them.
+    // read tree for later (the data file's FinishLoad); this runs them, and makes the storage
+    // of the saves' entry values ready on a worker.
     void FinishStartup();
     // The program calls this once it has shown its first window: FinishStartup then runs when
     // the windows showing are on screen and what was queued for them has run.
@@ -392,7 +395,7 @@ private:
     void SaveDone(bool Ok);
     // A save failed where the last one did not: told at once, without waiting for anyone.
     void TellSaveFailed();
-    bool SaveWith(TZTAVSaveMode Mode, const std::function<void()>& Pump);
+    bool SaveWith(TZTAVSaveMode Mode, bool Rotate, const std::function<void()>& Pump);
     void AnimateStep();
     void TrayActivated(int Reason);
     // One font step more for the hour table and the totals on a screen above 140 ppi.
@@ -438,6 +441,8 @@ private:
     std::unique_ptr<TUpdate> fUpdate;
     bool fAutoUpdateCheck = false;
     std::unique_ptr<TZentavoDataFile> fDataFile;
+    // The storage the saves take the entries' values into, made ready after the start.
+    std::future<void> fSaveStorage;
     std::unique_ptr<TDataFolderLock> fFolderLock;
     TDataFileUI* fExternalUI = nullptr;
     bool fTerminating = false;

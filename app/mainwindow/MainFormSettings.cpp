@@ -29,6 +29,7 @@ QWidget* TZentavoMainForm::CreateSettingsPage()
     host.SetDebugVisible = [this](bool Value) { SetDebugVisible(Value); };
     host.SetUseInvoices = [this](bool Value) { SetUseInvoices(Value); };
     host.ReadsAsDataFile = [this](const QString& FileName) { return fDataFile->ReadsAsDataFile(FileName); };
+    host.SaveBeforeRestore = [this] { return Save(pmsMessageOnError, false); };
     host.DefaultGridFontSize = [] { return TZentavo::DefaultGridFontSize; };
     host.HoldSaves = [this] { return std::make_shared<TZentavoDataFile::THoldSaves>(*fDataFile); };
     host.WriteDataTo = [this](const QString& Folder, const std::function<void()>& Pump) {

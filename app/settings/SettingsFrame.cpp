@@ -854,13 +854,8 @@ void TZTAVSettingsFrame::RestoreClick()
     const QString dataFile = fHost.DataFileName ? fHost.DataFileName() : GetProjectFileName();
     const QString backup = QDir(QFileInfo(dataFile).path()).filePath(name + QStringLiteral(".bak"));
     // The state of now is saved first, once the chosen backup is read: it stays among the
-    // backups whatever the restore meets.
-    auto saveCurrent = [this] {
-        bool saved = true;
-        if (OnSaveSettings)
-            OnSaveSettings(this, saved);
-        return saved;
-    };
+    // backups whatever the restore meets, and the chosen backup stays as it was.
+    auto saveCurrent = [this] { return fHost.SaveBeforeRestore ? fHost.SaveBeforeRestore() : true; };
     QString error;
     if (!RestoreBackup(dataFile, backup, fHost.ReadsAsDataFile, &error, {}, saveCurrent)) {
         if (!error.isEmpty())

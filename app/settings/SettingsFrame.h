@@ -39,6 +39,9 @@ struct TSettingsHost
     // Shows or hides every invoice control of the main window.
     std::function<void(bool)> SetUseInvoices;
     std::function<bool(const QString& FileName)> ReadsAsDataFile;
+    // Saves the model as it stands before a restore replaces it; no rotating backup is written,
+    // since the one due may be the backup chosen. False when it could not (the user was told).
+    std::function<bool()> SaveBeforeRestore;
     // A relocation by copy: while the files are copied the program runs on with its saves held
     // (none moves a file under the copy) and its changes kept; the hold ends with the object.
     std::function<std::shared_ptr<void>()> HoldSaves;

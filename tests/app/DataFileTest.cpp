@@ -124,11 +124,21 @@ TEST(DataFileNames, Periods)
     EXPECT_EQ(TZentavoDataFile::RotatingBackupName("/d/ZentavoData.bin", 2), "/d/ZentavoData-02.bak");
     EXPECT_EQ(TZentavoDataFile::RecoveryFileName("/d.x/ZentavoData.xml"), "/d.x/ZentavoData.recovery");
     EXPECT_EQ(TZentavoDataFile::RecoveryBackupName("/d/ZentavoData.xml", t), "/d/ZentavoData_recovery_backup_20270101_0705.bak");
-    EXPECT_EQ(TZentavoDataFile::InstallBackupName("/d/ZentavoData.xml", "1.2.3.4", t),
-              "/d/ZentavoData_install_backup_1.2.3.4_20270101.bak");
-    // Whatever the file claims, the name stays in the folder.
-    EXPECT_EQ(TZentavoDataFile::InstallBackupName("/d/ZentavoData.xml", "1/../../etc/x 2", t),
-              "/d/ZentavoData_install_backup_1....2_20270101.bak");
+    // Whatever the file claims, the name stays in the folder and names a version.
+    const struct
+    {
+        QString Version, Name;
+    } versions[] = {{"1.2.3.4", "1.2.3.4"},
+                    {"Unknown", "Unknown"},
+                    {"", "Unknown"},
+                    {"/\\ ", "Unknown"},
+                    {"1/../../etc/x 2", "1....etcx2"},
+                    {"2.0\u00e9\u0661", "2.0"},
+                    {QString(300, QChar('v')), QString(64, QChar('v'))}};
+    for (const auto& v : versions)
+        EXPECT_EQ(TZentavoDataFile::InstallBackupName("/d/ZentavoData.xml", v.Version, t),
+                  "/d/ZentavoData_install_backup_" + v.Name + "_20270101.bak")
+            << v.Version.toStdString();
 }
 
 TEST_F(DataFileTest, RotatingBackupsFollowTheArchiveNumber)
@@ -430,6 +440,12 @@ TEST_F(DataFileTest, InstallBackupAndKeptValues)
     QFile::remove(Path("ZentavoData_install_backup_0.9.1.7_20261212.bak"));
     ASSERT_TRUE(File.LoadProjectFile(File.StandardFileName(), false, false));
     EXPECT_FALSE(Files().join(' ').contains("install_backup"));
+
+    // A file that names no version is backed up as of an unknown one.
+    root->DeleteNode("ZTAVVersion");
+    ASSERT_TRUE(root->SaveToXML(Path("ZentavoData.xml"), false));
+    ASSERT_TRUE(File.LoadProjectFile(File.StandardFileName(), false, false));
+    EXPECT_EQ(ValueIn("ZentavoData_install_backup_Unknown_20261212.bak"), 9) << Files().join(' ').toStdString();
 }
 
 TEST_F(DataFileTest, NoSaveAfterTheCloseSave)

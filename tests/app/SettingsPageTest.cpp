@@ -502,17 +502,18 @@ TEST_F(SettingsPageTest, RestoreThroughThePageReloadsOnlyListedBackups)
         QFile f(Name);
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     };
-    // A change not yet on disk: the restore saves it first and keeps that file. The save moves
-    // the backups along; what is restored is the backup as it was chosen.
+    // A change not yet on disk: the restore saves it first and keeps that file. That save
+    // writes no rotating backup: the one due next is the chosen backup, which stays as it was.
     const QString chosen = text(QDir(Data).filePath("ZentavoData-00.bak"));
-    form->DataFile().ArchiveNr = 2;  // the save's rotating backup takes the chosen one's name
+    form->DataFile().ArchiveNr = 2;
     GetZentavo()->SetCurrency("CHF");
     page->RestoreClick();
     ASSERT_EQ(dialogs.Asked, std::vector<QString>{"Would you like to restore \"ZentavoData-00\"?"});
     EXPECT_EQ(reloads, 1);
     EXPECT_TRUE(text(QDir(Data).filePath("ZentavoData.bak")).contains("CHF"));
-    EXPECT_TRUE(text(QDir(Data).filePath("ZentavoData-00.bak")).contains("CHF"));
+    EXPECT_EQ(text(QDir(Data).filePath("ZentavoData-00.bak")), chosen);
     EXPECT_EQ(text(file), chosen);
+    EXPECT_EQ(form->DataFile().ArchiveNr, 2);
 }
 
 }  // namespace

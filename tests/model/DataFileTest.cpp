@@ -1,5 +1,7 @@
 #include "RootFixture.h"
 
+#include "tests/common/AllocationProbe.h"
+
 #include "model/Activities.h"
 #include "model/FilerHelpers.h"
 #include "model/Projects.h"
@@ -337,6 +339,47 @@ TEST_F(DataFile, EntriesWrittenLaterAreTheEntriesOfTheMomentTheTreeWasBegun)
     project->Activities()->Items(1)->Delete();
     std::thread(rest).join();
     EXPECT_TRUE(XMLOf(*deferred) == XMLOf(*direct)) << FirstDifference(XMLOf(*direct), XMLOf(*deferred));
+}
+
+// Storage asked for afresh is thousands of fresh pages for the main thread. The first save after
+// a start takes the entries' values into storage made ready on a worker after the load; a timer
+// started adds an entry, and the save after it still takes them into the storage of the save
+// before, and so does the next one.
+TEST_F(DataFile, SavesTakeTheValuesIntoStorageMadeReadyOrThatOfTheSaveBefore)
+{
+    root->SetUserHash(0x12345678);
+    constexpr int Entries = 4000;
+    GenerateZentavoData(root, 4, Entries);
+    TZentavoDeferredActivities::PrepareSpare(Entries).wait();
+    auto memory = std::make_shared<TTreeFilerMemory>();
+    std::unique_ptr<TTreeFilerNode> tree;
+    std::function<void()> rest;
+    // The main thread's part of a save, as the data file runs it.
+    auto begin = [&] {
+        tree = TTreeFilerNode::Create(memory);
+        rest = root->WriteToFilerDeferred(tree.get());
+        return tree->FindNode("Projects") != nullptr;
+    };
+    auto finish = [&] {
+        std::thread(rest).join();
+        rest = nullptr;
+        tree.reset();
+    };
+    // The values of 4000 entries take over 800 KB; the projects' own nodes a few KB.
+    constexpr size_t Limit = 256 * 1024;
+    EXPECT_TRUE(SucceedsWithinAllocation(Limit, begin)) << "the first save";
+    ASSERT_TRUE(tree);
+    finish();
+    for (int start = 0; start < 4; ++start) {
+        SCOPED_TRACE(start);
+        // The project before runs on: the count grows by one with every start.
+        root->Projects()->GetProject(start)->SetActive(true);
+        Advance(120);
+        EXPECT_TRUE(SucceedsWithinAllocation(Limit, begin));
+        ASSERT_TRUE(tree);
+        finish();
+    }
+    root->SetActiveActivity(nullptr);
 }
 
 // ---- writing helpers ---------------------------------------------------------------------------
