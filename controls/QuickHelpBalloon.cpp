@@ -666,6 +666,10 @@ void TQuickHelpBalloonWindowEx::ShowBalloon(const QRect& Rect, const QPoint& Anc
     Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
     if (!AnchorForm)
         flags |= Qt::WindowStaysOnTopHint;
+    const bool passClicks = fOwner && fOwner->TransparentForMouse();
+    if (passClicks)
+        flags |= Qt::WindowTransparentForInput;
+    setAttribute(Qt::WA_TransparentForMouseEvents, passClicks);
     QWidget* parent = AnchorForm ? AnchorForm->window() : nullptr;
     if (parentWidget() != parent || windowFlags() != flags)
         setParent(parent, flags);

@@ -321,6 +321,9 @@ public:
     bool UseBalloonAsApplicationHint() const;
     void SetUseBalloonAsApplicationHint(bool Value);
     bool Active() const { return fActive; }
+    // A balloon that only tells: clicks go through it to what lies below.
+    bool TransparentForMouse() const { return fTransparentForMouse; }
+    void SetTransparentForMouse(bool Value) { fTransparentForMouse = Value; }
 
     TQuickHelpBalloonWindowEx* BalloonWindow() const { return fWindow; }
     QTimer* VisibleTimer() const { return fTimer; }
@@ -365,6 +368,7 @@ private:
     int fCustomAnimationTime = 100;
     QPointer<TImageList> fImages;
     bool fActive = false;
+    bool fTransparentForMouse = false;
     THintData fData;
     QPointer<TQuickHelpBalloonWindowEx> fWindow;
     QTimer* fTimer = nullptr;
