@@ -249,6 +249,8 @@ protected:
     void DrawIcon(QPainter& Painter) override;
     void paintEvent(QPaintEvent* Event) override;
     void mousePressEvent(QMouseEvent* Event) override;
+    // The program's widget at a screen point, the balloon left out.
+    QWidget* WidgetBelow(const QPoint& Global) const;
     void mouseMoveEvent(QMouseEvent* Event) override;
     void mouseReleaseEvent(QMouseEvent* Event) override;
     void mouseDoubleClickEvent(QMouseEvent* Event) override;

@@ -15,7 +15,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QTest>
 
 namespace {
 
@@ -784,13 +783,15 @@ TEST_F(GridEditingTest, AfterARefusalTheNextValueGoesWhereTheUserMeantIt)
         if (w->isVisible() && QString(w->metaObject()->className()).contains("Balloon"))
             balloon = w;
     ASSERT_NE(balloon, nullptr);
-    EXPECT_TRUE(balloon->testAttribute(Qt::WA_TransparentForMouseEvents));
-    EXPECT_TRUE(balloon->windowFlags().testFlag(Qt::WindowTransparentForInput));
+    // A press on the balloon goes on to the cell below it.
     const QPoint below = grid->CellRect(1, 2).center();
-    EXPECT_NE(QApplication::widgetAt(grid->viewport()->mapToGlobal(below)), balloon);
-    Click(grid->viewport(), below);
-    QTest::qWait(300);  // the balloon fades out
+    const QPoint global = grid->viewport()->mapToGlobal(below);
+    QMouseEvent press(QEvent::MouseButtonPress, balloon->mapFromGlobal(global), global, Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(balloon, &press);
     EXPECT_FALSE(balloon->isVisible());
+    EXPECT_EQ(grid->Row(), 2);
+    Click(grid->viewport(), below);
     EXPECT_EQ(grid->Row(), 2);
     Key(grid.get(), Qt::Key_2, "2");
     Key(ed, Qt::Key_Return);
