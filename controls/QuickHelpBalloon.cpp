@@ -779,8 +779,42 @@ int TQuickHelpBalloonWindowEx::LinkAt(const QPoint& Pos) const
     return -1;
 }
 
+QWidget* TQuickHelpBalloonWindowEx::WidgetBelow(const QPoint& Global) const
+{
+    // The window system may still report the balloon there: look among the program's windows,
+    // the active one first.
+    QWidgetList windows = QApplication::topLevelWidgets();
+    if (QWidget* active = QApplication::activeWindow())
+        windows.prepend(active);
+    for (QWidget* w : windows)
+    {
+        if (w == this || !w->isVisible() || !w->frameGeometry().contains(Global))
+            continue;
+        QWidget* child = w->childAt(w->mapFromGlobal(Global));
+        return child ? child : w;
+    }
+    return nullptr;
+}
+
 void TQuickHelpBalloonWindowEx::mousePressEvent(QMouseEvent* Event)
 {
+    if (fOwner && fOwner->TransparentForMouse())
+    {
+        // It goes at once and the click reaches what lies below. (Input-transparent windows are
+        // not honoured everywhere, and Qt then drops their clicks altogether.)
+        const QPoint global = Event->globalPosition().toPoint();
+        fOwner->CancelHint();
+        fFade->stop();
+        hide();
+        if (QWidget* below = WidgetBelow(global))
+        {
+            QMouseEvent press(QEvent::MouseButtonPress, below->mapFromGlobal(global), global, Event->button(),
+                              Event->buttons(), Event->modifiers());
+            QApplication::sendEvent(below, &press);
+        }
+        Event->accept();
+        return;
+    }
     const QPoint pos = Event->position().toPoint();
     if (Event->button() == Qt::LeftButton)
     {

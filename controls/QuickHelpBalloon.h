@@ -249,6 +249,8 @@ protected:
     void DrawIcon(QPainter& Painter) override;
     void paintEvent(QPaintEvent* Event) override;
     void mousePressEvent(QMouseEvent* Event) override;
+    // The program's widget at a screen point, the balloon left out.
+    QWidget* WidgetBelow(const QPoint& Global) const;
     void mouseMoveEvent(QMouseEvent* Event) override;
     void mouseReleaseEvent(QMouseEvent* Event) override;
     void mouseDoubleClickEvent(QMouseEvent* Event) override;
@@ -321,6 +323,9 @@ public:
     bool UseBalloonAsApplicationHint() const;
     void SetUseBalloonAsApplicationHint(bool Value);
     bool Active() const { return fActive; }
+    // A balloon that only tells: clicks go through it to what lies below.
+    bool TransparentForMouse() const { return fTransparentForMouse; }
+    void SetTransparentForMouse(bool Value) { fTransparentForMouse = Value; }
 
     TQuickHelpBalloonWindowEx* BalloonWindow() const { return fWindow; }
     QTimer* VisibleTimer() const { return fTimer; }
@@ -365,6 +370,7 @@ private:
     int fCustomAnimationTime = 100;
     QPointer<TImageList> fImages;
     bool fActive = false;
+    bool fTransparentForMouse = false;
     THintData fData;
     QPointer<TQuickHelpBalloonWindowEx> fWindow;
     QTimer* fTimer = nullptr;

@@ -1362,8 +1362,14 @@ bool TFloatGrid::WidenColumnsToTexts()
 
 void TFloatGrid::RefuseValue(int ACol, int ARow, const QString& Reason)
 {
+    ++fRefusalCount;
     if (!fRefusalHint)
+    {
         fRefusalHint = std::make_unique<TQuickHelpBalloonHint>();
+        // It only tells: the next click belongs to the table, and it has no close button to hit.
+        fRefusalHint->SetOptions({});
+        fRefusalHint->SetTransparentForMouse(true);
+    }
     const QRect cell = CellRect(ACol, ARow);
     const QRect screen(viewport()->mapToGlobal(cell.topLeft()), cell.size());
     fRefusalHint->ActivateHintRect(screen, QStringLiteral("Value not accepted"), Reason, 5000, ikWarning);

@@ -249,6 +249,8 @@ public:
     void CommitEditedCell();
     // Tells the user at the cell why a typed value was not taken (the cell keeps its value).
     void RefuseValue(int ACol, int ARow, const QString& Reason);
+    // Counts the refusals: Enter and Tab stay on a cell whose edit was just refused.
+    int RefusalCount() const { return fRefusalCount; }
     void ClearUpdate();
     void Clear();
     void ClearSelection(bool IncludeID);
@@ -288,8 +290,10 @@ public:
     void CopyToClipboard(bool AsDisplay);
     void CopyAlltoClipboard(bool AsDisplay);
     void PasteFromClipboard();
-    // Pastes Text as if it came from the clipboard.
-    void PasteText(const QString& Text);
+    // Pastes Text as if it came from the clipboard. Duration cells read pasted text as typed
+    // text ("1:30", "90m", "1,5"), refusing what does not read; StoredValues marks the grid's own
+    // copy of stored values (day counts), taken as they are.
+    void PasteText(const QString& Text, bool StoredValues = false);
     void CopyToClipboardAsPicture();
     bool ExportData(QString delimiter, QString FileName, QStringList* Data, bool ExportSelection, bool Formated,
                     bool IncludeHeaders);
@@ -465,7 +469,10 @@ private:
     int fTypedCol = -1;
     int fTypedRow = -1;
     QString fTypedOriginal;
+    // Writes one pasted value into a cell.
+    void PasteIntoCell(int ACol, int ARow, const QString& Value, bool StoredValue);
     std::unique_ptr<TQuickHelpBalloonHint> fRefusalHint;
+    int fRefusalCount = 0;
     void RefuseUnreadableEdit();
     static QString TooLargeReason(const QString& Typed);
     TFloatGridChangedState fChangedState = csUser;

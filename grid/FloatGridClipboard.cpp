@@ -1,6 +1,8 @@
 #include "grid/FloatGrid.h"
 
 #include "grid/GridDialogs.h"
+#include "grid/GridEditors.h"
+#include "grid/GridDateTime.h"
 #include "grid/GridTextTable.h"
 #include "platform/core/FormatSettings.h"
 
@@ -19,6 +21,18 @@ QString CopyValue(TFloatGrid& grid, int c, int r, bool AsDisplay)
     if (grid.GetFormat(c, r) == QLatin1String("*"))
         return QStringLiteral("***");
     return (AsDisplay ? grid.GetCellDisplay(c, r) : grid.GetCellsConverted(c, r)).trimmed();
+}
+
+// Marks the grid's own copy of stored values, so that pasting it back takes them as they are.
+const QString kStoredValuesMime = QStringLiteral("application/x-zentavo-grid-values");
+
+void PutOnClipboard(const QString& Text, bool StoredValues)
+{
+    auto* data = new QMimeData;
+    data->setText(Text);
+    if (StoredValues)
+        data->setData(kStoredValuesMime, Text.toUtf8());
+    QGuiApplication::clipboard()->setMimeData(data);
 }
 
 // Holds OnChange back while a block is written cell by cell; the block notifies once.
@@ -73,7 +87,7 @@ void TFloatGrid::CopyToClipboard(bool AsDisplay)
             row << CopyValue(*this, c, r, AsDisplay);
         rows.push_back(std::move(row));
     }
-    QGuiApplication::clipboard()->setText(JoinClipboardRows(rows));
+    PutOnClipboard(JoinClipboardRows(rows), !AsDisplay);
 }
 
 void TFloatGrid::CopyAlltoClipboard(bool AsDisplay)
@@ -93,10 +107,31 @@ void TFloatGrid::PasteFromClipboard()
 {
     if (!fMayEdit)
         return;
-    PasteText(QGuiApplication::clipboard()->text());
+    const QString text = QGuiApplication::clipboard()->text();
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    PasteText(text, data && data->hasFormat(kStoredValuesMime) && QString::fromUtf8(data->data(kStoredValuesMime)) == text);
 }
 
-void TFloatGrid::PasteText(const QString& Text)
+void TFloatGrid::PasteIntoCell(int ACol, int ARow, const QString& Value, bool StoredValue)
+{
+    if (!CellMayChange(ACol, ARow))
+        return;
+    const QString code = GetFormat(ACol, ARow);
+    if (StoredValue || DateCodeKindWord(code) != QLatin1String("duration") || !IsMaskedDateCode(code))
+    {
+        SetCellText(ACol, ARow, Value, true);
+        return;
+    }
+    // Read as if typed: "1:30", "90m", "2h", decimal hours; a duration that does not read is
+    // refused where it would have gone.
+    TDateTime v = 0;
+    if (DateTimeEditValue(code, Value, GridIncludeSeconds, v))
+        SetCell(ACol, ARow, v);
+    else
+        RefuseValue(ACol, ARow, DateTextRefusal(code, Value, QStringLiteral("pasted")));
+}
+
+void TFloatGrid::PasteText(const QString& Text, bool StoredValues)
 {
     if (!fMayEdit)
         return;
@@ -150,8 +185,7 @@ void TFloatGrid::PasteText(const QString& Text)
             const QString& value = table.Lines[0][0];
             for (int r = block.Top; r <= std::min(block.Bottom, RowCount() - 1); ++r)
                 for (int c = block.Left; c <= block.Right; ++c)
-                    if (CellMayChange(c, r))
-                        SetCellText(c, r, value, true);
+                    PasteIntoCell(c, r, value, StoredValues);
         }
         else
         {
@@ -161,8 +195,7 @@ void TFloatGrid::PasteText(const QString& Text)
             {
                 const QStringList& values = table.Lines[size_t(r - startRow)];
                 for (int c = startCol; c <= block.Right && c - startCol < values.size(); ++c)
-                    if (CellMayChange(c, r))
-                        SetCellText(c, r, values[c - startCol], true);
+                    PasteIntoCell(c, r, values[c - startCol], StoredValues);
             }
         }
     }

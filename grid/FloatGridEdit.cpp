@@ -281,9 +281,11 @@ void TFloatGrid::EditorKeyPress(QKeyEvent* e)
 
 void TFloatGrid::EnterPressed()
 {
+    const int refusals = fRefusalCount;
     if (EditorMode())
         HideEditor();
-    if (fNextCellOnEnter)
+    // A refused edit keeps its cell current: what is typed next goes where the user looks.
+    if (fNextCellOnEnter && refusals == fRefusalCount)
     {
         QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
         TStringGridEx::keyPressEvent(&down);
@@ -351,12 +353,15 @@ void TFloatGrid::keyPressEvent(QKeyEvent* e)
     // 4. Navigation; Tab and Esc close the editor and commit.
     if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
     {
+        const int refusals = fRefusalCount;
         if (EditorMode())
         {
             SetEditingCell(c, r);
             HideEditor();
         }
         CommitEditedCell();
+        if (refusals != fRefusalCount)
+            return;  // the refused cell stays current
         if (Options().Contains(goTabs))
             TStringGridEx::keyPressEvent(e);
         else
@@ -480,8 +485,10 @@ void TFloatGrid::TypeIntoCell(int ACol, int ARow, QKeyEvent* e)
     const QChar decimal = FormatSettings().DecimalSeparator;
     if (keypad && (ch == QLatin1Char('.') || ch == QLatin1Char(',')))
         ch = decimal;
+    // A duration reads as a whole what it is given ("90m" and "abc" alike), so every key opens it.
+    const bool duration = IsMaskedDateCode(bare) && DateCodeKindWord(bare) == QLatin1String("duration");
     const bool starter = ch.isDigit() || ch == QLatin1Char('.') || ch == QLatin1Char(',') || ch == decimal ||
-                         ch == QLatin1Char('-') || (ch == QLatin1Char(':') && IsMaskedDateCode(bare));
+                         ch == QLatin1Char('-') || (ch == QLatin1Char(':') && IsMaskedDateCode(bare)) || duration;
     if (!starter && ch.isLetter() && IsMaskedDateCode(bare))
     {
         // A masked cell takes no letters; it keeps its value and says why.
@@ -511,6 +518,9 @@ void TFloatGrid::mousePressEvent(QMouseEvent* e)
 {
     if (e->button() == Qt::LeftButton)
     {
+        // The refusal has been read once the user goes on; it must not hide the cells below.
+        if (fRefusalHint)
+            fRefusalHint->CancelHint();
         // A click commits a pending edit.
         if (!EditorMode())
             CommitEditedCell();

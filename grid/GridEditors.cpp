@@ -7,11 +7,15 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -203,7 +207,7 @@ bool DateTimeEditValue(const QString& Code, const QString& Text, bool IncludeSec
         // A blank left in a digit position is no digit: "2 :30" is 2:30.
         QString digits = t;
         digits.remove(QLatin1Char(' '));
-        ok = ParseDuration(digits, v);
+        ok = ParseDuration(digits, v) && v >= 0;
     }
     if (ok)
         Value = v;
@@ -232,6 +236,24 @@ QString DateCodeKindWord(const QString& Code)
     if (k.Date && k.Time)
         return QStringLiteral("date and time");
     return k.Date ? QStringLiteral("date") : QStringLiteral("time");
+}
+
+QString DateTextRefusal(const QString& Code, const QString& Text, const QString& Verb)
+{
+    const QString text = Text.trimmed();
+    const QString kind = DateCodeKindWord(Code);
+    // An emptied mask leaves only its separators.
+    const TFormatSettings& fs = GridDateFormats(false);
+    if (std::all_of(text.begin(), text.end(), [&](QChar c) {
+            return c == QLatin1Char(' ') || c == QLatin1Char(':') || c == QLatin1Char('/') || c == fs.TimeSeparator ||
+                   c == fs.DateSeparator;
+        }))
+        return QStringLiteral("No ") + kind + QStringLiteral(" was ") + Verb + QLatin1Char('.');
+    const QString refused = QLatin1Char('"') + text + QStringLiteral("\" is not a valid ") + kind;
+    TDateTime v = 0;
+    if (KindOf(Code).Duration && ParseDuration(QString(text).remove(QLatin1Char(' ')), v) && v < 0)
+        return refused + QStringLiteral(": a duration cannot be negative.");
+    return refused + QLatin1Char('.');
 }
 
 bool IsMaskedDateCode(const QString& Code)
@@ -272,6 +294,20 @@ void TGridCellEditor<TBase>::Close(bool Write)
 }
 
 template <class TBase>
+void TGridCellEditor<TBase>::CloseAndPass(QKeyEvent* e)
+{
+    const int refusals = fGrid->RefusalCount();
+    Close(true);
+    // The grid goes on as for its own key; a refused value keeps its cell current.
+    if (refusals == fGrid->RefusalCount())
+    {
+        QKeyEvent copy(QEvent::KeyPress, e->key(), e->modifiers(), e->text());
+        QApplication::sendEvent(fGrid, &copy);
+    }
+    e->accept();
+}
+
+template <class TBase>
 bool TGridCellEditor<TBase>::CloseKey(QKeyEvent* e)
 {
     switch (e->key())
@@ -280,13 +316,8 @@ bool TGridCellEditor<TBase>::CloseKey(QKeyEvent* e)
     case Qt::Key_Backtab:
     case Qt::Key_Return:
     case Qt::Key_Enter:
-    {
-        Close(true);
-        // The grid goes on as for its own Enter or Tab.
-        QKeyEvent copy(QEvent::KeyPress, e->key(), e->modifiers(), e->text());
-        QApplication::sendEvent(fGrid, &copy);
+        CloseAndPass(e);
         break;
-    }
     case Qt::Key_Escape:
         Close(false);
         break;
@@ -358,10 +389,7 @@ void TDateTimeInplaceEdit::RefuseKey(const QString& Key)
 
 QString TDateTimeInplaceEdit::RefusedReason()
 {
-    const QString typed = displayText().trimmed();
-    if (!std::any_of(typed.begin(), typed.end(), [](QChar c) { return c.isDigit(); }))
-        return QStringLiteral("No ") + KindWord() + QStringLiteral(" was typed.");
-    return QLatin1Char('"') + typed + QStringLiteral("\" is not a valid ") + KindWord() + QLatin1Char('.');
+    return DateTextRefusal(fFormatStr, displayText(), QStringLiteral("typed"));
 }
 
 TDateTime TDateTimeInplaceEdit::DateTime()
@@ -380,6 +408,7 @@ void TDateTimeInplaceEdit::SetDateTime(TDateTime Value)
                    ? DateTimeEditPattern(fFormatStr, GridIncludeSeconds,
                                          DurationHourDigits(fFormatStr, Value, GridIncludeSeconds))
                    : DateTimeEditPattern(fFormatStr, GridIncludeSeconds);
+    fFreeText = false;
     setInputMask(DateTimeEditMask(fPattern));
     ShowText(DateTimeEditText(fFormatStr, fPattern, Value, GridIncludeSeconds));
     fUserChanged = false;
@@ -416,6 +445,59 @@ int TDateTimeInplaceEdit::LastDigitPos() const
         if (IsDigitLetter(fPattern[i]))
             return i;
     return -1;
+}
+
+void TDateTimeInplaceEdit::FreeText(const QString& Text, int Caret)
+{
+    fFreeText = true;
+    setInputMask(QString());
+    setText(Text);
+    setCursorPosition(Caret);
+    fTyped.clear();  // after: Text may be it
+    fUserChanged = true;
+}
+
+void TDateTimeInplaceEdit::InsertFreeText(const QString& Text, bool FromStart)
+{
+    if (FromStart)
+    {
+        FreeText(fTyped + Text, int(fTyped.size() + Text.size()));
+        return;
+    }
+    // At the caret of what the mask shows; its blanks are no characters.
+    QString text = displayText();
+    int caret = cursorPosition();
+    if (hasSelectedText())
+    {
+        caret = selectionStart();
+        text.remove(caret, selectedText().size());
+    }
+    const int blanksBefore = int(text.left(caret).count(QLatin1Char(' ')));
+    text.insert(caret, Text);
+    text.remove(QLatin1Char(' '));
+    FreeText(text, caret - blanksBefore + int(QString(Text).remove(QLatin1Char(' ')).size()));
+}
+
+void TDateTimeInplaceEdit::PasteAsTyped()
+{
+    // Read as typed text, whatever the mask could show of it; a value not touched yet is replaced.
+    if (fFresh || selectedText().size() == displayText().size())
+        selectAll();
+    fTyped.clear();
+    fFresh = false;
+    InsertFreeText(QGuiApplication::clipboard()->text().trimmed(), false);
+}
+
+void TDateTimeInplaceEdit::contextMenuEvent(QContextMenuEvent* e)
+{
+    std::unique_ptr<QMenu> menu(createStandardContextMenu());
+    if (KindOf(fFormatStr).Duration && !fFreeText)
+        if (QAction* paste = menu->findChild<QAction*>(QStringLiteral("edit-paste")))
+        {
+            disconnect(paste, nullptr, this, nullptr);
+            connect(paste, &QAction::triggered, this, [this] { PasteAsTyped(); });
+        }
+    menu->exec(e->globalPos());
 }
 
 void TDateTimeInplaceEdit::ShowTyped()
@@ -462,20 +544,27 @@ bool TDateTimeInplaceEdit::DurationKey(QKeyEvent* e)
     }
     const QChar c = t[0];
     const bool digit = c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    const bool fromStart = (fresh && cursorPosition() == 0 && !hasSelectedText()) || typing;
     if (!digit && !IsDurationSeparator(c))
     {
-        // The mask would drop it without a word; the cell keeps its value and says why.
-        RefuseKey(t);
+        // "m", "h", a decimal comma, a sign: no mask position takes them, the duration reader
+        // may. Dropping them would leave a value made of the digits alone.
+        InsertFreeText(t, fromStart);
         return true;
     }
-    if ((fresh && cursorPosition() == 0 && !hasSelectedText()) || typing)
+    if (fromStart)
     {
         // Typed from the start: the keys make the text, as the pattern reads them.
         fTyped += c;
+        const int separator = int(std::find_if(fTyped.begin(), fTyped.end(), IsDurationSeparator) - fTyped.begin());
+        if (separator < fTyped.size() && separator > MaxTypedHourDigits)
+        {
+            FreeText(fTyped, int(fTyped.size()));  // more hours than the editor shows
+            return true;
+        }
+        // No commit on the last position: four digits may still become hours ("1000:00"), and
+        // "m" or "h" may follow. Enter, Tab, Up, Down or leaving the editor end the value.
         ShowTyped();
-        TDateTime v = 0;
-        if (digit && cursorPosition() > LastDigitPos() && EditedValue(v))
-            Commit();
         return true;
     }
     fTyped.clear();
@@ -499,6 +588,12 @@ void TDateTimeInplaceEdit::keyPressEvent(QKeyEvent* e)
     if (CloseKey(e))
         return;
     const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+    if (fFreeText && e->key() != Qt::Key_Up && e->key() != Qt::Key_Down)
+    {
+        QLineEdit::keyPressEvent(e);  // read as a whole when the editor closes
+        e->accept();  // nothing reaches the grid behind it
+        return;
+    }
     if (e->key() == Qt::Key_Space && mods == Qt::NoModifier)
     {
         // From the date to the time part.
@@ -509,6 +604,13 @@ void TDateTimeInplaceEdit::keyPressEvent(QKeyEvent* e)
             setSelection(blank + 1, 1);
         Special = 2;
         e->accept();
+        return;
+    }
+    if ((e->key() == Qt::Key_Up || e->key() == Qt::Key_Down) &&
+        (fFreeText || (!fTyped.isEmpty() && cursorPosition() == fTypedCaret)))
+    {
+        // After a duration typed as a whole the arrows go on to the row above or below.
+        CloseAndPass(e);
         return;
     }
     if (e->key() == Qt::Key_Up || e->key() == Qt::Key_Down)
@@ -532,6 +634,12 @@ void TDateTimeInplaceEdit::keyPressEvent(QKeyEvent* e)
     Special = 0;
     if (KindOf(fFormatStr).Duration)
     {
+        if (e->matches(QKeySequence::Paste))
+        {
+            PasteAsTyped();
+            e->accept();
+            return;
+        }
         if (DurationKey(e))
         {
             e->accept();

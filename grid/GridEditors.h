@@ -33,13 +33,16 @@ constexpr int MaxTypedHourDigits = 6;
 // of the text, Caret the position after the last key.
 QString TypedDurationText(const QString& Code, bool IncludeSeconds, const QString& Typed, QString& Pattern, int& Caret);
 // Reads an editor text by the code: date and time, time, date (grid date formats) or duration
-// (a blank in a duration is no digit; a text without digits does not read).
+// (a blank in a duration is no digit; a text without digits, or a negative one, does not read).
 bool DateTimeEditValue(const QString& Code, const QString& Text, bool IncludeSeconds, TDateTime& Value);
 // Rolls the digit at Pos by Step (+1 or -1, 9 wraps to 0 and 0 to 9) when the new text still
 // reads as a value of the code; false (Text unchanged) otherwise.
 bool RollDateTimeDigit(const QString& Code, QString& Text, int Pos, int Step, bool IncludeSeconds);
 // What a refusal calls the value of a masked date code: "duration", "date and time", "date", "time".
 QString DateCodeKindWord(const QString& Code);
+// Why a text of a masked date code was refused, Verb saying how it came ("typed", "pasted"):
+// nothing given, not a valid value, or a negative duration.
+QString DateTextRefusal(const QString& Code, const QString& Text, const QString& Verb);
 // Whether a code is edited in the masked editor when a key is typed into its cell.
 bool IsMaskedDateCode(const QString& Code);
 
@@ -69,6 +72,8 @@ protected:
     virtual QString RefusedReason() { return QString(); }
     // Enter and Tab commit and go on to the grid, Esc cancels; false for other keys.
     bool CloseKey(QKeyEvent* e);
+    // Writes the value and hands the key on to the grid, unless the value was refused.
+    void CloseAndPass(QKeyEvent* e);
     void Close(bool Write);
     bool event(QEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
@@ -82,7 +87,8 @@ private:
 
 // The masked editor of date, time and duration cells. Typing stays in the editor; the value
 // is written into its cell on Enter, Tab, leaving the editor, or when the last position has
-// been typed and the text reads as a value.
+// been typed over and the text reads as a value (a duration typed from its start waits: more
+// hours, "m" or "h" may follow).
 class TDateTimeInplaceEdit : public TGridCellEditor<QLineEdit>
 {
     Q_OBJECT
@@ -107,6 +113,7 @@ protected:
     QString RefusedReason() override;
     void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
     int LastDigitPos() const;
@@ -122,6 +129,15 @@ private:
 
     // Nothing typed or moved since the value was shown: the next key at the start types anew.
     bool fFresh = false;
+    // A duration the mask cannot show ("90m", "1,5", "-1:00", more hours than it holds) is typed
+    // as free text, read as a whole by the duration reader when the editor closes.
+    void FreeText(const QString& Text, int Caret);
+    // Text typed or pasted where the mask has no position for it: from the start it follows
+    // the keys typed so far, else it goes in at the caret.
+    void InsertFreeText(const QString& Text, bool FromStart);
+    // Ctrl+V, Shift+Insert and the context menu's Paste of a duration.
+    void PasteAsTyped();
+    bool fFreeText = false;
     // The keys typed from the start while the caret stays after them; empty when not typing so.
     QString fTyped;
     int fTypedCaret = -1;

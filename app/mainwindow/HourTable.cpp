@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -532,10 +533,14 @@ void THourTable::FillHourTable(TZentavoProject* Project, TZentavoActivity* Selec
         throw Exception(QStringLiteral("Must assign project"));
     bool keepHash = false;
     quint32 hash = 0;
+    // A refill of the rows on screen keeps the current row where it was on screen.
+    int screenOffset = -1;
     if (pgHourTable->Row() > 0 && Project == fProject) {
         if (TZentavoActivity* current = RowActivity(pgHourTable->Row())) {
             hash = current->IDHash();
             keepHash = true;
+            if (current->Project() == Project)
+                screenOffset = pgHourTable->Row() - pgHourTable->TopRow();
         }
     }
     fFilling = true;
@@ -584,8 +589,11 @@ void THourTable::FillHourTable(TZentavoProject* Project, TZentavoActivity* Selec
     pgHourTable->ClearUpdate();
 
     const int rows = pgHourTable->RowCount();
-    if (rows > 2)
-        pgHourTable->SetTopRow(std::max(1, rows - pgHourTable->VisibleRowCount()));
+    const int lastTop = std::max(1, rows - pgHourTable->VisibleRowCount());
+    if (screenOffset >= 0 && selectRow > 0 && selectRow < rows)
+        pgHourTable->SetTopRow(std::clamp(selectRow - screenOffset, 1, lastTop));
+    else if (rows > 2)
+        pgHourTable->SetTopRow(lastTop);
     if (selectRow < 0 || selectRow >= rows)
         selectRow = rows - 1;
     if (selectRow >= 1)
@@ -766,6 +774,20 @@ void THourTable::HourTableChanged()
         FillHourTable(fProject, a);
         return;
     }
+    // A new start may move the row: sorted at once, the edited row stays where it is on screen
+    // with the current cell on it, instead of the rows moving under the next click a second later.
+    if ((name == kStartDate || name == kStartTime) && !InStartOrder(row)) {
+        UpdateTotals();
+        if (OnRefreshFloating)
+            OnRefreshFloating(a->ActiveState() == asActive);
+        if (OnCloudStatus)
+            OnCloudStatus();
+        if (QGuiApplication::mouseButtons() == Qt::NoButton)
+            FillHourTable(fProject, a);
+        else
+            ResortAfterClick();
+        return;
+    }
     UpdateTotals();
     if (OnRefreshFloating)
         OnRefreshFloating((name == kStartDate || name == kTask || name == kDescription) && a->ActiveState() == asActive);
@@ -774,6 +796,32 @@ void THourTable::HourTableChanged()
     WriteRow(row, a);
     pgHourTable->InvalidateRow(row);
     pgHourTable->ClearUpdate();
+}
+
+void THourTable::ResortAfterClick()
+{
+    // The click that ended the edit first reaches the row it was aimed at; that row then stays
+    // under the pointer while the rows sort.
+    if (fResortPending)
+        return;
+    fResortPending = true;
+    QTimer::singleShot(20, this, [this] {
+        fResortPending = false;
+        if (QGuiApplication::mouseButtons() != Qt::NoButton || pgHourTable->AnyEditorOpen())
+            ResortAfterClick();
+        else if (fProject && !fStale)
+            FillHourTable(fProject, RowActivity(pgHourTable->Row()));
+    });
+}
+
+bool THourTable::InStartOrder(int Row) const
+{
+    const size_t i = size_t(Row - 1);
+    if (Row < 1 || i >= pgHourTableList.size())
+        return true;
+    const TDateTime start = pgHourTableList[i]->StartTime();
+    return (i == 0 || pgHourTableList[i - 1]->StartTime() <= start)
+           && (i + 1 == pgHourTableList.size() || start <= pgHourTableList[i + 1]->StartTime());
 }
 
 void THourTable::StoreRow(int Row, int FromCol, int ToCol)
@@ -789,6 +837,9 @@ void THourTable::StoreRow(int Row, int FromCol, int ToCol)
     TDateTime start, end;
     StoredRowTimes(g->GetValueAsDateTime(kStartDate, Row), g->GetValueAsDateTime(kStartTime, Row),
                    g->GetValueAsDateTime(kEndDate, Row), g->GetValueAsDateTime(kEndTime, Row), Now(), start, end);
+    // A duration pasted without an end sets the end, as a typed one does.
+    if (covers(idxDuration) && !covers(idxEndDate) && !covers(idxEndTime))
+        end = start + g->GetValueAsDateTime(kDuration, Row);
     a->SetStartTime(start);
     if (a->ActiveState() == asInactive)
         a->SetEndTime(end);

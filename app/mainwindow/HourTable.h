@@ -108,6 +108,8 @@ public:
     const std::vector<TZentavoActivity*>& RowList() const { return pgHourTableList; }
     TZentavoActivity* RowActivity(int Row) const;
     int RowOf(const TZentavoActivity* Activity) const;
+    // Whether a row's start still lies between its neighbours' starts.
+    bool InStartOrder(int Row) const;
 
     // User column widths by value name, kept in the data file.
     TStringIntList ColumnWidths;
@@ -134,6 +136,9 @@ protected:
     void showEvent(QShowEvent* Event) override;
 
 private:
+    // Sorts the rows once the click that ended an edit is done and no editor is open.
+    void ResortAfterClick();
+    bool fResortPending = false;
     void ModelChanged(const TZentavoModelChange& Change);
     // Whether a change that frees nothing touches what the rows show.
     bool ShowsChange(const TZentavoModelChange& Change) const;

@@ -1,6 +1,8 @@
 #include "app/mainwindow/HourTable.h"
 #include "controls/QuickHelpBalloon.h"
+#include "grid/GridDateTime.h"
 #include "grid/GridEditors.h"
+#include "platform/core/FormatSettings.h"
 
 #include "../model/RootFixture.h"
 #include "model/CloudSettings.h"
@@ -11,6 +13,8 @@
 #include "tests/common/KeyInput.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMouseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -67,7 +71,10 @@ protected:
             QString digits = Text;
             digits.remove(QRegularExpression("[^0-9]"));
             KeyText(g->DateTimeEditor(), digits);
-            EXPECT_FALSE(g->DateTimeEditor()->isVisible()) << "the complete value commits";
+            // Four duration digits may still become hours: Enter ends them.
+            if (g->DateTimeEditor()->isVisible())
+                SendKey(g->DateTimeEditor(), Qt::Key_Return);
+            EXPECT_FALSE(g->DateTimeEditor()->isVisible());
             return;
         }
         ASSERT_TRUE(g->EditorMode());
@@ -196,8 +203,144 @@ TEST_F(HourTableTest, PricesAndDurationsKeepTheTotalCarried)
     SendKey(g, Qt::Key_F2);
     ASSERT_TRUE(g->DateTimeEditor()->isVisible());
     KeyText(g->DateTimeEditor(), "200:00");
+    SendKey(g->DateTimeEditor(), Qt::Key_Return);
     EXPECT_EQ(a->EndTime(), end);
     EXPECT_EQ(reasons, QStringList{"The total of this activity would be too large."});
+}
+
+// Duration texts typed into the duration cell by a first key, F2 or a double click, or pasted
+// into the cell or its open editor, under four locales: what the text means is stored and the
+// end moves with it, or the reason is shown and the row stays as it was with its cell current.
+TEST_F(HourTableTest, DurationTextsStoreWhatTheyMeanOrChangeNothing)
+{
+    const TFormatSettings before = FormatSettings();
+    TZentavoActivity* a = AddEntry(project, clock - 20 * Hour, 7, "Work", 10);
+    AddEntry(project, clock - 2 * Hour, 1, "Work", 10);
+    TFloatGrid* g = table->pgHourTable;
+    TDateTimeInplaceEdit* ed = g->DateTimeEditor();
+    const TDateTime start = a->StartTime();
+    const double kept = 7;
+    struct Case {
+        const char* text;
+        double hours;        // stored; kept when refused
+        const char* reason;  // "" when taken
+        bool comma;          // the case holds for decimal-comma locales only (false: for the others)
+        bool both;           // the case holds for every locale
+    };
+    const Case cases[] = {
+        {"1,5", 1.5, "", true, false},
+        {"1,5", kept, "\"1,5\" is not a valid duration.", false, false},
+        {"1.5", 1 + 5 / 60.0, "", false, true},  // the first "." ends the hours, as in "1.30"
+        {"90m", 1.5, "", false, true},
+        {"2h", 2, "", false, true},
+        {"1:30", 1.5, "", false, true},
+        {"1000:00", 1000, "", false, true},
+        {"1234:56", 1234 + 56 / 60.0, "", false, true},
+        {"-1:00", kept, "\"-1:00\" is not a valid duration: a duration cannot be negative.", false, true},
+        {"", kept, "No duration was typed.", false, true},
+    };
+    auto press = [&](QChar ch) {
+        QWidget* to = ed->isVisible() ? static_cast<QWidget*>(ed) : g;
+        if (ch.isDigit())
+            SendKey(to, Qt::Key_0 + ch.digitValue(), Qt::NoModifier, QString(ch));
+        else if (ch == u':')
+            SendKey(to, Qt::Key_Colon, Qt::ShiftModifier, ":");
+        else if (ch == u'.' || ch == u',' || ch == u'-')
+            SendKey(to, ch == u'.' ? Qt::Key_Period : ch == u',' ? Qt::Key_Comma : Qt::Key_Minus, Qt::NoModifier,
+                QString(ch));
+        else
+            SendKey(to, Qt::Key_A + (ch.unicode() - 'a'), Qt::NoModifier, QString(ch));
+    };
+    const QStringList ways = {"key", "F2", "double click", "paste", "paste into the editor"};
+    for (const char* locale : {"en_GB", "en_US", "C", "de_DE"}) {
+        SetFormatSettings(TFormatSettings::FromLocale(QLocale(locale)));
+        InitGridDateFormats();
+        const bool comma = FormatSettings().DecimalSeparator == u',';
+        for (const Case& c : cases)
+            for (const QString& way : ways) {
+                if (!c.both && c.comma != comma)
+                    continue;
+                const QString text = c.text;
+                // Nothing to type as a first key or to paste as a cell; a "," in a paste is a
+                // column break where it is the list separator.
+                if ((text.isEmpty() && (way == "key" || way == "paste"))
+                    || (way == "paste" && text.contains(FormatSettings().ListSeparator)))
+                    continue;
+                SCOPED_TRACE(std::string(locale) + ", " + way.toStdString() + ": " + c.text);
+                a->SetStartTime(start);
+                a->SetEndTime(start + kept * Hour);
+                table->FillHourTable(project, a);
+                ASSERT_EQ(table->RowActivity(1), a);
+                QStringList reasons;
+                g->OnValueRefused = [&](QObject*, int, int, const QString& Reason) { reasons << Reason; };
+                const int col = Col("Duration");
+                g->FocusCell(col, 1);
+                if (way == "F2" || way == "paste into the editor")
+                    SendKey(g, Qt::Key_F2);
+                else if (way == "double click") {
+                    const QPoint p = g->CellRect(col, 1).center();
+                    QMouseEvent dbl(QEvent::MouseButtonDblClick, p, g->viewport()->mapToGlobal(p), Qt::LeftButton,
+                        Qt::LeftButton, Qt::NoModifier);
+                    QApplication::sendEvent(g->viewport(), &dbl);
+                }
+                if (way != "key" && way != "paste")
+                    ASSERT_TRUE(ed->isVisible());
+                if (way.startsWith("paste")) {
+                    QGuiApplication::clipboard()->setText(text);
+                    SendKey(ed->isVisible() ? static_cast<QWidget*>(ed) : g, Qt::Key_V, Qt::ControlModifier);
+                } else if (text.isEmpty()) {
+                    ed->selectAll();
+                    SendKey(ed, Qt::Key_Delete);
+                } else
+                    for (QChar ch : text)
+                        press(ch);
+                if (ed->isVisible())
+                    SendKey(ed, Qt::Key_Return);
+                EXPECT_FALSE(ed->isVisible());
+                EXPECT_NEAR(a->Duration() * 24, c.hours, 1e-6);
+                EXPECT_EQ(a->StartTime(), start);
+                if (QString(c.reason).isEmpty())
+                    EXPECT_TRUE(reasons.isEmpty()) << reasons.join("|").toStdString();
+                else {
+                    EXPECT_EQ(reasons, QStringList{c.reason});
+                    EXPECT_EQ(g->Row(), 1) << "a refused value keeps its cell current";
+                    EXPECT_NEAR(g->GetValueAsDateTime("Duration", 1) * 24, kept, 1e-6);
+                }
+                g->OnValueRefused = nullptr;
+            }
+    }
+    SetFormatSettings(before);
+    InitGridDateFormats();
+}
+
+// A new start that moves the row sorts the rows at once: the edited row stays where it was on
+// screen with the current cell on it, the refill a second later moves nothing, and the next
+// value goes into that row.
+TEST_F(HourTableTest, StartEditSortsAtOnceAndKeepsTheRowInPlace)
+{
+    const TDateTime first = std::trunc(clock) - 1;  // 40 hourly rows from yesterday 00:00
+    for (int i = 0; i < 40; ++i)
+        AddEntry(project, first + i * Hour, 0.5);
+    table->resize(900, 300);
+    table->SetSelectedProject(project);
+    TFloatGrid* g = table->pgHourTable;
+    ASSERT_GE(g->VisibleRowCount(), 4);
+    ASSERT_LT(g->VisibleRowCount(), 20);
+    g->SetTopRow(10);
+    TZentavoActivity* a = table->RowActivity(12);  // 11:00
+    g->FocusCell(Col("StartTime"), 12);
+    ASSERT_EQ(g->TopRow(), 10);
+    TypeInto(Col("StartTime"), 12, "16:30");  // after the 16:00 row
+    EXPECT_EQ(a->StartTime(), first + 16.5 * Hour);
+    EXPECT_EQ(table->RowOf(a), 17);
+    EXPECT_EQ(g->Row(), 17);
+    EXPECT_EQ(g->TopRow(), 15);
+    for (int i = 0; i < 4; ++i)
+        table->tmUpdateTable->Tick();
+    EXPECT_EQ(g->Row(), 17);
+    EXPECT_EQ(g->TopRow(), 15);
+    TypeInto(Col("Description"), g->Row(), "Next");
+    EXPECT_EQ(a->Description(), "Next");
 }
 
 // The time under the project's name counts whole minutes, seconds dropped, like the other

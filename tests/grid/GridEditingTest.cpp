@@ -576,7 +576,16 @@ TEST_F(GridEditingTest, DurationsStoreWhatWasTyped)
         {"&Duration", false, 1, ".45", 0.75, ""},
         {"&Duration", false, 1, "125:30", 125.5, ""},
         {"&Duration", false, 1, "2599", 1, "\"25:99\" is not a valid duration."},
-        {"&Duration", false, 1, "abc", 1, "\"a\" is not a valid duration."},
+        {"&Duration", false, 1, "abc", 1, "\"abc\" is not a valid duration."},
+        {"&Duration", false, 1, "90m", 1.5, ""},
+        {"&Duration", false, 1, "2h", 2, ""},
+        {"&Duration", false, 1, "1000:00", 1000, ""},
+        {"&Duration", false, 1, "1234:56", 1234 + 56 / 60.0, ""},
+        {"&Duration", false, 999.5, "2000:00", 2000, ""},
+        {"&Duration", false, 1, "1234567:00", 1234567, ""},  // more hours than the mask holds
+        {"&Duration", false, 1, "-1:00", 1, "\"-1:00\" is not a valid duration: a duration cannot be negative."},
+        {"&Duration", false, 1, "1:30m", 1, "\"1:30m\" is not a valid duration."},
+        {"&Duration", true, 1, "1000:00:30", 1000 + 30 / 3600.0, ""},
         {"&Duration", false, 1, "1\b", 1, "No duration was typed."},
         {"&Duration", false, 125.5, "0245", 2.75, ""},
         {"&Duration", false, 125.5, "2:30", 2.5, ""},
@@ -643,6 +652,8 @@ TEST_F(GridEditingTest, DurationsStoreWhatWasTyped)
                 }
                 else if (ch == u'.')
                     Key(target, Qt::Key_Period, QString(ch));
+                else if (ch == u'-')
+                    Key(target, Qt::Key_Minus, QString(ch));
                 else
                     Key(target, Qt::Key_A + (ch.unicode() - 'a'), QString(ch));
             }
@@ -742,6 +753,80 @@ TEST_F(GridEditingTest, UnreadableDurationsAreRefusedOnEveryWayOut)
         EXPECT_NEAR(grid->GetCell(1, 1), 1 * Hour, 1e-9);
         EXPECT_EQ(refused, QStringList{"\"12:75\" is not a valid duration."});
     }
+    grid->OnValueRefused = nullptr;
+}
+
+// A refusal keeps its cell current on Enter and Tab; its balloon only tells, so the click meant
+// for the cell below reaches it and the next value goes into that row.
+TEST_F(GridEditingTest, AfterARefusalTheNextValueGoesWhereTheUserMeantIt)
+{
+    Code("&Duration");
+    grid->SetOptions(grid->Options() + TGridOptions{goTabs});
+    QStringList refused;
+    grid->OnValueRefused = [&](QObject*, int, int, const QString& Reason) { refused << Reason; };
+    TDateTimeInplaceEdit* ed = grid->DateTimeEditor();
+    for (const int key : {Qt::Key_Return, Qt::Key_Tab})
+    {
+        grid->SetCell(1, 1, 1 * Hour);
+        grid->SetCell(1, 2, 90 * Hour);
+        grid->FocusCell(1, 1);
+        Key(grid.get(), Qt::Key_F2);
+        Type(ed, "2599");
+        Key(ed, key);
+        EXPECT_FALSE(ed->isVisible());
+        EXPECT_EQ(grid->Col(), 1);
+        EXPECT_EQ(grid->Row(), 1);
+    }
+    ASSERT_EQ(refused.size(), 2);
+    QWidget* balloon = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && QString(w->metaObject()->className()).contains("Balloon"))
+            balloon = w;
+    ASSERT_NE(balloon, nullptr);
+    // A press on the balloon goes on to the cell below it.
+    const QPoint below = grid->CellRect(1, 2).center();
+    const QPoint global = grid->viewport()->mapToGlobal(below);
+    QMouseEvent press(QEvent::MouseButtonPress, balloon->mapFromGlobal(global), global, Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(balloon, &press);
+    EXPECT_FALSE(balloon->isVisible());
+    EXPECT_EQ(grid->Row(), 2);
+    Click(grid->viewport(), below);
+    EXPECT_EQ(grid->Row(), 2);
+    Key(grid.get(), Qt::Key_2, "2");
+    Key(ed, Qt::Key_Return);
+    EXPECT_NEAR(grid->GetCell(1, 2), 2 * Hour, 1e-9);
+    EXPECT_NEAR(grid->GetCell(1, 1), 1 * Hour, 1e-9);
+    grid->OnValueRefused = nullptr;
+}
+
+// Pasted duration texts are read as typed ones; the grid's own copy of stored day counts comes
+// back as it went.
+TEST_F(GridEditingTest, PastedDurationsAreReadAsTyped)
+{
+    Code("&Duration");
+    QStringList refused;
+    grid->OnValueRefused = [&](QObject*, int c, int r, const QString& Reason) {
+        refused << QStringLiteral("%1,%2 ").arg(c).arg(r) + Reason;
+    };
+    for (int r = 1; r <= 3; ++r)
+        grid->SetCell(1, r, 7 * Hour);
+    grid->FocusCell(1, 1);
+    grid->PasteText("90m\r\n\r\n1234:56\r\n");
+    EXPECT_NEAR(grid->GetCell(1, 1), 1.5 * Hour, 1e-9);
+    EXPECT_NEAR(grid->GetCell(1, 2), 7 * Hour, 1e-9);
+    EXPECT_NEAR(grid->GetCell(1, 3), (1234 + 56 / 60.0) * Hour, 1e-9);
+    EXPECT_EQ(refused, QStringList{"1,2 No duration was pasted."});
+
+    grid->FocusCell(1, 3);
+    grid->CopyToClipboard(false);  // the stored day count
+    grid->FocusCell(1, 2);
+    Key(grid.get(), Qt::Key_V, QString(), Qt::ControlModifier);
+    EXPECT_NEAR(grid->GetCell(1, 2), (1234 + 56 / 60.0) * Hour, 1e-9);
+    // A number from another program is read as typed ("2.30" is 2:30), not as a day count.
+    QApplication::clipboard()->setText("2.30");
+    Key(grid.get(), Qt::Key_V, QString(), Qt::ControlModifier);
+    EXPECT_NEAR(grid->GetCell(1, 2), 2.5 * Hour, 1e-9);
     grid->OnValueRefused = nullptr;
 }
 
