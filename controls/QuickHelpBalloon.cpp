@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
@@ -1104,21 +1105,24 @@ void TQuickHelpBalloonHint::TimerExpired()
         OnHintTimeOut(this);
 }
 
+// A handler may end the balloon: one that opens a window can run the deferred deletes that free it.
 void TQuickHelpBalloonHint::DoCloseBtnClick()
 {
+    const QPointer<TQuickHelpBalloonHint> alive(this);
     bool canClose = true;
     if (OnCloseBtnClick)
         OnCloseBtnClick(this, canClose);
-    if (canClose)
+    if (alive && canClose)
         CancelHint();
 }
 
 void TQuickHelpBalloonHint::DoLinkClick(int Index)
 {
+    const QPointer<TQuickHelpBalloonHint> alive(this);
     bool closeHint = true;
     if (OnHintBtnClick)
         OnHintBtnClick(this, Index, closeHint);
-    if (closeHint)
+    if (alive && closeHint)
         CancelHint();
 }
 

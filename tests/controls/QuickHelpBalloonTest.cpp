@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -445,6 +446,25 @@ TEST_F(BalloonFixture, CloseButtonAsksAndLinksReportTheirIndex)
     Click(w, w->CloseBtnRect().center());
     EXPECT_FALSE(Hint.Active());
     EXPECT_EQ(Closes, 2);
+}
+
+// A handler that opens a window may run the deferred deletes that free the balloon it came from.
+TEST_F(BalloonFixture, AHandlerThatEndsTheBalloonIsNotFollowedByIt)
+{
+    for (const bool link : {true, false})
+    {
+        auto* hint = new TQuickHelpBalloonHint;
+        QPointer<TQuickHelpBalloonHint> alive(hint);
+        hint->OnHintBtnClick = [hint](QObject*, int, bool&) { delete hint; };
+        hint->OnCloseBtnClick = [hint](QObject*, bool&) { delete hint; };
+        hint->SetLinks({"<< Prev", "Next >>"});
+        hint->SetOptions({boShowCloseBtn});
+        hint->SetDefaultBalloonPosition(bpRightDown);
+        hint->ActivateHintPos(&Form, QPoint(100, 100), "Header", "A message", -1, ikInformation, -1);
+        TQuickHelpBalloonWindowEx* w = hint->BalloonWindow();
+        Click(w, link ? w->LinkRects()[1].center() : w->CloseBtnRect().center());
+        EXPECT_TRUE(alive.isNull()) << (link ? "link" : "close button");
+    }
 }
 
 TEST_F(BalloonFixture, FollowsItsFormAndEndsWithIt)
