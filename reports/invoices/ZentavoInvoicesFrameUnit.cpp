@@ -489,8 +489,9 @@ void TZTAVInvoicesFrame::BuildTables()
         TGridStrings{"Show", "Task", "Description", "Amount", "Unit", "Price", "VAT", "Total"});
     fgInvoiceItems->SetValueNames(
         TGridStrings{"Visible", "Task", "Description", "Amount", "ItemUnit", "Price", "VAT", "Total"});
+    // A quantity shows with the decimals it has, as the document prints it.
     fgInvoiceItems->SetFormats(
-        TGridStrings{"b", "lookuplist string", "$", AmountPattern(), "$", PricePattern(), "0.0%", "r0.00"});
+        TGridStrings{"b", "lookuplist string", "$", PricePattern(), "$", PricePattern(), "0.0%", "r0.00"});
     const int itemWidths[] = {50, 94, 311, 67, 90, 64, 64, 64};
     for (int c = 0; c < 8; ++c)
         fgInvoiceItems->SetColWidths(c, ScaleDPI(itemWidths[c]));
