@@ -516,6 +516,16 @@ bool TZentavo::ChangeTaskName(const QString& OldName, const QString& NewName)
 
 // --- texts
 
+QString TZentavo::CurrencyGridFormat() const
+{
+    return QStringLiteral(".") + CurrencyPrefix() + AmountPattern();
+}
+
+QString TZentavo::CurrencyPriceGridFormat() const
+{
+    return QStringLiteral(".") + CurrencyPrefix() + PricePattern();
+}
+
 QString TZentavo::CurrencyText(double Amount) const
 {
     return CurrencyPrefix() + Format("%.2f", {Amount});

@@ -240,8 +240,10 @@ public:
     QString CurrencyPrefix() const { return fCurrency.isEmpty() ? QString() : fCurrency + QLatin1Char(' '); }
     // CurrencyPrefix, then "%.2f" (a format; a "%" the user typed in the currency stays a "%").
     QString CurrencyFormat() const { return QString(CurrencyPrefix()).replace(QLatin1Char('%'), QLatin1String("%%")) + QStringLiteral("%.2f"); }
-    // A number format of the table control.
-    QString CurrencyGridFormat() const { return QStringLiteral(".") + CurrencyPrefix() + QStringLiteral("0.00"); }
+    // Number formats of the table control: an amount with two decimals; a price with the
+    // decimals it has, as documents print it.
+    QString CurrencyGridFormat() const;
+    QString CurrencyPriceGridFormat() const;
     // Currency, a space and the amount with two decimals; the currency is never a format.
     QString CurrencyText(double Amount) const;
 

@@ -537,6 +537,26 @@ QString FormatFloat(const QString& pattern, double value, const TFormatSettings&
     return out;
 }
 
+QString AmountPattern()
+{
+    return QStringLiteral("0.00");
+}
+
+QString PricePattern()
+{
+    return QStringLiteral("0.00####");
+}
+
+QString AmountToStr(double value, const TFormatSettings& settings)
+{
+    return FormatFloat(AmountPattern(), value, settings);
+}
+
+QString PriceToStr(double value, const TFormatSettings& settings)
+{
+    return FormatFloat(PricePattern(), value, settings);
+}
+
 bool TryStrToFloat(const QString& s, double& value, const TFormatSettings& settings)
 {
     QString text = s.trimmed();

@@ -54,6 +54,15 @@ QString FloatToStrF(double value, TFloatFormat format, int precision, int digits
 // gets a leading "-"; an empty pattern gives FloatToStr. Rounds half away from zero.
 QString FormatFloat(const QString& pattern, double value, const TFormatSettings& settings = FormatSettings());
 
+// Figures of invoices, the same on every screen and page: amounts of money and billed hours
+// with two decimals; prices with the decimals they have, at least two and up to six ("75.125",
+// "80.00"), so that the shown hours times the shown price give the shown amount. The patterns
+// are FormatFloat's, for table formats that put a currency before them.
+QString AmountPattern();
+QString PricePattern();
+QString AmountToStr(double value, const TFormatSettings& settings = FormatSettings());
+QString PriceToStr(double value, const TFormatSettings& settings = FormatSettings());
+
 // Blanks around, an optional sign, digits with the settings' decimal separator (no thousand
 // separators), an optional exponent. Values beyond the double range fail.
 bool TryStrToFloat(const QString& s, double& value, const TFormatSettings& settings = FormatSettings());

@@ -72,18 +72,6 @@ double RowNumber(const TTreeFilerNode* Row, const QString& Key)
     return Row ? Row->ReadDouble(Key, 0) : 0;
 }
 
-QString Money(double Value)
-{
-    return FormatFloat(QStringLiteral("0.00"), Value);
-}
-
-// A price or quantity with the decimals it has (at least two), so that a reader multiplying
-// the printed figures gets the printed amount.
-QString Figure(double Value)
-{
-    return FormatFloat(QStringLiteral("0.00####"), Value);
-}
-
 QString Percent(double Fraction)
 {
     return FormatFloat(QStringLiteral("0.0%"), Fraction * 100);
@@ -271,28 +259,28 @@ void TInvoiceLindra::MeasureFigures(int (&Activity)[7], int (&Item)[7])
         rows.insert(rows.end(), fSummaries.begin(), fSummaries.end());
     for (const TTreeFilerNode* row : rows) {
         word(Activity[2], RowText(row, QStringLiteral("Task")));
-        need(Activity[3], Money(RowNumber(row, QStringLiteral("Hours"))), false);
-        need(Activity[4], Figure(RowNumber(row, QStringLiteral("Price"))), true);
+        need(Activity[3], AmountToStr(RowNumber(row, QStringLiteral("Hours"))), false);
+        need(Activity[4], PriceToStr(RowNumber(row, QStringLiteral("Price"))), true);
         if (vat)
             need(Activity[5], Percent(RowNumber(row, QStringLiteral("VAT"))), false);
-        need(Activity[6], Money(RowNumber(row, QStringLiteral("Total"))), true);
+        need(Activity[6], AmountToStr(RowNumber(row, QStringLiteral("Total"))), true);
     }
     s.SetFont(Calibri, 10, 0, clBlack);
-    need(Activity[3], Money(Number(QStringLiteral("TotalHours"))), false);
-    need(Activity[6], Money(Number(QStringLiteral("TotalEuroHours"))), true);
+    need(Activity[3], AmountToStr(Number(QStringLiteral("TotalHours"))), false);
+    need(Activity[6], AmountToStr(Number(QStringLiteral("TotalEuroHours"))), true);
     for (const TTreeFilerNode* row : fItems) {
         if (RowText(row, QStringLiteral("Task")).isEmpty())
             continue;
         word(Item[1], RowText(row, QStringLiteral("Task")));
         word(Item[3], RowText(row, QStringLiteral("ItemUnit")));
-        need(Item[2], Figure(RowNumber(row, QStringLiteral("Amount"))), false);
-        need(Item[4], Figure(RowNumber(row, QStringLiteral("Price"))), true);
+        need(Item[2], PriceToStr(RowNumber(row, QStringLiteral("Amount"))), false);
+        need(Item[4], PriceToStr(RowNumber(row, QStringLiteral("Price"))), true);
         if (vat)
             need(Item[5], Percent(RowNumber(row, QStringLiteral("VAT"))), false);
-        need(Item[6], Money(RowNumber(row, QStringLiteral("Total"))), true);
+        need(Item[6], AmountToStr(RowNumber(row, QStringLiteral("Total"))), true);
     }
     for (const char* key : {"TotalExclVAT", "TotalVAT", "TotalIncVAT"})
-        need(Item[6], Money(Number(QString::fromLatin1(key))), true);
+        need(Item[6], AmountToStr(Number(QString::fromLatin1(key))), true);
 }
 
 bool TInvoiceLindra::RenderPage(const TTemplateRect& PrintRect, double Scale, TTemplateCallback Callback)
@@ -541,7 +529,7 @@ void TInvoiceLindra::DrawActivityRow(const TTreeFilerNode* Row, bool Summary, co
     DrawLines(LeftX(c[2]), RightX(c[2]), fY, Text.Task.mid(First, Count), h);
     // The figures stand on the row's first line.
     if (First == 0)
-        DrawFigures(c, 3, Money(RowNumber(Row, QStringLiteral("Hours"))), Row, font);
+        DrawFigures(c, 3, AmountToStr(RowNumber(Row, QStringLiteral("Hours"))), Row, font);
     fY = top + Count * h + 2 * fPad;
 }
 
@@ -558,7 +546,7 @@ void TInvoiceLindra::DrawItemRow(const TTreeFilerNode* Row, const TRowText& Text
         DrawLines(LeftX(c[1]), RightX(c[1]), fY, Text.Task.mid(First, Count), h);
         DrawLines(LeftX(c[3]), RightX(c[3]), fY, Text.Unit.mid(First, Count), h);
         if (First == 0)
-            DrawFigures(c, 2, Figure(RowNumber(Row, QStringLiteral("Amount"))), Row, font);
+            DrawFigures(c, 2, PriceToStr(RowNumber(Row, QStringLiteral("Amount"))), Row, font);
     }
     fY = top + Count * h + 2 * fPad;
 }
@@ -574,7 +562,7 @@ int TInvoiceLindra::BeginRow(const TFont& Font)
 void TInvoiceLindra::DrawFigures(const TColumn* C, int QuantityColumn, const QString& Quantity, const TTreeFilerNode* Row, const TFont& Font)
 {
     DrawNumber(C[QuantityColumn], fY, Quantity, Font);
-    DrawNumber(C[4], fY, Figure(RowNumber(Row, QStringLiteral("Price"))), Font, fCurrency);
+    DrawNumber(C[4], fY, PriceToStr(RowNumber(Row, QStringLiteral("Price"))), Font, fCurrency);
     if (fVATOption == 1)
         DrawNumber(C[5], fY, Percent(RowNumber(Row, QStringLiteral("VAT"))), Font);
     DrawMoney(C[6], fY, RowNumber(Row, QStringLiteral("Total")), Font);
@@ -629,7 +617,7 @@ void TInvoiceLindra::DrawHourTotals()
     fY += fPad;
     const TFont font{Calibri, 10, 0};
     const int h = s.SetFont(font.Name, font.Size, font.Style, clBlack);
-    DrawNumber(fActivityCols[3], fY, Money(Number(QStringLiteral("TotalHours"))), font);
+    DrawNumber(fActivityCols[3], fY, AmountToStr(Number(QStringLiteral("TotalHours"))), font);
     DrawMoney(fActivityCols[6], fY, Number(QStringLiteral("TotalEuroHours")), font);
     fY += h + fPad;
 }
@@ -807,5 +795,5 @@ void TInvoiceLindra::DrawNumber(const TColumn& C, int Y, const QString& Number, 
 
 void TInvoiceLindra::DrawMoney(const TColumn& C, int Y, double Value, const TFont& Font)
 {
-    DrawNumber(C, Y, Money(Value), Font, fCurrency);
+    DrawNumber(C, Y, AmountToStr(Value), Font, fCurrency);
 }

@@ -74,7 +74,7 @@ void TZentavoTemplateSDK::DrawAmount(int XLeft, int XRight, int Y, const QString
 
 void TZentavoTemplateSDK::DrawAmountValue(int XLeft, int XRight, int Y, double Value, const QString& Currency)
 {
-    DrawAmount(XLeft, XRight, Y, Currency, FormatFloat(QStringLiteral("0.00"), Value));
+    DrawAmount(XLeft, XRight, Y, Currency, AmountToStr(Value));
 }
 
 void TZentavoTemplateSDK::SplitText(const QString& Text, const QString& Delimiter, QStringList& List)

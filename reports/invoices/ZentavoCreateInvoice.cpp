@@ -6,6 +6,7 @@
 #include "controls/paint/DPIScaling.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Format.h"
+#include "platform/core/NumberText.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -101,7 +102,8 @@ TProjectInvoicesDialog::TProjectInvoicesDialog(TZentavo* Root, QWidget* Parent)
     const QString currency = Root->CurrencyGridFormat();
     const QStringList headers{"Task", "Description", "Amount", "Unit", "Price", "VAT", "Total"};
     const QStringList names{kTask, kDescription, kAmount, kUnit, kPrice, kVAT, kTotal};
-    const QStringList formats{"$", "$", "0.00", "$", currency, "0.0%", currency};
+    // Quantities and prices with the decimals they have, as the document prints them.
+    const QStringList formats{"$", "$", PricePattern(), "$", Root->CurrencyPriceGridFormat(), "0.0%", currency};
     const QList<int> widths{94, 358, 67, 90, 64, 64, 64};
     fgInvoiceItems->SetColCount(int(names.size()));
     fgInvoiceItems->SetFormats(TGridStrings(formats));

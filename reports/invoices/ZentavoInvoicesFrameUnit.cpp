@@ -20,6 +20,7 @@
 #include "platform/core/Exception.h"
 #include "platform/core/Format.h"
 #include "platform/core/MathUtil.h"
+#include "platform/core/NumberText.h"
 #include "reports/clients/ZentavoClientDialogUnit.h"
 #include "reports/invoices/FilterPanel.h"
 #include "reports/invoices/ZentavoInvoiceAddActivities.h"
@@ -446,7 +447,9 @@ void TZTAVInvoicesFrame::BuildTables()
     fgActivities->SetColCount(7);
     fgActivities->SetColumnHeaders(TGridStrings{"Date", "Description", "Task", "Hours", "Price", "VAT", "Total"});
     fgActivities->SetValueNames(TGridStrings{"Date", "Description", "Task", "Amount", "Price", "VAT", "Total"});
-    fgActivities->SetFormats(TGridStrings{"&Date", "$", "$", "&Duration", "0.00", "0.0%", "r0.00"});
+    // Hours as the invoice bills them, in the document's form; prices and totals get the
+    // currency in Initialize.
+    fgActivities->SetFormats(TGridStrings{"&Date", "$", "$", AmountPattern(), PricePattern(), "0.0%", "r0.00"});
     const int actWidths[] = {94, 365, 90, 64, 64, 64, 64};
     for (int c = 0; c < 7; ++c)
         fgActivities->SetColWidths(c, ScaleDPI(actWidths[c]));
@@ -486,7 +489,9 @@ void TZTAVInvoicesFrame::BuildTables()
         TGridStrings{"Show", "Task", "Description", "Amount", "Unit", "Price", "VAT", "Total"});
     fgInvoiceItems->SetValueNames(
         TGridStrings{"Visible", "Task", "Description", "Amount", "ItemUnit", "Price", "VAT", "Total"});
-    fgInvoiceItems->SetFormats(TGridStrings{"b", "lookuplist string", "$", "0.00", "$", "0.00", "0.0%", "r0.00"});
+    // A quantity shows with the decimals it has, as the document prints it.
+    fgInvoiceItems->SetFormats(
+        TGridStrings{"b", "lookuplist string", "$", PricePattern(), "$", PricePattern(), "0.0%", "r0.00"});
     const int itemWidths[] = {50, 94, 311, 67, 90, 64, 64, 64};
     for (int c = 0; c < 8; ++c)
         fgInvoiceItems->SetColWidths(c, ScaleDPI(itemWidths[c]));
@@ -798,7 +803,7 @@ void TZTAVInvoicesFrame::Initialize()
     for (TFloatGrid* g : {fgActivities, fgInvoiceItems})
     {
         TGridStrings formats = g->Formats();
-        formats.SetStrings(g->GetValueIndex(QStringLiteral("Price")), currency);
+        formats.SetStrings(g->GetValueIndex(QStringLiteral("Price")), root->CurrencyPriceGridFormat());
         formats.SetStrings(g->GetValueIndex(QStringLiteral("Total")), QStringLiteral("r") + currency);
         g->SetFormats(formats);
         g->SetDefaultRowHeight(std::max(ScaleDPI(18), QFontMetrics(gridFont).height() + 2));
@@ -959,7 +964,7 @@ void TZTAVInvoicesFrame::FillActivities(TZentavoInvoice* Invoice)
         fgActivities->SetValueAsString(QStringLiteral("Description"), r,
                                        a->ProjectName() + QStringLiteral(" - ") + a->Description());
         fgActivities->SetValueAsString(QStringLiteral("Task"), r, a->Task());
-        fgActivities->SetValueAsDouble(QStringLiteral("Amount"), r, a->Amount() / 24);
+        fgActivities->SetValueAsDouble(QStringLiteral("Amount"), r, a->BilledAmount());
         fgActivities->SetValueAsDouble(QStringLiteral("Price"), r, a->Price());
         // The amount the invoice bills for it, as its details print it.
         fgActivities->SetValueAsDouble(QStringLiteral("Total"), r, totals[size_t(i)]);
@@ -967,7 +972,7 @@ void TZTAVInvoicesFrame::FillActivities(TZentavoInvoice* Invoice)
     }
     fgActivities->ClearUpdate();
     fgActivities->EndUpdate();
-    lbTotalHours->setText(FormatDurationClock(GridIncludeSeconds, Invoice->TotalHours() / 24));
+    lbTotalHours->setText(AmountToStr(Invoice->TotalBilledHours()));
     lbTotalAmount->setText(Format(GetZentavo()->CurrencyFormat(), {Invoice->TotalEuroHours()}));
 }
 
@@ -1435,8 +1440,10 @@ void TZTAVInvoicesFrame::Panel1Resize()
     pnlInvoiceHeader->setGeometry(margin, margin, inner, pnlInvoiceHeader->layout()->sizeHint().height());
     int y = pnlInvoiceHeader->geometry().bottom() + ScaleDPI(12);
 
-    // The Description column takes the width the others leave (each with a 1-pixel line).
+    // Figures (prices with all their decimals, large totals) show whole; the Description column
+    // takes the width the others leave (each with a 1-pixel line).
     auto fit = [inner](TFloatGrid* g) {
+        g->WidenColumnsToTexts();
         int others = 0;
         const int desc = g->GetValueIndex(QStringLiteral("Description"));
         for (int c = 0; c < g->ColCount(); ++c)

@@ -313,19 +313,20 @@ TEST_F(Root, ClientReferencesOfProjects)
 TEST_F(Root, TextsWithAndWithoutACurrency)
 {
     struct Case {
-        QString currency, format, grid, text;
+        QString currency, format, grid, priceGrid, text;
     };
     const Case cases[] = {
-        {"€", "€ %.2f", ".€ 0.00", "€ 80.00"},
-        {"£", "£ %.2f", ".£ 0.00", "£ 80.00"},
-        {"", "%.2f", ".0.00", "80.00"},
-        {"%d", "%%d %.2f", ".%d 0.00", "%d 80.00"},
+        {"€", "€ %.2f", ".€ 0.00", ".€ 0.00####", "€ 80.00"},
+        {"£", "£ %.2f", ".£ 0.00", ".£ 0.00####", "£ 80.00"},
+        {"", "%.2f", ".0.00", ".0.00####", "80.00"},
+        {"%d", "%%d %.2f", ".%d 0.00", ".%d 0.00####", "%d 80.00"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.currency.toStdString());
         root->SetCurrency(c.currency);
         EXPECT_EQ(root->CurrencyFormat(), c.format);
         EXPECT_EQ(root->CurrencyGridFormat(), c.grid);
+        EXPECT_EQ(root->CurrencyPriceGridFormat(), c.priceGrid);
         EXPECT_EQ(root->CurrencyText(80), c.text);
         EXPECT_EQ(Format(root->CurrencyFormat(), {80.0}), c.text);
     }

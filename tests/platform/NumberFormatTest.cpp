@@ -82,6 +82,29 @@ TEST(FormatFloat, DecimalCommaSettings)
     SetFormatSettings(TFormatSettings::Invariant());
 }
 
+// Invoice figures: amounts and hours with two decimals; a price with the decimals it has, so
+// that 75.125 is not shown as 75.13 beside an amount computed from 75.125.
+TEST(FormatFloat, InvoiceAmountsAndPrices)
+{
+    const TFormatSettings fs = TFormatSettings::Invariant();
+    struct Case
+    {
+        double value;
+        const char* amount;
+        const char* price;
+    } const cases[] = {
+        // 39.995 is held as 39.99499..: amounts reach these texts rounded to cents already.
+        {75.125, "75.13", "75.125"}, {39.995, "39.99", "39.995"}, {80, "80.00", "80.00"},
+        {75.13, "75.13", "75.13"},   {284.16, "284.16", "284.16"}, {1.0 / 3, "0.33", "0.333333"},
+        {-2.5, "-2.50", "-2.50"},    {0, "0.00", "0.00"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(AmountToStr(c.value, fs), QString::fromUtf8(c.amount)) << c.value;
+        EXPECT_EQ(PriceToStr(c.value, fs), QString::fromUtf8(c.price)) << c.value;
+    }
+    EXPECT_EQ(PriceToStr(75.125, EuroSettings()), "75,125");
+}
+
 TEST(FormatFloat, SpecialValues)
 {
     const TFormatSettings fs = TFormatSettings::Invariant();

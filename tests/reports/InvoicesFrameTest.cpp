@@ -9,6 +9,7 @@
 #include "model/Tasks.h"
 #include "platform/ShellOpen.h"
 #include "platform/core/CountingTimer.h"
+#include "reports/invoices/ZentavoCreateInvoice.h"
 #include "reports/invoices/ZentavoInvoiceAddActivities.h"
 #include "reports/invoices/ZentavoInvoicesFrameUnit.h"
 #include "reports/invoices/ZentavoRecordInvoice.h"
@@ -369,7 +370,7 @@ TEST_F(InvoicesFrameTest, EntriesTasksAndOverrides)
     TFloatGrid* acts = frame->fgActivities;
     ASSERT_EQ(inv->Items()->Count(), 1);  // one time line: Work at 60
     ASSERT_EQ(acts->RowCount(), 3);
-    EXPECT_EQ(frame->lbTotalHours->text(), QStringLiteral("03:30"));
+    EXPECT_EQ(frame->lbTotalHours->text(), QStringLiteral("3.50"));
     EXPECT_EQ(frame->lbTotalExclVAT->text(), QStringLiteral("EUR 210.00"));
     // A time line's Amount and Unit are not the user's; its Price is, and reaches the copies.
     EXPECT_FALSE(items->CellMayChange(items->GetValueIndex(QStringLiteral("Amount")), 1));
@@ -482,6 +483,70 @@ TEST_F(InvoicesFrameTest, FiguresAddUpToTheCentOnEveryScreen)
     EXPECT_EQ(lines, net);
 }
 
+// Prices with three decimals and durations with seconds: the create dialog, the page's grids
+// and its total hours show the hours and prices the document prints, which multiply to the
+// amounts shown.
+TEST_F(InvoicesFrameTest, PricesAndHoursShowAsTheDocumentPrintsThem)
+{
+    struct Case
+    {
+        const char* Task;
+        double Hours;
+        double Price;
+        const char* ShownHours;
+        const char* ShownPrice;
+        const char* ShownTotal;
+    } const cases[] = {
+        {"Analysis", 4 + 10.0 / 60 + 1.0 / 3600, 75.125, "4.17", "EUR 75.125", "EUR 313.27"},
+        {"Build", 1 + 30.0 / 3600, 39.995, "1.01", "EUR 39.995", "EUR 40.39"},
+        {"Care", 2, 80, "2.00", "EUR 80.00", "EUR 160.00"},
+    };
+    TZentavoProject* shop = AddProject(QStringLiteral("Shop"));
+    shop->SetClientNumber(web->ClientNumber());
+    TProjectInvoicesDialog create(root);
+    for (const Case& c : cases)
+        create.fActivities.Add(Add(shop, EncodeDateTime(2024, 11, 4, 9, 0, 0, 0), c.Hours, QString::fromUtf8(c.Task),
+                                   c.Price));
+    const auto shown = [](TFloatGrid* g, const QString& Name, int Row) {
+        QString text;
+        g->GetCellDisplayText(g->GetValueIndex(Name), Row, text, true);
+        return text.trimmed();
+    };
+    // Rows of a grid by task, whatever order the lines take.
+    const auto rowOf = [](TFloatGrid* g, const char* Task) {
+        for (int r = 1; r < g->RowCount(); ++r)
+            if (g->GetValueAsString(QStringLiteral("Task"), r) == QString::fromUtf8(Task))
+                return r;
+        return -1;
+    };
+    const auto expectShown = [&](TFloatGrid* g, const QString& HoursName) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(g->objectName().toStdString()) + " " + c.Task);
+            const int r = rowOf(g, c.Task);
+            ASSERT_GT(r, 0);
+            EXPECT_EQ(shown(g, HoursName, r), QString::fromUtf8(c.ShownHours));
+            EXPECT_EQ(shown(g, QStringLiteral("Price"), r), QString::fromUtf8(c.ShownPrice));
+            EXPECT_EQ(shown(g, QStringLiteral("Total"), r), QString::fromUtf8(c.ShownTotal));
+        }
+    };
+    TFakeGridDialogs dialogs;
+    dialogs.OnExecute = [&](QDialog&) {
+        expectShown(create.fgInvoiceItems, QStringLiteral("Amount"));
+        return int(QDialog::Accepted);
+    };
+    ASSERT_TRUE(create.Execute());
+
+    root->Invoices()->SetFilterSettings(QString());
+    frame->Initialize();
+    frame->SelectInvoice(create.fInvoiceNumber);
+    ASSERT_EQ(frame->Active(), root->Invoices()->GetByName(create.fInvoiceNumber));
+    expectShown(frame->fgActivities, QStringLiteral("Amount"));
+    expectShown(frame->fgInvoiceItems, QStringLiteral("Amount"));
+    // The billed hours, not the clock's 7:10:31.
+    EXPECT_EQ(frame->lbTotalHours->text(), QStringLiteral("7.18"));
+    EXPECT_EQ(frame->lbTotalExclVAT->text(), QStringLiteral("EUR 513.66"));
+}
+
 TEST_F(InvoicesFrameTest, ActivitiesAddAndDelete)
 {
     TZentavoInvoice* inv = WebInvoice(QStringLiteral("I-1"));
@@ -496,7 +561,7 @@ TEST_F(InvoicesFrameTest, ActivitiesAddAndDelete)
     EXPECT_EQ(inv->Activities()->Count(), 1);
     EXPECT_TRUE(first->InvoiceNumber().isEmpty());
     EXPECT_EQ(frame->fgActivities->RowCount(), 2);
-    EXPECT_EQ(frame->lbTotalHours->text(), QStringLiteral("02:00"));
+    EXPECT_EQ(frame->lbTotalHours->text(), QStringLiteral("2.00"));
     // Add it back through the dialog.
     int offered = 0;
     dialogs.OnExecute = [&](QDialog& d) {
