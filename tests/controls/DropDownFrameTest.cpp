@@ -204,6 +204,16 @@ protected:
 // unless that control uses Escape itself.
 TEST_F(DropDownFrameTest, EnterInAControlIsTheControlsEscapeClosesFromAnyControl)
 {
+    auto next = [this] {
+        tick += 2000;
+        closes.clear();
+    };
+    auto escapeCancels = [this] {
+        Key(Qt::Key_Escape);
+        Flush();
+        ASSERT_EQ(closes.size(), 1u);
+        EXPECT_TRUE(closes[0].second);
+    };
     QLineEdit* edit = nullptr;
     QWidget* frame = NewFrame(&edit);
     Open(frame, Standard());
@@ -213,14 +223,10 @@ TEST_F(DropDownFrameTest, EnterInAControlIsTheControlsEscapeClosesFromAnyControl
     Key(Qt::Key_Return);
     Flush();
     EXPECT_TRUE(closes.empty());
-    Key(Qt::Key_Escape);
-    Flush();
-    ASSERT_EQ(closes.size(), 1u);
-    EXPECT_TRUE(closes[0].second);
+    escapeCancels();
 
     // An action that shows nothing keeps the focus on its button: Escape still closes.
-    tick += 2000;
-    closes.clear();
+    next();
     frame = NewFrame();
     auto* button = new QPushButton(QStringLiteral("Connect"), frame);
     frame->layout()->addWidget(button);
@@ -235,14 +241,10 @@ TEST_F(DropDownFrameTest, EnterInAControlIsTheControlsEscapeClosesFromAnyControl
     Flush();
     ASSERT_EQ(QApplication::focusWidget(), button);
     EXPECT_TRUE(closes.empty());
-    Key(Qt::Key_Escape);
-    Flush();
-    ASSERT_EQ(closes.size(), 1u);
-    EXPECT_TRUE(closes[0].second);
+    escapeCancels();
 
     // A control that uses Escape gets it and the panel stays.
-    tick += 2000;
-    closes.clear();
+    next();
     frame = NewFrame();
     auto* own = new TEscapeEdit(frame);
     frame->layout()->addWidget(own);
@@ -257,8 +259,7 @@ TEST_F(DropDownFrameTest, EnterInAControlIsTheControlsEscapeClosesFromAnyControl
     Flush();
     ASSERT_EQ(closes.size(), 1u);
 
-    tick += 2000;
-    closes.clear();
+    next();
     frame = NewFrame(&edit);
     Open(frame, {ddFreeOnClose, ddFocusFrame, ddCloseOnReturnPressed});
     edit->setFocus();
