@@ -108,6 +108,15 @@ private:
     }
 };
 
+// Whether Widget takes Key itself (as an edit takes the keys it types), asked the way shortcuts ask.
+bool ClaimsKey(QWidget* Widget, const QKeyEvent& Key)
+{
+    QKeyEvent probe(QEvent::ShortcutOverride, Key.key(), Key.modifiers(), Key.text());
+    probe.ignore();
+    QCoreApplication::sendEvent(Widget, &probe);
+    return probe.isAccepted();
+}
+
 QList<QRect> MonitorRects()
 {
     QList<QRect> rects;
@@ -329,7 +338,7 @@ bool TDropDownFrame::BelongsToPanel(QWindow* Window) const
     return popup && popup->windowHandle() == Window && isAncestorOf(popup);
 }
 
-void TDropDownFrame::Deactivate(bool Real)
+void TDropDownFrame::Deactivate(bool Real, bool Escaped)
 {
     if (fClosing)
         return;
@@ -344,7 +353,7 @@ void TDropDownFrame::Deactivate(bool Real)
         fHeldByHost = true;
         return;
     }
-    if (Real || fCloseOnReturnPressed || !FocusInsideFrame())
+    if (Real || Escaped || fCloseOnReturnPressed || !FocusInsideFrame())
     {
         fLeft = Real;
         RequestClose();
@@ -493,11 +502,14 @@ bool TDropDownFrame::eventFilter(QObject* Watched, QEvent* Event)
         QWidget* target = QApplication::focusWidget();
         if (Watched != (target ? static_cast<QObject*>(target) : static_cast<QObject*>(this)))
             return false;
-        const int key = static_cast<QKeyEvent*>(Event)->key();
+        auto* keyEvent = static_cast<QKeyEvent*>(Event);
+        const int key = keyEvent->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape)
         {
             fCancelled = key == Qt::Key_Escape;
-            Deactivate(false);
+            // Enter in a control inside is the control's; Escape leaves from any control (the one
+            // an action left the focus on, say) unless that control uses the key itself.
+            Deactivate(false, key == Qt::Key_Escape && !(target && ClaimsKey(target, *keyEvent)));
             return fClosing;
         }
     }

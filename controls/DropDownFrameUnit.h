@@ -25,7 +25,8 @@ using TDropDownFrameOnClose = std::function<void(QWidget* Sender, bool Cancelled
 
 // Shows a frame as a drop-down panel under a control, like a combo box's list: a borderless,
 // topmost tool window (not a Qt popup: the frame may open dialogs while it suspends closing)
-// that closes when the focus leaves it, on Enter or Escape, or when the frame asks, and then
+// that closes when the focus leaves it, on Escape (from any of its controls that does not use the
+// key itself), on Enter (unless a control inside has the focus), or when the frame asks, and then
 // tells the caller whether the choice was cancelled. The mouse click that closed a panel by
 // taking the focus away (on its host button, say) opens nothing (CanClick); any later click
 // does. A dialog shown while a panel is open comes above the panel and takes the keyboard.
@@ -87,8 +88,9 @@ private:
                      TDropDownFrameOptions Options);
     void PlaceAndShow(bool FocusFrame);
     void WatchChildren(QObject* Object);
-    // The deactivation rules; Real is a focus change to another window (keys are not).
-    void Deactivate(bool Real);
+    // The deactivation rules; Real is a focus change to another window (keys are not); Escaped is
+    // Escape pressed where no control inside the panel wants it, which closes from anywhere.
+    void Deactivate(bool Real, bool Escaped = false);
     // A close request: refused (and remembered) while the frame is updating.
     Q_INVOKABLE void RequestClose();
     void DoClose();

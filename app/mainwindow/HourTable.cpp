@@ -923,8 +923,17 @@ void THourTable::HourTableDrawCell(QPainter& Canvas, int Row, int Col, const QRe
     if (Col != 0)
         return;
     TZentavoActivity* a = RowActivity(Row);
-    if (!a || a->ActiveState() != asActive)
+    if (!a)
         return;
+    if (a->ActiveState() != asActive) {
+        // The row head is a fixed cell, which the cell colour hook does not reach: the mark of an
+        // entry the service refused is painted here.
+        if (a->Refused()) {
+            Canvas.fillRect(Rect, ColorToQColor(CellColor(RowFactsOf(*a, Row, IsBudgetTask(a)), QString(), Now())));
+            DefaultDraw = false;
+        }
+        return;
+    }
     Canvas.fillRect(Rect, ColorToQColor(clRunningHere));
     if (RunningIcon) {
         const QIcon icon = RunningIcon();

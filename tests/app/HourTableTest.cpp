@@ -390,6 +390,23 @@ TEST_F(HourTableTest, FillsSortedOpenRowsAndTotals)
     EXPECT_EQ(t->GetValueAsString("Description", 0), "");
 }
 
+// The row head is a fixed cell: the mark of an entry the service refused must reach the screen
+// there, and only on that entry's row.
+TEST_F(HourTableTest, ARefusedEntryIsMarkedInItsRowHead)
+{
+    AddEntry(project, clock - 3 * Hour, 1);
+    TZentavoActivity* refusedEntry = AddEntry(project, clock - 2 * Hour, 1);
+    refusedEntry->SetRefused(true);
+    table->SetSelectedProject(project);
+    TFloatGrid* g = table->pgHourTable;
+    ASSERT_EQ(g->RowCount(), 3);
+    const int refusedRow = table->RowActivity(1) == refusedEntry ? 1 : 2;
+    const QImage shot = g->viewport()->grab().toImage();
+    auto headColour = [&](int Row) { return shot.pixelColor(g->CellRect(0, Row).center()); };
+    EXPECT_EQ(headColour(refusedRow), ColorToQColor(HourTable::clWarning));
+    EXPECT_NE(headColour(3 - refusedRow), ColorToQColor(HourTable::clWarning));
+}
+
 TEST_F(HourTableTest, EditingEndTimeStopsTheRunningActivity)
 {
     TZentavoActivity* a = AddEntry(project, clock - 2 * Hour, 1);

@@ -174,8 +174,46 @@ TEST_F(DropDownFrameTest, EnterOnTheFrameChoosesAndTheFrameGoesBackToItsOwner)
     EXPECT_FALSE(frame->isVisible());
 }
 
-TEST_F(DropDownFrameTest, KeysInAnEditCloseOnlyWithCloseOnReturnPressed)
+// An edit that uses Escape itself (to undo its typing, say).
+class TEscapeEdit : public QLineEdit
 {
+public:
+    using QLineEdit::QLineEdit;
+    int escapes = 0;
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape)
+        {
+            e->accept();
+            return true;
+        }
+        return QLineEdit::event(e);
+    }
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (e->key() == Qt::Key_Escape)
+            ++escapes;
+        QLineEdit::keyPressEvent(e);
+    }
+};
+
+// Enter in a control inside the panel is the control's (unless the panel closes on Return);
+// Escape closes from any control, also from the one an action inside the frame left the focus on,
+// unless that control uses Escape itself.
+TEST_F(DropDownFrameTest, EnterInAControlIsTheControlsEscapeClosesFromAnyControl)
+{
+    auto next = [this] {
+        tick += 2000;
+        closes.clear();
+    };
+    auto escapeCancels = [this] {
+        Key(Qt::Key_Escape);
+        Flush();
+        ASSERT_EQ(closes.size(), 1u);
+        EXPECT_TRUE(closes[0].second);
+    };
     QLineEdit* edit = nullptr;
     QWidget* frame = NewFrame(&edit);
     Open(frame, Standard());
@@ -183,17 +221,45 @@ TEST_F(DropDownFrameTest, KeysInAnEditCloseOnlyWithCloseOnReturnPressed)
     Flush();
     ASSERT_EQ(QApplication::focusWidget(), edit);
     Key(Qt::Key_Return);
+    Flush();
+    EXPECT_TRUE(closes.empty());
+    escapeCancels();
+
+    // An action that shows nothing keeps the focus on its button: Escape still closes.
+    next();
+    frame = NewFrame();
+    auto* button = new QPushButton(QStringLiteral("Connect"), frame);
+    frame->layout()->addWidget(button);
+    QObject::connect(button, &QPushButton::clicked, frame, [frame] {
+        DropDownFrameStartUpdate(frame);
+        DropDownFrameStopUpdate(frame);
+    });
+    Open(frame, Standard());
+    button->setFocus();
+    Flush();
+    button->click();
+    Flush();
+    ASSERT_EQ(QApplication::focusWidget(), button);
+    EXPECT_TRUE(closes.empty());
+    escapeCancels();
+
+    // A control that uses Escape gets it and the panel stays.
+    next();
+    frame = NewFrame();
+    auto* own = new TEscapeEdit(frame);
+    frame->layout()->addWidget(own);
+    Open(frame, Standard());
+    own->setFocus();
+    Flush();
     Key(Qt::Key_Escape);
     Flush();
     EXPECT_TRUE(closes.empty());
-    EXPECT_TRUE(TDropDownFrame::HostOf(frame));
+    EXPECT_EQ(own->escapes, 1);
     TDropDownFrame::CloseFrame(frame);
     Flush();
     ASSERT_EQ(closes.size(), 1u);
-    EXPECT_TRUE(closes[0].second);  // the last key was Escape
 
-    tick += 2000;
-    closes.clear();
+    next();
     frame = NewFrame(&edit);
     Open(frame, {ddFreeOnClose, ddFocusFrame, ddCloseOnReturnPressed});
     edit->setFocus();
