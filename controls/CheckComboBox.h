@@ -8,7 +8,8 @@
 class QStandardItemModel;
 class QMenu;
 
-// A drop-down list of check boxes: the pop-up stays open while rows are checked, the box shows
+// A drop-down list of check boxes: the pop-up stays open while rows are checked (a row toggles on
+// a press and a release on it, or Space), the box shows
 // the checked texts joined by the delimiter, and the list's menu offers "&Select all",
 // "&Deselect all" and "&Invert all".
 class TCheckComboBox : public QComboBox
@@ -54,4 +55,7 @@ private:
     QMenu* fMenu;
     QString fDelimiter = QStringLiteral(";");
     bool fKeepOpen = false;
+    // The row a press in the open list went down on: only a release on that row toggles it, so
+    // the release of the click that opened the list changes nothing.
+    int fPressedRow = -1;
 };
