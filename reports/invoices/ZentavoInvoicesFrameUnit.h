@@ -202,5 +202,7 @@ private:
     TZentavoModelNotifier::TSubscription fSubscription;
     TCoalescedCall fRefill{this, [this] { RefillFromModel(); }};
     bool fModelStale = false;
+    // The user changed the filter since the list was last filled.
+    bool fFilterChanged = false;
     bool fRowsDropped = false;
 };

@@ -647,7 +647,7 @@ TEST_F(InvoicesFrameTest, HeaderFieldsNumberMemoAndClient)
     ASSERT_EQ(frame->Active(), inv);
     // The client list: an empty first row, then the clients; the invoice's is chosen.
     EXPECT_EQ(frame->cbClient->itemText(0), QStringLiteral("[Add new client...]"));
-    EXPECT_EQ(frame->cbClient->currentText(), QStringLiteral("%1 - ACME (Jo) , ").arg(web->ClientNumber()));
+    EXPECT_EQ(frame->cbClient->currentText(), QStringLiteral("%1 - ACME (Jo)").arg(web->ClientNumber()));
 
     // The number is taken when editing ends: "I-12" on the way to "I-123" is no obstacle.
     changes = 0;
