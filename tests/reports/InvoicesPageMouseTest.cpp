@@ -10,6 +10,7 @@
 #include "controls/SComboBox.h"
 #include "model/Invoices.h"
 #include "platform/core/CountingTimer.h"
+#include "reports/invoices/FilterPanel.h"
 #include "reports/invoices/ZentavoInvoicesFrameUnit.h"
 #include "reports/invoices/ZentavoRecordInvoice.h"
 #include "reports/printing/ZentavoPrint.h"
@@ -18,6 +19,9 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -169,8 +173,11 @@ TEST_F(InvoicesPageMouseTest, ThePreviewAndItsPDFFollowTheClickedInvoice)
         const QString text = PrintFixture::Tool(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
         EXPECT_TRUE(text.contains(inv->Number())) << what;
         for (int other = 0; other < 3; ++other)
-            if (other != row)
-                EXPECT_FALSE(text.contains(RowInvoice(other)->Number())) << what;
+        {
+            if (other == row)
+                continue;
+            EXPECT_FALSE(text.contains(RowInvoice(other)->Number())) << what;
+        }
         EXPECT_EQ(inv->LastPDFFileName(), file) << what;
         EXPECT_EQ(frame->lbPDFFileName->text(),
                   Format("%s in %s", {QFileInfo(file).fileName(), QDir::toNativeSeparators(dir.path())}))
