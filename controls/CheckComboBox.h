@@ -9,9 +9,8 @@ class QStandardItemModel;
 class QMenu;
 
 // A drop-down list of check boxes: the pop-up stays open while rows are checked (a row toggles on
-// a press and a release on it, or Space), the box shows
-// the checked texts joined by the delimiter, and the list's menu offers "&Select all",
-// "&Deselect all" and "&Invert all".
+// a press and a release on it, or on Space), the box shows the checked texts joined by the
+// delimiter, and the list's menu offers "&Select all", "&Deselect all" and "&Invert all".
 class TCheckComboBox : public QComboBox
 {
     Q_OBJECT

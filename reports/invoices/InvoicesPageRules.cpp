@@ -1,10 +1,9 @@
 #include "reports/invoices/InvoicesPageRules.h"
 
-#include "platform/core/TextFile.h"
-
 #include "model/Tasks.h"
 #include "platform/core/Format.h"
 #include "platform/core/MathUtil.h"
+#include "platform/core/TextFile.h"
 #include "reports/invoices/InvoiceOverview.h"
 
 namespace {

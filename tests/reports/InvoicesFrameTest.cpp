@@ -20,7 +20,7 @@
 #include "platform/core/MathUtil.h"
 #include "controls/TransparentButton.h"
 #include "tests/grid/FakeGridDialogs.h"
-#include "tests/reports/ReportFixture.h"
+#include "tests/reports/InvoicesPageFixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -43,22 +43,9 @@
 
 namespace {
 
-class InvoicesFrameTest : public ReportFixture
+class InvoicesFrameTest : public InvoicesPageFixture
 {
 protected:
-    void SetUp() override
-    {
-        ReportFixture::SetUp();
-        frame = std::make_unique<TZTAVInvoicesFrame>();
-        frame->resize(1200, 800);
-        frame->OnInvoiceChanged = [this] { ++changes; };
-    }
-    void TearDown() override
-    {
-        frame.reset();
-        ReportFixture::TearDown();
-    }
-
     TZentavoInvoice* AddInvoice(const QString& Number, TDateTime Date, TZentavoInvoiceStatus Status = isDraft,
                                 const QString& Description = QString())
     {
@@ -101,9 +88,6 @@ protected:
         frame->cbStatus->setCurrentIndex(int(Status));
         emit frame->cbStatus->activated(int(Status));
     }
-
-    std::unique_ptr<TZTAVInvoicesFrame> frame;
-    int changes = 0;
 };
 
 TEST_F(InvoicesFrameTest, FilterSettingsDecideTheListAndTheHeader)

@@ -15,7 +15,7 @@
 #include "reports/invoices/ZentavoRecordInvoice.h"
 #include "reports/printing/ZentavoPrint.h"
 #include "tests/grid/FakeGridDialogs.h"
-#include "tests/reports/ReportFixture.h"
+#include "tests/reports/InvoicesPageFixture.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -32,22 +32,9 @@
 
 namespace {
 
-class InvoicesPageMouseTest : public ReportFixture
+class InvoicesPageMouseTest : public InvoicesPageFixture
 {
 protected:
-    void SetUp() override
-    {
-        ReportFixture::SetUp();
-        frame = std::make_unique<TZTAVInvoicesFrame>();
-        frame->resize(1200, 800);
-        frame->OnInvoiceChanged = [this] { ++changes; };
-    }
-    void TearDown() override
-    {
-        frame.reset();
-        ReportFixture::TearDown();
-    }
-
     // Three invoices; the first bills Web's November work.
     void AddInvoices()
     {
@@ -119,9 +106,6 @@ protected:
                   draft)
             << What;
     }
-
-    std::unique_ptr<TZTAVInvoicesFrame> frame;
-    int changes = 0;
 };
 
 TEST_F(InvoicesPageMouseTest, AClickOnEachRowShowsThatInvoice)
