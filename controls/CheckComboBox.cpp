@@ -7,6 +7,8 @@
 #include <QStandardItemModel>
 #include <QStylePainter>
 
+#include <utility>
+
 TCheckComboBox::TCheckComboBox(QWidget* Parent)
     : QComboBox(Parent), fModel(new QStandardItemModel(this)), fMenu(new QMenu(this))
 {
@@ -108,6 +110,7 @@ void TCheckComboBox::Changed()
 void TCheckComboBox::showPopup()
 {
     fKeepOpen = false;
+    fPressedRow = -1;
     QComboBox::showPopup();
 }
 
@@ -124,15 +127,23 @@ void TCheckComboBox::hidePopup()
 
 bool TCheckComboBox::eventFilter(QObject* Watched, QEvent* e)
 {
-    if (Watched == view()->viewport() && e->type() == QEvent::MouseButtonRelease)
+    if (Watched == view()->viewport()
+        && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease))
     {
         auto* me = static_cast<QMouseEvent*>(e);
         if (me->button() == Qt::LeftButton)
         {
             const QModelIndex index = view()->indexAt(me->position().toPoint());
+            if (e->type() == QEvent::MouseButtonPress)
+            {
+                fPressedRow = index.isValid() ? index.row() : -1;
+                return false;
+            }
+            const int pressed = std::exchange(fPressedRow, -1);
             if (QStandardItem* item = fModel->itemFromIndex(index))
             {
-                item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+                if (index.row() == pressed)
+                    item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
                 fKeepOpen = true;
                 return true;
             }

@@ -8,9 +8,9 @@
 class QStandardItemModel;
 class QMenu;
 
-// A drop-down list of check boxes: the pop-up stays open while rows are checked, the box shows
-// the checked texts joined by the delimiter, and the list's menu offers "&Select all",
-// "&Deselect all" and "&Invert all".
+// A drop-down list of check boxes: the pop-up stays open while rows are checked (a row toggles on
+// a press and a release on it, or on Space), the box shows the checked texts joined by the
+// delimiter, and the list's menu offers "&Select all", "&Deselect all" and "&Invert all".
 class TCheckComboBox : public QComboBox
 {
     Q_OBJECT
@@ -54,4 +54,7 @@ private:
     QMenu* fMenu;
     QString fDelimiter = QStringLiteral(";");
     bool fKeepOpen = false;
+    // The row a press in the open list went down on: only a release on that row toggles it, so
+    // the release of the click that opened the list changes nothing.
+    int fPressedRow = -1;
 };

@@ -3,6 +3,7 @@
 #include "model/Tasks.h"
 #include "platform/core/Format.h"
 #include "platform/core/MathUtil.h"
+#include "platform/core/TextFile.h"
 #include "reports/invoices/InvoiceOverview.h"
 
 namespace {
@@ -203,8 +204,20 @@ QString InvoiceClientText(const TZentavoClient* Client)
 {
     if (!Client || Client->Number().isEmpty())
         return QStringLiteral("(No client...)");
-    return Format("%s - %s (%s) %s, %s",
-                  {Client->Number(), Client->Name(), Client->Contact(), Client->Address(), Client->City()});
+    // Number - name (contact) address, city, leaving out what the client lacks; the address
+    // keeps its lines.
+    QString text = Client->Number();
+    if (!Client->Name().isEmpty())
+        text += QStringLiteral(" - ") + Client->Name();
+    if (!Client->Contact().isEmpty())
+        text += QStringLiteral(" (") + Client->Contact() + QLatin1Char(')');
+    QStringList place;
+    for (const QString& part : {EditorLineBreaks(Client->Address()).trimmed(), Client->City().trimmed()})
+        if (!part.isEmpty())
+            place << part;
+    if (!place.isEmpty())
+        text += QLatin1Char(' ') + place.join(QStringLiteral(", "));
+    return text;
 }
 
 QString InvoiceClientRowText(const TZentavoClientList& Clients, const QString& Number)

@@ -65,7 +65,8 @@ void ApplyInvoiceTaskCell(const TZentavo& Root, TZentavoInvoiceItem& Item, const
                           double& CellVATPercent);
 
 // The client list's texts: "%s - %s (%s) %s, %s" (number, name, contact, address, city) for a
-// client, "(No client...)" without one or without number.
+// client, without the parts it lacks and with the address's lines; "(No client...)" without one
+// or without number.
 QString InvoiceClientText(const TZentavoClient* Client);
 // An open row: "[Add new client...]" for the empty first row, "%s (Unknown)" for a number
 // without client, else the client's text.

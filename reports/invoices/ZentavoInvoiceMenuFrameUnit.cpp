@@ -64,7 +64,14 @@ void TInvoiceMenuFrame::Fill()
     if (!fInvoice)
         return;
     const QSignalBlocker b1(cbInvoiceDuePeriod), b2(edPurchaseOrder), b3(cbGrouping);
-    cbInvoiceDuePeriod->setEditText(DuePeriodText(fInvoice->DuePeriod()));
+    // The open list marks the row of the invoice's period, none for a period it does not offer.
+    const int days = fInvoice->DuePeriod();
+    int row = -1;
+    for (int i = 0; i < cbInvoiceDuePeriod->count() && row < 0; ++i)
+        if (int d = 0; ParseDuePeriod(cbInvoiceDuePeriod->itemText(i), d) && d == days)
+            row = i;
+    cbInvoiceDuePeriod->setCurrentIndex(row);
+    cbInvoiceDuePeriod->setEditText(DuePeriodText(days));
     edPurchaseOrder->setText(fInvoice->PurchaseOrder());
     cbGrouping->setCurrentIndex(int(fInvoice->Grouping()));
     const TOptionStates s = OptionStates(fInvoice->Status());

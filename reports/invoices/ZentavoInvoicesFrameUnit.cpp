@@ -1,6 +1,7 @@
 #include "reports/invoices/ZentavoInvoicesFrameUnit.h"
 
 #include "controls/CheckComboBox.h"
+#include "controls/ChoiceListBox.h"
 #include "controls/DTPEx.h"
 #include "controls/DropDownFrameUnit.h"
 #include "controls/SComboBox.h"
@@ -55,6 +56,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+
+#include <utility>
 
 namespace {
 
@@ -145,14 +148,32 @@ public:
     }
 };
 
-// Rows of 30 pixels for the client and type lists.
+// Rows of 30 pixels for the client and type lists, higher for a text of more lines.
 class TRowDelegate : public QStyledItemDelegate
 {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QSize sizeHint(const QStyleOptionViewItem& Option, const QModelIndex& Index) const override
     {
-        return QSize(QStyledItemDelegate::sizeHint(Option, Index).width(), ScaleDPI(30));
+        const QSize size = QStyledItemDelegate::sizeHint(Option, Index);
+        return QSize(size.width(), std::max(ScaleDPI(30), size.height() + ScaleDPI(6)));
+    }
+};
+
+// The client box is as high as the lines of the client it shows (an address of several lines).
+class TClientComboBox : public TSComboBox
+{
+public:
+    using TSComboBox::TSComboBox;
+    QSize sizeHint() const override { return Grown(TSComboBox::sizeHint()); }
+    QSize minimumSizeHint() const override { return Grown(TSComboBox::minimumSizeHint()); }
+
+private:
+    QSize Grown(QSize Size) const
+    {
+        const QString text = currentIndex() >= 0 ? currentText() : placeholderText();
+        Size.rheight() += int(text.count(QLatin1Char('\n'))) * fontMetrics().lineSpacing();
+        return Size;
     }
 };
 
@@ -160,11 +181,22 @@ public:
 // when the model was reloaded while the page was away.
 constexpr int NumberRole = Qt::UserRole + 1;
 
-void AddInvoiceRow(QListWidget* List, TZentavoInvoice* Invoice)
+// A row the filter hides, kept because its invoice is the one shown, is grey and italic.
+void MarkFilteredOut(QListWidgetItem* Item, bool FilteredOut)
+{
+    QFont font = Item->font();
+    font.setItalic(FilteredOut);
+    Item->setFont(font);
+    Item->setForeground(FilteredOut ? QBrush(ColorToQColor(clGrayText)) : QBrush());
+    Item->setToolTip(FilteredOut ? QStringLiteral("Hidden by the filter") : QString());
+}
+
+QListWidgetItem* AddInvoiceRow(QListWidget* List, TZentavoInvoice* Invoice)
 {
     auto* item = new QListWidgetItem(Invoice->PrettyText(), List);
     item->setData(Qt::UserRole, QVariant::fromValue<void*>(Invoice));
     item->setData(NumberRole, Invoice->Number());
+    return item;
 }
 
 }  // namespace
@@ -242,9 +274,9 @@ void TZTAVInvoicesFrame::BuildLeft(QWidget* Parent)
     hf.setPointSize(12);
     pnActiveProjects->setFont(hf);
     inner->addWidget(pnActiveProjects);
-    lbInvoices = new QListWidget(Parent);
+    // The invoice shown is the list's chosen row, whatever chose it (a click, a key, the page).
+    lbInvoices = new TChoiceListBox(Parent);
     lbInvoices->setObjectName(QStringLiteral("lbInvoices"));
-    lbInvoices->setSelectionMode(QAbstractItemView::SingleSelection);
     lbInvoices->installEventFilter(this);
     connect(lbInvoices, &QListWidget::currentRowChanged, this, [this] {
         if (!fUpdating)
@@ -353,7 +385,7 @@ void TZTAVInvoicesFrame::BuildInvoicePanel()
     g->addLayout(numberRow, 0, 1, 1, 3);
 
     g->addWidget(Caption(pnlInvoiceHeader, QStringLiteral("Client")), 1, 0);
-    cbClient = new TSComboBox(pnlInvoiceHeader);
+    cbClient = new TClientComboBox(pnlInvoiceHeader);
     cbClient->setObjectName(QStringLiteral("cbClient"));
     cbClient->setItemDelegate(new TRowDelegate(cbClient));
     cbClient->setPlaceholderText(QStringLiteral("(No client...)"));
@@ -583,6 +615,7 @@ void TZTAVInvoicesFrame::clbFilterStatusChange()
 {
     if (fUpdating)
         return;
+    fFilterChanged = true;
     tmFilter->Start();
 }
 
@@ -603,6 +636,7 @@ void TZTAVInvoicesFrame::FilterLabelClick()
             clbFilterStatus->SetChecked(i, true);
     }
     LoadFilterSettings();
+    fFilterChanged = true;
     tmFilter->Start();
 }
 
@@ -624,9 +658,7 @@ void TZTAVInvoicesFrame::pnlNavigationResize()
 TZentavoInvoice* TZTAVInvoicesFrame::Active() const
 {
     const QListWidgetItem* item = lbInvoices->currentItem();
-    if (!item || !item->isSelected())
-        return nullptr;
-    return static_cast<TZentavoInvoice*>(item->data(Qt::UserRole).value<void*>());
+    return item ? static_cast<TZentavoInvoice*>(item->data(Qt::UserRole).value<void*>()) : nullptr;
 }
 
 int TZTAVInvoicesFrame::RowOf(const TZentavoInvoice* Invoice) const
@@ -642,8 +674,6 @@ void TZTAVInvoicesFrame::SelectRow(int Row)
     QScopedValueRollback<bool> guard(fUpdating, true);
     const QSignalBlocker block(lbInvoices);
     lbInvoices->setCurrentRow(Row);
-    if (Row >= 0)
-        lbInvoices->item(Row)->setSelected(true);
 }
 
 void TZTAVInvoicesFrame::FillInvoiceList()
@@ -667,6 +697,9 @@ void TZTAVInvoicesFrame::FillInvoiceList()
     }
     const QString reference = wanted ? wanted->ClientNumber() : QStringLiteral("_");
     const TDateTime now = Now();
+    // The invoice shown stays listed when its own change hides it (a status recorded, a date
+    // moved): the user goes on with it until picking another. A new filter is obeyed.
+    const bool keepWanted = !std::exchange(fFilterChanged, false);
 
     int wantedRow = -1;
     {
@@ -676,9 +709,11 @@ void TZTAVInvoicesFrame::FillInvoiceList()
         for (int i = 0; i < list->Count(); ++i)
         {
             TZentavoInvoice* inv = list->GetInvoice(i);
-            if (!filter.Passes(*inv, now, reference))
+            const bool passes = filter.Passes(*inv, now, reference);
+            if (!passes && !(keepWanted && inv == wanted))
                 continue;
-            AddInvoiceRow(lbInvoices, inv);
+            QListWidgetItem* row = AddInvoiceRow(lbInvoices, inv);
+            MarkFilteredOut(row, !passes);
             if (inv == wanted)
                 wantedRow = lbInvoices->count() - 1;
         }
@@ -768,9 +803,11 @@ void TZTAVInvoicesFrame::UpdateListRow(TZentavoInvoice* Invoice)
     if (row < 0)
         return;
     const QSignalBlocker block(lbInvoices);
-    lbInvoices->item(row)->setData(NumberRole, Invoice->Number());
-    if (lbInvoices->item(row)->text() != Invoice->PrettyText())
-        lbInvoices->item(row)->setText(Invoice->PrettyText());
+    QListWidgetItem* item = lbInvoices->item(row);
+    item->setData(NumberRole, Invoice->Number());
+    if (item->text() != Invoice->PrettyText())
+        item->setText(Invoice->PrettyText());
+    MarkFilteredOut(item, !CurrentFilter().Passes(*Invoice, Now(), Invoice->ClientNumber()));
 }
 
 void TZTAVInvoicesFrame::lbInvoicesClick()
@@ -779,8 +816,14 @@ void TZTAVInvoicesFrame::lbInvoicesClick()
         return;
     TZentavoInvoice* inv = Active();
     InvoiceToGUI(inv, false);
-    if (inv && fPrintPreview && fPrintPreview->isVisible())
-        RefreshPreview(inv);
+    // The preview shows the invoice shown, or goes.
+    if (fPrintPreview && fPrintPreview->isVisible())
+    {
+        if (inv)
+            RefreshPreview(inv);
+        else
+            fPrintPreview->hide();
+    }
 }
 
 // ---- page --------------------------------------------------------------------------------------
@@ -872,6 +915,7 @@ void TZTAVInvoicesFrame::ChooseClientRow(const QString& Number)
                                      ? (inv->Client() ? InvoiceClientText(inv->Client())
                                                       : Format("%s (Unknown)", {inv->ClientNumber()}))
                                      : QStringLiteral("(No client...)"));
+    cbClient->updateGeometry();
 }
 
 void TZTAVInvoicesFrame::SetStatusIndex(int Index)
@@ -997,7 +1041,13 @@ void TZTAVInvoicesFrame::UpdateEditState()
                                                       btnAddEntry, btnDeleteEntry, btnAddActivities,
                                                       btnDeleteActivities})
         w->setEnabled(draft);
+    // A memo that takes no typing is not white: it shows on the face colour, its text still
+    // readable, scrollable and copyable.
     mmExtra->setReadOnly(!draft);
+    QPalette memo = mmExtra->palette();
+    const QPalette standard = QApplication::palette(mmExtra);
+    memo.setBrush(QPalette::Base, standard.brush(draft ? QPalette::Base : QPalette::Window));
+    mmExtra->setPalette(memo);
     fgInvoiceItems->SetMayEdit(draft);
     fgInvoiceItems->SetCellsEnabled(draft);
     fgActivities->SetMayEdit(false);

@@ -55,7 +55,8 @@ public:
     // Writes the invoice's render data into Node (replacing what it held).
     void FillRenderData(TZentavoInvoice* Invoice, TTreeFilerNode* Node);
 
-    // The invoice of the selected row, null when none is selected.
+    // The invoice of the chosen row (the list's current row, always drawn selected), null when
+    // none is chosen.
     TZentavoInvoice* Active() const;
 
     // A model change: rows of invoices about to be freed let go of them at once (the invoice
@@ -202,5 +203,7 @@ private:
     TZentavoModelNotifier::TSubscription fSubscription;
     TCoalescedCall fRefill{this, [this] { RefillFromModel(); }};
     bool fModelStale = false;
+    // The user changed the filter since the list was last filled.
+    bool fFilterChanged = false;
     bool fRowsDropped = false;
 };

@@ -16,6 +16,7 @@ struct TFakeGridDialogs : TGridDialogs
     QString InputValue;
     bool FileOk = true;
     QString FileName;
+    QString OfferedFileName;  // the name the last save dialog offered
     int FilterIndex = 0;
     std::function<int(QDialog&)> OnExecute;
     std::vector<QString> Asked;  // question, message and prompt texts in order
@@ -47,6 +48,7 @@ struct TFakeGridDialogs : TGridDialogs
                       int& Index) override
     {
         Asked.push_back(Title + "|" + Filters.join(";;"));
+        OfferedFileName = Name;
         Name = FileName;
         Index = FilterIndex;
         return FileOk;

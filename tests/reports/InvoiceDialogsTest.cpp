@@ -1,4 +1,5 @@
 #include "model/Invoices.h"
+#include "platform/core/Format.h"
 #include "reports/invoices/InvoiceDialogRules.h"
 #include "reports/invoices/ZentavoInvoiceAddActivities.h"
 #include "reports/invoices/ZentavoInvoiceMenuFrameUnit.h"
@@ -191,6 +192,15 @@ TEST_F(InvoiceDialogsTest, OptionsFrameStatesEditsAndGrouping)
         EXPECT_EQ(frame.cbGrouping->isEnabled(), s.Grouping) << int(s.Status);
     }
     inv->SetStatus(isDraft);
+    // The open list marks the invoice's period: "14 days (two weeks)", none for 10 days.
+    for (const auto& [days, row] : {std::pair{14, 1}, std::pair{10, -1}, std::pair{28, 3}})
+    {
+        inv->SetDuePeriod(days);
+        frame.Fill();
+        EXPECT_EQ(frame.cbInvoiceDuePeriod->currentText(), Format("%d days", {days}));
+        EXPECT_EQ(frame.cbInvoiceDuePeriod->currentIndex(), row) << days;
+    }
+    inv->SetDuePeriod(14);
     frame.Fill();
     EXPECT_EQ(frame.cbInvoiceDuePeriod->currentText(), QStringLiteral("14 days"));
 

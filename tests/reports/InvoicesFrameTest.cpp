@@ -20,7 +20,7 @@
 #include "platform/core/MathUtil.h"
 #include "controls/TransparentButton.h"
 #include "tests/grid/FakeGridDialogs.h"
-#include "tests/reports/ReportFixture.h"
+#include "tests/reports/InvoicesPageFixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -43,22 +43,9 @@
 
 namespace {
 
-class InvoicesFrameTest : public ReportFixture
+class InvoicesFrameTest : public InvoicesPageFixture
 {
 protected:
-    void SetUp() override
-    {
-        ReportFixture::SetUp();
-        frame = std::make_unique<TZTAVInvoicesFrame>();
-        frame->resize(1200, 800);
-        frame->OnInvoiceChanged = [this] { ++changes; };
-    }
-    void TearDown() override
-    {
-        frame.reset();
-        ReportFixture::TearDown();
-    }
-
     TZentavoInvoice* AddInvoice(const QString& Number, TDateTime Date, TZentavoInvoiceStatus Status = isDraft,
                                 const QString& Description = QString())
     {
@@ -101,9 +88,6 @@ protected:
         frame->cbStatus->setCurrentIndex(int(Status));
         emit frame->cbStatus->activated(int(Status));
     }
-
-    std::unique_ptr<TZTAVInvoicesFrame> frame;
-    int changes = 0;
 };
 
 TEST_F(InvoicesFrameTest, FilterSettingsDecideTheListAndTheHeader)
@@ -647,7 +631,7 @@ TEST_F(InvoicesFrameTest, HeaderFieldsNumberMemoAndClient)
     ASSERT_EQ(frame->Active(), inv);
     // The client list: an empty first row, then the clients; the invoice's is chosen.
     EXPECT_EQ(frame->cbClient->itemText(0), QStringLiteral("[Add new client...]"));
-    EXPECT_EQ(frame->cbClient->currentText(), QStringLiteral("%1 - ACME (Jo) , ").arg(web->ClientNumber()));
+    EXPECT_EQ(frame->cbClient->currentText(), QStringLiteral("%1 - ACME (Jo)").arg(web->ClientNumber()));
 
     // The number is taken when editing ends: "I-12" on the way to "I-123" is no obstacle.
     changes = 0;

@@ -206,4 +206,32 @@ TEST_F(InvoicesPageRulesTest, EntryCellRules)
     EXPECT_FALSE(InvoiceItemCellBold(*amount, QStringLiteral("Price")));
 }
 
+// The client's text leaves out what the client lacks and keeps the address's lines.
+TEST_F(InvoicesPageRulesTest, ClientTextShowsWhatTheClientHas)
+{
+    const struct
+    {
+        const char *Name, *Contact, *Address, *City, *Text;
+    } cases[] = {
+        {"ACME", "Jo", "Main St 1", "Springfield", "C - ACME (Jo) Main St 1, Springfield"},
+        {"ACME", "", "", "", "C - ACME"},
+        {"ACME", "Jo", "", "", "C - ACME (Jo)"},
+        {"ACME", "", "", "Springfield", "C - ACME Springfield"},
+        {"", "", "Main St 1", "", "C Main St 1"},
+        {"ACME", "", "Building C\r\nFloor 4\r\nRoom 12\r\nMain St 1\r\nPO Box 9\r\n", "Springfield",
+         "C - ACME Building C\nFloor 4\nRoom 12\nMain St 1\nPO Box 9, Springfield"},
+    };
+    for (const auto& c : cases)
+    {
+        TZentavoClient client;
+        client.SetNumber(QStringLiteral("C"));
+        client.SetName(QString::fromLatin1(c.Name));
+        client.SetContact(QString::fromLatin1(c.Contact));
+        client.SetAddress(QString::fromLatin1(c.Address));
+        client.SetCity(QString::fromLatin1(c.City));
+        EXPECT_EQ(InvoiceClientText(&client), QString::fromLatin1(c.Text)) << c.Text;
+    }
+    EXPECT_EQ(InvoiceClientText(nullptr), QStringLiteral("(No client...)"));
+}
+
 }  // namespace
