@@ -465,10 +465,12 @@ double TZentavoInvoice::TotalEuroHours() const
 }
 
 namespace {
-// Target cents shared over parts whose exact values (in cents) add up to about Target: each
-// part its own value rounded, then the cents left over, one each, to the parts whose rounding
-// lost (or gained) the most. Parts that do not add up to the target at all share it by weight.
-std::vector<qint64> ShareCents(qint64 Target, std::vector<double> Exact)
+// Target units (cents or hundredths) shared over parts whose exact values (in units) add up to
+// about Target, in their order: each part gets what its running sum, rounded, adds to the
+// rounded running sum before it. So every part is within a unit of its own value, the shares
+// add up to Target, and the printed column summed down to any row gives the rounded sum so far.
+// Parts that do not add up to the target (lines stored under an older rule) share it by weight.
+std::vector<qint64> ShareUnits(qint64 Target, std::vector<double> Exact)
 {
     const size_t n = Exact.size();
     std::vector<qint64> shares(n, 0);
@@ -477,26 +479,18 @@ std::vector<qint64> ShareCents(qint64 Target, std::vector<double> Exact)
     double sum = 0;
     for (const double x : Exact)
         sum += x;
-    if (std::fabs(sum - double(Target)) > double(n)) {
+    if (std::fabs(sum - double(Target)) > 1) {
         for (double& x : Exact)
             x = std::fabs(sum) > 1e-9 ? x * double(Target) / sum : double(Target) / double(n);
     }
+    double running = 0;
     qint64 given = 0;
     for (size_t i = 0; i < n; ++i) {
-        shares[i] = Cents(Exact[i] / 100);
-        given += shares[i];
+        running += Exact[i];
+        const qint64 upTo = i + 1 == n ? Target : Cents(running / 100);
+        shares[i] = upTo - given;
+        given = upTo;
     }
-    qint64 left = Target - given;
-    std::vector<size_t> order(n);
-    for (size_t i = 0; i < n; ++i)
-        order[i] = i;
-    const int sign = left > 0 ? 1 : -1;
-    // Most lost by rounding first when cents are missing, most gained first when too many.
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        return sign * (Exact[a] - double(shares[a])) > sign * (Exact[b] - double(shares[b]));
-    });
-    for (size_t k = 0; left != 0; ++k, left -= sign)
-        shares[order[k % n]] += sign;
     return shares;
 }
 }  // namespace
@@ -517,11 +511,11 @@ std::vector<TInvoiceActivityFigures> TZentavoInvoice::ActivityFigures() const
         std::vector<double> exact;
         for (const int i : *group)
             exact.push_back(fActivities->Items(i)->Amount() * 100);
-        const std::vector<qint64> hundredths = ShareCents(Cents(line->BilledAmount()), std::move(exact));
+        const std::vector<qint64> hundredths = ShareUnits(Cents(line->BilledAmount()), std::move(exact));
         exact.clear();
         for (size_t k = 0; k < hundredths.size(); ++k)
             exact.push_back(fActivities->Items((*group)[k])->TotalAt(double(hundredths[k]) / 100) * 100);
-        const std::vector<qint64> cents = ShareCents(Cents(line->GetTotal()), std::move(exact));
+        const std::vector<qint64> cents = ShareUnits(Cents(line->GetTotal()), std::move(exact));
         for (size_t k = 0; k < cents.size(); ++k)
             figures[size_t((*group)[k])] = {double(hundredths[k]) / 100, double(cents[k]) / 100};
         groups.erase(group);

@@ -337,9 +337,10 @@ public:
     double TotalEuroHours() const;
     // What each copy prints on the document, in the order of Activities(). The copies of a time
     // line share its printed hours and its amount, so the details add up to the line: the
-    // hundredths go out by each copy's exact time, the cents by each copy's shared hours times
-    // its price, each share the nearest with the leftovers to those closest to the next unit.
-    // A copy without a line prints its own hours to the hundredth and their amount.
+    // hundredths go out by the copies' exact time, the cents by their shared hours times their
+    // price, each copy in turn getting what it adds to the rounded running sum, so each is
+    // within a hundredth (a cent) of its own figure. A copy without a line prints its own hours
+    // to the hundredth and their amount.
     std::vector<TInvoiceActivityFigures> ActivityFigures() const;
 
     // False, changing nothing, for the current number (case ignored), a number another invoice
