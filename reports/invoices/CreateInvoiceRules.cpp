@@ -2,7 +2,6 @@
 
 #include "model/Clients.h"
 #include "model/Projects.h"
-#include "model/ReportItems.h"
 #include "model/Tasks.h"
 #include "model/Zentavo.h"
 #include "platform/Registry.h"
