@@ -13,6 +13,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -21,6 +22,8 @@ namespace {
 const QString DefaultFileNameFormat = QStringLiteral("Invoice [number] [description]");
 const QString DefaultFilterSettings = QStringLiteral("Status=7;OlderOneYear=1");
 constexpr double ModifiedEpsilon = 1e-6;
+// Hours read back from a file differ from the sum they were stored from in the last digits.
+constexpr double ExactHoursEpsilon = 1e-7;
 
 template <typename Action>
 void ForEachProjectActivity(const TZentavo* Root, Action&& action)
@@ -128,7 +131,7 @@ double TInvoiceTotals::VAT() const
 
 // --- items
 
-double TZentavoInvoiceCustomItem::GetLineTotal() const
+double TZentavoInvoiceCustomItem::LineTotalAt(double Amount) const
 {
     switch (fTaskType) {
     case ttFixPrice:
@@ -140,18 +143,18 @@ double TZentavoInvoiceCustomItem::GetLineTotal() const
     case ttStandard:
         break;
     }
-    return fPrice * BilledAmount();
+    return fPrice * Amount;
 }
 
-double TZentavoInvoiceCustomItem::GetTotal() const
+double TZentavoInvoiceCustomItem::TotalAt(double Amount) const
 {
     switch (InvoiceKind()) {
     case ptikActivities:
-        return fTaskType == ttBudget ? 0 : GetLineTotal();
+        return fTaskType == ttBudget ? 0 : LineTotalAt(Amount);
     case ptikBudget:
-        return fTaskType == ttBudget ? GetLineTotal() : 0;
+        return fTaskType == ttBudget ? LineTotalAt(Amount) : 0;
     case ptikOverspend:
-        return fTaskType == ttBudget ? -GetLineTotal() : GetLineTotal();
+        return fTaskType == ttBudget ? -LineTotalAt(Amount) : LineTotalAt(Amount);
     case ptikNoActivities:
         return 0;
     }
@@ -222,6 +225,7 @@ double TZentavoInvoiceItem::GetTotal() const
 
 double TZentavoInvoiceItem::BilledAmount() const
 {
+    // Lines made before hours were rounded once hold exact hours: printed to the hundredth.
     return fItemType == iiuAmount ? fAmount : RoundHours(fAmount);
 }
 
@@ -447,24 +451,26 @@ double TZentavoInvoice::TotalHours() const
 double TZentavoInvoice::TotalBilledHours() const
 {
     qint64 hundredths = 0;
-    for (const TZentavoInvoiceActivity* copy : *fActivities)
-        hundredths += Cents(copy->BilledAmount());
+    for (const TInvoiceActivityFigures& figures : ActivityFigures())
+        hundredths += Cents(figures.Hours);
     return double(hundredths) / 100;
 }
 
 double TZentavoInvoice::TotalEuroHours() const
 {
     qint64 cents = 0;
-    for (const double total : ActivityTotals())
-        cents += Cents(total);
+    for (const TInvoiceActivityFigures& figures : ActivityFigures())
+        cents += Cents(figures.Total);
     return double(cents) / 100;
 }
 
 namespace {
-// Target cents shared over parts whose exact values (in cents) add up to about Target: each
-// part its own value rounded, then the cents left over, one each, to the parts whose rounding
-// lost (or gained) the most. Parts that do not add up to the target at all share it by weight.
-std::vector<qint64> ShareCents(qint64 Target, std::vector<double> Exact)
+// Target units (cents or hundredths) shared over parts whose exact values (in units) add up to
+// about Target, in their order: each part gets what its running sum, rounded, adds to the
+// rounded running sum before it. So every part is within a unit of its own value, the shares
+// add up to Target, and the printed column summed down to any row gives the rounded sum so far.
+// Parts that do not add up to the target (lines stored under an older rule) share it by weight.
+std::vector<qint64> ShareUnits(qint64 Target, std::vector<double> Exact)
 {
     const size_t n = Exact.size();
     std::vector<qint64> shares(n, 0);
@@ -473,34 +479,26 @@ std::vector<qint64> ShareCents(qint64 Target, std::vector<double> Exact)
     double sum = 0;
     for (const double x : Exact)
         sum += x;
-    if (std::fabs(sum - double(Target)) > double(n)) {
+    if (std::fabs(sum - double(Target)) > 1) {
         for (double& x : Exact)
             x = std::fabs(sum) > 1e-9 ? x * double(Target) / sum : double(Target) / double(n);
     }
+    double running = 0;
     qint64 given = 0;
     for (size_t i = 0; i < n; ++i) {
-        shares[i] = Cents(Exact[i] / 100);
-        given += shares[i];
+        running += Exact[i];
+        const qint64 upTo = i + 1 == n ? Target : Cents(running / 100);
+        shares[i] = upTo - given;
+        given = upTo;
     }
-    qint64 left = Target - given;
-    std::vector<size_t> order(n);
-    for (size_t i = 0; i < n; ++i)
-        order[i] = i;
-    const int sign = left > 0 ? 1 : -1;
-    // Most lost by rounding first when cents are missing, most gained first when too many.
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        return sign * (Exact[a] - double(shares[a])) > sign * (Exact[b] - double(shares[b]));
-    });
-    for (size_t k = 0; left != 0; ++k, left -= sign)
-        shares[order[k % n]] += sign;
     return shares;
 }
 }  // namespace
 
-std::vector<double> TZentavoInvoice::ActivityTotals() const
+std::vector<TInvoiceActivityFigures> TZentavoInvoice::ActivityFigures() const
 {
     const int n = fActivities->Count();
-    std::vector<double> totals(size_t(n), 0);
+    std::vector<TInvoiceActivityFigures> figures(static_cast<size_t>(n));
     QHash<QString, std::vector<int>> groups;
     for (int i = 0; i < n; ++i)
         groups[fActivities->Items(i)->GetGroupingKey(fGrouping)].push_back(i);
@@ -512,17 +510,23 @@ std::vector<double> TZentavoInvoice::ActivityTotals() const
             continue;
         std::vector<double> exact;
         for (const int i : *group)
-            exact.push_back(fActivities->Items(i)->GetTotal() * 100);
-        const std::vector<qint64> shares = ShareCents(Cents(line->GetTotal()), std::move(exact));
-        for (size_t k = 0; k < shares.size(); ++k)
-            totals[size_t((*group)[k])] = double(shares[k]) / 100;
+            exact.push_back(fActivities->Items(i)->Amount() * 100);
+        const std::vector<qint64> hundredths = ShareUnits(Cents(line->BilledAmount()), std::move(exact));
+        exact.clear();
+        for (size_t k = 0; k < hundredths.size(); ++k)
+            exact.push_back(fActivities->Items((*group)[k])->TotalAt(double(hundredths[k]) / 100) * 100);
+        const std::vector<qint64> cents = ShareUnits(Cents(line->GetTotal()), std::move(exact));
+        for (size_t k = 0; k < cents.size(); ++k)
+            figures[size_t((*group)[k])] = {double(hundredths[k]) / 100, double(cents[k]) / 100};
         groups.erase(group);
     }
-    // Copies without a line of their own bill their own amount.
     for (const std::vector<int>& group : std::as_const(groups))
-        for (const int i : group)
-            totals[size_t(i)] = fActivities->Items(i)->Total();
-    return totals;
+        for (const int i : group) {
+            const TZentavoInvoiceActivity* copy = fActivities->Items(i);
+            const double hours = RoundHours(copy->Amount());
+            figures[size_t(i)] = {hours, RoundMoney(copy->TotalAt(hours))};
+        }
+    return figures;
 }
 
 bool TZentavoInvoice::ChangeInvoiceNumber(const QString& NewNumber)
@@ -609,6 +613,9 @@ QString TZentavoInvoice::ComputeFileName() const
 
 void TZentavoInvoice::ComputeInvoiceEntries(bool ClearPrevious)
 {
+    // What was sent bills what it billed, however the rules or the activities change after.
+    if (fStatus != isDraft)
+        return;
     std::vector<TZentavoInvoiceItem*> stale;
     for (int i = fItems->Count() - 1; i >= 0; --i) {
         if (fItems->Items(i)->ItemType() != iiuTime)
@@ -620,12 +627,8 @@ void TZentavoInvoice::ComputeInvoiceEntries(bool ClearPrevious)
     }
 
     TZentavoReportItemList rows(ptpNone, {});
-    // A line bills the hours its copies print, so the details add up to it.
-    QHash<QString, double> hours;
-    for (const TZentavoInvoiceActivity* copy : *fActivities) {
+    for (const TZentavoInvoiceActivity* copy : *fActivities)
         rows.AddInvoiceActivity(*copy, fGrouping);
-        hours[copy->GetGroupingKey(fGrouping)] += copy->BilledAmount();
-    }
 
     for (int r = 0; r < rows.Count(); ++r) {
         const TZentavoReportItem* row = rows.GetItem(r);
@@ -669,8 +672,11 @@ void TZentavoInvoice::ComputeInvoiceEntries(bool ClearPrevious)
         if (!line->VATModified())
             line->SetVAT(row->VAT());
         line->SetOriginalVAT(row->VAT());
-        // A fixed-price line sums its copies' prices into its key; its hours are only shown.
-        line->SetAmount(hours.value(key, RoundHours(row->Duration() * 24)));
+        // The time worked, rounded once. A line made with the exact time keeps it while its
+        // activities are unchanged, so it bills what it billed.
+        const double worked = row->Duration() * 24;
+        if (std::fabs(line->Amount() - worked) > ExactHoursEpsilon)
+            line->SetAmount(RoundHours(worked));
     }
 
     for (TZentavoInvoiceItem* line : stale)
@@ -790,6 +796,40 @@ TZentavoInvoice* TZentavoInvoiceList::AddNew(const QString& InvoiceNumber)
     if (fZentavo)
         invoice->SetUID(fZentavo->GenerateID());
     return Add(std::move(invoice));
+}
+
+std::unique_ptr<TZentavoInvoice> TZentavoInvoiceList::PreviewInvoice(const QList<TZentavoActivity*>& Added,
+                                                                    TZentavoInvoiceKind Kind,
+                                                                    const TZentavoInvoice* Target) const
+{
+    auto preview = std::make_unique<TZentavoInvoice>(nullptr);
+    preview->SetInvoiceKind(Kind);
+    TZentavoInvoiceActivityList* copies = preview->Activities();
+    if (Target) {
+        // The target's lines with the user's edits, and the copies it will hold after the
+        // activities are stamped.
+        preview->SetNumber(Target->Number());
+        preview->SetGrouping(Target->Grouping());
+        for (const TZentavoInvoiceItem* line : *Target->Items()) {
+            TZentavoInvoiceItem* copy = preview->Items()->Add();
+            copy->Assign(*line);
+            copy->SetInvoice(preview.get());
+        }
+        if (!Target->Number().isEmpty())
+            ForEachProjectActivity(fZentavo, [&](const TZentavoActivity* activity) {
+                if (!activity->Deleted() && activity->InvoiceNumber() == Target->Number()
+                    && std::find(Added.begin(), Added.end(), activity) == Added.end())
+                    copies->AddActivity(*activity);
+            });
+    } else if (!IsEmpty()) {
+        preview->SetGrouping(Last()->Grouping());
+    }
+    for (const TZentavoActivity* activity : Added)
+        if (!activity->Deleted())
+            copies->AddActivity(*activity);
+    preview->ComputeInvoiceEntries(false);
+    preview->UpdateActivityPrices();
+    return preview;
 }
 
 QString TZentavoInvoiceList::ComputeNewInvoiceNumber() const

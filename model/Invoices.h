@@ -9,6 +9,7 @@
 #include "platform/core/Types.h"
 
 #include <QHash>
+#include <QList>
 #include <QString>
 
 #include <memory>
@@ -35,6 +36,13 @@ double RoundMoney(double Value);
 // Hours as a document bills and prints them: to the hundredth, by the same rule as money, so
 // that the printed hours times the printed price give the printed amount.
 double RoundHours(double Hours);
+
+// What an activity copy bills on the document: its share of its line's hours and amount.
+struct TInvoiceActivityFigures
+{
+    double Hours = 0;
+    double Total = 0;
+};
 
 // The totals of a document as a client reads them: each line's amount rounded to cents once
 // (Add), the net the sum of those, the VAT per rate from the net of that rate, rounded, and the
@@ -67,16 +75,16 @@ public:
     TZentavoInvoiceCustomItem& operator=(const TZentavoInvoiceCustomItem&) = delete;
     virtual ~TZentavoInvoiceCustomItem() = default;
 
-    // The line total counted by the invoice kind, from the exact amount.
-    virtual double GetTotal() const;
+    // The line total counted by the invoice kind, from the stored amount.
+    virtual double GetTotal() const { return TotalAt(fAmount); }
     // The same rounded to cents: the amount every screen, the render data and the totals use.
     double Total() const { return RoundMoney(GetTotal()); }
-    // Standard: price x billed amount; fixed price: the price; budget: the price at no amount,
-    // else price x billed amount.
-    virtual double GetLineTotal() const;
-    // The quantity the line bills: the hours to the hundredth, as printed (the stored amount
-    // keeps the exact time).
-    virtual double BilledAmount() const { return RoundHours(fAmount); }
+    // Standard: price x stored amount; fixed price: the price; budget: the price at no amount,
+    // else price x stored amount.
+    double GetLineTotal() const { return LineTotalAt(fAmount); }
+    // The same two with Amount in place of the stored amount.
+    double LineTotalAt(double Amount) const;
+    double TotalAt(double Amount) const;
     // The values every line and copy stores; the subclasses add theirs.
     void WriteToFiler(TTreeFilerNode* Filer) const;
     void ReadFromFiler(TTreeFilerNode* Filer);
@@ -146,8 +154,10 @@ public:
 
     // Amount lines always count their line total; time lines follow the invoice kind.
     double GetTotal() const override;
-    // An amount line bills its quantity as entered; a time line its hours to the hundredth.
-    double BilledAmount() const override;
+    // The quantity the document prints: an amount line's as entered, a time line's hours to the
+    // hundredth. A time line stores the hours it bills (to the hundredth since hours are rounded
+    // once per line; lines made before keep the exact hours they billed).
+    double BilledAmount() const;
     void WriteToFiler(TTreeFilerNode* Filer) const;
     void ReadFromFiler(TTreeFilerNode* Filer);
     // Adds Visible, ItemType and ItemUnit from another line.
@@ -321,15 +331,17 @@ public:
     double TotalIncVAT() const;
     // Hours of the copies.
     double TotalHours() const;
-    // The copies' hours as the document bills them (each to the hundredth).
+    // The copies' hours as the document prints them: the sum of ActivityFigures' hours.
     double TotalBilledHours() const;
-    // Sum of ActivityTotals.
+    // The sum of ActivityFigures' amounts.
     double TotalEuroHours() const;
-    // What each copy bills on the document, in the order of Activities(). The copies of a time
-    // line share that line's rounded total, so the details add up to the lines: each gets its
-    // billed hours times its price rounded to the cent, and the cents the lines' rounding
-    // leaves over go to the copies closest to the next cent.
-    std::vector<double> ActivityTotals() const;
+    // What each copy prints on the document, in the order of Activities(). The copies of a time
+    // line share its printed hours and its amount, so the details add up to the line: the
+    // hundredths go out by the copies' exact time, the cents by their shared hours times their
+    // price, each copy in turn getting what it adds to the rounded running sum, so each is
+    // within a hundredth (a cent) of its own figure. A copy without a line prints its own hours
+    // to the hundredth and their amount.
+    std::vector<TInvoiceActivityFigures> ActivityFigures() const;
 
     // False, changing nothing, for the current number (case ignored), a number another invoice
     // has (case ignored) or one an activity carries; else the activities follow the new number.
@@ -337,6 +349,9 @@ public:
     // The list's file name format with the placeholders filled, unsafe characters removed.
     QString ComputeFileName() const;
     // Derives the time lines from the copies by the grouping; ClearPrevious drops user edits.
+    // A line bills its copies' exact time in hours to the hundredth; a line that still holds
+    // exactly its copies' time (made before that rule) keeps it. Only a Draft is derived anew:
+    // once it has left Draft, an invoice bills what its lines store.
     void ComputeInvoiceEntries(bool ClearPrevious);
     // The line overrides go to every copy of the same grouping key.
     void UpdateActivityPrices();
@@ -393,6 +408,11 @@ public:
     // A new invoice with that number, or the next free one when empty; settings follow the last
     // invoice.
     TZentavoInvoice* AddNew(const QString& InvoiceNumber = QString());
+    // The invoice billing Added would make, detached from the list: a new one of this list
+    // (Target null) or the draft Target with Added among its activities. The dialogs show it,
+    // so that they offer the lines and totals the invoice will have.
+    std::unique_ptr<TZentavoInvoice> PreviewInvoice(const QList<TZentavoActivity*>& Added, TZentavoInvoiceKind Kind,
+                                                    const TZentavoInvoice* Target) const;
     // The last number (natural order) incremented until it is free (case ignored). A number
     // without digits gets "1" appended first. Raises Exception when no free number is found.
     QString ComputeNewInvoiceNumber() const;

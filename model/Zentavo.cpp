@@ -545,7 +545,7 @@ QString TZentavo::GetTotalStr(TZtavLayout Layout)
     }
     QString text = FormatDuration(false, false, hours);
     if (Layout != ptlCompact && fShowPrices)
-        text += QStringLiteral(" - ") + fCurrency + Format("%.2f", {euro});
+        text += QStringLiteral(" - ") + CurrencyText(euro);
     switch (fReportPeriod) {
     case ptDay:
         text += QStringLiteral(" (today)");

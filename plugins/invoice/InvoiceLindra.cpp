@@ -240,7 +240,7 @@ void TInvoiceLindra::MeasureFigures(int (&Activity)[7], int (&Item)[7])
     TZentavoTemplateSDK& s = fSDK;
     const int edges = 2 * fHalfSpace;
     const auto need = [&](int& Width, const QString& Number, bool Currency) {
-        const int w = s.TextWidth(Number) + edges + (Currency ? s.TextWidth(fCurrency) + fHalfSpace : 0);
+        const int w = s.TextWidth(Number) + edges + (Currency ? CurrencyWidth(fCurrency) : 0);
         Width = std::max(Width, w);
     };
     // A task or unit keeps its longest word whole when the description can spare the room.
@@ -775,7 +775,7 @@ void TInvoiceLindra::DrawNumber(const TColumn& C, int Y, const QString& Number, 
     const int room = right - left;
     const auto fits = [&] {
         const int w = s.TextWidth(Number);
-        return Currency.isEmpty() ? w <= room : s.TextWidth(Currency) + fHalfSpace + w <= room;
+        return Currency.isEmpty() ? w <= room : CurrencyWidth(Currency) + w <= room;
     };
     int size = Font.Size;
     constexpr int SmallestSize = 5;
@@ -783,7 +783,7 @@ void TInvoiceLindra::DrawNumber(const TColumn& C, int Y, const QString& Number, 
         s.SetFont(Font.Name, --size, Font.Style, clBlack);
     if (!Currency.isEmpty() && fits()) {
         const int w = s.TextWidth(Number);
-        DrawCell(left, right - w - fHalfSpace, Y, Currency);
+        DrawCell(left, right - w - s.TextWidth(QStringLiteral(" ")), Y, Currency);
         DrawCell(right - w, right, Y, Number, 1);
     } else {
         // Still too wide at the smallest size: the number alone, cut at the edge.
@@ -791,6 +791,12 @@ void TInvoiceLindra::DrawNumber(const TColumn& C, int Y, const QString& Number, 
     }
     if (size != Font.Size)
         s.SetFont(Font.Name, Font.Size, Font.Style, clBlack);
+}
+
+int TInvoiceLindra::CurrencyWidth(const QString& Currency)
+{
+    // The sign keeps a space's width from the widest figure, as on screen.
+    return fSDK.TextWidth(Currency) + fSDK.TextWidth(QStringLiteral(" "));
 }
 
 void TInvoiceLindra::DrawMoney(const TColumn& C, int Y, double Value, const TFont& Font)

@@ -120,6 +120,8 @@ private:
     // the page allows is set in a smaller size of Font until it fits (cut below the smallest).
     void DrawNumber(const TColumn& C, int Y, const QString& Number, const TFont& Font, const QString& Currency = QString());
     void DrawMoney(const TColumn& C, int Y, double Value, const TFont& Font);
+    // A currency sign and the space that keeps it off its figure, in the current font.
+    int CurrencyWidth(const QString& Currency);
     // A row's silver line above it and its font; the line height.
     int BeginRow(const TFont& Font);
     // A row's quantity in its column, then its price, VAT (with the VAT column) and total, at y.

@@ -2,7 +2,6 @@
 
 #include "model/Clients.h"
 #include "model/Projects.h"
-#include "model/ReportItems.h"
 #include "model/Tasks.h"
 #include "model/Zentavo.h"
 #include "platform/Registry.h"
@@ -78,7 +77,7 @@ void CollectActivities(TZentavoProject* Project, TInvoiceScope Scope, const TDat
     }
 }
 
-TCreateInvoiceModel::TCreateInvoiceModel(TZentavo* Root) : fRoot(Root) {}
+TCreateInvoiceModel::TCreateInvoiceModel(TZentavo* Root) : fRoot(Root), fPreview(std::make_unique<TZentavoInvoice>()) {}
 
 bool TCreateInvoiceModel::CheckNotInvoiced() const
 {
@@ -121,23 +120,17 @@ QString TCreateInvoiceModel::DraftText(const TZentavoInvoice& Invoice)
 
 void TCreateInvoiceModel::ComputeItems()
 {
-    fInvoiceItems.Clear();
-    TZentavoReportItemList report;
-    report.AddActivities(fActivities);
-    for (int i = 0; i < report.Count(); ++i)
-    {
-        const TZentavoReportItem* r = report.GetItem(i);
-        if (fKind == ptikBudget && r->TaskType() != ttBudget && !fIncludeSelected)
-            continue;
-        TZentavoInvoiceItem* item = fInvoiceItems.Add();
-        item->SetTask(r->Task());
-        item->SetTaskType(r->TaskType());
-        item->SetDescription(Format(QStringLiteral("%s (%s)"), {r->ProjectName(), r->Task()}));
-        item->SetAmount(r->Duration() * 24);
-        item->SetVAT(fRoot->Tasks() ? fRoot->Tasks()->GetVAT(r->Task()) : 0);
-        item->SetInvoiceKind(fKind);
-        item->SetPrice(r->Price());
-    }
+    QList<TZentavoActivity*> stamped;
+    for (TZentavoActivity* a : fActivities)
+        if (Stamps(*a))
+            stamped.append(a);
+    if (TZentavoInvoiceList* invoices = fRoot->Invoices())
+        fPreview = invoices->PreviewInvoice(stamped, fKind, fTarget);
+}
+
+bool TCreateInvoiceModel::ShowsItem(const TZentavoInvoiceItem& Item) const
+{
+    return fKind != ptikBudget || fIncludeSelected || Item.ItemType() != iiuTime || Item.TaskType() == ttBudget;
 }
 
 QString TCreateInvoiceModel::CheckNewNumber(const QString& Number) const

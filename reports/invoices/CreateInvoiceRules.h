@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
 class TZentavo;
 class TZentavoProject;
 
@@ -40,7 +42,12 @@ public:
 
     TZentavo* Root() const { return fRoot; }
     TZentavoActivityList& Activities() { return fActivities; }
-    const TZentavoInvoiceItemList& InvoiceItems() const { return fInvoiceItems; }
+    // The invoice OK makes (or the chosen draft as OK leaves it), as ComputeItems built it.
+    const TZentavoInvoice& Preview() const { return *fPreview; }
+    const TZentavoInvoiceItemList& InvoiceItems() const { return *fPreview->Items(); }
+    // Whether the summary shows the line: "Invoice budget" without "Include selected
+    // activities" shows only budget lines (the others bill nothing under that kind).
+    bool ShowsItem(const TZentavoInvoiceItem& Item) const;
 
     // False when any activity already carries an invoice number.
     bool CheckNotInvoiced() const;
@@ -55,8 +62,12 @@ public:
     void SetKind(TZentavoInvoiceKind value) { fKind = value; }
     bool IncludeSelected() const { return fIncludeSelected; }
     void SetIncludeSelected(bool value) { fIncludeSelected = value; }
+    // The draft invoice OK adds to; none for a new invoice.
+    TZentavoInvoice* Target() const { return fTarget; }
+    void SetTarget(TZentavoInvoice* value) { fTarget = value; }
 
-    // The summary lines of the activities under the kind and the check box.
+    // The invoice the activities OK stamps make under the kind and the target, by the rules of
+    // the invoice itself.
     void ComputeItems();
 
     // Empty when Number may be used for a new invoice, else the message to show.
@@ -74,7 +85,8 @@ public:
 private:
     TZentavo* fRoot;
     TZentavoActivityList fActivities;
-    TZentavoInvoiceItemList fInvoiceItems;
+    std::unique_ptr<TZentavoInvoice> fPreview;
+    TZentavoInvoice* fTarget = nullptr;
     TZentavoInvoiceKind fKind = ptikActivities;
     bool fIncludeSelected = false;
 };

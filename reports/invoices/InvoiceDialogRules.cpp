@@ -67,14 +67,17 @@ QList<TZentavoActivity*> OpenActivities(const TZentavoProject& Project)
     return list;
 }
 
-TTotals SelectionTotals(const QList<TZentavoActivity*>& Checked)
+TTotals SelectionTotals(const TZentavoInvoice& Invoice, const QList<TZentavoActivity*>& Checked)
 {
     TTotals t;
-    for (const TZentavoActivity* a : Checked)
-    {
-        t.ExclVAT += a->Euro();
-        t.VAT += a->Euro() * a->GetVAT();
-    }
+    const TZentavoInvoiceList* invoices = Invoice.List();
+    if (!invoices || Checked.isEmpty())
+        return t;
+    // The invoice with and without them: their share of lines they join is what they add.
+    const TInvoiceTotals before = invoices->PreviewInvoice({}, Invoice.InvoiceKind(), &Invoice)->Totals();
+    const TInvoiceTotals after = invoices->PreviewInvoice(Checked, Invoice.InvoiceKind(), &Invoice)->Totals();
+    t.ExclVAT = RoundMoney(after.ExclVAT() - before.ExclVAT());
+    t.VAT = RoundMoney(after.VAT() - before.VAT());
     return t;
 }
 

@@ -39,7 +39,8 @@ TZentavoProject* LastCopyProject(const TZentavoInvoice& Invoice);
 QList<TZentavoProject*> InvoicerProjects(const TZentavo& Root);
 // Open activities of the project that carry no invoice number, in the project's order.
 QList<TZentavoActivity*> OpenActivities(const TZentavoProject& Project);
-TTotals SelectionTotals(const QList<TZentavoActivity*>& Checked);
+// What the checked activities add to the invoice's totals, as the invoice will bill them.
+TTotals SelectionTotals(const TZentavoInvoice& Invoice, const QList<TZentavoActivity*>& Checked);
 // Stamps the activities with the invoice's number and rebuilds its copies; the count stamped.
 int AddActivities(TZentavoInvoice& Invoice, const QList<TZentavoActivity*>& Checked);
 

@@ -143,25 +143,48 @@ TProjectInvoicesDialog::TProjectInvoicesDialog(TZentavo* Root, QWidget* Parent)
     layout->addWidget(Buttons);
 
     connect(rbCreateNewInvoice, &QRadioButton::toggled, this, [this] { UpdateExistingChoice(); });
+    // The summary shows the invoice OK makes: the chosen draft with the activities added.
+    connect(cbInvoices, &QComboBox::currentIndexChanged, this, [this] {
+        if (rbAddToExistingInvoice->isChecked())
+            UpdateExistingChoice();
+    });
+}
+
+TZentavoInvoice* TProjectInvoicesDialog::ChosenInvoice() const
+{
+    if (!rbAddToExistingInvoice->isChecked() || cbInvoices->currentIndex() < 0)
+        return nullptr;
+    return static_cast<TZentavoInvoice*>(cbInvoices->currentData().value<void*>());
 }
 
 void TProjectInvoicesDialog::UpdateExistingChoice()
 {
     Edit1->setEnabled(rbCreateNewInvoice->isChecked());
     cbInvoices->setEnabled(rbAddToExistingInvoice->isChecked());
+    if (fModel.Target() == ChosenInvoice())
+        return;
+    ComputeItems();
+    ShowItems();
 }
 
-void TProjectInvoicesDialog::ComputeItems() { fModel.ComputeItems(); }
+void TProjectInvoicesDialog::ComputeItems()
+{
+    fModel.SetTarget(ChosenInvoice());
+    fModel.ComputeItems();
+}
 
 void TProjectInvoicesDialog::ShowItems()
 {
-    const TZentavoInvoiceItemList& items = fModel.InvoiceItems();
+    QList<const TZentavoInvoiceItem*> items;
+    for (const TZentavoInvoiceItem* item : fModel.InvoiceItems())
+        if (fModel.ShowsItem(*item))
+            items.append(item);
     fgInvoiceItems->BeginUpdate();
-    fgInvoiceItems->SetRowCount(std::max(2, items.Count() + 1));
+    fgInvoiceItems->SetRowCount(std::max(2, int(items.size()) + 1));
     fgInvoiceItems->ClearUpdate();
-    for (int i = 0; i < items.Count(); ++i)
+    for (int i = 0; i < items.size(); ++i)
     {
-        const TZentavoInvoiceItem* item = items.GetItem(i);
+        const TZentavoInvoiceItem* item = items[i];
         fgInvoiceItems->SetValueAsString(kTask, i + 1, item->Task());
         fgInvoiceItems->SetValueAsString(kDescription, i + 1, item->Description());
         fgInvoiceItems->SetValueAsDouble(kAmount, i + 1, item->BilledAmount());
@@ -193,11 +216,11 @@ void TProjectInvoicesDialog::ShowItems()
 
 void TProjectInvoicesDialog::ShowSummaryTotals()
 {
-    const TZentavoInvoiceItemList& items = fModel.InvoiceItems();
+    const TInvoiceTotals totals = fModel.Preview().Totals();
     const QString format = fModel.Root()->CurrencyFormat();
-    lblTotalExcl->setText(Format(format, {items.TotalExclVAT()}));
-    lblTotalVAT->setText(Format(format, {items.TotalVAT()}));
-    lblTotalIncl->setText(Format(format, {items.TotalIncVAT()}));
+    lblTotalExcl->setText(Format(format, {totals.ExclVAT()}));
+    lblTotalVAT->setText(Format(format, {totals.VAT()}));
+    lblTotalIncl->setText(Format(format, {totals.IncVAT()}));
 }
 
 void TProjectInvoicesDialog::InvoiceKindChanged(QObject* Sender)
@@ -282,10 +305,7 @@ bool TProjectInvoicesDialog::Execute()
         GridDialogs().ShowMessage(parentWidget(), refused);
         return false;
     }
-    TZentavoInvoice* existing = nullptr;
-    if (rbAddToExistingInvoice->isChecked() && cbInvoices->currentIndex() >= 0)
-        existing = static_cast<TZentavoInvoice*>(cbInvoices->currentData().value<void*>());
-    TZentavoInvoice* invoice = fModel.Apply(Edit1->text(), existing);
+    TZentavoInvoice* invoice = fModel.Apply(Edit1->text(), ChosenInvoice());
     fInvoiceNumber = invoice->Number();
     if (budget)
         fModel.WriteRegistry();

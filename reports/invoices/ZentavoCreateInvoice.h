@@ -59,7 +59,10 @@ private:
     void ShowItems();
     void ShowSummaryTotals();
     void InvoiceKindChanged(QObject* Sender);
+    // New or existing invoice chosen: the summary follows.
     void UpdateExistingChoice();
+    // The draft chosen under "Add to existing invoice:"; none for a new invoice.
+    TZentavoInvoice* ChosenInvoice() const;
     // Empty when OK may go ahead, else the refusal.
     QString CheckChoice() const;
 

@@ -136,7 +136,7 @@ void TAddInvoiceActivitiesForm::ShowSelectionTotals()
         if (clbActivities->item(i)->checkState() == Qt::Checked)
             if (TZentavoActivity* a = RowActivity(clbActivities->model()->index(i, 0)))
                 checked.append(a);
-    const TTotals t = SelectionTotals(checked);
+    const TTotals t = fInvoice ? SelectionTotals(*fInvoice, checked) : TTotals();
     Totals->Show(fCurrencyFormat, t.ExclVAT, t.VAT, t.IncVAT());
 }
 
@@ -144,6 +144,7 @@ bool TAddInvoiceActivitiesForm::Execute(TZentavoInvoice* Invoice)
 {
     if (!Invoice)
         return false;
+    fInvoice = Invoice;
     TZentavo* root = Invoice->Zentavo() ? Invoice->Zentavo() : GetZentavo();
     TZentavoProject* remembered = LastCopyProject(*Invoice);
     {

@@ -27,4 +27,6 @@ private:
     void cbProjectChange();
 
     QString fCurrencyFormat;
+    // The invoice Execute adds to.
+    TZentavoInvoice* fInvoice = nullptr;
 };

@@ -997,7 +997,7 @@ void TZTAVInvoicesFrame::ShowPDFLink(const QString& FileName)
 void TZTAVInvoicesFrame::FillActivities(TZentavoInvoice* Invoice)
 {
     const TZentavoInvoiceActivityList* acts = Invoice->Activities();
-    const std::vector<double> totals = Invoice->ActivityTotals();
+    const std::vector<TInvoiceActivityFigures> figures = Invoice->ActivityFigures();
     fgActivities->BeginUpdate();
     fgActivities->SetRowCount(1 + acts->Count());
     for (int i = 0; i < acts->Count(); ++i)
@@ -1008,10 +1008,10 @@ void TZTAVInvoicesFrame::FillActivities(TZentavoInvoice* Invoice)
         fgActivities->SetValueAsString(QStringLiteral("Description"), r,
                                        a->ProjectName() + QStringLiteral(" - ") + a->Description());
         fgActivities->SetValueAsString(QStringLiteral("Task"), r, a->Task());
-        fgActivities->SetValueAsDouble(QStringLiteral("Amount"), r, a->BilledAmount());
+        fgActivities->SetValueAsDouble(QStringLiteral("Amount"), r, figures[size_t(i)].Hours);
         fgActivities->SetValueAsDouble(QStringLiteral("Price"), r, a->Price());
         // The amount the invoice bills for it, as its details print it.
-        fgActivities->SetValueAsDouble(QStringLiteral("Total"), r, totals[size_t(i)]);
+        fgActivities->SetValueAsDouble(QStringLiteral("Total"), r, figures[size_t(i)].Total);
         fgActivities->SetValueAsDouble(QStringLiteral("VAT"), r, a->VAT() * 100);
     }
     fgActivities->ClearUpdate();

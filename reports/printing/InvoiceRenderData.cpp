@@ -11,16 +11,16 @@ namespace {
 
 // Figures as the document bills them: hours to the hundredth, amounts to the cent, so that the
 // template prints what adds up.
-void WriteActivity(TTreeFilerNode* Row, const TZentavoInvoiceActivity& A, double Total)
+void WriteActivity(TTreeFilerNode* Row, const TZentavoInvoiceActivity& A, const TInvoiceActivityFigures& Figures)
 {
     // The same date form as the page header.
     Row->WriteString(QStringLiteral("Date"), DateToStr(A.StartTime()));
     Row->WriteString(QStringLiteral("Description"), A.Description());
     Row->WriteString(QStringLiteral("Task"), A.Task());
-    Row->WriteDouble(QStringLiteral("Hours"), A.BilledAmount());
+    Row->WriteDouble(QStringLiteral("Hours"), Figures.Hours);
     Row->WriteDouble(QStringLiteral("Price"), A.Price());
     Row->WriteDouble(QStringLiteral("VAT"), A.VAT());
-    Row->WriteDouble(QStringLiteral("Total"), Total);
+    Row->WriteDouble(QStringLiteral("Total"), Figures.Total);
 }
 
 void WriteSummary(TTreeFilerNode* Row, const TZentavoInvoiceItem& L)
@@ -80,9 +80,9 @@ void FillInvoiceRenderData(TTreeFilerNode* Node, const TZentavoInvoice* Invoice)
     Node->WriteString(QStringLiteral("Currency"), root ? root->Currency() : QString());
 
     const TZentavoInvoiceActivityList& activities = *Invoice->Activities();
-    const std::vector<double> totals = Invoice->ActivityTotals();
+    const std::vector<TInvoiceActivityFigures> figures = Invoice->ActivityFigures();
     for (int i = 0; i < activities.Count(); ++i)
-        WriteActivity(Node->AddUnChecked(QStringLiteral("Activity"), i), *activities.Items(i), totals[size_t(i)]);
+        WriteActivity(Node->AddUnChecked(QStringLiteral("Activity"), i), *activities.Items(i), figures[size_t(i)]);
     const TZentavoInvoiceItemList& lines = *Invoice->Items();
     int n = 0;
     for (const TZentavoInvoiceItem* line : lines)

@@ -2,7 +2,9 @@
 
 #include "model/Invoices.h"
 #include "platform/core/NumberText.h"
+#include "storage/TreeFiler.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -447,34 +449,40 @@ TEST_F(InvoiceTest, PrintedFiguresAddUpToTheCent)
         EXPECT_EQ(Printed(line.Total()), 15856) << hours;
     }
 
-    // Time is billed as printed, to the hundredth of an hour: a third of an hour at 100 is
-    // 0.33 h x 100 = 33.00, and the line of three bills the 0.99 h its copies print.
+    // A line bills the time worked, rounded once: three thirds of an hour at 100 are 1.00 h
+    // and 100.00, and the copies share the line's hundredths and cents.
     TZentavoInvoice* hours = NewInvoice("H");
     for (int i = 0; i < 3; ++i)
         Bill(hours, project, 1.0 / 3, "Work", 100);
     hours->ComputeInvoiceEntries(true);
     ASSERT_EQ(hours->Items()->Count(), 1);
-    EXPECT_EQ(Printed(hours->Items()->Items(0)->BilledAmount()), 99);
-    EXPECT_EQ(Printed(hours->Items()->Items(0)->Total()), 9900);
-    EXPECT_EQ(Printed(hours->TotalBilledHours()), 99);
-    EXPECT_EQ(Printed(hours->TotalEuroHours()), 9900);
-    EXPECT_EQ(Printed(hours->TotalVAT()), 2079);
+    EXPECT_EQ(Printed(hours->Items()->Items(0)->BilledAmount()), 100);
+    EXPECT_EQ(Printed(hours->Items()->Items(0)->Total()), 10000);
+    EXPECT_EQ(Printed(hours->TotalBilledHours()), 100);
+    EXPECT_EQ(Printed(hours->TotalEuroHours()), 10000);
+    EXPECT_EQ(Printed(hours->TotalVAT()), 2100);
+    std::vector<qint64> shares;
+    for (const TInvoiceActivityFigures& f : hours->ActivityFigures())
+        shares.push_back(Printed(f.Hours) * 100000 + Printed(f.Total));
+    std::sort(shares.begin(), shares.end());
+    EXPECT_EQ(shares, (std::vector<qint64>{33 * 100000 + 3300, 33 * 100000 + 3300, 34 * 100000 + 3400}));
     // The stored durations keep their seconds.
     EXPECT_NEAR(hours->Activities()->Items(0)->Amount(), 1.0 / 3, 1e-9);
 }
 
-// Invoices of one and a hundred activities at several rates, with prices of three decimals and
-// durations with seconds: every line multiplies (billed hours x price, to the cent), every
-// copy's share is within a cent of its own product, and the copies of a line add up to the
-// line, so the details and the summary give the same net per rate.
-TEST_F(InvoiceTest, DetailsAndSummaryBillTheSameCents)
+// Invoices of one and a hundred activities at several rates, with prices of three and six
+// decimals and durations with seconds: every line bills its exact time in hours to the
+// hundredth times its price, rounded once; the copies share the line's hours and cents, each
+// within a hundredth of its own time and a cent of its shared hours times its price, so the
+// details and the summary print the same hours and net.
+TEST_F(InvoiceTest, DetailsShareTheTimeEachLineBills)
 {
     struct Rate
     {
         const char* Task;
         double Price, VAT;
     };
-    const Rate rates[] = {{"Consulting", 75.125, 0.2}, {"Meet & Greet", 39.995, 0.05}, {"Travel", 60.5, 0}};
+    const Rate rates[] = {{"Consulting", 75.125, 0.2}, {"Meet & Greet", 39.995, 0.05}, {"Travel", 62.333333, 0}};
     for (const Rate& r : rates) {
         TZentavoTask* t = root->Tasks()->Add(r.Task);
         t->SetPrice(r.Price);
@@ -489,27 +497,34 @@ TEST_F(InvoiceTest, DetailsAndSummaryBillTheSameCents)
             Bill(invoice, project, 1 + (i * 7919 % 14400) / 3600.0, r.Task, r.Price);
         }
         invoice->ComputeInvoiceEntries(true);
-        const std::vector<double> shares = invoice->ActivityTotals();
-        ASSERT_EQ(shares.size(), size_t(count));
+        const std::vector<TInvoiceActivityFigures> figures = invoice->ActivityFigures();
+        ASSERT_EQ(figures.size(), size_t(count));
         qint64 net = 0, details = 0, hours = 0, lineHours = 0;
         for (const TZentavoInvoiceItem* line : *invoice->Items()) {
-            EXPECT_EQ(Printed(line->Total()), Printed(RoundMoney(line->BilledAmount() * line->Price())));
+            double worked = 0;
+            for (const TZentavoInvoiceActivity* copy : *invoice->Activities())
+                if (copy->Task() == line->Task())
+                    worked += copy->Amount();
+            EXPECT_EQ(Printed(line->BilledAmount()), Printed(worked));
+            EXPECT_EQ(Printed(line->Total()), Printed(RoundMoney(RoundHours(worked) * line->Price())));
             net += Printed(line->Total());
             lineHours += Printed(line->BilledAmount());
-            qint64 copies = 0;
+            qint64 copies = 0, copyHours = 0;
             for (int i = 0; i < count; ++i) {
                 const TZentavoInvoiceActivity* copy = invoice->Activities()->Items(i);
                 if (copy->Task() != line->Task())
                     continue;
-                EXPECT_NEAR(shares[size_t(i)], copy->BilledAmount() * copy->Price(), 0.01 + 1e-9);
-                EXPECT_EQ(copy->BilledAmount(), RoundHours(copy->Amount()));
-                copies += Printed(shares[size_t(i)]);
+                EXPECT_LT(std::fabs(figures[size_t(i)].Hours - copy->Amount()), 0.01 + 1e-9);
+                EXPECT_NEAR(figures[size_t(i)].Total, figures[size_t(i)].Hours * copy->Price(), 0.01 + 1e-9);
+                copies += Printed(figures[size_t(i)].Total);
+                copyHours += Printed(figures[size_t(i)].Hours);
             }
             EXPECT_EQ(copies, Printed(line->Total())) << line->Task().toStdString();
+            EXPECT_EQ(copyHours, Printed(line->BilledAmount())) << line->Task().toStdString();
         }
-        for (int i = 0; i < count; ++i) {
-            details += Printed(shares[size_t(i)]);
-            hours += Printed(invoice->Activities()->Items(i)->BilledAmount());
+        for (const TInvoiceActivityFigures& f : figures) {
+            details += Printed(f.Total);
+            hours += Printed(f.Hours);
         }
         EXPECT_EQ(details, net);
         EXPECT_EQ(Printed(invoice->TotalEuroHours()), net);
@@ -517,6 +532,52 @@ TEST_F(InvoiceTest, DetailsAndSummaryBillTheSameCents)
         EXPECT_EQ(hours, lineHours);
         EXPECT_EQ(Printed(invoice->TotalBilledHours()), hours);
     }
+}
+
+// An invoice stored with the exact hours on its lines (as every invoice made before hours were
+// rounded once per line) bills what it billed when it was made, read back and opened as Draft
+// and after it left Draft; a Paid invoice keeps its figures when its copies change.
+TEST_F(InvoiceTest, StoredInvoiceKeepsTheFiguresItWasMadeWith)
+{
+    for (const TZentavoInvoiceStatus status : {isDraft, isPaid}) {
+        SCOPED_TRACE(InvoiceStatusName(status).toStdString());
+        const QString number = InvoiceStatusName(status);
+        TZentavoInvoice* made = NewInvoice(number);
+        for (int i = 0; i < 100; ++i)
+            Bill(made, project, 20.0 / 60, "Work", 100);
+        made->ComputeInvoiceEntries(true);
+        // The line as it was stored then: 33 h 20 min exactly, billed 3,333.33.
+        TZentavoInvoiceItem* line = made->Items()->Items(0);
+        line->SetAmount(100 * (20.0 / 60));
+        made->SetStatus(status);
+        ASSERT_EQ(Printed(made->TotalExclVAT()), 333333);
+
+        auto node = TTreeFilerNode::Create();
+        invoices->WriteToFiler(node.get());
+        invoices->ReadFromFiler(node.get());
+        TZentavoInvoice* opened = invoices->GetInvoice(invoices->Count() - 1);
+        ASSERT_EQ(opened->Number(), number);
+        invoices->UpdateInvoiceItems(opened);
+        opened->ComputeInvoiceEntries(false);
+        opened->UpdateActivityPrices();
+        EXPECT_EQ(Printed(opened->TotalExclVAT()), 333333);
+        EXPECT_EQ(Printed(opened->TotalIncVAT()), 403333);
+        EXPECT_EQ(Printed(opened->Items()->Items(0)->BilledAmount()), 3333);
+        EXPECT_EQ(Printed(opened->TotalEuroHours()), 333333);
+        EXPECT_EQ(Printed(opened->TotalBilledHours()), 3333);
+        // Once it has left Draft, a change of its copies changes none of its figures.
+        if (status != isDraft) {
+            opened->Activities()->Items(0)->SetAmount(5);
+            opened->ComputeInvoiceEntries(false);
+            EXPECT_EQ(Printed(opened->TotalExclVAT()), 333333);
+            EXPECT_EQ(Printed(opened->TotalEuroHours()), 333333);
+        }
+    }
+    // A Draft whose activities change bills the time worked, rounded once.
+    TZentavoInvoice* draft = invoices->GetInvoice(0);
+    Bill(draft, project, 20.0 / 60, "Work", 100);
+    draft->ComputeInvoiceEntries(false);
+    EXPECT_EQ(Printed(draft->TotalExclVAT()), 336700);
 }
 
 TEST_F(InvoiceTest, ActivitiesFollowTheInvoice)

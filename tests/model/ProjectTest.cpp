@@ -293,12 +293,12 @@ TEST_F(Project, TotalsAndTheirTexts)
     // The root sums standard and budget entries of unarchived projects.
     EXPECT_EQ(root->GetTotalStr(ptlDefault), "1 hours 45 min (today)");
     root->SetShowPrices(true);
-    EXPECT_EQ(root->GetTotalStr(ptlDefault), "1 hours 45 min - %s€540.00 (today)");
+    EXPECT_EQ(root->GetTotalStr(ptlDefault), "1 hours 45 min - %s€ 540.00 (today)");
     EXPECT_EQ(root->GetTotalStr(ptlCompact), "1 hours 45 min (today)");
     root->SetReportPeriod(ptpNone);
-    EXPECT_EQ(root->GetTotalStr(ptlNone), "5 hours 45 min - %s€580.00");
+    EXPECT_EQ(root->GetTotalStr(ptlNone), "5 hours 45 min - %s€ 580.00");
     q->SetArchived(true);
-    EXPECT_EQ(root->GetTotalStr(ptlNone), "1 hours 45 min - %s€40.00");
+    EXPECT_EQ(root->GetTotalStr(ptlNone), "1 hours 45 min - %s€ 40.00");
 
     // A running entry counts up to now, and a change of an entry shows at once.
     p->SetActive(true);

@@ -132,8 +132,9 @@ TEST_F(CreateInvoiceTest, ComputeItemsPerKindAndCheckBox)
         QStringList Tasks;
         double Total;
     } cases[] = {
-        // The budget line counts only on a budget invoice; overspend subtracts it.
-        {ptikActivities, false, {"Budget", "Design", "Work"}, 80 + 210},
+        // An activities invoice leaves the budget out; overspend subtracts it; a budget
+        // invoice shows the other lines only with the check box (they bill nothing there).
+        {ptikActivities, false, {"Design", "Work"}, 80 + 210},
         {ptikBudget, false, {"Budget"}, 500},
         {ptikBudget, true, {"Budget", "Design", "Work"}, 500},
         {ptikOverspend, false, {"Budget", "Design", "Work"}, 80 + 210 - 500},
@@ -145,17 +146,20 @@ TEST_F(CreateInvoiceTest, ComputeItemsPerKindAndCheckBox)
         model.ComputeItems();
         QStringList tasks;
         for (const TZentavoInvoiceItem* item : model.InvoiceItems())
-            tasks << item->Task();
+            if (model.ShowsItem(*item))
+                tasks << item->Task();
         EXPECT_EQ(tasks, c.Tasks) << int(c.Kind);
-        EXPECT_NEAR(model.InvoiceItems().TotalExclVAT(), c.Total, 1e-6) << int(c.Kind) << c.Include;
+        EXPECT_NEAR(model.Preview().TotalExclVAT(), c.Total, 1e-6) << int(c.Kind) << c.Include;
     }
     model.SetKind(ptikActivities);
     model.ComputeItems();
-    const TZentavoInvoiceItem* work = model.InvoiceItems().GetItem(2);
+    const TZentavoInvoiceItem* work = model.InvoiceItems().GetItem(1);
     EXPECT_EQ(work->Description(), QStringLiteral("Web (Work)"));
     EXPECT_NEAR(work->Amount(), 3.5, 1e-6);
     EXPECT_DOUBLE_EQ(work->Price(), 60);
     EXPECT_EQ(work->ItemUnit(), QStringLiteral("hours"));
+    model.SetKind(ptikBudget);
+    model.ComputeItems();
     EXPECT_EQ(model.InvoiceItems().GetItem(0)->TaskType(), ttBudget);
 }
 
@@ -198,7 +202,7 @@ TEST_F(CreateInvoiceTest, OverspendInvoiceBillsOverspend)
         model.Activities().Add(a);
     model.SetKind(ptikOverspend);
     model.ComputeItems();
-    EXPECT_NEAR(model.InvoiceItems().TotalExclVAT(), 200, 1e-6);
+    EXPECT_NEAR(model.Preview().TotalExclVAT(), 200, 1e-6);
     TZentavoInvoice* invoice = model.Apply(QString(), nullptr);
     root->Invoices()->UpdateInvoiceItems(invoice);
     invoice->ComputeInvoiceEntries(true);
@@ -407,23 +411,39 @@ TEST_F(CreateInvoiceTest, CreateDialogRefusesUsedNumberAndStaysOpen)
 
 TEST_F(CreateInvoiceTest, CreateDialogAddsToChosenDraft)
 {
+    // D-1 bills 20 minutes of work at 60 with a line description of the user's.
     TZentavoInvoice* first = root->Invoices()->AddNew(QStringLiteral("D-1"));
+    Add(docs, EncodeDateTime(2024, 12, 9, 9, 0, 0, 0), 20.0 / 60, QStringLiteral("Work"), 60)->SetInvoiceNumber(QStringLiteral("D-1"));
+    root->Invoices()->UpdateInvoiceItems(first);
+    first->ComputeInvoiceEntries(true);
+    first->Items()->Items(0)->SetDescription(QStringLiteral("Writing"));
+    ASSERT_NEAR(first->TotalExclVAT(), 19.80, 1e-9);
     TZentavoInvoice* last = root->Invoices()->AddNew(QStringLiteral("D-2"));
     TFakeGridDialogs dialogs;
     TProjectInvoicesDialog dlg(root);
-    dlg.fActivities.Add(web->Activities()->Items(0));
+    TZentavoActivity* more = Add(docs, EncodeDateTime(2024, 12, 10, 9, 0, 0, 0), 20.0 / 60, QStringLiteral("Work"), 60);
+    dlg.fActivities.Add(more);
     dialogs.OnExecute = [&](QDialog&) {
         EXPECT_EQ(dlg.cbInvoices->count(), 2);
         EXPECT_EQ(dlg.cbInvoices->currentIndex(), 1);
         EXPECT_EQ(dlg.Edit1->text(), QStringLiteral("D-3"));
+        EXPECT_EQ(dlg.lblTotalExcl->text(), QStringLiteral("EUR 19.80"));
         dlg.rbAddToExistingInvoice->setChecked(true);
         dlg.cbInvoices->setCurrentIndex(0);
+        // The summary shows D-1 as OK leaves it: one line of 40 minutes, 0.67 h.
+        EXPECT_EQ(dlg.fgInvoiceItems->RowCount(), 2);
+        EXPECT_EQ(dlg.fgInvoiceItems->GetValueAsString(QStringLiteral("Description"), 1), QStringLiteral("Writing"));
+        EXPECT_NEAR(dlg.fgInvoiceItems->GetValueAsDouble(QStringLiteral("Amount"), 1), 0.67, 1e-9);
+        EXPECT_EQ(dlg.lblTotalExcl->text(), QStringLiteral("EUR 40.20"));
         return int(QDialog::Accepted);
     };
     ASSERT_TRUE(dlg.Execute());
     EXPECT_EQ(dlg.fInvoiceNumber, first->Number());
-    EXPECT_EQ(web->Activities()->Items(0)->InvoiceNumber(), QStringLiteral("D-1"));
+    EXPECT_EQ(more->InvoiceNumber(), QStringLiteral("D-1"));
     EXPECT_EQ(root->Invoices()->Count(), 2);
+    root->Invoices()->UpdateInvoiceItems(first);
+    first->ComputeInvoiceEntries(false);
+    EXPECT_NEAR(first->TotalExclVAT(), 40.20, 1e-9);
     (void)last;
 }
 

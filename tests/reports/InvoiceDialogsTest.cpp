@@ -139,14 +139,31 @@ TEST_F(InvoiceDialogsTest, AddActivitiesRowsTotalsAndStamping)
     EXPECT_FALSE(second.Execute(empty));
 }
 
-TEST_F(InvoiceDialogsTest, SelectionTotalsCountVAT)
+// The block shows what the checked activities add to the invoice as it bills them: joining a
+// line, their time is rounded once with the line's.
+TEST_F(InvoiceDialogsTest, SelectionTotalsAreWhatTheInvoiceGrowsBy)
 {
-    root->Tasks()->Add(QStringLiteral("Work"))->SetVAT(0);
     root->Tasks()->Add(QStringLiteral("Design"))->SetVAT(0.2);
-    const TTotals t = SelectionTotals({web->Activities()->Items(2), web->Activities()->Items(0)});
-    EXPECT_NEAR(t.ExclVAT, 80 + 90, 1e-6);
-    EXPECT_NEAR(t.VAT, 16, 1e-6);
-    EXPECT_NEAR(t.IncVAT(), 186, 1e-6);
+    TZentavoInvoice* inv = root->Invoices()->AddNew(QStringLiteral("I-3"));
+    const TDateTime day = EncodeDateTime(2024, 12, 9, 9, 0, 0, 0);
+    Add(docs, day, 20.0 / 60, QStringLiteral("Design"), 100)->SetInvoiceNumber(inv->Number());
+    root->Invoices()->UpdateInvoiceItems(inv);
+    inv->ComputeInvoiceEntries(true);
+    ASSERT_NEAR(inv->TotalExclVAT(), 33, 1e-9);
+    const double net = inv->TotalExclVAT(), vat = inv->TotalVAT();
+
+    // 20 min and 1 s more: the line bills 0.67 h, 34.00 more than the 0.33 h it billed.
+    const QList<TZentavoActivity*> checked{Add(docs, day + 0.1, 20.0 / 60, QStringLiteral("Design"), 100),
+                                           Add(docs, day + 0.2, 1.0 / 3600, QStringLiteral("Design"), 100)};
+    EXPECT_EQ(SelectionTotals(*inv, {}).ExclVAT, 0);
+    const TTotals t = SelectionTotals(*inv, checked);
+    EXPECT_NEAR(t.ExclVAT, 34, 1e-9);
+    EXPECT_NEAR(t.VAT, 6.8, 1e-9);
+    EXPECT_NEAR(t.IncVAT(), 40.8, 1e-9);
+    ASSERT_EQ(AddActivities(*inv, checked), 2);
+    inv->ComputeInvoiceEntries(false);
+    EXPECT_NEAR(inv->TotalExclVAT(), net + t.ExclVAT, 1e-9);
+    EXPECT_NEAR(inv->TotalVAT(), vat + t.VAT, 1e-9);
 }
 
 TEST_F(InvoiceDialogsTest, DuePeriodParsing)

@@ -6,10 +6,12 @@
 
 #include "platform/FontSubstitution.h"
 #include "platform/core/DateText.h"
+#include "model/FilerHelpers.h"
 #include "model/Invoices.h"
 #include "platform/core/FormatSettings.h"
 #include "platform/core/NumberText.h"
 #include "plugins/invoice/InvoiceLindra.h"
+#include "reports/invoices/CreateInvoiceRules.h"
 #include "reports/printing/InvoiceRenderData.h"
 #include "reports/printing/ZentavoPrintTemplates.h"
 #include "storage/TreeFiler.h"
@@ -920,4 +922,158 @@ TEST_F(InvoiceFiguresTest, PrintedLinesAddUpAndMultiplyInEveryLayout)
     }
 }
 
+// Invoices made through the create-invoice model: what "Add Invoice..." offers is what the
+// invoice, its render data and its document bill, line by line and in total. Each line bills its
+// exact time in hours to the hundredth times its price, rounded once; the details printed under
+// the lines add up to them in hours and amounts.
+TEST_F(InvoiceFiguresTest, CreateInvoiceOffersWhatTheDocumentBills)
+{
+    struct Work
+    {
+        const char* Task;
+        double Price, VAT;
+        int Count;
+        int Seconds;  // 0: 1 h to 5 h with minutes and seconds
+    };
+    struct Case
+    {
+        const char* What;
+        std::vector<Work> Works;
+        qint64 Net;  // cents; -1 when only the rules decide
+    };
+    const Case cases[] = {
+        // 33 h 20 min: 33.33 h, not 100 x 0.33 h.
+        {"100 calls of 20 min", {{"Calls", 100, 0.2, 100, 20 * 60}}, 333300},
+        // 40 h 10 min: 40.17 h x 75.125 = 3,017.77125.
+        {"30 of 1:20:20", {{"Consulting", 75.125, 0.2, 30, 4820}}, 301777},
+        {"one second", {{"Calls", 100, 0.2, 1, 1}}, 0},
+        {"three rates",
+         {{"Consulting", 75.125, 0.2, 32, 0}, {"Meet & Greet", 39.995, 0.05, 32, 0}, {"Travel", 62.333333, 0, 31, 0}},
+         -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        TZentavoProject* p = AddProject(QString::fromLatin1(c.What));
+        CreateInvoice::TCreateInvoiceModel model(root);
+        std::map<QString, double> worked;
+        int n = 0;
+        for (const Work& w : c.Works) {
+            const QString task = QString::fromLatin1(w.Task);
+            TZentavoTask* t = root->Tasks()->GetByName(task) ? root->Tasks()->GetByName(task) : root->Tasks()->Add(task);
+            t->SetPrice(w.Price);
+            t->SetVAT(w.VAT);
+            for (int k = 0; k < w.Count; ++k, ++n) {
+                const double hours = (w.Seconds ? w.Seconds : 3600 + n * 7919 % 14400) / 3600.0;
+                TZentavoActivity* a = AddEntry(p, clock - 40 + n * 0.3, hours, task, w.Price);
+                a->SetDescription(QStringLiteral("Work package"));
+                model.Activities().Add(a);
+                worked[task] += a->DurationHours();
+            }
+        }
+        model.ComputeItems();
+        // The dialog's lines: task, hours, price and amount, in cents and hundredths.
+        struct Line
+        {
+            QString Task;
+            qint64 Hours, Total;
+            double Price;
+            bool operator==(const Line&) const = default;
+        };
+        const auto lineOf = [](const TZentavoInvoiceItem& L) {
+            return Line{L.Task(), std::llround(L.BilledAmount() * 100), std::llround(L.Total() * 100), L.Price()};
+        };
+        std::vector<Line> offered;
+        for (const TZentavoInvoiceItem* item : model.InvoiceItems())
+            if (model.ShowsItem(*item))
+                offered.push_back(lineOf(*item));
+        ASSERT_EQ(offered.size(), c.Works.size());
+        for (const Line& l : offered) {
+            const double exact = worked[l.Task];
+            EXPECT_EQ(l.Hours, std::llround(exact * 100)) << l.Task.toStdString();
+            EXPECT_EQ(l.Total, std::llround(RoundMoney(RoundHours(exact) * l.Price) * 100)) << l.Task.toStdString();
+        }
+        const TInvoiceTotals totals = model.Preview().Totals();
+        const qint64 net = std::llround(totals.ExclVAT() * 100), vat = std::llround(totals.VAT() * 100);
+        if (c.Net >= 0)
+            EXPECT_EQ(net, c.Net);
+
+        // OK, and the invoices page shows the invoice.
+        TZentavoInvoice* invoice = model.Apply(QString(), nullptr);
+        root->Invoices()->UpdateInvoiceItems(invoice);
+        invoice->ComputeInvoiceEntries(false);
+        invoice->UpdateActivityPrices();
+        std::vector<Line> made;
+        for (const TZentavoInvoiceItem* item : *invoice->Items())
+            made.push_back(lineOf(*item));
+        EXPECT_EQ(made, offered);
+        EXPECT_EQ(std::llround(invoice->TotalExclVAT() * 100), net);
+        EXPECT_EQ(std::llround(invoice->TotalVAT() * 100), vat);
+        EXPECT_EQ(std::llround(invoice->TotalIncVAT() * 100), net + vat);
+
+        auto data = TTreeFilerNode::Create();
+        FillInvoiceRenderData(data.get(), invoice);
+        std::vector<Line> rendered;
+        for (const TTreeFilerNode* row : IndexedNodes(data.get(), QStringLiteral("Summary")))
+            rendered.push_back(Line{row->ReadString(QStringLiteral("Task"), QString()),
+                                    std::llround(row->ReadDouble(QStringLiteral("Hours"), -1) * 100),
+                                    std::llround(row->ReadDouble(QStringLiteral("Total"), -1) * 100),
+                                    row->ReadDouble(QStringLiteral("Price"), -1)});
+        EXPECT_EQ(rendered, offered);
+        EXPECT_EQ(std::llround(data->ReadDouble(QStringLiteral("TotalExclVAT"), -1) * 100), net);
+        EXPECT_EQ(std::llround(data->ReadDouble(QStringLiteral("TotalIncVAT"), -1) * 100), net + vat);
+        qint64 lineHours = 0;
+        for (const Line& l : offered)
+            lineHours += l.Hours;
+        EXPECT_EQ(std::llround(data->ReadDouble(QStringLiteral("TotalHours"), -1) * 100), lineHours);
+        EXPECT_EQ(std::llround(data->ReadDouble(QStringLiteral("TotalEuroHours"), -1) * 100), net);
+
+        // The document with its lines and its details: the summary rows are the dialog's, the
+        // details add up to them, the totals are the dialog's.
+        qint64 summaryRow = 0, detailHours = 0, detailAmounts = 0, printedHours = -1, printedDetails = -1;
+        qint64 printedNet = -1, printedGross = -1;
+        for (const auto& page : Render(invoice, 2)) {
+            bool details = false;
+            for (const auto& [y, line] : PrintedLines(page->Engine().Texts)) {
+                const QString label = line.front()->Text;
+                if (label.startsWith(QStringLiteral("DETAILS ")))
+                    details = true;
+                std::vector<double> figures;
+                bool rate = false;
+                for (const TRecordedText* t : line) {
+                    double v = 0;
+                    if (t->Text.endsWith(QLatin1Char('%')))
+                        rate = true;
+                    else if (PrintedNumber(t->Text, v))
+                        figures.push_back(v);
+                }
+                if (label == QStringLiteral("Total excl VAT: "))
+                    printedNet = std::llround(figures.at(0) * 100);
+                else if (label == QStringLiteral("Total incl VAT: "))
+                    printedGross = std::llround(figures.at(0) * 100);
+                else if (rate && figures.size() == 3 && details) {
+                    detailHours += std::llround(figures[0] * 100);
+                    detailAmounts += std::llround(figures[2] * 100);
+                } else if (rate && figures.size() == 3) {
+                    ASSERT_LT(size_t(summaryRow), offered.size());
+                    const Line& l = offered[size_t(summaryRow++)];
+                    EXPECT_EQ(std::llround(figures[0] * 100), l.Hours) << label.toStdString();
+                    EXPECT_NEAR(figures[1], l.Price, 1e-9) << label.toStdString();
+                    EXPECT_EQ(std::llround(figures[2] * 100), l.Total) << label.toStdString();
+                } else if (details && figures.size() == 2) {
+                    printedHours = std::llround(figures[0] * 100);
+                    printedDetails = std::llround(figures[1] * 100);
+                }
+            }
+        }
+        EXPECT_EQ(summaryRow, qint64(offered.size()));
+        EXPECT_EQ(printedNet, net);
+        EXPECT_EQ(printedGross, net + vat);
+        EXPECT_EQ(detailHours, lineHours);
+        EXPECT_EQ(printedHours, lineHours);
+        EXPECT_EQ(detailAmounts, net);
+        EXPECT_EQ(printedDetails, net);
+    }
+}
+
 }  // namespace
+
