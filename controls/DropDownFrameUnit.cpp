@@ -557,8 +557,9 @@ void TDropDownFrame::KeepAbove(QWidget* Dialog)
         if (const QScreen* screen = fHostControl->window()->screen())
         {
             const QRect area = screen->availableGeometry();
-            placed.moveLeft(std::clamp(placed.left(), area.left(), std::max(area.left(), area.right() - placed.width() + 1)));
-            placed.moveTop(std::clamp(placed.top(), area.top(), std::max(area.top(), area.bottom() - placed.height() + 1)));
+            const int right = std::max(area.left(), area.right() + 1 - placed.width());
+            const int bottom = std::max(area.top(), area.bottom() + 1 - placed.height());
+            placed.moveTopLeft({std::clamp(placed.left(), area.left(), right), std::clamp(placed.top(), area.top(), bottom)});
         }
         // Placed now, before the dialog's own show handling would centre it on the panel.
         Dialog->move(placed.topLeft());
