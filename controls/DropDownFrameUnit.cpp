@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -545,6 +546,24 @@ void TDropDownFrame::KeepAbove(QWidget* Dialog)
     for (const TKeptDialog& k : fKeptDialogs)
         if (k.Dialog == Dialog)
             return;
+    // A dialog of the panel's frame centres on the panel, beside the control it hangs under:
+    // it belongs centred on the window the panel was opened from. One placed on purpose stays.
+    QWidget* parent = Dialog->parentWidget();
+    if (fHostControl && parent && parent->window() == this && !Dialog->testAttribute(Qt::WA_Moved))
+    {
+        const QRect owner = fHostControl->window()->frameGeometry();
+        QRect placed(QPoint(), Dialog->frameGeometry().size());
+        placed.moveCenter(owner.center());
+        if (const QScreen* screen = fHostControl->window()->screen())
+        {
+            const QRect area = screen->availableGeometry();
+            const int right = std::max(area.left(), area.right() + 1 - placed.width());
+            const int bottom = std::max(area.top(), area.bottom() + 1 - placed.height());
+            placed.moveTopLeft({std::clamp(placed.left(), area.left(), right), std::clamp(placed.top(), area.top(), bottom)});
+        }
+        // Placed now, before the dialog's own show handling would centre it on the panel.
+        Dialog->move(placed.topLeft());
+    }
     // Before the window system maps it: a transient child of the panel in the panel's layer.
     fKeptDialogs.append({Dialog, window->transientParent(), window->flags().testFlag(Qt::WindowStaysOnTopHint)});
     if (window->transientParent() != windowHandle())

@@ -516,7 +516,7 @@ void TFloatGrid::TypeIntoCell(int ACol, int ARow, QKeyEvent* e)
 
 void TFloatGrid::mousePressEvent(QMouseEvent* e)
 {
-    if (e->button() == Qt::LeftButton)
+    if (e->button() == Qt::LeftButton || e->button() == Qt::RightButton)
     {
         // The refusal has been read once the user goes on; it must not hide the cells below.
         if (fRefusalHint)
@@ -524,6 +524,9 @@ void TFloatGrid::mousePressEvent(QMouseEvent* e)
         // A click commits a pending edit.
         if (!EditorMode())
             CommitEditedCell();
+    }
+    if (e->button() == Qt::LeftButton)
+    {
         const QPoint p = e->position().toPoint();
         fMouseDownCell = MouseCoord(p.x(), p.y());
     }

@@ -1,5 +1,7 @@
 #include "grid/GridDialogs.h"
 
+#include "platform/BrowseURL.h"
+
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -29,6 +31,8 @@ QMessageBox::StandardButton Ask(QWidget* Parent, QMessageBox::Icon Icon, const Q
 {
     QMessageBox box(Icon, QString(), Lines(Text), Buttons, Parent);
     box.setTextFormat(Qt::PlainText);
+    // A name, a file or an address in the text can be copied from it.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     box.setDefaultButton(Default);
     box.exec();
     const auto answer = box.standardButton(box.clickedButton());
@@ -37,6 +41,18 @@ QMessageBox::StandardButton Ask(QWidget* Parent, QMessageBox::Icon Icon, const Q
 }
 
 }  // namespace
+
+bool BrowseURLOrTell(QWidget* Parent, const QString& URL, bool NewWindow, const QString& Login)
+{
+    if (BrowseURLWithLogin(URL, Login, NewWindow))
+        return true;
+    QString address = URL.trimmed();
+    // Exported files are handed over in double quotes.
+    if (address.size() >= 2 && address.startsWith(QLatin1Char('"')) && address.endsWith(QLatin1Char('"')))
+        address = address.mid(1, address.size() - 2);
+    GridDialogs().ShowWarning(Parent, QStringLiteral("No web browser could open this address:\r\n\r\n") + address);
+    return false;
+}
 
 TGridDialogs& GridDialogs()
 {

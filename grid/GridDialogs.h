@@ -43,6 +43,11 @@ public:
     virtual int Execute(QDialog& Dialog);
 };
 
+// Opens an address, or a local file, in the web browser (a login goes along where the browser
+// takes one). When no browser could open it, says so with the address, which the user can then
+// copy; the login is never shown. True when a browser took it.
+bool BrowseURLOrTell(QWidget* Parent, const QString& URL, bool NewWindow, const QString& Login = QString());
+
 // The installed dialogs (the interactive ones unless replaced).
 TGridDialogs& GridDialogs();
 // Installs Dialogs (not owned; nullptr restores the interactive ones) and answers the previous.

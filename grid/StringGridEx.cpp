@@ -1148,6 +1148,18 @@ int TStringGridEx::SizingIndex(const QPoint& p, bool& isCol) const
 
 void TStringGridEx::mousePressEvent(QMouseEvent* e)
 {
+    if (e->button() == Qt::RightButton)
+    {
+        // The menu that follows acts on the cell pointed at; inside the selection it acts on all.
+        const QPoint pos = e->position().toPoint();
+        const TGridCoord cell = MouseCoord(pos.x(), pos.y());
+        if (cell.X >= fFixedCols && cell.Y >= fFixedRows && !Selection().Contains(cell.X, cell.Y))
+        {
+            if (!hasFocus() && !(fInplaceEdit && fInplaceEdit->hasFocus()))
+                setFocus(Qt::MouseFocusReason);
+            MoveCurrent(cell.X, cell.Y, true, true);
+        }
+    }
     if (e->button() != Qt::LeftButton)
     {
         QAbstractScrollArea::mousePressEvent(e);
@@ -1191,6 +1203,18 @@ void TStringGridEx::mouseMoveEvent(QMouseEvent* e)
     case gsRowSizing:
         SetRowHeights(fSizingIndex, std::max(0, fSizingOrigSize + pos.y() - fSizingStart));
         return;
+    case gsFixedPress:
+    case gsRowHeadSelecting:
+        if ((e->buttons() & Qt::LeftButton) && IsRowHead(fPressedCell))
+        {
+            const TGridCoord cell = MouseCoord(pos.x(), pos.y());
+            if (cell.Y >= fFixedRows && (fGridState == gsRowHeadSelecting || cell.Y != fPressedCell.Y))
+            {
+                fGridState = gsRowHeadSelecting;
+                SelectRowsFromHead(cell.Y);
+            }
+        }
+        return;
     case gsSelecting:
         if ((e->buttons() & Qt::LeftButton) && fOptions.Contains(goRangeSelect))
         {
@@ -1232,6 +1256,11 @@ void TStringGridEx::mouseReleaseEvent(QMouseEvent* e)
     }
     if (state == gsRowSizing)
         return;
+    if (state == gsRowHeadSelecting)
+    {
+        fPressedCell = {-1, -1};
+        return;
+    }
     if (state == gsFixedPress)
     {
         const TGridCoord cell = MouseCoord(pos.x(), pos.y());
@@ -1243,6 +1272,30 @@ void TStringGridEx::mouseReleaseEvent(QMouseEvent* e)
         return;
     }
     QAbstractScrollArea::mouseReleaseEvent(e);
+}
+
+bool TStringGridEx::IsRowHead(const TGridCoord& Cell) const
+{
+    // Only a grid whose row heads select their rows (it reports clicks on them) drags over them.
+    return fOptions.Contains(goFixedRowClick) && fOptions.Contains(goRangeSelect) && Cell.X >= 0 &&
+           Cell.X < fFixedCols && Cell.Y >= fFixedRows && fFixedCols < fColCount;
+}
+
+void TStringGridEx::SelectRowsFromHead(int ToRow)
+{
+    if (EditorMode())
+        HideEditor();
+    const TGridRect old = Selection();
+    // Whole rows from the pressed head to the one under the pointer, as a click on a head selects one.
+    fAnchor = {fColCount - 1, fPressedCell.Y};
+    fCurrent = {fFixedCols, ToRow};
+    ClampInView(std::max(fFixedCols, fTopLeft.X), ToRow);
+    if (!(old == Selection()))
+    {
+        viewport()->update();
+        SelectionMoved(old);
+    }
+    UpdateEditorGeometry();
 }
 
 void TStringGridEx::mouseDoubleClickEvent(QMouseEvent* e)

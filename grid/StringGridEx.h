@@ -248,6 +248,9 @@ private:
     void UpdateEditorGeometry();
     void ResizeCells(int cols, int rows);
     int SizingIndex(const QPoint& p, bool& isCol) const;
+    bool IsRowHead(const TGridCoord& Cell) const;
+    // Selects whole rows from the pressed row head to ToRow.
+    void SelectRowsFromHead(int ToRow);
 
     std::vector<TRowCells> fCells;  // [row][col]
     std::vector<int> fColWidths;
@@ -275,7 +278,7 @@ private:
     QPointer<TInplaceEdit> fInplaceEdit;
     bool fEditorMode = false;
     // mouse state
-    enum TGridState { gsNormal, gsSelecting, gsColSizing, gsRowSizing, gsFixedPress };
+    enum TGridState { gsNormal, gsSelecting, gsColSizing, gsRowSizing, gsFixedPress, gsRowHeadSelecting };
     TGridState fGridState = gsNormal;
     int fSizingIndex = -1;
     int fSizingStart = 0;

@@ -15,6 +15,7 @@ enum TZentavoChangeSubject : int {
     csClient,
     csListItem,  // a task, status, invoice or report set-up
     csSettings,  // options of the root object
+    csLayout,    // how the screens are laid out (column widths): kept in the data file, shown by no view
 };
 
 enum TZentavoChangeAction : int {
@@ -35,6 +36,8 @@ struct TZentavoModelChange
 
     // Whether a view holding objects of the model must let go of them now.
     bool Frees() const { return Action == caRemoving || Action == caReplacing; }
+    // Nothing a view shows changed; only the data file has something new to keep.
+    bool LayoutOnly() const { return Subject == csLayout; }
 };
 
 using TZentavoChangeHandler = std::function<void(const TZentavoModelChange&)>;

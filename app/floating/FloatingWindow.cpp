@@ -959,7 +959,7 @@ TDesktopAlertFloatingWindow::~TDesktopAlertFloatingWindow()
 void TDesktopAlertFloatingWindow::ModelChange(const TZentavoModelChange& Change)
 {
     TProjectButtons* buttons = fAlert->Projects();
-    if (!buttons)
+    if (!buttons || Change.LayoutOnly())
         return;
     if (Change.Frees())
     {

@@ -64,7 +64,8 @@ THourTable::THourTable(TZentavo* Root, QWidget* Parent) : QWidget(Parent), fRoot
     pgHourTable->SetFixedCols(1);
     pgHourTable->SetFixedRows(1);
     pgHourTable->SetMayAddDelRows(false);
-    pgHourTable->SetOptions(pgHourTable->Options() + TGridOptions{goFixedColClick, goFixedRowClick});
+    // Heads select their column or row; a header border sizes its column.
+    pgHourTable->SetOptions(pgHourTable->Options() + TGridOptions{goFixedColClick, goFixedRowClick, goColSizing});
     // A bar with nothing to scroll stays in place, disabled, so the columns never jump.
     pgHourTable->SetDisableInactiveScrollbars(true);
     layout->addWidget(pgHourTable, 1);
@@ -176,6 +177,7 @@ void THourTable::ModelChanged(const TZentavoModelChange& Change)
         if (replaced)
             fReplacedProjectName = fProject->Name();
         fProject = nullptr;
+        fRowsOf = nullptr;
     }
 }
 
@@ -367,6 +369,7 @@ void THourTable::SetSelectedProject(TZentavoProject* Project)
         FillHourTable(Project, nullptr);
     else {
         pgHourTableList.clear();
+        fRowsOf = nullptr;
         InitializeHourTable(nullptr);
         pgHourTable->SetRowCount(1);
         fTotals = {};
@@ -533,8 +536,15 @@ void THourTable::FillHourTable(TZentavoProject* Project, TZentavoActivity* Selec
         throw Exception(QStringLiteral("Must assign project"));
     bool keepHash = false;
     quint32 hash = 0;
-    // A refill of the rows on screen keeps the current row where it was on screen.
+    // A refill of the rows on screen keeps the current row where it was on screen; when that
+    // row's activity left the table (closed, moved), the rows stay where they were.
     int screenOffset = -1;
+    int keptTop = -1;
+    int keptRow = -1;
+    if (pgHourTable->Row() > 0 && Project == fRowsOf && pgHourTable->RowCount() > 1) {
+        keptTop = pgHourTable->TopRow();
+        keptRow = pgHourTable->Selection().Top;
+    }
     if (pgHourTable->Row() > 0 && Project == fProject) {
         if (TZentavoActivity* current = RowActivity(pgHourTable->Row())) {
             hash = current->IDHash();
@@ -592,12 +602,18 @@ void THourTable::FillHourTable(TZentavoProject* Project, TZentavoActivity* Selec
     const int lastTop = std::max(1, rows - pgHourTable->VisibleRowCount());
     if (screenOffset >= 0 && selectRow > 0 && selectRow < rows)
         pgHourTable->SetTopRow(std::clamp(selectRow - screenOffset, 1, lastTop));
-    else if (rows > 2)
+    else if (keptTop > 0 && rows > 1) {
+        pgHourTable->SetTopRow(std::clamp(keptTop, 1, lastTop));
+        // The row that took the place of the selection's first row.
+        if (selectRow < 0 || selectRow >= rows)
+            selectRow = std::clamp(keptRow, 1, rows - 1);
+    } else if (rows > 2)
         pgHourTable->SetTopRow(lastTop);
     if (selectRow < 0 || selectRow >= rows)
         selectRow = rows - 1;
     if (selectRow >= 1)
         pgHourTable->FocusCell(std::max(1, pgHourTable->Col()), selectRow);
+    fRowsOf = Project;
     fFilling = false;
 
     ShowProjectTime(FormatDuration(false, false, fTotals.TotalHours));
@@ -1005,8 +1021,11 @@ void THourTable::HourTableModify(TGridModifyOption Option, bool& DefaultAction)
 void THourTable::HourTableColumnSized(int Index)
 {
     const QString name = ColumnName(Index);
-    if (!name.isEmpty() && name != kDescription)
+    if (!name.isEmpty() && name != kDescription) {
         ColumnWidths.SetByName(name, pgHourTable->ColWidths(Index));
+        // The widths are kept in the data file: the save that follows a change writes them.
+        NotifyModelChange(csLayout, caChanged, &ColumnWidths);
+    }
     LayoutColumns();
 }
 

@@ -176,6 +176,8 @@ private:
     QList<QPointer<QWidget>> fHiddenBar;
     TZentavo* fRoot;
     TZentavoProject* fProject = nullptr;
+    // The project the rows were last filled for (compared only, never read through).
+    const TZentavoProject* fRowsOf = nullptr;
     std::vector<TZentavoActivity*> pgHourTableList;
     int idxEndDate = -1, idxEndTime = -1, idxDuration = -1;
     TGridStrings fTaskList;

@@ -20,7 +20,7 @@
 #include "controls/QuickHelpBalloon.h"
 #include "controls/QuickHelpIntro.h"
 #include "app/services/ProductLinks.h"
-#include "platform/BrowseURL.h"
+#include "grid/GridDialogs.h"
 #include "platform/core/CountingTimer.h"
 #include "controls/paint/DPIScaling.h"
 #include "grid/GridDateTime.h"
@@ -87,6 +87,19 @@ constexpr TColor SelectedCaptionColour = 0x0000FFFF;  // yellow
 constexpr int TrayAnimationMs = 500;
 
 const QString FontAwesome = QStringLiteral("FontAwesome");
+
+// The screens' available areas (without panels), the primary first.
+QList<QRect> AvailableScreens()
+{
+    QList<QRect> screens;
+    QScreen* primary = QGuiApplication::primaryScreen();
+    if (primary)
+        screens << primary->availableGeometry();
+    for (QScreen* s : QGuiApplication::screens())
+        if (s != primary)
+            screens << s->availableGeometry();
+    return screens;
+}
 
 QPushButton* HeaderButton(QWidget* Parent, const QString& Text, bool Glyph)
 {
@@ -186,7 +199,7 @@ void TZentavoHeader::resizeEvent(QResizeEvent* Event)
 void TZentavoHeader::mousePressEvent(QMouseEvent* Event)
 {
     if (Event->button() == Qt::LeftButton && fForm->LogoRect().contains(Event->position().toPoint()))
-        BrowseURL(ProductWebSite(), false);
+        BrowseURLOrTell(this, ProductWebSite(), false);
     QWidget::mousePressEvent(Event);
 }
 
@@ -363,7 +376,7 @@ void TZentavoMainForm::CreateHeader()
     });
     connect(btnWebView, &TVqTransparentButton::clicked, this, [this] { btnWebViewClick(); });
     connect(btnBugReport, &TVqTransparentButton::clicked, this,
-            [] { BrowseURL(ProductBugReportPage(), true); });
+            [this] { BrowseURLOrTell(this, ProductBugReportPage(), true); });
 
     // The update bar, hidden until an update is announced.
     pnlUpdate = new QWidget(central);
@@ -938,12 +951,9 @@ void TZentavoMainForm::ShowAndSelect()
         showNormal();
     show();
     ForceForegroundWindow(windowHandle());
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-    {
-        const QRect fitted = FitToDesktop(geometry(), screen->availableVirtualGeometry());
-        if (fitted != geometry())
-            setGeometry(fitted);
-    }
+    const QRect frame = frameGeometry();
+    if (FitToDesktop(frame, AvailableScreens()) != frame)
+        PlaceFrame(frame);
 }
 
 void TZentavoMainForm::ShowAndSelectProject(TZentavoProject* Project)
@@ -1133,6 +1143,23 @@ void TZentavoMainForm::AttachIDStore()
     GetZentavo()->SetIDStore(IDReservation::FileStore([file] { return file; }));
 }
 
+QMargins TZentavoMainForm::FrameMargins() const
+{
+    const QRect frame = frameGeometry();
+    const QRect client = geometry();
+    return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                    frame.bottom() - client.bottom());
+}
+
+void TZentavoMainForm::PlaceFrame(const QRect& Frame)
+{
+    const QRect placed = FitToDesktop(Frame, AvailableScreens());
+    resize(placed.size().shrunkBy(FrameMargins()));
+    // A move places the frame; a geometry would place the client area and leave the title bar
+    // above the screen where the client area starts at its top.
+    move(placed.topLeft());
+}
+
 TDataFileUIValues TZentavoMainForm::UIValues() const
 {
     TDesktopAlertFloatingWindow* fFloating = FloatingWindow();
@@ -1142,6 +1169,10 @@ TDataFileUIValues TZentavoMainForm::UIValues() const
     v.Left = g.left();
     v.Width = g.width();
     v.Height = g.height();
+    // The frame's position, as the window manager places it, and the client area's size.
+    const QMargins m = FrameMargins();
+    v.Top -= m.top();
+    v.Left -= m.left();
     v.Debug = DebugVisible();
     v.ColumnWidths = fColumnWidths;
     if (fHourTable)
@@ -1162,19 +1193,18 @@ void TZentavoMainForm::ApplyUIValues(const TDataFileUIValues& Values, bool Loade
 {
     if (Loaded)
     {
-        QRect r(Values.Left, Values.Top, Values.Width, Values.Height);
-        if (r.width() <= 0 || r.height() <= 0)
-            r.setSize(size());
-        if (QScreen* screen = QGuiApplication::primaryScreen())
-            r = FitToDesktop(r, screen->availableVirtualGeometry());
-        setGeometry(r.adjusted(0, 0, 0, 0));
+        QSize client(Values.Width, Values.Height);
+        if (client.width() <= 0 || client.height() <= 0)
+            client = size();
+        PlaceFrame(QRect(QPoint(Values.Left, Values.Top), client.grownBy(FrameMargins())));
         SetDebugVisible(Values.Debug);
     }
-    else if (QScreen* screen = QGuiApplication::primaryScreen())
+    else if (const QList<QRect> screens = AvailableScreens(); !screens.isEmpty())
     {
-        QRect r = geometry();
-        r.moveCenter(screen->availableGeometry().center());
-        setGeometry(r);
+        // A first start: centred on the primary screen.
+        QRect frame(QPoint(), size().grownBy(FrameMargins()));
+        frame.moveCenter(screens.first().center());
+        PlaceFrame(frame);
     }
     fColumnWidths = Values.ColumnWidths;
     if (fHourTable)

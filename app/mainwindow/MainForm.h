@@ -391,6 +391,10 @@ private:
     void AttachIDStore();
     TDataFileUIValues UIValues() const;
     void ApplyUIValues(const TDataFileUIValues& Values, bool Loaded);
+    // The window manager's frame around the client area; none until the window was framed.
+    QMargins FrameMargins() const;
+    // Puts the frame (title bar included) at Frame, fitted onto the screens.
+    void PlaceFrame(const QRect& Frame);
     void SaveKey();
     void SaveDone(bool Ok);
     // A save failed where the last one did not: told at once, without waiting for anyone.

@@ -3,16 +3,35 @@
 #include "platform/core/DateText.h"
 #include "platform/core/Format.h"
 
+#include <QRegion>
+
 #include <algorithm>
 
-QRect FitToDesktop(const QRect& Window, const QRect& Desktop)
+QRect FitToDesktop(const QRect& Frame, const QList<QRect>& Screens)
 {
-    if (Desktop.contains(Window.center()))
-        return Window;
-    const int width = std::clamp(Window.width(), 0, Desktop.width());
-    const int height = std::clamp(Window.height(), 0, Desktop.height());
-    const int left = std::clamp(Window.left(), Desktop.left(), Desktop.left() + Desktop.width() - width);
-    const int top = std::clamp(Window.top(), Desktop.top(), Desktop.top() + Desktop.height() - height);
+    if (Screens.isEmpty())
+        return Frame;
+    QRegion desktop;
+    for (const QRect& s : Screens)
+        desktop += s;
+    if (!Frame.isEmpty() && QRegion(Frame).subtracted(desktop).isEmpty())
+        return Frame;
+    QRect screen = Screens.first();
+    qint64 best = 0;
+    for (const QRect& s : Screens)
+    {
+        const QRect common = s.intersected(Frame);
+        const qint64 area = common.isEmpty() ? 0 : qint64(common.width()) * common.height();
+        if (area > best)
+        {
+            best = area;
+            screen = s;
+        }
+    }
+    const int width = std::clamp(Frame.width(), 0, screen.width());
+    const int height = std::clamp(Frame.height(), 0, screen.height());
+    const int left = std::clamp(Frame.left(), screen.left(), screen.left() + screen.width() - width);
+    const int top = std::clamp(Frame.top(), screen.top(), screen.top() + screen.height() - height);
     return QRect(left, top, width, height);
 }
 

@@ -2,14 +2,16 @@
 
 #include "platform/core/Types.h"
 
+#include <QList>
 #include <QRect>
 #include <QString>
 #include <QStringList>
 
-
-// Moves a window rectangle onto the desktop when its centre lies outside it; otherwise the
-// rectangle is returned as it is.
-QRect FitToDesktop(const QRect& Window, const QRect& Desktop);
+// Where a window's frame (title bar included) goes. A frame that lies on the screens stays
+// where it is; one that does not (its monitor gone, its title bar above a screen, a side past an
+// edge) moves onto the screen it overlaps most, or onto the first screen when it overlaps none,
+// and shrinks to fit that screen. Screens are their available areas, the primary first.
+QRect FitToDesktop(const QRect& Frame, const QList<QRect>& Screens);
 
 // The lines of the debug panel: past 1000 lines the first 501 go before a line is added; a
 // text beginning with "_" continues the last line; any other text becomes a new line stamped

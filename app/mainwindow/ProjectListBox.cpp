@@ -56,6 +56,8 @@ TZentavoListBox::~TZentavoListBox() = default;
 
 void TZentavoListBox::ModelChange(const TZentavoModelChange& Change)
 {
+    if (Change.LayoutOnly())
+        return;
     const bool whole = Change.Subject == csRoot || (Change.Action == caReplacing && !Change.Project);
     const bool projectGoes = Change.Subject == csProject && Change.Action == caRemoving;
     if (Change.Frees() && (whole || projectGoes))
@@ -190,6 +192,7 @@ void TZentavoListBox::FillProjects(TZentavoProject* SelectProject)
     const int top = fTopIndex;
     const int itemIndex = fItemIndex;
     TZentavoProject* before = Selected();
+    const bool reveal = SelectProject != nullptr;
     if (!SelectProject)
         SelectProject = before;
     if (!SelectProject && !fDroppedSelection.isEmpty())
@@ -200,7 +203,7 @@ void TZentavoListBox::FillProjects(TZentavoProject* SelectProject)
                 break;
             }
     fDroppedSelection.clear();
-    fSelected = fContent.Fill(fRoot, *fFilter, fSearchStringEx, fGrouping, SelectProject);
+    fSelected = fContent.Fill(fRoot, *fFilter, fSearchStringEx, fGrouping, SelectProject, reveal);
     fItemIndex = fContent.IndexOfProject(fSelected);
     if (fItemIndex < 0 && itemIndex < Count())
         fItemIndex = itemIndex;
@@ -210,6 +213,12 @@ void TZentavoListBox::FillProjects(TZentavoProject* SelectProject)
         fPlayButtonIndex = -1;
     fTopIndex = top < Count() ? top : 0;
     UpdateScrollRange();
+    if (reveal && fSelected == SelectProject && fItemIndex >= 0)
+    {
+        const QRect r = ItemRect(fItemIndex);
+        if (fItemIndex < fTopIndex || r.isEmpty() || r.bottom() >= viewport()->height())
+            SetTopIndex(fItemIndex);
+    }
     viewport()->update();
     if (fSelected != before && OnChanged)
         OnChanged(this);

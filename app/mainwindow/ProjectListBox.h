@@ -32,7 +32,8 @@ public:
     explicit TZentavoListBox(TZentavo* Root, QWidget* Parent = nullptr);
     ~TZentavoListBox() override;
 
-    // Rebuilds the rows; SelectProject null keeps the current selection.
+    // Rebuilds the rows; SelectProject null keeps the current selection. A project asked for is
+    // shown: its closed group opens and its row comes into view.
     void FillProjects(TZentavoProject* SelectProject);
 
     // The selected project; never one that has left the root's list.

@@ -358,7 +358,7 @@ void TZentavoListBoxContent::RegroupHeaders(const QStringList& Keys, TZentavoLis
 
 TZentavoProject* TZentavoListBoxContent::Fill(TZentavo* Root, const TZentavoListBoxFilter& Filter,
                                               const QString& SearchStringEx, TZentavoListBoxGrouping Grouping,
-                                              TZentavoProject* SelectProject)
+                                              TZentavoProject* SelectProject, bool Reveal)
 {
     TZentavoProjectBaseList kept;
     const TProjectFilterTest test(Filter, SearchStringEx, Now());
@@ -383,7 +383,13 @@ TZentavoProject* TZentavoListBoxContent::Fill(TZentavo* Root, const TZentavoList
             fArchiveIndex = h->Index;
         fItems.push_back({h, nullptr, h->Caption});
         if (!h->Open && !searching)
-            continue;
+        {
+            const bool holdsSelect = Reveal && SelectProject && h->Match(SelectProject, Grouping) &&
+                                     std::find(projects.begin(), projects.end(), SelectProject) != projects.end();
+            if (!holdsSelect)
+                continue;
+            h->Open = true;
+        }
         for (size_t i = 0; i < projects.size(); ++i)
         {
             TZentavoProject* p = projects[i];

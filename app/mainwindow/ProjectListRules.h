@@ -171,9 +171,10 @@ public:
 
     // Filters and sorts the root's projects, regroups the headers (kept across fills by their
     // key) and lays out the rows. Returns the project to select: SelectProject when it is shown,
-    // else the first shown project, else none.
+    // else the first shown project, else none. With Reveal a closed header over SelectProject
+    // opens, so that the project asked for is shown.
     TZentavoProject* Fill(TZentavo* Root, const TZentavoListBoxFilter& Filter, const QString& SearchStringEx,
-                          TZentavoListBoxGrouping Grouping, TZentavoProject* SelectProject);
+                          TZentavoListBoxGrouping Grouping, TZentavoProject* SelectProject, bool Reveal = false);
 
     const std::vector<TZentavoListBoxItem>& Items() const { return fItems; }
     int Count() const { return int(fItems.size()); }

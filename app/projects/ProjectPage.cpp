@@ -14,7 +14,6 @@
 #include "reports/clients/ZentavoClientDialogUnit.h"
 #include "model/Zentavo.h"
 #include "platform/Colors.h"
-#include "platform/BrowseURL.h"
 #include "platform/core/Format.h"
 
 #include <QAction>
@@ -165,7 +164,8 @@ void TProjectPage::Build(QWidget* Navigation, QWidget* ProjectPage)
         lblWebSite->setText(QStringLiteral("<a href=\"%1\">www.zentavo.com</a>").arg(ProductWebSite()));
         lblWebSite->setTextFormat(Qt::RichText);
         lblWebSite->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-        connect(lblWebSite, &QLabel::linkActivated, this, [] { BrowseURL(ProductWebSite(), false); });
+        connect(lblWebSite, &QLabel::linkActivated, this,
+                [this] { BrowseURLOrTell(lblWebSite->window(), ProductWebSite(), false); });
         btnActions = new QToolButton(table);
         btnActions->setObjectName(QStringLiteral("btnActions"));
         btnActions->setText(QStringLiteral("Actions"));

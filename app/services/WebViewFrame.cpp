@@ -1,7 +1,7 @@
 #include "app/services/WebViewFrame.h"
 
 #include "controls/paint/DPIScaling.h"
-#include "platform/BrowseURL.h"
+#include "grid/GridDialogs.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -99,7 +99,7 @@ bool TWebViewFrame::Browse(const QString& URL, bool)
     // Ctrl or not, the page opens in the browser; a login goes along where the browser takes one.
     QString url, login;
     SplitWebLogin(URL, url, login);
-    return BrowseURLWithLogin(url, login, false);
+    return BrowseURLOrTell(this, url, false, login);
 }
 
 void TWebViewFrame::LinkClicked(QPushButton* Button)

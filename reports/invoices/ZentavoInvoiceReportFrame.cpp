@@ -10,7 +10,6 @@
 #include "model/Clients.h"
 #include "model/Zentavo.h"
 #include "model/ZentavoFolders.h"
-#include "platform/BrowseURL.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/CountingTimer.h"
 #include "platform/core/Exception.h"
@@ -215,7 +214,7 @@ TInvoiceReportFrame::TInvoiceReportFrame(QWidget* Parent) : QFrame(Parent)
 
     // Rebuilds 200 ms after the last change: 50 ms ticks, acting at the fourth.
     tmUpdate = new TCountingTimer(50, 4, [this] { tmUpdateTimer(); }, this);
-    OnOpenFile = [](const QString& FileName) { return BrowseURL(FileName, false); };
+    OnOpenFile = [this](const QString& FileName) { return BrowseURLOrTell(this, FileName, false); };
 }
 
 TInvoiceReportFrame::~TInvoiceReportFrame() = default;

@@ -737,7 +737,7 @@ void TZTAVInvoicesFrame::FillInvoiceList()
 
 void TZTAVInvoicesFrame::ModelChange(const TZentavoModelChange& Change)
 {
-    if (!lbInvoices)
+    if (!lbInvoices || Change.LayoutOnly())
         return;
     if (Change.Frees())
     {

@@ -12,7 +12,6 @@
 #include "model/Projects.h"
 #include "model/Zentavo.h"
 #include "model/ZentavoFolders.h"
-#include "platform/BrowseURL.h"
 #include "platform/core/CountingTimer.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
@@ -641,7 +640,7 @@ void TReportFrame::btnHTMLClick()
         GridDialogs().ShowMessage(this, QString::fromUtf8(e.what()));
         return;
     }
-    BrowseURL(QLatin1Char('"') + name + QLatin1Char('"'), false);
+    BrowseURLOrTell(this, QLatin1Char('"') + name + QLatin1Char('"'), false);
 }
 
 void TReportFrame::btnExportClick()
@@ -987,6 +986,8 @@ void TReportFrame::SetNavigationWidth(int Width)
 
 void TReportFrame::ModelChange(const TZentavoModelChange& Change)
 {
+    if (Change.LayoutOnly())
+        return;
     const bool whole = Change.Subject == csRoot || (Change.Action == caReplacing && !Change.Project);
     if (Change.Frees())
     {

@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollBar>
 
@@ -701,6 +702,130 @@ TEST_F(HourTableTest, MakeInvoiceStampsTheSelectedRows)
     table->SetUseInvoices(false);
     EXPECT_TRUE(table->btnMakeInvoice->isHidden());
     EXPECT_FALSE(table->pgHourTable->GetValueExists("Invoice"));
+}
+
+}  // namespace
+
+namespace {
+
+void MouseAt(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button = Qt::LeftButton)
+{
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    QMouseEvent e(type, QPointF(pos), w->mapToGlobal(QPointF(pos)), type == QEvent::MouseMove ? Qt::NoButton : button,
+                  held, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+void DragOn(QWidget* w, QPoint from, QPoint to)
+{
+    MouseAt(w, QEvent::MouseButtonPress, from);
+    MouseAt(w, QEvent::MouseMove, (from + to) / 2);
+    MouseAt(w, QEvent::MouseMove, to);
+    MouseAt(w, QEvent::MouseButtonRelease, to);
+}
+
+// A header border dragged with the mouse sizes its column, the width is kept by name and told
+// as a change the data file keeps; "Description" takes what is left. A click on a header still
+// selects its column.
+TEST_F(HourTableTest, HeaderBordersSizeTheirColumnsAndHeadersStillSelect)
+{
+    AddEntry(project, clock - 2, 1);
+    AddEntry(project, clock - 1, 1);
+    table->SetSelectedProject(project);
+    TFloatGrid* g = table->pgHourTable;
+    QWidget* view = g->viewport();
+    std::vector<TZentavoModelChange> told;
+    auto subscription = ModelNotifier().Subscribe([&](const TZentavoModelChange& c) { told.push_back(c); });
+
+    for (const char* name : {"Status", "Task"}) {
+        SCOPED_TRACE(name);
+        told.clear();
+        const int col = Col(name);
+        const int before = g->ColWidths(col);
+        const int description = g->ColWidths(Col("Description"));
+        const QRect header = g->CellRect(col, 0);
+        const QPoint border(header.right() + 1, header.center().y());
+        DragOn(view, border, border + QPoint(40, 0));
+        EXPECT_EQ(g->ColWidths(col), before + 40);
+        EXPECT_EQ(table->ColumnWidths.TryGetValue(name, -1), before + 40);
+        EXPECT_EQ(g->ColWidths(Col("Description")), description - 40);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_TRUE(told[0].LayoutOnly());
+    }
+    // The widths come back with the next fill.
+    table->SetSelectedProject(nullptr);
+    table->SetSelectedProject(project);
+    EXPECT_EQ(g->ColWidths(Col("Task")), table->ColumnWidths.TryGetValue("Task", -1));
+    EXPECT_FALSE(table->RowsStale()) << "a width is no change of the rows";
+
+    const int task = Col("Task");
+    MouseAt(view, QEvent::MouseButtonPress, g->CellRect(task, 0).center());
+    MouseAt(view, QEvent::MouseButtonRelease, g->CellRect(task, 0).center());
+    EXPECT_EQ(g->Selection(), (TGridRect{task, 1, task, 2}));
+}
+
+// A drag down the row heads selects the rows it passes, and "Make invoice" offers them all; a
+// right click moves the current cell to the row pointed at before the grid's menu opens.
+TEST_F(HourTableTest, DragOverRowHeadsSelectsRowsAndARightClickPointsTheMenu)
+{
+    TZentavoInvoiceList::Install(root);
+    for (int i = 6; i >= 1; --i)
+        AddEntry(project, clock - i, 1);
+    table->SetUseInvoices(true);
+    table->SetSelectedProject(project);
+    TFloatGrid* g = table->pgHourTable;
+    QWidget* view = g->viewport();
+    g->SetTopRow(1);
+    DragOn(view, g->CellRect(0, 1).center(), g->CellRect(0, 4).center());
+    EXPECT_EQ(g->Selection(), (TGridRect{1, 1, g->ColCount() - 1, 4}));
+
+    TFakeGridDialogs dialogs;
+    QString offered;
+    dialogs.OnExecute = [&](QDialog& d) {
+        for (QRadioButton* b : d.findChildren<QRadioButton*>())
+            if (b->text().startsWith("Selected activities"))
+                offered = b->text();
+        return int(QDialog::Rejected);
+    };
+    table->MakeInvoice();
+    EXPECT_EQ(offered, "Selected activities (4 activities)");
+
+    const QPoint cell = g->CellRect(Col("Description"), 6).center();
+    MouseAt(view, QEvent::MouseButtonPress, cell, Qt::RightButton);
+    MouseAt(view, QEvent::MouseButtonRelease, cell, Qt::RightButton);
+    EXPECT_EQ(g->Col(), Col("Description"));
+    EXPECT_EQ(g->Row(), 6);
+    EXPECT_EQ(g->Selection(), (TGridRect{Col("Description"), 6, Col("Description"), 6}));
+}
+
+// "Close" on rows in the middle of a long table leaves the rows where they were; the row that
+// took the place of the first closed one is current.
+TEST_F(HourTableTest, ClosingRowsInTheMiddleKeepsTheScrollPosition)
+{
+    for (int i = 60; i >= 1; --i)
+        AddEntry(project, clock - i, 1);
+    table->SetSelectedProject(project);
+    TFloatGrid* g = table->pgHourTable;
+    ASSERT_GT(g->RowCount() - 1, g->VisibleRowCount());
+    g->SetTopRow(20);
+    // Rows 24 to 26 selected by a drag down their heads: the current row is the last.
+    g->FocusCell(3, 24);
+    g->FocusCell(1, 26, false);
+    ASSERT_EQ(g->Selection(), (TGridRect{1, 24, 3, 26}));
+    const int top = g->TopRow();
+    TZentavoActivity* next = table->RowActivity(27);
+    table->btnClose->click();
+    EXPECT_EQ(table->RowList().size(), 57u);
+    EXPECT_EQ(g->TopRow(), top);
+    EXPECT_EQ(table->RowActivity(g->Row()), next);
+
+    // Another project opens at its last rows, as the table always showed a project.
+    TZentavoProject* other = AddProject("Other");
+    for (int i = 40; i >= 1; --i)
+        AddEntry(other, clock - i, 1);
+    table->SetSelectedProject(other);
+    EXPECT_EQ(g->Row(), 40);
+    EXPECT_EQ(g->TopRow(), 41 - g->VisibleRowCount());
 }
 
 }  // namespace

@@ -4,24 +4,35 @@
 
 #include <gtest/gtest.h>
 
+// A frame stays only while it lies on the screens: a title bar above the top, a side past an
+// edge or a monitor that is gone puts it back onto a screen, whole.
 TEST(MainFormLogic, FitToDesktop)
 {
-    const QRect desktop(0, 0, 1920, 1080);
+    const QList<QRect> one{{0, 0, 1920, 1080}};
     struct Case
     {
-        QRect Window, Expected;
+        const char* what;
+        QRect Frame, Expected;
     } cases[] = {
-        {{100, 100, 800, 600}, {100, 100, 800, 600}},     // centre inside: untouched
-        {{1500, 100, 800, 600}, {1500, 100, 800, 600}},   // partly outside, centre inside
-        {{2000, 100, 800, 600}, {1120, 100, 800, 600}},   // off to the right
-        {{-900, -700, 800, 600}, {0, 0, 800, 600}},       // off to the top left
-        {{3000, 2000, 2500, 1500}, {0, 0, 1920, 1080}},   // larger than the desktop
-        {{100, 1200, 800, -50}, {100, 1080, 800, 0}},     // negative height clamps to 0
+        {"on the screen", {100, 100, 800, 600}, {100, 100, 800, 600}},
+        {"filling the screen", {0, 0, 1920, 1080}, {0, 0, 1920, 1080}},
+        {"title bar above the top", {100, -20, 800, 600}, {100, 0, 800, 600}},
+        {"right side past the edge", {1500, 100, 800, 600}, {1120, 100, 800, 600}},
+        {"off to the right", {2000, 100, 800, 600}, {1120, 100, 800, 600}},
+        {"off to the top left", {-900, -700, 800, 600}, {0, 0, 800, 600}},
+        {"larger than the screen", {3000, 2000, 2500, 1500}, {0, 0, 1920, 1080}},
+        {"negative height", {100, 1200, 800, -50}, {100, 1080, 800, 0}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(FitToDesktop(c.Window, desktop), c.Expected) << c.Window.x() << "," << c.Window.y();
-    // A desktop that does not start at 0 (a monitor left of the primary).
-    EXPECT_EQ(FitToDesktop({5000, 0, 400, 300}, {-1280, 0, 3200, 1080}), QRect(1520, 0, 400, 300));
+        EXPECT_EQ(FitToDesktop(c.Frame, one), c.Expected) << c.what;
+
+    // Two monitors, the primary right of a second one that ends higher.
+    const QList<QRect> two{{0, 0, 1920, 1080}, {-1280, 200, 1280, 800}};
+    EXPECT_EQ(FitToDesktop({-1000, 300, 800, 600}, two), QRect(-1000, 300, 800, 600)) << "on the second";
+    EXPECT_EQ(FitToDesktop({-400, 300, 800, 600}, two), QRect(-400, 300, 800, 600)) << "across both";
+    EXPECT_EQ(FitToDesktop({-1000, 100, 800, 600}, two), QRect(-1000, 200, 800, 600)) << "above the second";
+    EXPECT_EQ(FitToDesktop({5000, 3000, 400, 300}, two), QRect(1520, 780, 400, 300)) << "monitor gone";
+    EXPECT_EQ(FitToDesktop({1, 2, 3, 4}, {}), QRect(1, 2, 3, 4)) << "no screens known";
 }
 
 TEST(MainFormLogic, DebugLinesKeepTheLast500AndContinue)

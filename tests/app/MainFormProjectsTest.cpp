@@ -182,6 +182,85 @@ TEST_F(MainFormProjectsTest, ContextMenuFollowsTheProject)
     EXPECT_GE(GetZentavo()->Projects()->IndexOf(p), 0);
 }
 
+// "Move to archive" and "Move from archive" from a project's menu keep the user on that
+// project: it stays selected and shown in the panel and the hour table, and a closed group it
+// moves into opens, with its row in view.
+TEST_F(MainFormProjectsTest, ArchivingFromTheMenuKeepsTheProjectSelectedAndShown)
+{
+    TZentavoMainForm form(Dir.filePath("data"), &UI);
+    ASSERT_FALSE(form.LoadFailTerminated());
+    form.show();
+    TZentavo* root = GetZentavo();
+    TProjectPage* page = form.ProjectPage();
+    TZentavoListBox* list = form.ProjectList();
+    for (const char* name : {"Alpha", "Beta", "Gamma", "Delta"})
+        root->Projects()->Add()->SetName(name);
+    TZentavoProject* target = root->Projects()->GetByName("Gamma");
+    TZentavoProject* other = root->Projects()->GetByName("Delta");
+    other->SetArchived(true);
+
+    auto rowOf = [&](TZentavoProject* p) {
+        for (int i = 0; i < list->Count(); ++i)
+            if (list->Item(i).Project == p)
+                return i;
+        return -1;
+    };
+    // The menu as a mouse user opens it: a right click on the project's row, then the item.
+    auto archiveItem = [&](TZentavoProject* p) {
+        const int row = rowOf(p);
+        ASSERT_GE(row, 0);
+        list->SetTopIndex(row);
+        const QPoint at(120, list->ItemRect(row).center().y());
+        QMouseEvent press(QEvent::MouseButtonPress, at, list->viewport()->mapToGlobal(at), Qt::RightButton,
+                          Qt::RightButton, Qt::NoModifier);
+        QApplication::sendEvent(list->viewport(), &press);
+        ASSERT_TRUE(page->pmProjects->isVisible());
+        ASSERT_EQ(page->fPopupProject, p);
+        Click(page->pmProjects, page->pmProjects->actionGeometry(page->actArchive).center());
+        EXPECT_FALSE(page->pmProjects->isVisible());
+    };
+    const struct
+    {
+        const char* what;
+        bool archive;   // else back from the archive
+        bool groupOpen; // the group the project moves into
+    } cases[] = {{"archive, archive closed", true, false},
+                 {"archive, archive open", true, true},
+                 {"restore, projects closed", false, false},
+                 {"restore, projects open", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        target->SetArchived(!c.archive);
+        TZentavoListBoxHeader* projects = list->Headers().Items(0);
+        TZentavoListBoxHeader* archived = list->Headers().Items(list->Headers().Count() - 1);
+        TZentavoListBoxHeader* from = c.archive ? projects : archived;
+        TZentavoListBoxHeader* into = c.archive ? archived : projects;
+        ASSERT_EQ(into->HeaderType, c.archive ? htArchived : htGeneral);
+        from->Open = true;
+        into->Open = c.groupOpen;
+        form.FillProjects(target);
+        ASSERT_EQ(form.SelectedProject(), target);
+
+        archiveItem(target);
+        EXPECT_EQ(target->Archived(), c.archive);
+        EXPECT_TRUE(into->Open);
+        EXPECT_EQ(list->Selected(), target);
+        const int row = rowOf(target);
+        ASSERT_GE(row, 0);
+        EXPECT_FALSE(list->ItemRect(row).isEmpty()) << "the row is in view";
+        EXPECT_EQ(form.HourTable()->SelectedProject(), target);
+        EXPECT_EQ(page->Panel->Edit1->text(), "Gamma");
+        // The refill the model's change asks for keeps it.
+        for (int i = 0; i < 4; ++i)
+            form.UpdateProjectsTimer()->Tick();
+        EXPECT_EQ(list->Selected(), target);
+    }
+    // Closing a group by hand still hides the selected project in it.
+    list->Headers().Items(0)->Open = false;
+    form.FillProjects(nullptr);
+    EXPECT_LT(rowOf(target), 0);
+}
+
 TEST_F(MainFormProjectsTest, TrayAddProjectAndFilterPanel)
 {
     TZentavoMainForm form(Dir.filePath("data"), &UI);

@@ -1,5 +1,6 @@
 #include "app/mainwindow/MainForm.h"
 #include "app/mainwindow/HourTable.h"
+#include "grid/FloatGrid.h"
 
 #include "app/Startup.h"
 #include "controls/VelqorTransparentButton.h"
@@ -28,6 +29,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QScreen>
 #include <QWindow>
 
 namespace {
@@ -318,6 +320,102 @@ TEST_F(MainFormTest, StoredGridFontIsTheHourTablesAfterAStart)
         EXPECT_EQ(font.family(), c.name) << c.size;
         EXPECT_EQ(font.pointSize(), c.size) << c.name;
         form.reset();
+        FreeZentavo();
+    }
+}
+
+// A column widened with the mouse reaches the data file with the save that follows a change,
+// and comes back at the next start.
+TEST_F(MainFormTest, ColumnWidthsSetWithTheMouseComeBackAtTheNextStart)
+{
+    CopyFixture();
+    int task = -1;
+    int width = 0;
+    {
+        TZentavoMainForm form(Data, &UI);
+        ASSERT_FALSE(form.LoadFailTerminated());
+        form.DataFile().ChangeSaveDelayMs = 10;
+        form.ShowAndSelect();
+        TFloatGrid* g = form.HourTable()->pgHourTable;
+        task = g->GetValueIndex("Task");
+        const QRect header = g->CellRect(task, 0);
+        ASSERT_FALSE(header.isEmpty());
+        width = g->ColWidths(task) + 50;
+        const QPoint border(header.right() + 1, header.center().y());
+        for (const auto& [type, at] : {std::pair{QEvent::MouseButtonPress, border},
+                                       std::pair{QEvent::MouseMove, border + QPoint(50, 0)},
+                                       std::pair{QEvent::MouseButtonRelease, border + QPoint(50, 0)}}) {
+            QMouseEvent e(type, QPointF(at), g->viewport()->mapToGlobal(QPointF(at)),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(g->viewport(), &e);
+        }
+        ASSERT_EQ(g->ColWidths(task), width);
+        EXPECT_TRUE(form.DataFile().ChangePending());
+        QElapsedTimer waited;
+        waited.start();
+        while ((form.DataFile().ChangePending() || form.DataFile().Saving()) && waited.elapsed() < 5000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        form.DataFile().WaitForSave();
+        const auto saved = Saved();
+        const TTreeFilerNode* widths = saved->FindNode("ColumnWidths");
+        ASSERT_NE(widths, nullptr);
+        EXPECT_EQ(widths->ReadInteger("Task", 0), width);
+        form.hide();
+    }
+    FreeZentavo();
+    TZentavoMainForm again(Data, &UI);
+    ASSERT_FALSE(again.LoadFailTerminated());
+    EXPECT_EQ(again.HourTable()->pgHourTable->ColWidths(task), width);
+}
+
+// The window's frame is put on a screen: a first start centres it on the primary screen (as
+// far as it fits), a stored frame is kept while it lies on a screen and saved as it was read,
+// and one whose title bar lies above the screen, or whose monitor is gone, comes onto it.
+TEST_F(MainFormTest, TheWindowFrameIsOnAScreenAtEveryStart)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    {
+        TZentavoMainForm first(Data, &UI);
+        ASSERT_FALSE(first.LoadFailTerminated());
+        const QRect frame(first.pos(), first.frameGeometry().size());
+        EXPECT_TRUE(screen.contains(frame.topLeft()));
+        const QSize room = screen.size() - frame.size();
+        const QPoint expected(screen.left() + std::max(0, room.width()) / 2, screen.top() + std::max(0, room.height()) / 2);
+        EXPECT_LE((frame.topLeft() - expected).manhattanLength(), 2);
+        ASSERT_TRUE(first.Save(psmSilent));
+    }
+    FreeZentavo();
+    // Stored sizes are below the window's minimum, so that the frames fit the test screen.
+    const QSize stored(600, 400);
+    const struct
+    {
+        const char* what;
+        int left, top;
+        QPoint expected;
+    } cases[] = {
+        {"on the screen", screen.left() + 40, screen.top() + 30, {screen.left() + 40, screen.top() + 30}},
+        {"title bar above the screen", screen.left() + 40, screen.top() - 12, {screen.left() + 40, screen.top()}},
+        {"monitor gone", screen.right() + 500, screen.top() + 30, {screen.right() + 1 - stored.width(), screen.top() + 30}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto file = TTreeFilerNode::Create();
+        ASSERT_TRUE(file->LoadFromXML(DataFile()));
+        file->WriteInteger("Left", c.left);
+        file->WriteInteger("Top", c.top);
+        file->WriteInteger("Width", stored.width());
+        file->WriteInteger("Height", stored.height());
+        ASSERT_TRUE(file->SaveToXML(DataFile(), false));
+        {
+            TZentavoMainForm form(Data, &UI);
+            ASSERT_FALSE(form.LoadFailTerminated());
+            EXPECT_EQ(form.pos(), c.expected);
+            EXPECT_EQ(form.size(), stored.expandedTo(form.minimumSize()));
+            ASSERT_TRUE(form.Save(psmSilent));
+            EXPECT_EQ(Saved()->ReadInteger("Left", 0), c.expected.x());
+            EXPECT_EQ(Saved()->ReadInteger("Top", 0), c.expected.y());
+        }
         FreeZentavo();
     }
 }

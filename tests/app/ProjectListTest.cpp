@@ -283,6 +283,15 @@ TEST_F(ProjectListTest, GroupKeysIgnoreCaseAndHeadersKeepTheirState)
     EXPECT_EQ(Rows(content), (QStringList{"[Projects]", "[Archived projects]"}));
     EXPECT_EQ(content.Fill(root, filter, "\"", lbgCategory, c), c);
     EXPECT_EQ(Rows(content), (QStringList{"[Projects]", "D", "[Mobile]", "B", "[web]", "A", "C", "[Archived projects]", "E"}));
+    // A project asked to be shown opens its closed header.
+    web = content.Headers().Items(2);
+    ASSERT_EQ(web->Tag, "web");
+    web->Open = false;
+    EXPECT_EQ(content.Fill(root, filter, QString(), lbgCategory, c), d);
+    EXPECT_FALSE(web->Open);
+    EXPECT_EQ(content.Fill(root, filter, QString(), lbgCategory, c, true), c);
+    EXPECT_TRUE(web->Open);
+    EXPECT_EQ(Rows(content), (QStringList{"[Projects]", "D", "[Mobile]", "B", "[web]", "A", "C", "[Archived projects]", "E"}));
 
     // Clients: the client's display text, or the number with "(Unknown)".
     auto* client = new TZentavoClient;

@@ -464,6 +464,36 @@ TEST_F(DropDownFrameTest, ADialogShownFromAPanelComesAboveItAndTakesTheKeyboard)
     }
 }
 
+// A dialog of a control inside the frame opens centred on the window the panel was opened from,
+// not on the panel beside the control it hangs under; one placed on purpose stays there.
+TEST_F(DropDownFrameTest, ADialogOfTheFrameIsCentredOnTheHostWindow)
+{
+    QLineEdit* edit = nullptr;
+    QWidget* frame = NewFrame(&edit);
+    Open(frame, Standard());
+    ASSERT_TRUE(TDropDownFrame::HostOf(frame));
+    DropDownFrameStartUpdate(frame);
+    {
+        QDialog dialog(edit);
+        dialog.resize(200, 100);
+        dialog.show();
+        Flush();
+        const QPoint centre = dialog.frameGeometry().center();
+        const QPoint owner = host->frameGeometry().center();
+        EXPECT_LE((centre - owner).manhattanLength(), 2) << centre.x() << "," << centre.y();
+    }
+    {
+        QDialog placed(edit);
+        placed.resize(200, 100);
+        placed.move(20, 30);
+        placed.show();
+        Flush();
+        EXPECT_EQ(placed.pos(), QPoint(20, 30));
+    }
+    DropDownFrameStopUpdate(frame);
+    Flush();
+}
+
 // Also when the action refills the frame after its dialog (an update inside the update): Escape
 // still closes the panel afterwards.
 TEST_F(DropDownFrameTest, UpdatingKeepsThePanelOpenThroughADialog)

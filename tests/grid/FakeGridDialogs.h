@@ -37,6 +37,7 @@ struct TFakeGridDialogs : TGridDialogs
         return Answer == gaCancel ? gaNo : Answer;
     }
     void ShowMessage(QWidget*, const QString& Text) override { Asked.push_back(Text); }
+    void ShowWarning(QWidget*, const QString& Text) override { Asked.push_back(Text); }
     bool InputQuery(QWidget*, const QString& Caption, const QString& Prompt, QString& Value) override
     {
         Asked.push_back(Caption + "|" + Prompt + "|" + Value);

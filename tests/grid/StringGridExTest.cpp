@@ -249,6 +249,75 @@ TEST_F(BaseGrid, ClicksAndColumnSizing)
     EXPECT_EQ(sized, std::vector<int>{1});
 }
 
+// A drag down the row heads selects every row it passes, whole; a click on one head still
+// reports the click and leaves the selection to its handler.
+TEST_F(BaseGrid, DragOverRowHeadsSelectsTheRowsPassed)
+{
+    grid.SetRowCount(8);
+    grid.SetColCount(4);
+    grid.SetOptions(grid.Options() + TGridOptions{goFixedRowClick});
+    grid.show();
+    std::vector<std::pair<int, int>> fixedClicks;
+    grid.OnFixedCellClick = [&](QObject*, int c, int r) { fixedClicks.push_back({c, r}); };
+
+    const QPoint head1 = grid.CellRect(0, 1).center();
+    const QPoint head3 = grid.CellRect(0, 3).center();
+    const QPoint head4 = grid.CellRect(0, 4).center();
+    Mouse(grid.viewport(), QEvent::MouseButtonPress, head1);
+    Mouse(grid.viewport(), QEvent::MouseMove, head3);
+    Mouse(grid.viewport(), QEvent::MouseMove, head4);
+    Mouse(grid.viewport(), QEvent::MouseButtonRelease, head4, Qt::NoButton);
+    EXPECT_EQ(grid.Selection(), (TGridRect{1, 1, 3, 4}));
+    EXPECT_EQ(grid.Row(), 4);
+    EXPECT_TRUE(fixedClicks.empty());
+
+    // Back up past the pressed row: the rows between, whole.
+    Mouse(grid.viewport(), QEvent::MouseButtonPress, head3);
+    Mouse(grid.viewport(), QEvent::MouseMove, head1);
+    Mouse(grid.viewport(), QEvent::MouseButtonRelease, head1, Qt::NoButton);
+    EXPECT_EQ(grid.Selection(), (TGridRect{1, 1, 3, 3}));
+
+    Click(grid.viewport(), head4);
+    EXPECT_EQ(fixedClicks, (std::vector<std::pair<int, int>>{{0, 4}}));
+
+    // A grid whose heads do not select keeps its selection.
+    grid.SetOptions(grid.Options() - TGridOptions{goFixedRowClick});
+    grid.SetSelection({2, 2, 2, 2});
+    Mouse(grid.viewport(), QEvent::MouseButtonPress, head1);
+    Mouse(grid.viewport(), QEvent::MouseMove, head4);
+    Mouse(grid.viewport(), QEvent::MouseButtonRelease, head4, Qt::NoButton);
+    EXPECT_EQ(grid.Selection(), (TGridRect{2, 2, 2, 2}));
+}
+
+// A right click makes the cell pointed at current before the menu opens; inside the selection
+// the selection stays, so the menu acts on all of it.
+TEST_F(BaseGrid, RightClickMovesTheCurrentCellUnlessInsideTheSelection)
+{
+    grid.SetRowCount(8);
+    grid.SetColCount(4);
+    grid.show();
+    auto rightClick = [&](QPoint pos) {
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, QPointF(pos), grid.viewport()->mapToGlobal(QPointF(pos)), Qt::RightButton,
+                          type == QEvent::MouseButtonPress ? Qt::RightButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(grid.viewport(), &e);
+        }
+    };
+    grid.SetSelection({1, 1, 1, 1});
+    rightClick(grid.CellRect(2, 5).center());
+    EXPECT_EQ(grid.Col(), 2);
+    EXPECT_EQ(grid.Row(), 5);
+    EXPECT_EQ(grid.Selection(), (TGridRect{2, 5, 2, 5}));
+
+    grid.SetSelection({1, 2, 3, 4});
+    rightClick(grid.CellRect(2, 3).center());
+    EXPECT_EQ(grid.Selection(), (TGridRect{1, 2, 3, 4}));
+
+    // A fixed cell moves nothing.
+    rightClick(grid.CellRect(0, 6).center());
+    EXPECT_EQ(grid.Selection(), (TGridRect{1, 2, 3, 4}));
+}
+
 TEST_F(BaseGrid, InPlaceEditorWritesThrough)
 {
     grid.SetRowCount(3);
