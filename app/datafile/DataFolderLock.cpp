@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <limits>
 #include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -111,7 +112,7 @@ std::optional<TDataFolderLock::THolder> TDataFolderLock::ParseHolder(const QByte
     bool ok = false;
     THolder holder;
     holder.Pid = lines[0].trimmed().toLongLong(&ok);
-    if (!ok || holder.Pid <= 0)
+    if (!ok || holder.Pid <= 0 || holder.Pid > std::numeric_limits<pid_t>::max())
         return std::nullopt;
     holder.Program = QString::fromUtf8(lines[1]);
     holder.Host = QString::fromUtf8(lines[2]);
@@ -180,9 +181,12 @@ TDataFolderLock::TVerdict TDataFolderLock::Judge(const QString& FileName, const 
     contents.truncate(n > 0 ? int(n) : 0);
     ::close(fd);
     const std::optional<THolder> holder = ParseHolder(contents);
+    if (held && !holder) {
+        fError = Format("The data folder \"%s\" is in use by another program.", {Folder});
+        return lvWriting;
+    }
     if (held) {
-        fError = holder ? InUseMessage(Folder, *holder)
-                        : Format("The data folder \"%s\" is in use by another program.", {Folder});
+        fError = InUseMessage(Folder, *holder);
         return lvInUse;
     }
     if (!holder)
@@ -251,13 +255,14 @@ bool TDataFolderLock::Lock(const QString& Folder)
         }
         switch (Judge(name, Folder)) {
         case lvGone: break;
-        case lvInUse:
-            // A program of an older kind may be writing its lock into the file just now.
-            if (fError.endsWith(QLatin1String("in use by another program.")) && attempt < 7) {
-                QThread::msleep(10);
-                break;
-            }
-            return false;
+        case lvWriting:
+            // A program of an older kind writes its lock after making the file: a moment later
+            // the file tells who it is.
+            if (attempt == 7)
+                return false;
+            QThread::msleep(10);
+            break;
+        case lvInUse: return false;
         case lvStale:
             // A lock that holds no one but cannot be removed (the folder became read-only).
             if (!RemoveStale(name)) {

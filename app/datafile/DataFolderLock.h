@@ -55,7 +55,7 @@ public:
 
 private:
     enum TCreate : int { crCreated, crExists, crCannot };
-    enum TVerdict : int { lvGone, lvStale, lvInUse };
+    enum TVerdict : int { lvGone, lvStale, lvWriting, lvInUse };
     TCreate Create(const QString& FileName);
     TVerdict Judge(const QString& FileName, const QString& Folder);
     static bool RemoveStale(const QString& FileName);

@@ -32,6 +32,13 @@ QByteArray LockLines(qint64 Pid, const QString& Program, const QByteArray& Rest 
     return QByteArray::number(Pid) + '\n' + Program.toUtf8() + '\n' + QSysInfo::machineHostName().toUtf8() + '\n' + Rest;
 }
 
+void WriteLock(const QString& Folder, const QByteArray& Contents)
+{
+    QFile f(TDataFolderLock::LockFileName(Folder));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(Contents);
+}
+
 // A process that has ended: its id is free.
 qint64 EndedPid()
 {
@@ -85,11 +92,7 @@ TEST(DataFolderLock, ALockThatNamesNoLivingProgramIsTakenOver)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
-        {
-            QFile f(TDataFolderLock::LockFileName(dir.path()));
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(c.contents);
-        }
+        WriteLock(dir.path(), c.contents);
         TDataFolderLock lock;
         ASSERT_TRUE(lock.Lock(dir.path())) << lock.Error().toStdString();
         EXPECT_TRUE(lock.Locked());
@@ -123,11 +126,7 @@ TEST(DataFolderLock, ALivingOtherProgramKeepsTheUserOutAndIsNamed)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
-        {
-            QFile f(TDataFolderLock::LockFileName(dir.path()));
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(c.contents);
-        }
+        WriteLock(dir.path(), c.contents);
         TDataFolderLock lock;
         EXPECT_FALSE(lock.Lock(dir.path()));
         EXPECT_FALSE(lock.Locked());
@@ -151,11 +150,7 @@ TEST(DataFolderLock, AReleaseThatCouldNotRemoveTheFileLeavesNoOneOut)
     const QString name = TDataFolderLock::LockFileName(dir.path());
     const QByteArray left = Read(name);
     lock.Release();
-    {
-        QFile f(name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(left);
-    }
+    WriteLock(dir.path(), left);
     TDataFolderLock retry;
     EXPECT_TRUE(retry.Lock(dir.path())) << retry.Error().toStdString();
     EXPECT_TRUE(retry.Locked());

@@ -386,6 +386,28 @@ bool ProgressLeft()
     return false;
 }
 
+// "Copy data to following location and work from there" into Target; whether it was done. A
+// copy that is not done holds no lock.
+bool CopyTo(const QString& Current, const QString& Target, const TRelocationHooks& Hooks = {})
+{
+    TRelocateFrom dlg;
+    dlg.SetCurrentLocation(Current);
+    dlg.deCopyNewLocation->setText(Target);
+    TDataFolderLock newLock;
+    const bool done = dlg.PerformRelocation(newLock, Hooks);
+    EXPECT_EQ(newLock.Locked(), done);
+    return done;
+}
+
+// The last thing told was the copy's failure with Reason, with no progress dialog shown or left.
+void ExpectCopyFailure(const TLookingDialogs& Dialogs, const QString& Reason)
+{
+    ASSERT_FALSE(Dialogs.Asked.empty());
+    EXPECT_EQ(Dialogs.Asked.back().toStdString(), ("Could not copy data to new location\r\n\r\n" + Reason).toStdString());
+    EXPECT_TRUE(Dialogs.ShownWithMessage.isEmpty()) << Dialogs.ShownWithMessage.join(", ").toStdString();
+    EXPECT_FALSE(ProgressLeft());
+}
+
 // The target becomes unwritable while the copy asks whether to replace a file there: the copy
 // fails naming the file and the reason, over no progress dialog, changes nothing, and once the
 // folder is writable again a retry works (the failed copy's own lock does not count).
@@ -406,21 +428,9 @@ TEST_F(RelocateFolders, ACopyWhoseTargetBecomesUnwritableDuringItsQuestionCanBeR
         else
             QFile::setPermissions(Target, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     };
-    {
-        TRelocateFrom dlg;
-        dlg.SetCurrentLocation(Data);
-        dlg.deCopyNewLocation->setText(Target);
-        TDataFolderLock newLock;
-        EXPECT_FALSE(dlg.PerformRelocation(newLock));
-        EXPECT_FALSE(newLock.Locked());
-    }
-    ASSERT_FALSE(dialogs.Asked.empty());
-    EXPECT_EQ(dialogs.Asked.back().toStdString(), ("Could not copy data to new location\r\n\r\nCannot keep \""
-                                                    + QDir(Target).filePath("ZentavoData-00.bak") + "\" as a backup: "
-                                                    + ErrnoText(root ? EROFS : EACCES))
-                                                       .toStdString());
-    EXPECT_TRUE(dialogs.ShownWithMessage.isEmpty()) << dialogs.ShownWithMessage.join(", ").toStdString();
-    EXPECT_FALSE(ProgressLeft());
+    EXPECT_FALSE(CopyTo(Data, Target));
+    ExpectCopyFailure(dialogs, "Cannot keep \"" + QDir(Target).filePath("ZentavoData-00.bak")
+                                   + "\" as a backup: " + ErrnoText(root ? EROFS : EACCES));
     EXPECT_EQ(Read(GetSettingsFileName()), SettingsBefore);
     auto after = Contents(Target);
     after.remove("ZentavoData.lock");  // what could not be removed from a read-only folder
@@ -432,14 +442,9 @@ TEST_F(RelocateFolders, ACopyWhoseTargetBecomesUnwritableDuringItsQuestionCanBeR
     else
         QFile::setPermissions(Target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     dialogs.WhileAsked = nullptr;
-    TRelocateFrom dlg;
-    dlg.SetCurrentLocation(Data);
-    dlg.deCopyNewLocation->setText(Target);
-    TDataFolderLock newLock;
-    ASSERT_TRUE(dlg.PerformRelocation(newLock)) << dialogs.Asked.back().toStdString();
-    EXPECT_TRUE(newLock.Locked());
+    ASSERT_TRUE(CopyTo(Data, Target)) << dialogs.Asked.back().toStdString();
     EXPECT_EQ(Read(QDir(Target).filePath("ZentavoData.xml")), Read(QDir(Data).filePath("ZentavoData.xml")));
-    EXPECT_EQ(Read(TDataFolderLock::LockFileName(Target)), TDataFolderLock::OwnContents());
+    EXPECT_FALSE(QFileInfo::exists(TDataFolderLock::LockFileName(Target))) << "released with the dialog's lock";
 }
 
 // The target's disk fills up during the copy: the message names the file and the system's
@@ -454,29 +459,13 @@ TEST_F(RelocateFolders, ACopyThatFillsTheDiskTellsWhyAndCanBeRetried)
     Touch(QDir(Data).filePath("ZentavoData-01.bak"), QByteArray(2 << 20, 'b'));
     const auto before = Contents(Target);
     TLookingDialogs dialogs;
-    {
-        TRelocateFrom dlg;
-        dlg.SetCurrentLocation(Data);
-        dlg.deCopyNewLocation->setText(Target);
-        TDataFolderLock newLock;
-        EXPECT_FALSE(dlg.PerformRelocation(newLock));
-        EXPECT_FALSE(newLock.Locked());
-    }
-    ASSERT_FALSE(dialogs.Asked.empty());
-    EXPECT_EQ(dialogs.Asked.back().toStdString(), ("Could not copy data to new location\r\n\r\nCannot write \""
-                                                    + QDir(Target).filePath("ZentavoData-01.bak") + "\": " + ErrnoText(ENOSPC))
-                                                       .toStdString());
-    EXPECT_TRUE(dialogs.ShownWithMessage.isEmpty()) << dialogs.ShownWithMessage.join(", ").toStdString();
-    EXPECT_FALSE(ProgressLeft());
+    EXPECT_FALSE(CopyTo(Data, Target));
+    ExpectCopyFailure(dialogs, "Cannot write \"" + QDir(Target).filePath("ZentavoData-01.bak") + "\": " + ErrnoText(ENOSPC));
     EXPECT_EQ(Contents(Target), before) << "the lock and every file as before";
     EXPECT_EQ(Read(GetSettingsFileName()), SettingsBefore);
 
     ASSERT_TRUE(mount.Remount("size=16m"));
-    TRelocateFrom dlg;
-    dlg.SetCurrentLocation(Data);
-    dlg.deCopyNewLocation->setText(Target);
-    TDataFolderLock newLock;
-    ASSERT_TRUE(dlg.PerformRelocation(newLock)) << dialogs.Asked.back().toStdString();
+    ASSERT_TRUE(CopyTo(Data, Target)) << dialogs.Asked.back().toStdString();
     EXPECT_EQ(Read(QDir(Target).filePath("ZentavoData-01.bak")).size(), 2 << 20);
     EXPECT_EQ(Read(QDir(Target).filePath("notes.txt")), "their notes");
 }
@@ -486,24 +475,15 @@ TEST_F(RelocateFolders, ACopyThatFillsTheDiskTellsWhyAndCanBeRetried)
 TEST_F(RelocateFolders, AFailedWriteOfTheModelTellsWhyOverNoProgress)
 {
     TLookingDialogs dialogs;
-    TRelocateFrom dlg;
-    dlg.SetCurrentLocation(Data);
-    dlg.deCopyNewLocation->setText(Target);
     TRelocationHooks hooks;
     hooks.WriteModel = [](const QString& Folder, const std::function<void()>& Pump, QString& Error) {
         Pump();
         Error = "Cannot write \"" + QDir(Folder).filePath("ZentavoData.xml") + "\": " + ErrnoText(ENOSPC);
         return false;
     };
-    TDataFolderLock newLock;
-    EXPECT_FALSE(dlg.PerformRelocation(newLock, hooks));
-    ASSERT_FALSE(dialogs.Asked.empty());
-    EXPECT_EQ(dialogs.Asked.back().toStdString(), ("Could not copy data to new location\r\n\r\nCannot write \""
-                                                    + QDir(CanonicalFolder(Target)).filePath("ZentavoData.xml") + "\": "
-                                                    + ErrnoText(ENOSPC))
-                                                       .toStdString());
-    EXPECT_TRUE(dialogs.ShownWithMessage.isEmpty()) << dialogs.ShownWithMessage.join(", ").toStdString();
-    EXPECT_FALSE(ProgressLeft());
+    EXPECT_FALSE(CopyTo(Data, Target, hooks));
+    ExpectCopyFailure(dialogs,
+                      "Cannot write \"" + QDir(CanonicalFolder(Target)).filePath("ZentavoData.xml") + "\": " + ErrnoText(ENOSPC));
     EXPECT_FALSE(QFileInfo::exists(Target));
 }
 
