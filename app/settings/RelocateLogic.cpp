@@ -157,16 +157,13 @@ QString TDataFolderCopy::CopyFile(const QString& Name)
     }
     const QString from = QDir(fFrom).filePath(Name);
     const QString to = QDir(fTo).filePath(Name);
-    const auto cannot = [](const char* What, const QString& File, const QString& Reason) {
-        return Format(What, {File, Reason});
-    };
     QFile in(from);
     if (!in.open(QIODevice::ReadOnly))
-        return cannot("Cannot read \"%s\": %s", from, in.errorString());
+        return Format("Cannot read \"%s\": %s", {from, in.errorString()});
     QSaveFile out(to);
     out.setDirectWriteFallback(false);
     if (!out.open(QIODevice::WriteOnly))
-        return cannot("Cannot write \"%s\": %s", to, out.errorString());
+        return Format("Cannot write \"%s\": %s", {to, out.errorString()});
     QByteArray block;
     while (!in.atEnd())
     {
@@ -179,13 +176,13 @@ QString TDataFolderCopy::CopyFile(const QString& Name)
         if (in.error() != QFileDevice::NoError)
         {
             out.cancelWriting();
-            return cannot("Cannot read \"%s\": %s", from, in.errorString());
+            return Format("Cannot read \"%s\": %s", {from, in.errorString()});
         }
         if (!WriteFully(out, block))
         {
             const QString reason = out.errorString();
             out.cancelWriting();
-            return cannot("Cannot write \"%s\": %s", to, reason);
+            return Format("Cannot write \"%s\": %s", {to, reason});
         }
         fDone += block.size();
     }
@@ -196,7 +193,7 @@ QString TDataFolderCopy::CopyFile(const QString& Name)
     }
     // The buffered rest and the flush to disk: where a full disk shows.
     if (!out.commit())
-        return cannot("Cannot write \"%s\": %s", to, out.errorString());
+        return Format("Cannot write \"%s\": %s", {to, out.errorString()});
     return QString();
 }
 
