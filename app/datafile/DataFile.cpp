@@ -678,6 +678,10 @@ bool TZentavoDataFile::FinishSave(TZTAVSaveMode Mode, const TSaveResult& Result,
     }
     if (Result.SwitchedToBinary && StoreBinFile)
         StoreBinFile();
+    if (!Result.Ok)
+        for (const TSaveMessage& m : Result.Messages)
+            if (m.Shown)
+                fLastSaveError = m.Detail.isEmpty() ? m.Text : m.Detail;
     if (OtherFolder)
         return Result.Ok;
     fLastSaveFailed = !Result.Ok;

@@ -217,6 +217,8 @@ public:
     static QString AsideFolder(const QString& Base, const QString& DataFolder);
     // Whether the last save that ended failed.
     bool LastSaveFailed() const { return fLastSaveFailed; }
+    // Why the last save that failed, in this folder or another, failed (the system's words).
+    const QString& LastSaveError() const { return fLastSaveError; }
     // Every save's end on the main thread: whether the file was written.
     std::function<void(bool Ok)> OnSaveDone;
     // Runs a call on the main thread later; default: a queued call on the application object.
@@ -336,6 +338,7 @@ private:
     int fHoldSaves = 0;
     bool fBuildingTree = false;
     bool fLastSaveFailed = false;
+    QString fLastSaveError;
     // What SaveAside kept, offered by the load: gone once this folder takes a save.
     QString fAsideToRemove;
 };

@@ -9,7 +9,10 @@
 #include "grid/FloatGrid.h"
 #include "model/Invoices.h"
 #include "model/Zentavo.h"
+#include "platform/core/Format.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QStackedWidget>
 
@@ -32,8 +35,13 @@ QWidget* TZentavoMainForm::CreateSettingsPage()
     host.SaveBeforeRestore = [this] { return Save(pmsMessageOnError, false); };
     host.DefaultGridFontSize = [] { return TZentavo::DefaultGridFontSize; };
     host.HoldSaves = [this] { return std::make_shared<TZentavoDataFile::THoldSaves>(*fDataFile); };
-    host.WriteDataTo = [this](const QString& Folder, const std::function<void()>& Pump) {
-        return fDataFile->SaveTo(Folder, pmsMessageOnError, Pump);
+    host.WriteDataTo = [this](const QString& Folder, const std::function<void()>& Pump, QString& Error) {
+        // The relocation tells the failure itself, once its progress is gone.
+        if (fDataFile->SaveTo(Folder, psmSilent, Pump))
+            return true;
+        Error = Format("Cannot write \"%s\": %s", {QDir(Folder).filePath(QFileInfo(fDataFile->StandardFileName()).fileName()),
+                                                    fDataFile->LastSaveError()});
+        return false;
     };
     host.SaveAside = [this] { return fDataFile->SaveAside(); };
     host.LastSaveFailed = [this] { return fSaveFailed; };

@@ -35,6 +35,13 @@ QRadioButton* BoldOption(const QString& Text, QWidget* Parent)
     return b;
 }
 
+// The failure of a copy with what failed and why.
+QString CopyFailed(const QString& Reason)
+{
+    const QString text = QStringLiteral("Could not copy data to new location");
+    return Reason.isEmpty() ? text : text + QStringLiteral("\r\n\r\n") + Reason;
+}
+
 }  // namespace
 
 TRelocateFrom::TRelocateFrom(QWidget* Parent) : QDialog(Parent)
@@ -171,7 +178,7 @@ bool TRelocateFrom::PerformRelocation(TDataFolderLock& NewLock, const TRelocatio
     }
     TDataFolderCopy copy(fCurrentLocation, target);
     if (choice == rcCopyLocation && !copy.MakeFolder()) {
-        GridDialogs().ShowMessage(this, QStringLiteral("Could not copy data to new location"));
+        GridDialogs().ShowMessage(this, CopyFailed(copy.Error()));
         return false;
     }
     // Nothing is written into a folder another instance works in, and no folder is switched to
@@ -214,38 +221,41 @@ bool TRelocateFrom::PerformRelocation(TDataFolderLock& NewLock, const TRelocatio
                                        "that data, choose \"Change the working folder to:\".",
                                        {target, keptDataFile}));
         fHeldSaves = Hooks.HoldSaves ? Hooks.HoldSaves() : nullptr;
-        QProgressDialog progress(QString(), QStringLiteral("Cancel"), 0, 1000, this);
-        progress.setWindowTitle(QStringLiteral("Copy Zentavo Files"));
-        progress.setWindowModality(Qt::WindowModal);
-        progress.setAutoReset(false);
-        progress.setAutoClose(false);
-        progress.setMinimumDuration(0);
-        progress.setMinimumWidth(420);
-        progress.setValue(0);
+        // Gone before anything is told: a hidden progress dialog still shows itself once its
+        // delay has passed, over the message.
+        auto progress = std::make_unique<QProgressDialog>(QString(), QStringLiteral("Cancel"), 0, 1000, this);
+        progress->setWindowTitle(QStringLiteral("Copy Zentavo Files"));
+        progress->setWindowModality(Qt::WindowModal);
+        progress->setAutoReset(false);
+        progress->setAutoClose(false);
+        progress->setMinimumDuration(0);
+        progress->setMinimumWidth(420);
+        progress->setValue(0);
         const auto wait = [] {
             QEventLoop loop;
             QTimer::singleShot(15, &loop, &QEventLoop::quit);
             loop.exec();
         };
         bool copied = copy.Run([&] {
-            if (progress.wasCanceled())
+            if (progress->wasCanceled())
                 copy.Cancel();
             const qint64 total = std::max<qint64>(1, copy.BytesTotal());
-            progress.setValue(int(std::min<qint64>(1000, copy.BytesDone() * 1000 / total)));
-            progress.setLabelText(Format("Copying \"%s\"...", {copy.CurrentFile()}));
+            progress->setValue(int(std::min<qint64>(1000, copy.BytesDone() * 1000 / total)));
+            progress->setLabelText(Format("Copying \"%s\"...", {copy.CurrentFile()}));
             wait();
         });
+        QString failure = copy.Error();
         // The copy ran the event loop: the model as it stands now goes over the copied file.
-        if (copied && Hooks.WriteModel && !progress.wasCanceled()) {
-            progress.setLabelText(QStringLiteral("Writing the data file..."));
-            progress.setCancelButton(nullptr);
-            progress.setRange(0, 0);
-            copied = Hooks.WriteModel(target, wait);
+        if (copied && Hooks.WriteModel && !progress->wasCanceled()) {
+            progress->setLabelText(QStringLiteral("Writing the data file..."));
+            progress->setCancelButton(nullptr);
+            progress->setRange(0, 0);
+            copied = Hooks.WriteModel(target, wait, failure);
         }
-        const bool cancelled = copy.Cancelled() || progress.wasCanceled();
-        progress.hide();
+        const bool cancelled = copy.Cancelled() || progress->wasCanceled();
+        progress.reset();
         if (!copied)
-            return refuse(cancelled ? QString() : QStringLiteral("Could not copy data to new location"));
+            return refuse(cancelled ? QString() : CopyFailed(failure));
     }
     if (!WriteDataFolderSetting(GetSettingsFileName(), target))
         return refuse(Format("Could not write \"%s\".", {GetSettingsFileName()}));

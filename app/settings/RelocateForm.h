@@ -16,7 +16,8 @@ class TDataFolderLock;
 struct TRelocationHooks
 {
     // Writes the model into a folder through the save path; Pump keeps the window live meanwhile.
-    std::function<bool(const QString& Folder, const std::function<void()>& Pump)> WriteModel;
+    // A failure puts the file and the system's reason into Error.
+    std::function<bool(const QString& Folder, const std::function<void()>& Pump, QString& Error)> WriteModel;
     std::function<bool(const QString& FileName)> ReadsAsDataFile;
     // Saves wait while the returned object lives.
     std::function<std::shared_ptr<void>()> HoldSaves;
@@ -44,9 +45,10 @@ public:
     // (Hooks.HoldSaves) while the files are copied, with the window live, and Hooks.WriteModel
     // writes the model as it stands into the new folder, after the copied files, so what changed
     // meanwhile is there too. A copy or write that fails or is cancelled leaves the target as it
-    // was, shows "Could not copy data to new location" and leaves settings.xml alone. A working
-    // folder whose data file does not read is refused. On failure NewLock is released, and held
-    // saves are let go before anything is shown; on success they stay held until ReleaseSaves.
+    // was, shows "Could not copy data to new location" with the file and the system's reason
+    // (once the progress is gone) and leaves settings.xml alone. A working folder whose data file
+    // does not read is refused. On failure NewLock is released, and held saves are let go before
+    // anything is shown; on success they stay held until ReleaseSaves.
     bool PerformRelocation(TDataFolderLock& NewLock, const TRelocationHooks& Hooks = {});
     void ReleaseSaves() { fHeldSaves.reset(); }
     // Re-evaluates "OK".

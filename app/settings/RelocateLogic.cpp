@@ -5,6 +5,7 @@
 #include "model/ZentavoFolders.h"
 #include "platform/core/DateText.h"
 #include "platform/core/DateTime.h"
+#include "platform/core/Format.h"
 #include "platform/core/SafeFile.h"
 #include "storage/TreeFiler.h"
 
@@ -102,10 +103,11 @@ QString TDataFolderCopy::CurrentFile() const
 bool TDataFolderCopy::MakeFolder()
 {
     fMadeFolder = !QFileInfo::exists(fTo);
-    if (!QDir().mkpath(fTo) || !QFileInfo(fTo).isDir())
+    QString reason;
+    if (!::MakeFolder(fTo, &reason))
     {
         fMadeFolder = false;
-        fError = fTo;
+        fError = Format("Cannot make the folder \"%s\": %s", {fTo, reason});
         return false;
     }
     fOriginal.clear();
@@ -147,34 +149,52 @@ bool TDataFolderCopy::Plan(const std::function<TReplaceAnswer(const QString& Fil
     return true;
 }
 
-bool TDataFolderCopy::CopyFile(const QString& Name)
+QString TDataFolderCopy::CopyFile(const QString& Name)
 {
     {
         std::lock_guard<std::mutex> guard(fMutex);
         fCurrent = Name;
     }
-    QFile in(QDir(fFrom).filePath(Name));
-    QSaveFile out(QDir(fTo).filePath(Name));
+    const QString from = QDir(fFrom).filePath(Name);
+    const QString to = QDir(fTo).filePath(Name);
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly))
+        return Format("Cannot read \"%s\": %s", {from, in.errorString()});
+    QSaveFile out(to);
     out.setDirectWriteFallback(false);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
-        return false;
+    if (!out.open(QIODevice::WriteOnly))
+        return Format("Cannot write \"%s\": %s", {to, out.errorString()});
     QByteArray block;
     while (!in.atEnd())
     {
         if (fCancelled)
         {
             out.cancelWriting();
-            return false;
+            return QString();
         }
         block = in.read(CopyBlock);
-        if (in.error() != QFileDevice::NoError || out.write(block) != block.size())
+        if (in.error() != QFileDevice::NoError)
         {
             out.cancelWriting();
-            return false;
+            return Format("Cannot read \"%s\": %s", {from, in.errorString()});
+        }
+        if (!WriteFully(out, block))
+        {
+            const QString reason = out.errorString();
+            out.cancelWriting();
+            return Format("Cannot write \"%s\": %s", {to, reason});
         }
         fDone += block.size();
     }
-    return !fCancelled && out.commit();
+    if (fCancelled)
+    {
+        out.cancelWriting();
+        return QString();
+    }
+    // The buffered rest and the flush to disk: where a full disk shows.
+    if (!out.commit())
+        return Format("Cannot write \"%s\": %s", {to, out.errorString()});
+    return QString();
 }
 
 bool TDataFolderCopy::Run(const std::function<void()>& Pump)
@@ -184,9 +204,10 @@ bool TDataFolderCopy::Run(const std::function<void()>& Pump)
     {
         const QString file = QDir(fTo).filePath(name);
         const QString backup = ReplacedBackupName(file);
-        if (backup.isEmpty() || !RenameNoReplace(file, backup))
+        QString reason = QStringLiteral("no free backup name");
+        if (backup.isEmpty() || !RenameNoReplace(file, backup, &reason))
         {
-            fError = name;
+            fError = Format("Cannot keep \"%s\" as a backup: %s", {file, reason});
             return false;
         }
         fBackups << backup;
@@ -195,11 +216,8 @@ bool TDataFolderCopy::Run(const std::function<void()>& Pump)
     QString failed;
     auto work = [this, &finished, &failed] {
         for (const QString& name : fCopy)
-            if (!CopyFile(name))
-            {
-                failed = name;
+            if (failed = CopyFile(name); !failed.isEmpty() || fCancelled)
                 break;
-            }
         SyncFolder(fTo);
         finished = true;
     };

@@ -37,7 +37,8 @@ public:
     TDataFolderCopy(const TDataFolderCopy&) = delete;
     TDataFolderCopy& operator=(const TDataFolderCopy&) = delete;
 
-    // Creates the target when missing and notes what it holds, so Undo can restore it.
+    // Creates the target when missing and notes what it holds, so Undo can restore it; Error()
+    // tells why it could not be made.
     bool MakeFolder();
     // Lists the files and asks about each one the target holds already: raReplace keeps the
     // target's file as a backup first, raSkip keeps it and copies nothing over it, raAbort ends
@@ -45,7 +46,7 @@ public:
     bool Plan(const std::function<TReplaceAnswer(const QString& FileName)>& ConfirmReplace);
     // Sets the target's files aside as planned and copies; Pump runs on this thread meanwhile,
     // every few milliseconds, until the worker is done. False when a file could not be copied or
-    // the copy was cancelled; Error() names the file.
+    // the copy was cancelled; Error() then names the file and the system's reason.
     bool Run(const std::function<void()>& Pump = {});
     // From any thread: the copy stops at the next block.
     void Cancel() { fCancelled = true; }
@@ -64,7 +65,8 @@ public:
     static QString ReplacedBackupName(const QString& FileName);
 
 private:
-    bool CopyFile(const QString& Name);
+    // Empty when copied (or cancelled), else what failed.
+    QString CopyFile(const QString& Name);
 
     QString fFrom, fTo;
     bool fMadeFolder = false;

@@ -46,8 +46,8 @@ struct TSettingsHost
     // (none moves a file under the copy) and its changes kept; the hold ends with the object.
     std::function<std::shared_ptr<void>()> HoldSaves;
     // Writes the model as it stands into Folder, calling Pump while the file is written; false
-    // when it could not.
-    std::function<bool(const QString& Folder, const std::function<void()>& Pump)> WriteDataTo;
+    // when it could not, with the file and the system's reason in Error. Tells nothing itself.
+    std::function<bool(const QString& Folder, const std::function<void()>& Pump, QString& Error)> WriteDataTo;
     // Writes the model where the next start in this folder finds it, when its own folder takes
     // no save; the file written, empty when that failed too.
     std::function<QString()> SaveAside;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -24,11 +25,6 @@ void SetError(QString* Error, const QString& Text)
         *Error = Text;
 }
 
-QString ErrnoText(int Code)
-{
-    return QString::fromLocal8Bit(std::strerror(Code));
-}
-
 int Renameat2NoReplace(const QByteArray& From, const QByteArray& To)
 {
 #ifdef SYS_renameat2
@@ -40,6 +36,32 @@ int Renameat2NoReplace(const QByteArray& From, const QByteArray& To)
 }
 
 }  // namespace
+
+QString ErrnoText(int Code)
+{
+    return QString::fromLocal8Bit(std::strerror(Code));
+}
+
+bool MakeFolder(const QString& Folder, QString* Error)
+{
+    const QFileInfo info(Folder);
+    if (info.isDir())
+        return true;
+    const QString parent = info.absolutePath();
+    if (parent != info.absoluteFilePath() && !MakeFolder(parent, Error))
+        return false;
+    if (::mkdir(QFile::encodeName(info.absoluteFilePath()).constData(), 0777) != 0 && errno != EEXIST)
+    {
+        SetError(Error, ErrnoText(errno));
+        return false;
+    }
+    if (!QFileInfo(Folder).isDir())
+    {
+        SetError(Error, ErrnoText(ENOTDIR));
+        return false;
+    }
+    return true;
+}
 
 bool RenameNoReplace(const QString& From, const QString& To, QString* Error)
 {
@@ -81,7 +103,7 @@ bool WriteFileAtomic(const QString& FileName, const QByteArray& Data, QString* E
         SetError(Error, file.errorString());
         return false;
     }
-    if (file.write(Data) != Data.size() || !file.flush())
+    if (!WriteFully(file, Data) || !file.flush())
     {
         SetError(Error, file.errorString());
         file.cancelWriting();
@@ -94,6 +116,19 @@ bool WriteFileAtomic(const QString& FileName, const QByteArray& Data, QString* E
         return false;
     }
     SyncFolder(QFileInfo(FileName).absolutePath());
+    return true;
+}
+
+bool WriteFully(QFileDevice& File, const QByteArray& Data)
+{
+    qint64 done = 0;
+    while (done < Data.size())
+    {
+        const qint64 n = File.write(Data.constData() + done, Data.size() - done);
+        if (n <= 0)
+            return false;
+        done += n;
+    }
     return true;
 }
 

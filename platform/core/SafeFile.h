@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFileDevice>
 #include <QString>
 
 // File moves and writes that never leave a half-written or silently replaced file behind.
@@ -14,11 +15,21 @@ bool RenameNoReplace(const QString& From, const QString& To, QString* Error = nu
 // and then renamed over the old file, so a reader sees either the old or the new bytes.
 bool WriteFileAtomic(const QString& FileName, const QByteArray& Data, QString* Error = nullptr);
 
+// Writes all of Data to File, going on after a short write: the write that fails then leaves the
+// system's reason in File's errorString() (a short write sets none, "Unknown error").
+bool WriteFully(QFileDevice& File, const QByteArray& Data);
+
 // Copies Source over Dest the same way (Dest is replaced only once the copy is complete).
 bool CopyFileAtomic(const QString& Source, const QString& Dest, QString* Error = nullptr);
 
 // Flushes a folder's entries (renames, new files) to disk.
 bool SyncFolder(const QString& Folder);
+
+// Makes Folder and its missing parents; False with the system's reason in Error.
+bool MakeFolder(const QString& Folder, QString* Error = nullptr);
+
+// The system's words for an errno value ("No space left on device").
+QString ErrnoText(int Code);
 
 // Deletes a file; True when it does not exist afterwards.
 bool DeleteFileIfExists(const QString& FileName);

@@ -8,6 +8,7 @@
 #include "model/Clients.h"
 #include "model/Projects.h"
 #include "model/Tasks.h"
+#include "platform/core/SafeFile.h"
 #include "storage/TreeFiler.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include <QSysInfo>
 #include <QTimer>
 
+#include <cerrno>
 #include <unistd.h>
 
 namespace {
@@ -145,7 +147,10 @@ TEST_F(RelocateFolders, CopyMovesDataAndLockAndRecordsTheFolder)
     EXPECT_TRUE(other.Lock(Data));
     TDataFolderLock third;
     EXPECT_FALSE(third.Lock(Target));
-    EXPECT_EQ(third.Error(), "The data folder \"" + Target + "\" is in use by Zentavo on " + QSysInfo::machineHostName() + ".");
+    EXPECT_EQ(third.Error(), QStringLiteral("The data folder \"%1\" is in use by %2 (process %3) on %4.")
+                                 .arg(Target, QFileInfo(QCoreApplication::applicationFilePath()).fileName())
+                                 .arg(QCoreApplication::applicationPid())
+                                 .arg(QSysInfo::machineHostName()));
 }
 
 // What a folder holds: names with their contents.
@@ -250,7 +255,9 @@ TEST_F(RelocateFolders, AFailedCopyIntoANewFolderLeavesNothingBehind)
     TDataFolderLock newLock;
     EXPECT_FALSE(dlg.PerformRelocation(newLock));
     ASSERT_FALSE(dialogs.Asked.empty());
-    EXPECT_EQ(dialogs.Asked.back(), QStringLiteral("Could not copy data to new location"));
+    EXPECT_EQ(dialogs.Asked.back().toStdString(), ("Could not copy data to new location\r\n\r\nCannot read \""
+                                                    + QDir(Data).filePath("ZentavoData-02.bak") + "\": No such file or directory")
+                                                       .toStdString());
     EXPECT_EQ(Read(GetSettingsFileName()), SettingsBefore);
     EXPECT_FALSE(newLock.Locked());
     EXPECT_FALSE(QFileInfo::exists(Target)) << "the folder made for the copy is gone with its files";
@@ -320,6 +327,164 @@ TEST_F(RelocateFolders, FolderInUseElsewhereChangesNothing)
     EXPECT_TRUE(dialogs.Asked[0].startsWith("The data folder \"")) << dialogs.Asked[0].toStdString();
     EXPECT_EQ(Read(GetSettingsFileName()), SettingsBefore);
     EXPECT_EQ(Read(QDir(Target).filePath("ZentavoData.xml")), "their projects");
+}
+
+// A small file system of its own at a folder (root only), to fill up or make read-only.
+struct TScratchMount
+{
+    QString Path;
+    bool Mounted = false;
+    bool Mount(const QString& Folder, const QString& Size)
+    {
+        Path = Folder;
+        Mounted = ::geteuid() == 0
+                  && QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=" + Size, "tmpfs", Folder}) == 0;
+        return Mounted;
+    }
+    bool Remount(const QString& Options)
+    {
+        return QProcess::execute(QStringLiteral("mount"), {"-o", "remount," + Options, Path}) == 0;
+    }
+    ~TScratchMount()
+    {
+        if (Mounted)
+            QProcess::execute(QStringLiteral("umount"), {Path});
+    }
+};
+
+// Tells like a message box: the event loop runs while the message shows. A progress dialog that
+// shows then is noted.
+struct TLookingDialogs : TFakeGridDialogs
+{
+    QStringList ShownWithMessage;
+    std::function<void(const QString& FileName)> WhileAsked;
+    TAnswer AskYesNoCancel(QWidget* Parent, const QString& Text) override
+    {
+        if (WhileAsked)
+            WhileAsked(Text);
+        return TFakeGridDialogs::AskYesNoCancel(Parent, Text);
+    }
+    void ShowMessage(QWidget* Parent, const QString& Text) override
+    {
+        TFakeGridDialogs::ShowMessage(Parent, Text);
+        QElapsedTimer shown;
+        shown.start();
+        while (shown.elapsed() < 100)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<QProgressDialog*>(w) && w->isVisible() && w != Parent)
+                ShownWithMessage << w->windowTitle();
+    }
+};
+
+// No progress dialog is left behind, shown or not.
+bool ProgressLeft()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QProgressDialog*>(w))
+            return true;
+    return false;
+}
+
+// "Copy data to following location and work from there" into Target; whether it was done. A
+// copy that is not done holds no lock.
+bool CopyTo(const QString& Current, const QString& Target, const TRelocationHooks& Hooks = {})
+{
+    TRelocateFrom dlg;
+    dlg.SetCurrentLocation(Current);
+    dlg.deCopyNewLocation->setText(Target);
+    TDataFolderLock newLock;
+    const bool done = dlg.PerformRelocation(newLock, Hooks);
+    EXPECT_EQ(newLock.Locked(), done);
+    return done;
+}
+
+// The last thing told was the copy's failure with Reason, with no progress dialog shown or left.
+void ExpectCopyFailure(const TLookingDialogs& Dialogs, const QString& Reason)
+{
+    ASSERT_FALSE(Dialogs.Asked.empty());
+    EXPECT_EQ(Dialogs.Asked.back().toStdString(), ("Could not copy data to new location\r\n\r\n" + Reason).toStdString());
+    EXPECT_TRUE(Dialogs.ShownWithMessage.isEmpty()) << Dialogs.ShownWithMessage.join(", ").toStdString();
+    EXPECT_FALSE(ProgressLeft());
+}
+
+// The target becomes unwritable while the copy asks whether to replace a file there: the copy
+// fails naming the file and the reason, over no progress dialog, changes nothing, and once the
+// folder is writable again a retry works (the failed copy's own lock does not count).
+TEST_F(RelocateFolders, ACopyWhoseTargetBecomesUnwritableDuringItsQuestionCanBeRetried)
+{
+    QDir().mkpath(Target);
+    TScratchMount mount;
+    const bool root = ::geteuid() == 0;
+    if (root && !mount.Mount(Target, "16m"))
+        GTEST_SKIP() << "root, and no file system can be mounted here";
+    Touch(QDir(Target).filePath("ZentavoData-00.bak"), "their backup");
+    const auto before = Contents(Target);
+    TLookingDialogs dialogs;
+    dialogs.Answer = TGridDialogs::gaYes;
+    dialogs.WhileAsked = [&](const QString&) {
+        if (root)
+            ASSERT_TRUE(mount.Remount("ro"));
+        else
+            QFile::setPermissions(Target, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    };
+    EXPECT_FALSE(CopyTo(Data, Target));
+    ExpectCopyFailure(dialogs, "Cannot keep \"" + QDir(Target).filePath("ZentavoData-00.bak")
+                                   + "\" as a backup: " + ErrnoText(root ? EROFS : EACCES));
+    EXPECT_EQ(Read(GetSettingsFileName()), SettingsBefore);
+    auto after = Contents(Target);
+    after.remove("ZentavoData.lock");  // what could not be removed from a read-only folder
+    EXPECT_EQ(after, before);
+
+    // Writable again: the retry is not kept out by the lock the failed copy left.
+    if (root)
+        ASSERT_TRUE(mount.Remount("rw"));
+    else
+        QFile::setPermissions(Target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    dialogs.WhileAsked = nullptr;
+    ASSERT_TRUE(CopyTo(Data, Target)) << dialogs.Asked.back().toStdString();
+    EXPECT_EQ(Read(QDir(Target).filePath("ZentavoData.xml")), Read(QDir(Data).filePath("ZentavoData.xml")));
+    EXPECT_FALSE(QFileInfo::exists(TDataFolderLock::LockFileName(Target))) << "released with the dialog's lock";
+}
+
+// The target's disk fills up during the copy: the message names the file and the system's
+// reason, the target is as it was, and a retry with room works.
+TEST_F(RelocateFolders, ACopyThatFillsTheDiskTellsWhyAndCanBeRetried)
+{
+    QDir().mkpath(Target);
+    TScratchMount mount;
+    if (!mount.Mount(Target, "512k"))
+        GTEST_SKIP() << "a full disk needs a file system of its own (root)";
+    Touch(QDir(Target).filePath("notes.txt"), "their notes");
+    Touch(QDir(Data).filePath("ZentavoData-01.bak"), QByteArray(2 << 20, 'b'));
+    const auto before = Contents(Target);
+    TLookingDialogs dialogs;
+    EXPECT_FALSE(CopyTo(Data, Target));
+    ExpectCopyFailure(dialogs, "Cannot write \"" + QDir(Target).filePath("ZentavoData-01.bak") + "\": " + ErrnoText(ENOSPC));
+    EXPECT_EQ(Contents(Target), before) << "the lock and every file as before";
+    EXPECT_EQ(Read(GetSettingsFileName()), SettingsBefore);
+
+    ASSERT_TRUE(mount.Remount("size=16m"));
+    ASSERT_TRUE(CopyTo(Data, Target)) << dialogs.Asked.back().toStdString();
+    EXPECT_EQ(Read(QDir(Target).filePath("ZentavoData-01.bak")).size(), 2 << 20);
+    EXPECT_EQ(Read(QDir(Target).filePath("notes.txt")), "their notes");
+}
+
+// The model's own file does not fit where the copied files did: told with its reason, after the
+// progress has gone.
+TEST_F(RelocateFolders, AFailedWriteOfTheModelTellsWhyOverNoProgress)
+{
+    TLookingDialogs dialogs;
+    TRelocationHooks hooks;
+    hooks.WriteModel = [](const QString& Folder, const std::function<void()>& Pump, QString& Error) {
+        Pump();
+        Error = "Cannot write \"" + QDir(Folder).filePath("ZentavoData.xml") + "\": " + ErrnoText(ENOSPC);
+        return false;
+    };
+    EXPECT_FALSE(CopyTo(Data, Target, hooks));
+    ExpectCopyFailure(dialogs,
+                      "Cannot write \"" + QDir(CanonicalFolder(Target)).filePath("ZentavoData.xml") + "\": " + ErrnoText(ENOSPC));
+    EXPECT_FALSE(QFileInfo::exists(Target));
 }
 
 // A program that ended while its folder was read-only could not remove its lock: the next start
@@ -585,7 +750,8 @@ TEST_F(RelocateThroughThePage, ARefusedCopyReleasesTheHeldSavesBeforeItTellsAnyt
     typing.stop();
     ASSERT_TRUE(typed);
     ASSERT_FALSE(waiting.Asked.empty());
-    EXPECT_EQ(waiting.Asked.back(), "Could not copy data to new location");
+    EXPECT_TRUE(waiting.Asked.back().startsWith("Could not copy data to new location\r\n\r\nCannot read \""))
+        << waiting.Asked.back().toStdString();
     EXPECT_TRUE(savedWhileTold);
     EXPECT_EQ(QFileInfo(form->ProjectFileName()).path(), CanonicalFolder(Data));
     EXPECT_FALSE(QFileInfo::exists(target));

@@ -4,7 +4,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <cerrno>
 
 namespace {
 
@@ -114,4 +117,19 @@ TEST(SafeFile, ReadFileBoundedStopsAtTheLimit)
     QByteArray data;
     ASSERT_EQ(ReadFileBounded(small, 3, data), brRead);
     EXPECT_EQ(data, "abc");
+}
+
+// A folder with its missing parents; what stands in the way is told in the system's words.
+TEST(SafeFile, MakeFolderTellsWhyItCannot)
+{
+    QTemporaryDir dir;
+    QString error;
+    EXPECT_TRUE(MakeFolder(dir.filePath("a/b/c"), &error));
+    EXPECT_TRUE(QFileInfo(dir.filePath("a/b/c")).isDir());
+    EXPECT_TRUE(MakeFolder(dir.filePath("a/b/c"), &error)) << "an existing folder is fine";
+    Put(dir.filePath("file"), "x");
+    EXPECT_FALSE(MakeFolder(dir.filePath("file"), &error));
+    EXPECT_EQ(error, ErrnoText(ENOTDIR));
+    EXPECT_FALSE(MakeFolder(dir.filePath("file/below"), &error));
+    EXPECT_EQ(error, ErrnoText(ENOTDIR));
 }

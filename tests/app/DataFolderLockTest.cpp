@@ -1,0 +1,220 @@
+// The data folder's lock as a crash, a power cut or a failed copy leaves it, and the start-up that
+// meets it.
+#include "ProgramProcess.h"
+#include "RecordingUI.h"
+
+#include "app/datafile/DataFile.h"
+#include "app/datafile/DataFolderLock.h"
+#include "model/Projects.h"
+#include "model/Zentavo.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QSysInfo>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+QByteArray Read(const QString& FileName)
+{
+    QFile f(FileName);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray LockLines(qint64 Pid, const QString& Program, const QByteArray& Rest = {})
+{
+    return QByteArray::number(Pid) + '\n' + Program.toUtf8() + '\n' + QSysInfo::machineHostName().toUtf8() + '\n' + Rest;
+}
+
+void WriteLock(const QString& Folder, const QByteArray& Contents)
+{
+    QFile f(TDataFolderLock::LockFileName(Folder));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(Contents);
+}
+
+// A process that has ended: its id is free.
+qint64 EndedPid()
+{
+    QProcess ended;
+    ended.start(QStringLiteral("/bin/true"));
+    EXPECT_TRUE(ended.waitForStarted());
+    const qint64 pid = ended.processId();
+    EXPECT_TRUE(ended.waitForFinished());
+    return pid;
+}
+
+// A living process started from Program (a copy of sleep under that name).
+struct TLivingProgram
+{
+    QProcess Process;
+    TLivingProgram(const QString& Folder, const QString& Program)
+    {
+        const QString file = QDir(Folder).filePath(Program);
+        EXPECT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), file));
+        Process.start(file, {QStringLiteral("60")});
+        EXPECT_TRUE(Process.waitForStarted());
+    }
+    ~TLivingProgram()
+    {
+        Process.kill();
+        Process.waitForFinished();
+    }
+    qint64 Pid() const { return Process.processId(); }
+};
+
+TEST(DataFolderLock, ALockThatNamesNoLivingProgramIsTakenOver)
+{
+    QTemporaryDir programs;
+    TLivingProgram other(programs.path(), QStringLiteral("other-program"));
+    const QString self = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    const QByteArray machine = QSysInfo::machineUniqueId();
+    const struct {
+        const char* name;
+        QByteArray contents;
+    } cases[] = {
+        {"empty, as a kill between creating and writing leaves it", {}},
+        {"half-written: the host cut off", QByteArray::number(qint64(other.Pid())) + "\nZentavo\nhost-cut-o"},
+        {"half-written: only a part of the process id", "12"},
+        {"not a lock at all", QByteArray("\x01\x02 binary\n\n\n\n", 11)},
+        {"a process that has ended", LockLines(EndedPid(), QStringLiteral("Zentavo"))},
+        {"its process id now runs another program", LockLines(other.Pid(), QStringLiteral("Zentavo"))},
+        {"a living process of an earlier boot",
+         LockLines(other.Pid(), QStringLiteral("other-program"), machine + "\nboot-before-the-power-cut\n")},
+        {"this process's own leftover", LockLines(QCoreApplication::applicationPid(), self)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        WriteLock(dir.path(), c.contents);
+        TDataFolderLock lock;
+        ASSERT_TRUE(lock.Lock(dir.path())) << lock.Error().toStdString();
+        EXPECT_TRUE(lock.Locked());
+        EXPECT_EQ(Read(TDataFolderLock::LockFileName(dir.path())), TDataFolderLock::OwnContents());
+        // Taken: a second lock of this process counts it as held.
+        TDataFolderLock second;
+        EXPECT_FALSE(second.Lock(dir.path()));
+        lock.Release();
+        EXPECT_FALSE(QFileInfo::exists(TDataFolderLock::LockFileName(dir.path())));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 0) << "no side files left";
+    }
+}
+
+// Only a living program keeps the user out, and the message names it and its machine.
+TEST(DataFolderLock, ALivingOtherProgramKeepsTheUserOutAndIsNamed)
+{
+    QTemporaryDir programs;
+    TLivingProgram zentavo(programs.path(), QStringLiteral("Zentavo"));
+    const struct {
+        const char* name;
+        QByteArray contents;
+        QString host;
+    } cases[] = {
+        {"this machine", LockLines(zentavo.Pid(), programs.filePath("Zentavo")), QSysInfo::machineHostName()},
+        {"with its machine and boot ids",
+         LockLines(zentavo.Pid(), QStringLiteral("Zentavo"), QSysInfo::machineUniqueId() + '\n' + QSysInfo::bootUniqueId() + '\n'),
+         QSysInfo::machineHostName()},
+        // Whether it lives cannot be told from here: it counts.
+        {"another machine", "4242\nZentavo\nbuild-server-7\nother-machine-id\nother-boot\n", QStringLiteral("build-server-7")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        WriteLock(dir.path(), c.contents);
+        TDataFolderLock lock;
+        EXPECT_FALSE(lock.Lock(dir.path()));
+        EXPECT_FALSE(lock.Locked());
+        const qint64 pid = c.host == QSysInfo::machineHostName() ? zentavo.Pid() : 4242;
+        EXPECT_EQ(lock.Error(), QStringLiteral("The data folder \"%1\" is in use by Zentavo (process %2) on %3.")
+                                    .arg(dir.path())
+                                    .arg(pid)
+                                    .arg(c.host));
+        EXPECT_EQ(Read(TDataFolderLock::LockFileName(dir.path())), c.contents) << "another's lock is left alone";
+    }
+}
+
+// A lock that could not be removed (its folder was read-only when it was released) is this
+// process's leftover: the next lock here takes it over, and no other start is kept out by it.
+TEST(DataFolderLock, AReleaseThatCouldNotRemoveTheFileLeavesNoOneOut)
+{
+    QTemporaryDir dir;
+    TDataFolderLock lock;
+    ASSERT_TRUE(lock.Lock(dir.path()));
+    // As a release on a read-only folder leaves it: the file without its holder.
+    const QString name = TDataFolderLock::LockFileName(dir.path());
+    const QByteArray left = Read(name);
+    lock.Release();
+    WriteLock(dir.path(), left);
+    TDataFolderLock retry;
+    EXPECT_TRUE(retry.Lock(dir.path())) << retry.Error().toStdString();
+    EXPECT_TRUE(retry.Locked());
+}
+
+// The program itself, started on a data folder whose lock a crash left behind: it opens with its
+// data, holds the folder while it runs and lets it go when it ends.
+TEST(DataFolderLock, AStartAfterACrashOpensWithItsData)
+{
+    const QString built = QString(ZENTAVO_BUILD_DIR) + "/bin/";
+    if (!QFileInfo::exists(built + "Zentavo"))
+        GTEST_SKIP() << "the program is not built";
+    for (const QByteArray& leftover : {QByteArray(), QByteArray("31337\nZent")}) {
+        SCOPED_TRACE(leftover.isEmpty() ? "empty lock" : "half-written lock");
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("program");
+        const QString data = folder + "/Data";
+        ASSERT_TRUE(QDir().mkpath(data));
+        for (const QString file : {"Zentavo", "Zentavo.icl"}) {
+            const QByteArray from = QFile::encodeName(built + file), to = QFile::encodeName(folder + "/" + file);
+            if (::link(from.constData(), to.constData()) != 0) {
+                ASSERT_TRUE(QFile::copy(built + file, folder + "/" + file)) << file.toStdString();
+            }
+        }
+        // No test reaches the internet: an empty "UpdateURL" turns the update check off.
+        ASSERT_TRUE(WriteText(data + "/settings.xml",
+                              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Settings>\n<UpdateURL></UpdateURL>\n</Settings>\n"));
+        {
+            FreeZentavo();
+            GetZentavo()->Projects()->Add()->SetName(QStringLiteral("Kept through the crash"));
+            TRecordingUI ui;
+            TZentavoDataFile file(ui);
+            file.DataFolder = data;
+            file.ProgramVersion = ZENTAVO_VERSION;
+            file.WriteRoot = [](TTreeFilerNode& Root) { GetZentavo()->WriteToFiler(&Root); };
+            ASSERT_TRUE(file.Save(psmSilent));
+            FreeZentavo();
+        }
+        ASSERT_TRUE(WriteText(TDataFolderLock::LockFileName(data), leftover));
+
+        QProcess program;
+        QProcessEnvironment env = ScratchHome(dir.path());
+        env.insert("ZENTAVO_STARTUP_PROBE", "1");
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(folder + "/Zentavo", {});
+        ASSERT_TRUE(program.waitForStarted(30000));
+        QByteArray output;
+        QDeadlineTimer deadline(120000);
+        while (program.state() == QProcess::Running && !deadline.hasExpired()
+               && !output.contains("startup probe: main window ready")) {
+            program.waitForReadyRead(50);
+            output += program.readAll();
+        }
+        ASSERT_TRUE(output.contains("startup probe: main window ready")) << output.toStdString();
+        EXPECT_TRUE(Read(TDataFolderLock::LockFileName(data)).startsWith(QByteArray::number(program.processId()) + '\n'))
+            << "the program holds its folder";
+        ::kill(pid_t(program.processId()), SIGTERM);
+        ASSERT_TRUE(program.waitForFinished(60000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0) << output.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(TDataFolderLock::LockFileName(data))) << "released at the end";
+        EXPECT_TRUE(Read(data + "/ZentavoData.xml").contains("Kept through the crash"));
+    }
+}
+
+}  // namespace
