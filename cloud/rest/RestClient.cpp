@@ -11,6 +11,8 @@
 #include <curl/curl.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <mutex>
 
 namespace {
@@ -18,6 +20,7 @@ namespace {
 std::mutex gCallLock;
 std::mutex gSettingsLock;
 QString gCAFile;
+std::atomic<int> gStallSeconds{60};
 TRestDebugHook gDebugHook;
 
 struct TTransfer
@@ -70,6 +73,11 @@ void SetRestCAFile(const QString& FileName)
     gCAFile = FileName;
 }
 
+void SetRestStallTimeout(int Seconds)
+{
+    gStallSeconds = std::max(1, Seconds);
+}
+
 QString RestCAFile()
 {
     std::lock_guard lock(gSettingsLock);
@@ -115,16 +123,23 @@ int RestCurlResult(int CurlCode)
 {
     switch (CurlCode) {
     case CURLE_OK: return 0;
-    case CURLE_COULDNT_RESOLVE_HOST: return -4;
     // Nobody answers at the address: the service cannot be reached.
-    case CURLE_COULDNT_CONNECT:
+    case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
-    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_COULDNT_CONNECT: return rcServiceUnreachable;
+    // Connected, then the connection broke before the whole answer came.
     case CURLE_GOT_NOTHING:
     case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR: return -2;
+    case CURLE_RECV_ERROR:
+    case CURLE_PARTIAL_FILE: return rcConnectionLost;
+    case CURLE_OPERATION_TIMEDOUT: return rcServiceTimedOut;
     default: return -1;
     }
+}
+
+bool IsNoAnswerCode(int Code)
+{
+    return Code == -1 || Code == rcServiceUnreachable || Code == rcConnectionLost || Code == rcServiceTimedOut;
 }
 
 int HttpRequest(const QString& URL, const QString& UserName, const QString& Password, QByteArray& Answer,
@@ -169,7 +184,7 @@ int HttpRequest(const QString& URL, const QString& UserName, const QString& Pass
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(gStallSeconds.load()));
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!caFile.isEmpty())

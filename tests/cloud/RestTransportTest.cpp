@@ -56,11 +56,20 @@ TEST(RestTransport, StripTagsAndCurlCodes)
     EXPECT_EQ(StripTags(QStringLiteral("a<b")), QStringLiteral("a"));
     EXPECT_EQ(StripTags(QStringLiteral("<<x>>y")), QStringLiteral(">y"));
     struct Case { int curl; int code; };
-    // Nobody answering is "cannot be reached" (-2); a refused certificate or a broken answer is no
-    // such thing.
-    const Case cases[] = {{CURLE_OK, 0}, {CURLE_COULDNT_RESOLVE_HOST, -4}, {CURLE_COULDNT_CONNECT, -2},
-                          {CURLE_OPERATION_TIMEDOUT, -2}, {CURLE_PEER_FAILED_VERIFICATION, -1},
-                          {CURLE_RECV_ERROR, -2}, {CURLE_PARTIAL_FILE, -1}, {CURLE_COULDNT_RESOLVE_PROXY, -2}};
+    // Nobody answering at the address is "cannot be reached" (-2), a connection that broke is
+    // "lost" (-6), a service that stayed silent "timed out" (-7); a refused certificate or a
+    // broken answer is none of these.
+    const Case cases[] = {{CURLE_OK, 0},
+                          {CURLE_COULDNT_RESOLVE_HOST, rcServiceUnreachable},
+                          {CURLE_COULDNT_CONNECT, rcServiceUnreachable},
+                          {CURLE_COULDNT_RESOLVE_PROXY, rcServiceUnreachable},
+                          {CURLE_OPERATION_TIMEDOUT, rcServiceTimedOut},
+                          {CURLE_RECV_ERROR, rcConnectionLost},
+                          {CURLE_SEND_ERROR, rcConnectionLost},
+                          {CURLE_GOT_NOTHING, rcConnectionLost},
+                          {CURLE_PARTIAL_FILE, rcConnectionLost},
+                          {CURLE_PEER_FAILED_VERIFICATION, -1},
+                          {CURLE_SSL_CONNECT_ERROR, -1}};
     for (const auto& c : cases)
         EXPECT_EQ(RestCurlResult(c.curl), c.code) << c.curl;
 }
@@ -211,8 +220,8 @@ TEST_F(RestCallTest, SecondCallWhileOneRunsRaises)
     EXPECT_EQ(service->Requests().size(), 1);
 }
 
-// A server that promises more than it sends.
-TEST(RestTransport, CutTransferGivesMinusOne)
+// A server that promises more than it sends: the connection was lost during the transfer.
+TEST(RestTransport, CutTransferIsALostConnection)
 {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_GE(fd, 0);
@@ -237,7 +246,7 @@ TEST(RestTransport, CutTransferGivesMinusOne)
     server.join();
     close(fd);
     EXPECT_TRUE(IsErrorJSON(r.get()));
-    EXPECT_EQ(r->AsInteger(), -1);
+    EXPECT_EQ(r->AsInteger(), rcConnectionLost);
 }
 
 } // namespace
