@@ -39,8 +39,9 @@ void InitRestTransport();
 // The PEM file of authorities a service certificate is checked against; empty: the system store.
 void SetRestCAFile(const QString& FileName);
 QString RestCAFile();
-// Seconds an exchange may pass without a byte before it ends as timed out (60; tests shorten it).
-void SetRestStallTimeout(int Seconds);
+// Seconds a connection may take to be made (30), and an exchange may pass without a byte (60),
+// before it ends as timed out; tests shorten them.
+void SetRestTimeouts(int ConnectSeconds, int StallSeconds);
 
 // Splits an http(s) URL; Port is the one written in the URL, else 443 or 80 by the scheme (any
 // case). Path keeps the query. Raises "Invalid URL:%s" for any other scheme.
@@ -48,7 +49,9 @@ void CrackURL(const QString& URL, QString& Host, QString& Path, int& Port, QStri
 // Removes every "<...>" tag; a "<" without a closing ">" drops the rest.
 QString StripTags(const QString& Text);
 // The result code of a finished transfer (libcurl's code): 0, one of the codes above, else -1.
-int RestCurlResult(int CurlCode);
+// A failed TLS handshake is a lost connection when the system error (OsErrno) or libcurl's
+// text (Detail) says the connection broke, and -1 otherwise.
+int RestCurlResult(int CurlCode, long OsErrno = 0, const char* Detail = nullptr);
 // One HTTP request: POST with Body, GET without. Answer receives what arrived. 0 on success,
 // else the result code of the failure (RestCurlResult).
 int HttpRequest(const QString& URL, const QString& UserName, const QString& Password, QByteArray& Answer,

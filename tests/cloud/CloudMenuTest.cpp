@@ -184,8 +184,9 @@ TEST_F(CloudMenuTest, LostPasswordConfirmsOnlyWhatTheServiceAccepted)
         EXPECT_EQ(dialogs.questions.size(), c.asked ? 1 : 0);
         ASSERT_EQ(dialogs.messages.size(), 1);
         EXPECT_TRUE(dialogs.messages[0].startsWith(QString::fromLatin1(c.message))) << dialogs.messages[0].toStdString();
-        if (!c.asked && c.serviceUp)
+        if (!c.asked && c.serviceUp) {
             EXPECT_TRUE(service->Requests().isEmpty());
+        }
         EXPECT_EQ(!service->LastResetPassword(QStringLiteral("a@example.com")).isEmpty(), c.reset);
     }
 }

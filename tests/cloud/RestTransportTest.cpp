@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <thread>
 
 namespace {
@@ -72,6 +73,12 @@ TEST(RestTransport, StripTagsAndCurlCodes)
                           {CURLE_SSL_CONNECT_ERROR, -1}};
     for (const auto& c : cases)
         EXPECT_EQ(RestCurlResult(c.curl), c.code) << c.curl;
+    // A handshake the service broke off (killed while frozen) is a lost connection; one that
+    // failed for another reason is not.
+    EXPECT_EQ(RestCurlResult(CURLE_SSL_CONNECT_ERROR, ECONNRESET), rcConnectionLost);
+    EXPECT_EQ(RestCurlResult(CURLE_SSL_CONNECT_ERROR, 0, "Recv failure: Connection reset by peer"), rcConnectionLost);
+    EXPECT_EQ(RestCurlResult(CURLE_SSL_CONNECT_ERROR, 0, "OpenSSL SSL_connect: SSL_ERROR_SYSCALL"), rcConnectionLost);
+    EXPECT_EQ(RestCurlResult(CURLE_SSL_CONNECT_ERROR, 0, "error:0A00010B:SSL routines::wrong version number"), -1);
 }
 
 TEST(RestTransport, InflateIsBounded)
@@ -247,6 +254,31 @@ TEST(RestTransport, CutTransferIsALostConnection)
     close(fd);
     EXPECT_TRUE(IsErrorJSON(r.get()));
     EXPECT_EQ(r->AsInteger(), rcConnectionLost);
+}
+
+// A service the system takes connections for but that never answers (frozen): timed out.
+TEST(RestTransport, ASilentServiceTimesOut)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    socklen_t len = sizeof(addr);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    listen(fd, 4);
+    SetRestTimeouts(1, 1);
+    for (const char* scheme : {"https", "http"}) {
+        TZTAVRestClient c(QString::fromLatin1(scheme) + QStringLiteral("://127.0.0.1:") +
+                              QString::number(ntohs(addr.sin_port)) + QStringLiteral("/api"),
+                          true);
+        auto r = c.Call(QStringLiteral("x"), nullptr, false);
+        EXPECT_TRUE(IsErrorJSON(r.get())) << scheme;
+        EXPECT_EQ(r->AsInteger(), rcServiceTimedOut) << scheme;
+    }
+    SetRestTimeouts(30, 60);
+    close(fd);
 }
 
 } // namespace
