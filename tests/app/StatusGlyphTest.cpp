@@ -11,17 +11,13 @@
 #include "model/Activities.h"
 #include "platform/core/DateTime.h"
 #include "tests/common/KeyInput.h"
+#include "tests/common/LoopbackListener.h"
 #include "tests/common/TestHttpsServer.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -223,8 +219,7 @@ protected:
         SetRestTimeouts(30, 60);
         if (server)
             server->Stop();
-        if (silent >= 0)
-            close(silent);
+        silent.reset();
         StatusGlyphTest::TearDown();
     }
 
@@ -258,22 +253,9 @@ protected:
         return a;
     }
 
-    // A port whose connections the system takes and nobody serves.
-    int SilentPort()
-    {
-        silent = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
-        socklen_t len = sizeof(addr);
-        getsockname(silent, reinterpret_cast<sockaddr*>(&addr), &len);
-        listen(silent, 8);
-        return ntohs(addr.sin_port);
-    }
-
     std::unique_ptr<TTestHttpsServer> server;
-    int silent = -1;
+    // A port whose connections the system takes and nobody serves.
+    std::unique_ptr<TLoopbackListener> silent;
 };
 
 TEST_P(StatusStateTest, TheLineAndTheGlyphSayWhatHappened)
@@ -292,7 +274,8 @@ TEST_P(StatusStateTest, TheLineAndTheGlyphSayWhatHappened)
     case ssTimedOut:
         // A frozen service: the system takes the connection, the service never answers.
         SetRestTimeouts(1, 1);
-        SetCloudURL(QStringLiteral("https://127.0.0.1:") + QString::number(SilentPort()) + QStringLiteral("/api"));
+        silent = std::make_unique<TLoopbackListener>();
+        SetCloudURL(QStringLiteral("https://127.0.0.1:") + QString::number(silent->Port()) + QStringLiteral("/api"));
         StartupSync();
         break;
     case ssSignInRefused:

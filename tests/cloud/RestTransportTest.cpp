@@ -1,11 +1,7 @@
 #include "CloudTestService.h"
+#include "tests/common/LoopbackListener.h"
 
 #include <curl/curl.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <thread>
@@ -230,16 +226,9 @@ TEST_F(RestCallTest, SecondCallWhileOneRunsRaises)
 // A server that promises more than it sends: the connection was lost during the transfer.
 TEST(RestTransport, CutTransferIsALostConnection)
 {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
-    socklen_t len = sizeof(addr);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    listen(fd, 1);
-    std::thread server([fd] {
+    TLoopbackListener listener;
+    ASSERT_GT(listener.Port(), 0);
+    std::thread server([fd = listener.Fd()] {
         const int c = accept(fd, nullptr, nullptr);
         char buf[4096];
         (void)!read(c, buf, sizeof(buf));
@@ -247,11 +236,10 @@ TEST(RestTransport, CutTransferIsALostConnection)
         (void)!write(c, answer, sizeof(answer) - 1);
         close(c);
     });
-    TZTAVRestClient c(QStringLiteral("http://127.0.0.1:") + QString::number(ntohs(addr.sin_port)) + QStringLiteral("/api"),
+    TZTAVRestClient c(QStringLiteral("http://127.0.0.1:") + QString::number(listener.Port()) + QStringLiteral("/api"),
                       true);
     auto r = c.Call(QStringLiteral("x"), nullptr, false);
     server.join();
-    close(fd);
     EXPECT_TRUE(IsErrorJSON(r.get()));
     EXPECT_EQ(r->AsInteger(), rcConnectionLost);
 }
@@ -259,26 +247,18 @@ TEST(RestTransport, CutTransferIsALostConnection)
 // A service the system takes connections for but that never answers (frozen): timed out.
 TEST(RestTransport, ASilentServiceTimesOut)
 {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
-    socklen_t len = sizeof(addr);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    listen(fd, 4);
+    TLoopbackListener listener;
+    ASSERT_GT(listener.Port(), 0);
     SetRestTimeouts(1, 1);
     for (const char* scheme : {"https", "http"}) {
         TZTAVRestClient c(QString::fromLatin1(scheme) + QStringLiteral("://127.0.0.1:") +
-                              QString::number(ntohs(addr.sin_port)) + QStringLiteral("/api"),
+                              QString::number(listener.Port()) + QStringLiteral("/api"),
                           true);
         auto r = c.Call(QStringLiteral("x"), nullptr, false);
         EXPECT_TRUE(IsErrorJSON(r.get())) << scheme;
         EXPECT_EQ(r->AsInteger(), rcServiceTimedOut) << scheme;
     }
     SetRestTimeouts(30, 60);
-    close(fd);
 }
 
 } // namespace
