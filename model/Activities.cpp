@@ -282,6 +282,13 @@ void TZentavoActivity::Delete()
         fProject->Activities()->Remove(this);  // frees this object
         return;
     }
+    if (fRefused && fdbID <= 0) {
+        // The service refused it and never held it: it exists only here, nothing goes out.
+        TZentavoProject* project = fProject;
+        project->Activities()->Remove(this);  // frees this object
+        project->RefusedEntriesDeleted();
+        return;
+    }
     if (!fDeleted) {
         SetDeleted(true);
         SetModified();

@@ -266,6 +266,49 @@ void TZentavoProject::StartActivity(TDateTime StartTime)
     fZentavo->SetActiveActivity(a);
 }
 
+void TZentavoProject::TellRefused(int Refused, bool NoAccess)
+{
+    fNoAccess = NoAccess;
+    QString info;
+    if (NoAccess) {
+        info = QStringLiteral("Error: Project not found on server or no access");
+        if (Refused == 1)
+            info += QStringLiteral("; 1 entry is kept here");
+        else if (Refused > 1)
+            info += Format("; %d entries are kept here", {Refused});
+    } else if (Refused == 1) {
+        info = QStringLiteral("1 entry refused by the service (no write access); it is kept here");
+    } else {
+        info = Format("%d entries refused by the service (no write access); they are kept here", {Refused});
+    }
+    // Without refused entries a project the service did not answer for keeps its error.
+    if (Refused > 0)
+        SetLastError(-105);
+    SetLastSyncInfo(info);
+}
+
+int TZentavoProject::RefusedCount() const
+{
+    return int(std::count_if(fActivities->begin(), fActivities->end(),
+                             [](const TZentavoActivity* a) { return a->Refused(); }));
+}
+
+void TZentavoProject::RefusedEntriesDeleted()
+{
+    if (fLastError != -105)
+        return;
+    const int refused = RefusedCount();
+    if (refused > 0 || fNoAccess) {
+        TellRefused(refused, fNoAccess);
+        return;
+    }
+    const bool waiting = std::any_of(fActivities->begin(), fActivities->end(),
+                                     [](const TZentavoActivity* a) { return a->ToBeSent(); });
+    SetLastError(waiting ? 1 : 0);
+    SetLastSyncInfo(waiting ? QStringLiteral("Changes are pending...")
+                            : QStringLiteral("The refused entries were deleted here"));
+}
+
 void TZentavoProject::SetActive(bool Value)
 {
     if (!CanTime())

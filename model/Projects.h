@@ -192,6 +192,14 @@ public:
     void SetLastError(int value) { fLastError = value; }
     const QString& LastSyncInfo() const { return fLastSyncInfo; }
     void SetLastSyncInfo(const QString& value) { fLastSyncInfo = value; }
+    // The line after the service refused entries: Refused of them are kept here; NoAccess, the
+    // service did not answer for the project at all (the member was removed, or it is gone).
+    void TellRefused(int Refused, bool NoAccess);
+    // The entries the service refused that are still here.
+    int RefusedCount() const;
+    void SetNoAccess(bool value) { fNoAccess = value; }
+    // Tells the line again after refused entries were deleted here.
+    void RefusedEntriesDeleted();
     int LastSyncTime() const { return fLastSyncTime; }
     void SetLastSyncTime(int value) { fLastSyncTime = value; }
     const QString& ImageHash() const { return fImageHash; }
@@ -239,6 +247,7 @@ private:
     std::unique_ptr<TIntegerList> fActiveRemoteActivities;
     int fLastError = 1;
     QString fLastSyncInfo;
+    bool fNoAccess = false;  // the last answer held nothing of the project
     std::unique_ptr<TZentavoTaskList> fProjectTasks;
     int fLastSyncTime = 0;
     QString fImageHash;

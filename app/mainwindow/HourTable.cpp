@@ -1,5 +1,8 @@
 #include "app/mainwindow/HourTable.h"
 
+#include "app/projects/ProjectPanelRules.h"
+#include "grid/GridDialogs.h"
+
 #include "controls/paint/DPIScaling.h"
 #include "model/CloudSettings.h"
 #include "model/Projects.h"
@@ -8,6 +11,7 @@
 #include "platform/Colors.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
+#include "platform/core/Format.h"
 #include "platform/core/NumberText.h"
 #include "reports/invoices/ZentavoCreateInvoice.h"
 #include "reports/invoices/ZentavoCreateInvoiceOptionsDialog.h"
@@ -618,6 +622,8 @@ void THourTable::FillHourTable(TZentavoProject* Project, TZentavoActivity* Selec
 
     ShowProjectTime(FormatDuration(false, false, fTotals.TotalHours));
     ShowTableTotals();
+    if (!MayModifyRows())
+        btnDelete->setEnabled(HasLocalRefused(Project));
     if (OnCloudStatus)
         OnCloudStatus();
     pgHourTable->InvalidateGrid();
@@ -680,11 +686,7 @@ bool THourTable::CanChangeActivity(TZentavoActivity* Activity, bool Deleting)
     TZentavoProject* p = Activity->Project();
     const TGuardDecision d =
         InvoiceGuardDecision(state, p->Cloud(), p->IsProjectOwner() || p->IsProjectModerator(), Deleting);
-    auto ask = [this](const QString& Text) {
-        if (Ask)
-            return Ask(Text);
-        return QMessageBox::warning(this, QString(), Text, QMessageBox::Yes | QMessageBox::No) != QMessageBox::No;
-    };
+    auto ask = [this](const QString& Text) { return AskUser(Text); };
     auto refuse = [this](const QString& Text) {
         if (ShowRefusal)
             ShowRefusal(Text);
@@ -692,6 +694,13 @@ bool THourTable::CanChangeActivity(TZentavoActivity* Activity, bool Deleting)
             QMessageBox::warning(this, QString(), Text);
     };
     return RunInvoiceGuard(d, ask, refuse);
+}
+
+bool THourTable::AskUser(const QString& Text)
+{
+    if (Ask)
+        return Ask(Text);
+    return GridDialogs().AskYesNo(this, Text) != TGridDialogs::gaNo;
 }
 
 TDateTime THourTable::RowStart(int Row)
@@ -995,6 +1004,10 @@ void THourTable::HourTableModify(TGridModifyOption Option, bool& DefaultAction)
 {
     if (!MayModifyRows()) {
         DefaultAction = false;
+        // Entries the service refused may still go (they exist only here).
+        const TGridRect s = pgHourTable->Selection();
+        if (Option == gmoDeleteRow || (Option == gmoDelete && s.Left <= 1 && s.Right >= pgHourTable->ColCount() - 1))
+            DeleteActivities();
         return;
     }
     switch (Option) {
@@ -1097,7 +1110,23 @@ void THourTable::DeleteActivities()
 {
     if (!fProject)
         return;
-    const std::vector<int> rows = SelectedActivityRows();
+    std::vector<int> rows = SelectedActivityRows();
+    // Without the right to delete, only what the service refused and never held may go.
+    if (!MayModifyRows())
+        rows.erase(std::remove_if(rows.begin(), rows.end(), [this](int r) { return !IsLocalRefused(RowActivity(r)); }),
+                   rows.end());
+    if (rows.empty())
+        return;
+    const int refused = int(std::count_if(rows.begin(), rows.end(), [this](int r) { return IsLocalRefused(RowActivity(r)); }));
+    if (refused > 0) {
+        // Gone for good: the service never held them.
+        const QString question = refused == 1
+            ? QStringLiteral("Delete the entry the service refused? It exists only on this computer and cannot be restored.")
+            : Format("Delete %d entries the service refused? They exist only on this computer and cannot be restored.",
+                     {refused});
+        if (!AskUser(question))
+            return;
+    }
     for (auto it = rows.rbegin(); it != rows.rend(); ++it)
         if (!CanChangeActivity(RowActivity(*it), true))
             return;
@@ -1124,6 +1153,10 @@ void THourTable::DeleteActivities()
     Modified = true;
     RebuildIfStale();
     UpdateTotals();
+    if (!MayModifyRows())
+        btnDelete->setEnabled(HasLocalRefused(fProject));
+    if (refused > 0 && OnCloudStatus)
+        OnCloudStatus();
     if (OnRefreshFloating)
         OnRefreshFloating(stopped);
     pgHourTable->InvalidateGrid();

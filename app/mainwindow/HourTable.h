@@ -80,6 +80,8 @@ public:
     void RefreshActivityRow(TZentavoActivity* Activity);
     void StoreRow(int Row, int FromCol, int ToCol);
     bool CanChangeActivity(TZentavoActivity* Activity, bool Deleting);
+    // A yes/no question through Ask, else the dialogs; false only for No.
+    bool AskUser(const QString& Text);
 
     void AddActivity();
     void DeleteActivities();

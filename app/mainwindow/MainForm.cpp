@@ -437,6 +437,12 @@ void TZentavoMainForm::CreatePages()
         if (lbProjects)
             lbProjects->viewport()->update();
     };
+    // What changed in the table may change what the cloud status line says (work waiting, refused
+    // entries deleted); a running synchronisation tells its own.
+    fHourTable->OnCloudStatus = [this] {
+        if (fProjectPage && !fProjectPage->SyncIndicatorActive())
+            fProjectPage->ShowCloudStatus();
+    };
     ReportFrame = fReport = new TReportFrame(pnlPages);
     fReport->OnInvoiceCreated = [this](const QString& Number) { ReportInvoiceCreated(Number); };
     qApp->installEventFilter(this);

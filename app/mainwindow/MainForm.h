@@ -289,6 +289,8 @@ public:
     void tmCloudTimer(bool Forced);
     void StartupSyncDone(int Response);
     void CloudSyncDone(int Response);
+    // Carries on every "Make cloud" a crash cut short (after a synchronisation the service answered).
+    void ContinuePendingLinks();
     void HandleCloudError(int Code, const QString& Text);
     void DoCloudError(int Code, const QString& Text);
     void CheckCloudMessages();

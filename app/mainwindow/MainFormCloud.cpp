@@ -293,7 +293,10 @@ void TZentavoMainForm::StartupSyncDone(int Response)
         btnCloud->StopAnimate();
     if (Response != 0) {
         SetCloudGlyph(clRed);
-        root->SetCloudConnectionMode(cmDisconnectedByError);
+        // Only a refusal by the service ends the connection; a service that did not answer is
+        // tried again by the cloud timer, and the status line tells what happened.
+        if (TZentavoCloud::IsSignInRefusal(Response))
+            root->SetCloudConnectionMode(cmDisconnectedByError);
         return;
     }
     ShowCloudState();
@@ -302,8 +305,13 @@ void TZentavoMainForm::StartupSyncDone(int Response)
         fSettingsFrame->SetCloudReady(root->CloudConnectionAllowed());
     tmCheckCloudMessages->Start();
     RefreshProjects(true);
-    // A project whose making into a cloud project a crash cut short is carried on, after the
-    // worker's step that reported this sync.
+    ContinuePendingLinks();
+}
+
+void TZentavoMainForm::ContinuePendingLinks()
+{
+    // A project whose making into a cloud project a crash cut short is carried on once the
+    // service answers, after the worker's step that reported the sync.
     QTimer::singleShot(0, this, [this] {
         if (fTerminating || SavedForClose() || !ZentavoExists())
             return;
@@ -379,8 +387,10 @@ void TZentavoMainForm::CloudSyncDone(int Response)
     FollowCloudAccount();
     if (btnCloud)
         btnCloud->StopAnimate();
-    if (Response == 0)
+    if (Response == 0) {
         SetCloudGlyph(CloudConnectedColor);
+        ContinuePendingLinks();
+    }
     if (tmCloud)
         tmCloud->start();
 }

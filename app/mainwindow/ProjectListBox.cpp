@@ -63,7 +63,10 @@ void TZentavoListBox::ModelChange(const TZentavoModelChange& Change)
     if (Change.Frees() && (whole || projectGoes))
     {
         if (fSelected && (whole || Change.Object == static_cast<const void*>(fSelected)) && IsLive(fSelected))
+        {
             fDroppedSelection = fSelected->Name();
+            fDroppedSelectionID = fSelected->dbID();
+        }
         if (whole || Change.Object == static_cast<const void*>(fSelected))
             fSelected = nullptr;
         // No row may keep a project that is about to be freed: the next paint shows none.
@@ -195,6 +198,9 @@ void TZentavoListBox::FillProjects(TZentavoProject* SelectProject)
     const bool reveal = SelectProject != nullptr;
     if (!SelectProject)
         SelectProject = before;
+    // A cloud project is found by its server id: a sync may have renamed it meanwhile.
+    if (!SelectProject && fDroppedSelectionID > 0)
+        SelectProject = fRoot->Projects()->GetByID(fDroppedSelectionID);
     if (!SelectProject && !fDroppedSelection.isEmpty())
         for (TZentavoProject* p : *fRoot->Projects())
             if (p->Name() == fDroppedSelection)
@@ -203,6 +209,7 @@ void TZentavoListBox::FillProjects(TZentavoProject* SelectProject)
                 break;
             }
     fDroppedSelection.clear();
+    fDroppedSelectionID = 0;
     fSelected = fContent.Fill(fRoot, *fFilter, fSearchStringEx, fGrouping, SelectProject, reveal);
     fItemIndex = fContent.IndexOfProject(fSelected);
     if (fItemIndex < 0 && itemIndex < Count())

@@ -130,6 +130,7 @@ private:
     // The name of a selection dropped with the model it belonged to: selected again when a
     // project of that name comes back (a restore or relocation reads the same projects anew).
     QString fDroppedSelection;
+    int fDroppedSelectionID = 0;  // its server id, for a cloud project
 };
 
 // The search box above the list: keys go to OnKey first.

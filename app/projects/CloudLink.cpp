@@ -17,7 +17,7 @@ const QString kNotSaved = QStringLiteral("The data file could not be saved");
 // No answer came back: the service may have done what was asked.
 bool AnswerLost(int Code)
 {
-    return Code >= -5 && Code <= -1;
+    return IsNoAnswerCode(Code) || (Code >= -5 && Code <= -3);
 }
 
 }  // namespace

@@ -281,7 +281,7 @@ void TProjectPage::UpdateActionItems(TZentavoProject* Project)
     if (THourTable* t = fForm->HourTable())
     {
         t->btnAdd->setEnabled(rights.AddDelete);
-        t->btnDelete->setEnabled(rights.AddDelete);
+        t->btnDelete->setEnabled(rights.AddDelete || HasLocalRefused(Project));
         t->btnClose->setEnabled(rights.CloseActivities);
         t->btnCloseAll->setEnabled(rights.CloseActivities);
         t->btnShowInactive->setEnabled(rights.ShowInactive);
@@ -292,6 +292,7 @@ TCloudStatusInput TProjectPage::CloudStatusInput() const
 {
     TCloudStatusInput in;
     in.Connected = fRoot->CloudConnectionAllowed();
+    in.SignInRefused = fRoot->CloudConnectionMode() == cmDisconnectedByError;
     in.LastCloudErrorCode = fForm->fLastCloudErrorCode;
     in.StatusText = fRoot->CloudPerformance();
     return in;

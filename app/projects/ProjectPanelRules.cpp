@@ -47,20 +47,39 @@ TDateTime LastSyncDateTime(int UnixSeconds)
 TCloudStatusLine CloudStatusLine(const TZentavoProject* Project, const TCloudStatusInput& In)
 {
     TCloudStatusLine line;
-    if (!Project || Project->dbID() < 1)
+    if (!Project)
         return line;
+    if (Project->dbID() < 1)
+    {
+        // A "Make cloud" that a crash or a failed exchange left unfinished is carried on later.
+        if (Project->PendingCloudName().isEmpty())
+            return line;
+        line.Visible = true;
+        line.Text = QStringLiteral("The project waits to be linked to the cloud");
+        line.Glyph = QChar(CloudGlyphCloud);
+        line.TextColor = line.GlyphColor = clGray;
+        return line;
+    }
     line.Visible = true;
     if (!In.Connected)
     {
-        line.Text = QStringLiteral("No cloud access...");
         line.Glyph = QChar(CloudGlyphWarning);
+        if (In.SignInRefused)
+        {
+            line.Text = QStringLiteral("No cloud access: the service refused the sign-in, please connect again in the "
+                                       "cloud menu");
+            line.TextColor = line.GlyphColor = clRed;
+            return line;
+        }
+        line.Text = QStringLiteral("No cloud access...");
         line.TextColor = line.GlyphColor = clGray;
         return line;
     }
     if (In.LastCloudErrorCode != 0)
     {
-        line.Text = QStringLiteral("Connection: ") + TZentavoCloud::CodeStr(In.LastCloudErrorCode) +
-                    QStringLiteral(" - ") + In.StatusText;
+        line.Text = QStringLiteral("Connection: ") + TZentavoCloud::CodeStr(In.LastCloudErrorCode);
+        if (!In.StatusText.isEmpty())
+            line.Text += QStringLiteral(" - ") + In.StatusText;
         line.Glyph = QChar(CloudGlyphWarning);
         line.TextColor = line.GlyphColor = clRed;
         return line;
@@ -102,6 +121,9 @@ TCloudStatusLine CloudStatusLine(const TZentavoProject* Project, const TCloudSta
 
 QString GlyphSyncRefusal(const TZentavoProject* Project, int ConnectionMode)
 {
+    if (Project && Project->dbID() < 1 && !Project->PendingCloudName().isEmpty())
+        return QStringLiteral("Not synchronized: the project waits to be linked to the cloud; this is carried on "
+                              "when the service answers");
     if (!Project || Project->dbID() < 1)
         return QStringLiteral("This project is not shared through Zentavo Cloud");
     switch (ConnectionMode) {
@@ -246,4 +268,14 @@ bool ProjectHasPendingChanges(const TZentavoProject* Project)
         if (a->ToBeSent())
             return true;
     return false;
+}
+
+bool IsLocalRefused(const TZentavoActivity* Activity)
+{
+    return Activity && Activity->Refused() && Activity->dbID() <= 0;
+}
+
+bool HasLocalRefused(const TZentavoProject* Project)
+{
+    return Project && std::any_of(Project->Activities()->begin(), Project->Activities()->end(), IsLocalRefused);
 }

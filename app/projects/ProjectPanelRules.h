@@ -43,6 +43,7 @@ struct TCloudStatusInput
     bool Connected = false;
     int LastCloudErrorCode = 0;  // the main window's remembered connection error
     QString StatusText;          // the root object's connection status text
+    bool SignInRefused = false;  // not connected because the service refused the sign-in
 };
 struct TCloudStatusLine
 {
@@ -113,3 +114,6 @@ int ClientBoxIndex(const TClientBoxItems& Items, const TZentavoProject* Project)
 
 // Whether a cloud project holds work not yet sent.
 bool ProjectHasPendingChanges(const TZentavoProject* Project);
+// Entries the service refused and never held: they exist only here, and any member may delete them.
+bool IsLocalRefused(const TZentavoActivity* Activity);
+bool HasLocalRefused(const TZentavoProject* Project);

@@ -11,6 +11,9 @@
 #include <curl/curl.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <mutex>
 
 namespace {
@@ -18,6 +21,8 @@ namespace {
 std::mutex gCallLock;
 std::mutex gSettingsLock;
 QString gCAFile;
+std::atomic<int> gConnectSeconds{30};
+std::atomic<int> gStallSeconds{60};
 TRestDebugHook gDebugHook;
 
 struct TTransfer
@@ -70,6 +75,12 @@ void SetRestCAFile(const QString& FileName)
     gCAFile = FileName;
 }
 
+void SetRestTimeouts(int ConnectSeconds, int StallSeconds)
+{
+    gConnectSeconds = std::max(1, ConnectSeconds);
+    gStallSeconds = std::max(1, StallSeconds);
+}
+
 QString RestCAFile()
 {
     std::lock_guard lock(gSettingsLock);
@@ -111,20 +122,37 @@ QString StripTags(const QString& Text)
     return out;
 }
 
-int RestCurlResult(int CurlCode)
+int RestCurlResult(int CurlCode, long OsErrno, const char* Detail)
 {
+    if (CurlCode == CURLE_SSL_CONNECT_ERROR) {
+        // The service went away during the handshake (a frozen service killed, a reset).
+        if (OsErrno == ECONNRESET || OsErrno == EPIPE || OsErrno == ECONNABORTED)
+            return rcConnectionLost;
+        const QByteArray detail(Detail ? Detail : "");
+        for (const char* broken : {"Connection reset", "Recv failure", "Send failure", "SSL_ERROR_SYSCALL", "unexpected eof"})
+            if (detail.contains(broken))
+                return rcConnectionLost;
+        return -1;
+    }
     switch (CurlCode) {
     case CURLE_OK: return 0;
-    case CURLE_COULDNT_RESOLVE_HOST: return -4;
     // Nobody answers at the address: the service cannot be reached.
-    case CURLE_COULDNT_CONNECT:
+    case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
-    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_COULDNT_CONNECT: return rcServiceUnreachable;
+    // Connected, then the connection broke before the whole answer came.
     case CURLE_GOT_NOTHING:
     case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR: return -2;
+    case CURLE_RECV_ERROR:
+    case CURLE_PARTIAL_FILE: return rcConnectionLost;
+    case CURLE_OPERATION_TIMEDOUT: return rcServiceTimedOut;
     default: return -1;
     }
+}
+
+bool IsNoAnswerCode(int Code)
+{
+    return Code == -1 || Code == rcServiceUnreachable || Code == rcConnectionLost || Code == rcServiceTimedOut;
 }
 
 int HttpRequest(const QString& URL, const QString& UserName, const QString& Password, QByteArray& Answer,
@@ -167,9 +195,9 @@ int HttpRequest(const QString& URL, const QString& UserName, const QString& Pass
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(gConnectSeconds.load()));
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(gStallSeconds.load()));
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!caFile.isEmpty())
@@ -185,10 +213,14 @@ int HttpRequest(const QString& URL, const QString& UserName, const QString& Pass
     } else {
         curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     }
+    char detail[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
     const CURLcode code = curl_easy_perform(curl);
+    long osErrno = 0;
+    curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &osErrno);
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
-    return transfer.TooLarge ? -1 : RestCurlResult(code);
+    return transfer.TooLarge ? -1 : RestCurlResult(code, osErrno, detail);
 }
 
 QByteArray InflateZlib(const QByteArray& Data, qint64 Limit)

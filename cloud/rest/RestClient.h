@@ -22,6 +22,14 @@ public:
 // True when Node is the result of a failed exchange rather than an integer the service sent.
 bool IsErrorJSON(const TJSON* Node);
 
+// What became of an exchange the service did not answer, from the transport's view. The service
+// itself never sends -6 or -7; it may send -2.
+constexpr int rcServiceUnreachable = -2;  // nobody answered at the address: refused, not resolved, no route
+constexpr int rcConnectionLost = -6;      // the connection broke while the request ran
+constexpr int rcServiceTimedOut = -7;     // the service did not answer in time
+// True when Code says no answer came back (the service may or may not have done what was asked).
+bool IsNoAnswerCode(int Code);
+
 // Limits on what the service may send: the raw answer and the inflated one.
 constexpr qint64 MaxRestAnswerBytes = qint64(256) << 20;
 constexpr qint64 MaxRestInflatedBytes = qint64(1) << 30;
@@ -31,16 +39,21 @@ void InitRestTransport();
 // The PEM file of authorities a service certificate is checked against; empty: the system store.
 void SetRestCAFile(const QString& FileName);
 QString RestCAFile();
+// Seconds a connection may take to be made (30), and an exchange may pass without a byte (60),
+// before it ends as timed out; tests shorten them.
+void SetRestTimeouts(int ConnectSeconds, int StallSeconds);
 
 // Splits an http(s) URL; Port is the one written in the URL, else 443 or 80 by the scheme (any
 // case). Path keeps the query. Raises "Invalid URL:%s" for any other scheme.
 void CrackURL(const QString& URL, QString& Host, QString& Path, int& Port, QString& Scheme);
 // Removes every "<...>" tag; a "<" without a closing ">" drops the rest.
 QString StripTags(const QString& Text);
-// The result code of a finished transfer (libcurl's code): 0, -4 for an unresolved host, else -1.
-int RestCurlResult(int CurlCode);
+// The result code of a finished transfer (libcurl's code): 0, one of the codes above, else -1.
+// A failed TLS handshake is a lost connection when the system error (OsErrno) or libcurl's
+// text (Detail) says the connection broke, and -1 otherwise.
+int RestCurlResult(int CurlCode, long OsErrno = 0, const char* Detail = nullptr);
 // One HTTP request: POST with Body, GET without. Answer receives what arrived. 0 on success,
-// -4 for a host that was not resolved, -1 for any other failure.
+// else the result code of the failure (RestCurlResult).
 int HttpRequest(const QString& URL, const QString& UserName, const QString& Password, QByteArray& Answer,
                 const QByteArray* Body);
 

@@ -318,8 +318,8 @@ void ReplaceActivities(TZentavoProject* Project, TJSON* Activities)
         if (Kind(an) != vkObject)
             continue;
         if (auto it = kept.find(an->ReadInt64(QStringLiteral("uid"), 0)); it != kept.end()) {
-            if (it->second->dbID() <= 0)
-                it->second->SetdbID(an->ReadInteger(QStringLiteral("id"), 0));
+            if (const int id = an->ReadInteger(QStringLiteral("id"), 0); id > 0 && id != it->second->dbID())
+                it->second->SetdbID(id);
             continue;
         }
         ActivityFromJSON(an, Project->Activities()->Add(false));
@@ -364,19 +364,28 @@ int SettleUnconfirmed(TZentavoProject* Project, TJSON* Activities, const std::ve
     return n;
 }
 
-// The project's line after a synchronisation: what came, and what the service did not take.
+// The project's line after a synchronisation: what came, what the service did not take, and
+// what was changed here meanwhile and goes out next.
 void TellSyncResult(TZentavoProject* Project, int Changes, int Unconfirmed, bool MayWrite)
 {
-    QString info = Changes == 0 ? QStringLiteral("No changes") : Format("%d changes synchronized", {Changes});
-    if (Unconfirmed == 0) {
-        Project->SetLastError(0);
-    } else if (!MayWrite) {
-        Project->SetLastError(-105);
-        info = Format("%d entries refused by the service (no write access); they are kept here", {Unconfirmed});
-    } else {
-        Project->SetLastError(1);
-        info += Format(", %d entries not confirmed by the service; they are sent again", {Unconfirmed});
+    if (Unconfirmed > 0 && !MayWrite) {
+        Project->TellRefused(Unconfirmed, false);
+        return;
     }
+    Project->SetNoAccess(false);
+    QString info = Changes == 0 ? QStringLiteral("No changes") : Format("%d changes synchronized", {Changes});
+    if (Unconfirmed == 1)
+        info += QStringLiteral(", 1 entry not confirmed by the service; it is sent again");
+    else if (Unconfirmed > 1)
+        info += Format(", %d entries not confirmed by the service; they are sent again", {Unconfirmed});
+    // Edited during the exchange: not sent this time, so not up to date.
+    const int waiting = int(std::count_if(Project->Activities()->begin(), Project->Activities()->end(),
+                                          [](const TZentavoActivity* a) { return a->Modified() == msModified; }));
+    if (waiting == 1)
+        info += QStringLiteral(", 1 change waits to be sent");
+    else if (waiting > 1)
+        info += Format(", %d changes wait to be sent", {waiting});
+    Project->SetLastError(Unconfirmed > 0 || waiting > 0 ? 1 : 0);
     Project->SetLastSyncInfo(info);
 }
 
@@ -393,9 +402,9 @@ int MergeAnswer(TJSON* Answer, TZentavoSyncMode Mode, bool Queued, const std::ve
             sentByProject[a->Project()->dbID()].push_back(a->ID());
     std::unordered_set<int> answeredProjects;
     const auto noAccess = [&](TZentavoProject* Project) {
-        Project->SetLastSyncInfo(QStringLiteral("Error: Project not found on server or no access"));
-        if (SettleUnconfirmed(Project, nullptr, sentByProject[Project->dbID()], false) > 0)
-            Project->SetLastError(-105);
+        SettleUnconfirmed(Project, nullptr, sentByProject[Project->dbID()], false);
+        // Every refused entry is kept, also those of earlier rounds not sent this time.
+        Project->TellRefused(Project->RefusedCount(), true);
     };
     if (Mode == smFull) {
         TJSON* user = Answer->Find(QStringLiteral("user"));
@@ -778,15 +787,16 @@ void ActivityFromJSON(TJSON* Node, TZentavoActivity* Activity)
 int MergeActivities(TZentavoProject* Project, TJSON* Activities, int /*SyncHandle*/)
 {
     std::unordered_map<int, TZentavoActivity*> index;
-    // Entries the service did not know when they were sent are found by their own identifier:
-    // the answer's copy is the same entry, not another one.
-    std::unordered_map<qint64, TZentavoActivity*> unknown;
+    // An entry is the same entry by its own identifier, whatever server id the answer gives it
+    // (one the service did not know when it was sent, or one it numbered anew).
+    std::unordered_map<qint64, TZentavoActivity*> byUID;
     index.reserve(size_t(Project->Activities()->Count()));
+    byUID.reserve(size_t(Project->Activities()->Count()));
     for (TZentavoActivity* a : *Project->Activities()) {
         if (a->dbID() > 0)
             index.emplace(a->dbID(), a);
-        else if (a->ID() != 0)
-            unknown.emplace(a->ID(), a);
+        if (a->ID() != 0)
+            byUID.emplace(a->ID(), a);
     }
     Project->ActiveRemoteActivities()->Clear();
     for (int i = 0; i < Activities->Count(); ++i) {
@@ -794,29 +804,37 @@ int MergeActivities(TZentavoProject* Project, TJSON* Activities, int /*SyncHandl
         if (Kind(node) != vkObject)
             continue;
         const int id = node->ReadInteger(QStringLiteral("id"), 0);
+        const qint64 uid = node->ReadInt64(QStringLiteral("uid"), 0);
         TZentavoActivity* a = nullptr;
-        if (auto it = index.find(id); id > 0 && it != index.end())
+        if (auto it = byUID.find(uid); uid != 0 && it != byUID.end())
+            a = it->second;
+        if (auto it = index.find(id); !a && id > 0 && it != index.end())
             a = it->second;
         if (!a) {
-            const qint64 uid = node->ReadInt64(QStringLiteral("uid"), 0);
-            if (auto it = unknown.find(uid); uid != 0 && it != unknown.end()) {
-                a = it->second;
-                unknown.erase(it);
-            }
-        }
-        if (!a) {
             a = Project->Activities()->Add(false);
-        } else if (a->Modified() == msModified) {
-            // The local change wins and goes out next time, to the entry the service holds.
-            if (a->dbID() <= 0 && id > 0) {
-                a->SetdbID(id);
-                index[id] = a;
+        } else {
+            // The server id moves to this entry; the old one no longer finds it.
+            if (a->dbID() > 0 && id > 0 && a->dbID() != id)
+                if (auto it = index.find(a->dbID()); it != index.end() && it->second == a)
+                    index.erase(it);
+            if (a->Modified() == msModified) {
+                // The local change wins and goes out next time, to the entry the service holds.
+                if (id > 0 && a->dbID() != id) {
+                    a->SetdbID(id);
+                    index[id] = a;
+                }
+                continue;
             }
-            continue;
         }
+        const qint64 before = a->ID();
         ActivityFromJSON(node, a);
         if (a->dbID() > 0)
             index[a->dbID()] = a;
+        if (before != a->ID())
+            if (auto it = byUID.find(before); it != byUID.end() && it->second == a)
+                byUID.erase(it);
+        if (a->ID() != 0)
+            byUID[a->ID()] = a;
     }
     Project->ActiveRemoteChanged();
     return 0;
@@ -972,6 +990,9 @@ QString TZentavoCloud::CodeStr(int Code)
     case -3: return QStringLiteral("Unknown network error");
     case -4: return QStringLiteral("Cloud URL is not valid. This might be due to maintenance, please try again later.");
     case -5: return QStringLiteral("Connection Denied error");
+    case rcConnectionLost:
+        return QStringLiteral("The connection to the cloud service was lost during the transfer, please try again");
+    case rcServiceTimedOut: return QStringLiteral("The cloud service did not answer in time, please try again later");
     case -100: return QStringLiteral("User already exists");
     case -102: return QStringLiteral("Invalid password");
     case -103: return QStringLiteral("User not found");
@@ -988,6 +1009,18 @@ QString TZentavoCloud::CodeStr(int Code)
     if (Code < -999)
         return QStringLiteral("Server error: ") + QString::number(Code);
     return QStringLiteral("Invalid error code: ") + QString::number(Code);
+}
+
+bool TZentavoCloud::IsSignInRefusal(int Code)
+{
+    switch (Code) {
+    case -5:
+    case -102:
+    case -103:
+    case -104:
+    case -107: return true;
+    default: return false;
+    }
 }
 
 void TZentavoCloud::Check(int Errorcode)

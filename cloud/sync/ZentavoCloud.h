@@ -42,6 +42,9 @@ public:
     static int ChangePassword(const QString& aUserName, const QString& aOldPassWord, const QString& aNewPassword);
     static int ResetPassword(const QString& email);
     static QString CodeStr(int Code);
+    // The service answered and refused the account (or this program): a sign-in failure, unlike
+    // a service that did not answer.
+    static bool IsSignInRefusal(int Code);
     // A negative code goes to the root's cloud-error event.
     static void Check(int Errorcode);
     static bool CanShowUserManagement();

@@ -164,7 +164,9 @@ void TCloudMenuFrame::Connect()
     const int previousUserID = root->CloudUserID();
     const int result = TZentavoCloud::Validate(email, password);
     if (result != 0) {
-        root->SetCloudConnectionMode(cmDisconnectedByError);
+        // A service that did not answer refused nothing: the connection stays as it was.
+        if (TZentavoCloud::IsSignInRefusal(result))
+            root->SetCloudConnectionMode(cmDisconnectedByError);
         GridDialogs().ShowMessage(this, TZentavoCloud::CodeStr(result));
         return;
     }
@@ -210,13 +212,30 @@ void TCloudMenuFrame::btnDisconnectClick()
 void TCloudMenuFrame::LostPasswordClick()
 {
     TUpdateScope scope(this);
-    const QString email = edCloudEmail->text();
+    const QString email = edCloudEmail->text().trimmed();
+    if (email.isEmpty()) {
+        GridDialogs().ShowMessage(this, QStringLiteral("Please enter the email-address of your cloud account first."));
+        edCloudEmail->setFocus();
+        return;
+    }
     if (GridDialogs().AskYesNo(this, QStringLiteral("Would you like to reset the password for cloud account with "
                                                     "email-address \"")
                                          + email + QStringLiteral("\"?"))
         != TGridDialogs::gaYes)
         return;
-    TZentavoCloud::ResetPassword(email);
+    QString reason;
+    try {
+        const int result = TZentavoCloud::ResetPassword(email);
+        if (result != 0)
+            reason = TZentavoCloud::CodeStr(result);
+    } catch (const Exception& e) {
+        reason = e.Message();
+    }
+    if (!reason.isEmpty()) {
+        GridDialogs().ShowWarning(this, QStringLiteral("The email with a temporary password could not be sent to \"")
+                                            + email + QStringLiteral("\": ") + reason);
+        return;
+    }
     GridDialogs().ShowMessage(this, QStringLiteral("An email with a temporary password is send to \"") + email
                                         + QStringLiteral("\". This temporary password is only valid for 1 hour. \r"
                                                          "If you cannot find the password reset email, please check "

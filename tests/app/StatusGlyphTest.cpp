@@ -11,10 +11,13 @@
 #include "model/Activities.h"
 #include "platform/core/DateTime.h"
 #include "tests/common/KeyInput.h"
+#include "tests/common/LoopbackListener.h"
+#include "tests/common/TestHttpsServer.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPushButton>
 
 namespace {
 
@@ -192,6 +195,255 @@ TEST_F(StatusGlyphTest, AClickThatCannotSyncSaysWhy)
     ClickGlyph();
     ASSERT_TRUE(WaitUntil([&] { return Count(QStringLiteral("Retrieve")) == 2 && !page->SyncIndicatorActive(); }));
     EXPECT_TRUE(StatusText().contains(QStringLiteral("(last sync: "))) << StatusText().toStdString();
+}
+
+// What the status line and a click on the glyph say in each state the program can be in: each
+// tells what happened (the service cannot be reached, the connection was lost, the service did
+// not answer in time, or it refused the sign-in) and what waits.
+enum TStatusState { ssUnreachableAtStart, ssConnectionLost, ssTimedOut, ssSignInRefused, ssEditWaiting,
+                    ssRemovedMember, ssPendingLink };
+struct TStatusCase
+{
+    const char* Name;
+    TStatusState State;
+    const char* Line;   // the status line begins so
+    const char* Glyph;  // and so after a click on the glyph
+    TZentavoConnectionMode Mode;
+};
+
+class StatusStateTest : public StatusGlyphTest, public ::testing::WithParamInterface<TStatusCase>
+{
+protected:
+    void TearDown() override
+    {
+        SetRestTimeouts(30, 60);
+        if (server)
+            server->Stop();
+        silent.reset();
+        StatusGlyphTest::TearDown();
+    }
+
+    // The synchronisation the program starts with, reported as at a start.
+    void StartupSync()
+    {
+        bool done = false;
+        TZentavoCloudSynchronize::Create({}, smChanges, form.get(), [&](void* Sender) {
+            form->StartupSyncDone(static_cast<TZentavoCloudSynchronize*>(Sender)->Response());
+            done = true;
+        });
+        ASSERT_TRUE(WaitUntil([&] { return done; }, 20000));
+    }
+
+    // The service's address answered by a server that breaks each exchange its own way.
+    void BrokenService(const std::function<void(TTestHttpsServer&)>& Route)
+    {
+        server = std::make_unique<TTestHttpsServer>(Certificates());
+        Route(*server);
+        server->Start();
+        SetCloudURL(server->URL(QStringLiteral("/api")));
+    }
+
+    TZentavoActivity* NewEntry(const QString& Text)
+    {
+        TZentavoActivity* a = project->Activities()->Add(true);
+        a->SetStartTime(46001.25);
+        a->SetEndTime(46001.5);
+        a->SetDescription(Text);
+        a->SetModified();
+        return a;
+    }
+
+    std::unique_ptr<TTestHttpsServer> server;
+    // A port whose connections the system takes and nobody serves.
+    std::unique_ptr<TLoopbackListener> silent;
+};
+
+TEST_P(StatusStateTest, TheLineAndTheGlyphSayWhatHappened)
+{
+    const TStatusCase& c = GetParam();
+    TZentavoProject* shown = project;
+    switch (c.State) {
+    case ssUnreachableAtStart:
+        service->Stop();
+        StartupSync();
+        break;
+    case ssConnectionLost:
+        BrokenService([](TTestHttpsServer& s) { s.AddCut(QStringLiteral("/api"), QByteArray(4096, 'x')); });
+        StartupSync();
+        break;
+    case ssTimedOut:
+        // A frozen service: the system takes the connection, the service never answers.
+        SetRestTimeouts(1, 1);
+        silent = std::make_unique<TLoopbackListener>();
+        SetCloudURL(QStringLiteral("https://127.0.0.1:") + QString::number(silent->Port()) + QStringLiteral("/api"));
+        StartupSync();
+        break;
+    case ssSignInRefused:
+        root->SetCloudPassword(QStringLiteral("not the password"));
+        StartupSync();
+        break;
+    case ssEditWaiting: {
+        TZentavoActivity* a = project->Activities()->Items(0);
+        a->SetDescription(QStringLiteral("sent"));
+        a->SetModified();
+        service->CloseGate();
+        bool done = false;
+        TZentavoCloudSynchronize::Create({}, smChanges, form.get(), [&](void* Sender) {
+            form->CloudSyncDone(static_cast<TZentavoCloudSynchronize*>(Sender)->Response());
+            done = true;
+        });
+        ASSERT_TRUE(WaitUntil([&] { return !service->Requests().isEmpty(); }));
+        a->SetDescription(QStringLiteral("edited meanwhile"));
+        a->SetModified();
+        service->OpenGate();
+        ASSERT_TRUE(WaitUntil([&] { return done; }));
+        break;
+    }
+    case ssRemovedMember:
+        // The service answers nothing for the project: the member was removed from it.
+        NewEntry(QStringLiteral("kept here"));
+        service->SetCannedAnswer(QStringLiteral("Retrieve"),
+                                 qCompress(QByteArray("{\"Response\":0,\"time\":5,\"projects\":[{\"id\":null}]}")).mid(4));
+        StartupSync();
+        break;
+    case ssPendingLink:
+        // "Make cloud" asked the service for the name, then the program ended.
+        shown = root->Projects()->Add();
+        shown->SetName(QStringLiteral("Plan"));
+        shown->SetPendingCloudName(QStringLiteral("Plan"));
+        form->FillProjects(shown);
+        ASSERT_EQ(form->SelectedProject(), shown);
+        break;
+    }
+    EXPECT_EQ(root->CloudConnectionMode(), c.Mode);
+    page->ShowCloudStatus();
+    EXPECT_TRUE(page->Panel->lbStatus->isVisible());
+    EXPECT_TRUE(StatusText().startsWith(QString::fromUtf8(c.Line))) << StatusText().toStdString();
+    const int before = Count(QStringLiteral("Retrieve"));
+    ClickGlyph();
+    ASSERT_TRUE(WaitUntil([&] { return !page->SyncIndicatorActive(); }, 20000));
+    EXPECT_TRUE(StatusText().startsWith(QString::fromUtf8(c.Glyph))) << StatusText().toStdString();
+    if (c.State == ssPendingLink || c.State == ssSignInRefused) {
+        EXPECT_EQ(Count(QStringLiteral("Retrieve")), before) << "nothing is asked of the service";
+    }
+    if (c.State == ssRemovedMember) {
+        EXPECT_EQ(project->Activities()->Count(), 2) << "the refused entry is kept";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, StatusStateTest,
+    ::testing::Values(
+        TStatusCase{"UnreachableAtStart", ssUnreachableAtStart,
+                    "Connection: No network connection or server not available - ",
+                    "Synchronization failed: No network connection or server not available", cmConnected},
+        TStatusCase{"ConnectionLost", ssConnectionLost,
+                    "Connection: The connection to the cloud service was lost during the transfer, please try again - ",
+                    "Synchronization failed: The connection to the cloud service was lost during the transfer, please "
+                    "try again",
+                    cmConnected},
+        TStatusCase{"TimedOut", ssTimedOut,
+                    "Connection: The cloud service did not answer in time, please try again later - ",
+                    "Synchronization failed: The cloud service did not answer in time, please try again later",
+                    cmConnected},
+        TStatusCase{"SignInRefused", ssSignInRefused,
+                    "No cloud access: the service refused the sign-in, please connect again in the cloud menu",
+                    "Not synchronized: the cloud sign-in failed, please connect again in the cloud menu",
+                    cmDisconnectedByError},
+        TStatusCase{"EditWaiting", ssEditWaiting, "1 changes synchronized, 1 change waits to be sent (last sync: ",
+                    "Project is up to date. ", cmConnected},
+        TStatusCase{"RemovedMember", ssRemovedMember,
+                    "Project: Access Denied - Error: Project not found on server or no access; 1 entry is kept here",
+                    "Project: Access Denied - Error: Project not found on server or no access; 1 entry is kept here",
+                    cmConnected},
+        TStatusCase{"PendingLink", ssPendingLink, "The project waits to be linked to the cloud",
+                    "Not synchronized: the project waits to be linked to the cloud; this is carried on when the "
+                    "service answers",
+                    cmConnected}),
+    [](const ::testing::TestParamInfo<TStatusCase>& Info) { return std::string(Info.param.Name); });
+
+// A read-only member deletes an entry the service refused: it goes here, nothing is sent for it
+// and the service keeps what it holds; an entry the service holds stays.
+TEST_F(StatusGlyphTest, AReadOnlyMemberDeletesHisRefusedEntry)
+{
+    service->AddUser(QStringLiteral("r@example.com"), QStringLiteral("secretR"), 1, 0, QStringLiteral("Rita"));
+    service->AddProjectMember(shared, QStringLiteral("r@example.com"), 3);
+    root->SetCloudEmail(QStringLiteral("r@example.com"));
+    root->SetCloudPassword(QStringLiteral("secretR"));
+    ASSERT_EQ(TZentavoCloud::Validate(QStringLiteral("r@example.com"), QStringLiteral("secretR")), 0);
+    TZentavoActivity* mine = project->Activities()->Add(true);
+    mine->SetStartTime(46001.25);
+    mine->SetEndTime(46001.5);
+    mine->SetDescription(QStringLiteral("not mine to write"));
+    mine->SetModified();
+    {
+        TZentavoCloud cloud;
+        ASSERT_EQ(cloud.Synchronize({project}, smFull), 0);
+    }
+    ASSERT_EQ(project->Activities()->Count(), 2);
+    TZentavoActivity* held = nullptr;
+    for (TZentavoActivity* a : *project->Activities())
+        if (!a->Refused())
+            held = a;
+    ASSERT_TRUE(held);
+    ASSERT_EQ(project->RefusedCount(), 1);
+    ASSERT_EQ(project->UserType(), utReadOnly);
+    const QStringList atService = ServiceTexts();
+    page->ProjectSelected(project);
+    ASSERT_TRUE(WaitUntil([&] { return table->pgHourTable->RowCount() == 3; }));
+    page->ShowCloudStatus();
+    EXPECT_EQ(StatusText(),
+              QStringLiteral("Project: Access Denied - 1 entry refused by the service (no write access); it is kept here"));
+    EXPECT_FALSE(table->btnAdd->isEnabled());
+    EXPECT_TRUE(table->btnDelete->isEnabled());
+
+    QStringList questions;
+    table->Ask = [&](const QString& Text) {
+        questions << Text;
+        return true;
+    };
+    TFloatGrid* g = table->pgHourTable;
+    const auto clickRowHead = [&](int Row) {
+        const QPoint at = g->CellRect(0, Row).center();
+        QMouseEvent press(QEvent::MouseButtonPress, at, g->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(g->viewport(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, g->viewport()->mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(g->viewport(), &release);
+    };
+    // Every row chosen (the corner head): only the refused one may go.
+    clickRowHead(1);
+    ASSERT_EQ(g->Selection().Top, 1);
+    ASSERT_EQ(g->Selection().Bottom, 1);
+    clickRowHead(0);
+    ASSERT_EQ(g->Selection().Top, 1);
+    ASSERT_EQ(g->Selection().Bottom, 2);
+    service->ClearRequests();
+    table->btnDelete->click();
+    EXPECT_EQ(questions, QStringList{QStringLiteral(
+                             "Delete the entry the service refused? It exists only on this computer and cannot be "
+                             "restored.")});
+    ASSERT_EQ(project->Activities()->Count(), 1);
+    EXPECT_EQ(project->Activities()->Items(0), held);
+    EXPECT_FALSE(held->Deleted());
+    EXPECT_FALSE(held->ToBeSent());
+    EXPECT_FALSE(table->btnDelete->isEnabled());
+    page->ShowCloudStatus();
+    EXPECT_TRUE(StatusText().startsWith(QStringLiteral("Project is up to date. The refused entries were deleted here")))
+        << StatusText().toStdString();
+    // Nothing goes out for it, now or at the next synchronisation, and the service is unchanged.
+    WaitUntil([] { return false; }, 300);
+    EXPECT_TRUE(service->Requests().isEmpty());
+    {
+        TZentavoCloud cloud;
+        ASSERT_EQ(cloud.Synchronize({project}, smChanges), 0);
+    }
+    EXPECT_TRUE(LastBody(QStringLiteral("Retrieve"))
+                    .value(QStringLiteral("projects")).toArray()[0].toObject()
+                    .value(QStringLiteral("activities")).toArray().isEmpty());
+    EXPECT_EQ(ServiceTexts(), atService);
+    EXPECT_EQ(project->LastError(), 0);
 }
 
 }  // namespace

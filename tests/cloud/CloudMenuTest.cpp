@@ -43,6 +43,8 @@ public:
         box.hide();
     }
 
+    void ShowWarning(QWidget* Parent, const QString& Text) override { ShowMessage(Parent, Text); }
+
     bool showWindows = false;
 
     QList<TAnswer> answers;
@@ -133,6 +135,60 @@ TEST_F(CloudMenuTest, FailedSignInKeepsTheCredentials)
     EXPECT_EQ(dialogs.messages, QStringList{QStringLiteral("Invalid password")});
     EXPECT_EQ(root->CloudConnectionMode(), cmDisconnectedByError);
     EXPECT_EQ(root->CloudPassword(), QStringLiteral("secretA"));
+}
+
+// Only a service that answered refuses a sign-in: one that cannot be reached leaves the
+// connection as it was and says what happened.
+TEST_F(CloudMenuTest, ConnectWithTheServiceDownRefusesNothing)
+{
+    Connect(QStringLiteral("a@example.com"), QStringLiteral("secretA"));
+    ASSERT_EQ(root->CloudConnectionMode(), cmConnected);
+    service->Stop();
+    Connect(QStringLiteral("a@example.com"), QStringLiteral("secretA"));
+    EXPECT_EQ(dialogs.messages, QStringList{QStringLiteral("No network connection or server not available")});
+    EXPECT_EQ(root->CloudConnectionMode(), cmConnected);
+    EXPECT_EQ(root->CloudPassword(), QStringLiteral("secretA"));
+}
+
+// "Lost password" confirms the e-mail only when the service took the request.
+TEST_F(CloudMenuTest, LostPasswordConfirmsOnlyWhatTheServiceAccepted)
+{
+    const struct {
+        const char* name;
+        const char* email;
+        bool serviceUp;
+        bool asked;
+        const char* message;  // the start of what is shown
+        bool reset;           // the service holds a temporary password
+    } cases[] = {
+        {"empty address", "  ", true, false, "Please enter the email-address of your cloud account first.", false},
+        {"service down", "a@example.com", false, true,
+         "The email with a temporary password could not be sent to \"a@example.com\": No network connection or server "
+         "not available",
+         false},
+        {"accepted", "a@example.com", true, true, "An email with a temporary password is send to \"a@example.com\"",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.serviceUp)
+            service->Start(service->Port());
+        else
+            service->Stop();
+        dialogs.questions.clear();
+        dialogs.messages.clear();
+        dialogs.answers = {TGridDialogs::gaYes};
+        service->ClearRequests();
+        menu->edCloudEmail->setText(QString::fromLatin1(c.email));
+        menu->LostPasswordClick();
+        EXPECT_EQ(dialogs.questions.size(), c.asked ? 1 : 0);
+        ASSERT_EQ(dialogs.messages.size(), 1);
+        EXPECT_TRUE(dialogs.messages[0].startsWith(QString::fromLatin1(c.message))) << dialogs.messages[0].toStdString();
+        if (!c.asked && c.serviceUp) {
+            EXPECT_TRUE(service->Requests().isEmpty());
+        }
+        EXPECT_EQ(!service->LastResetPassword(QStringLiteral("a@example.com")).isEmpty(), c.reset);
+    }
 }
 
 TEST_F(CloudMenuTest, TheDropDownStaysOpenAcrossItsMessages)

@@ -1,12 +1,9 @@
 #include "CloudTestService.h"
+#include "tests/common/LoopbackListener.h"
 
 #include <curl/curl.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
+#include <cerrno>
 #include <thread>
 
 namespace {
@@ -56,13 +53,28 @@ TEST(RestTransport, StripTagsAndCurlCodes)
     EXPECT_EQ(StripTags(QStringLiteral("a<b")), QStringLiteral("a"));
     EXPECT_EQ(StripTags(QStringLiteral("<<x>>y")), QStringLiteral(">y"));
     struct Case { int curl; int code; };
-    // Nobody answering is "cannot be reached" (-2); a refused certificate or a broken answer is no
-    // such thing.
-    const Case cases[] = {{CURLE_OK, 0}, {CURLE_COULDNT_RESOLVE_HOST, -4}, {CURLE_COULDNT_CONNECT, -2},
-                          {CURLE_OPERATION_TIMEDOUT, -2}, {CURLE_PEER_FAILED_VERIFICATION, -1},
-                          {CURLE_RECV_ERROR, -2}, {CURLE_PARTIAL_FILE, -1}, {CURLE_COULDNT_RESOLVE_PROXY, -2}};
+    // Nobody answering at the address is "cannot be reached" (-2), a connection that broke is
+    // "lost" (-6), a service that stayed silent "timed out" (-7); a refused certificate or a
+    // broken answer is none of these.
+    const Case cases[] = {{CURLE_OK, 0},
+                          {CURLE_COULDNT_RESOLVE_HOST, rcServiceUnreachable},
+                          {CURLE_COULDNT_CONNECT, rcServiceUnreachable},
+                          {CURLE_COULDNT_RESOLVE_PROXY, rcServiceUnreachable},
+                          {CURLE_OPERATION_TIMEDOUT, rcServiceTimedOut},
+                          {CURLE_RECV_ERROR, rcConnectionLost},
+                          {CURLE_SEND_ERROR, rcConnectionLost},
+                          {CURLE_GOT_NOTHING, rcConnectionLost},
+                          {CURLE_PARTIAL_FILE, rcConnectionLost},
+                          {CURLE_PEER_FAILED_VERIFICATION, -1},
+                          {CURLE_SSL_CONNECT_ERROR, -1}};
     for (const auto& c : cases)
         EXPECT_EQ(RestCurlResult(c.curl), c.code) << c.curl;
+    // A handshake the service broke off (killed while frozen) is a lost connection; one that
+    // failed for another reason is not.
+    EXPECT_EQ(RestCurlResult(CURLE_SSL_CONNECT_ERROR, ECONNRESET), rcConnectionLost);
+    EXPECT_EQ(RestCurlResult(CURLE_SSL_CONNECT_ERROR, 0, "Recv failure: Connection reset by peer"), rcConnectionLost);
+    EXPECT_EQ(RestCurlResult(CURLE_SSL_CONNECT_ERROR, 0, "OpenSSL SSL_connect: SSL_ERROR_SYSCALL"), rcConnectionLost);
+    EXPECT_EQ(RestCurlResult(CURLE_SSL_CONNECT_ERROR, 0, "error:0A00010B:SSL routines::wrong version number"), -1);
 }
 
 TEST(RestTransport, InflateIsBounded)
@@ -211,19 +223,12 @@ TEST_F(RestCallTest, SecondCallWhileOneRunsRaises)
     EXPECT_EQ(service->Requests().size(), 1);
 }
 
-// A server that promises more than it sends.
-TEST(RestTransport, CutTransferGivesMinusOne)
+// A server that promises more than it sends: the connection was lost during the transfer.
+TEST(RestTransport, CutTransferIsALostConnection)
 {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
-    socklen_t len = sizeof(addr);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    listen(fd, 1);
-    std::thread server([fd] {
+    TLoopbackListener listener;
+    ASSERT_GT(listener.Port(), 0);
+    std::thread server([fd = listener.Fd()] {
         const int c = accept(fd, nullptr, nullptr);
         char buf[4096];
         (void)!read(c, buf, sizeof(buf));
@@ -231,13 +236,29 @@ TEST(RestTransport, CutTransferGivesMinusOne)
         (void)!write(c, answer, sizeof(answer) - 1);
         close(c);
     });
-    TZTAVRestClient c(QStringLiteral("http://127.0.0.1:") + QString::number(ntohs(addr.sin_port)) + QStringLiteral("/api"),
+    TZTAVRestClient c(QStringLiteral("http://127.0.0.1:") + QString::number(listener.Port()) + QStringLiteral("/api"),
                       true);
     auto r = c.Call(QStringLiteral("x"), nullptr, false);
     server.join();
-    close(fd);
     EXPECT_TRUE(IsErrorJSON(r.get()));
-    EXPECT_EQ(r->AsInteger(), -1);
+    EXPECT_EQ(r->AsInteger(), rcConnectionLost);
+}
+
+// A service the system takes connections for but that never answers (frozen): timed out.
+TEST(RestTransport, ASilentServiceTimesOut)
+{
+    TLoopbackListener listener;
+    ASSERT_GT(listener.Port(), 0);
+    SetRestTimeouts(1, 1);
+    for (const char* scheme : {"https", "http"}) {
+        TZTAVRestClient c(QString::fromLatin1(scheme) + QStringLiteral("://127.0.0.1:") +
+                              QString::number(listener.Port()) + QStringLiteral("/api"),
+                          true);
+        auto r = c.Call(QStringLiteral("x"), nullptr, false);
+        EXPECT_TRUE(IsErrorJSON(r.get())) << scheme;
+        EXPECT_EQ(r->AsInteger(), rcServiceTimedOut) << scheme;
+    }
+    SetRestTimeouts(30, 60);
 }
 
 } // namespace

@@ -23,7 +23,10 @@ TEST(CloudCodes, CodeStrTable)
     } cases[] = {
         {0, "Ok"},
         {-1, "Unknown error, please try again later..."},
+        {-2, "No network connection or server not available"},
         {-5, "Connection Denied error"},
+        {rcConnectionLost, "The connection to the cloud service was lost during the transfer, please try again"},
+        {rcServiceTimedOut, "The cloud service did not answer in time, please try again later"},
         {-107, "This client is no longer supported by the cloud. Make sure that you are using the latest client."},
         {-201, "Project is no longer available in the cloud"},
         {-1500, "Server error: -1500"},
@@ -526,6 +529,64 @@ TEST_F(CloudSync, MergeTakesIconsTasksMessagesAndStopsOwnEntryEndedElsewhere)
     EXPECT_EQ(QImage(icon).size(), QSize(16, 16));
 }
 
+// The merge finds an entry by its own identifier whatever server id the answer gives it: an
+// answer naming a known identifier under another server id updates that entry, never adds a
+// second copy; only an answer without an identifier is found by its server id.
+TEST_F(CloudSync, MergeFindsEntriesByIdentifier)
+{
+    enum TUid { uSame, uOther, uNone };
+    const struct {
+        const char* name;
+        TZentavoSyncMode mode;
+        int localID;    // the entry's server id here
+        bool editedHere;
+        int answerID;   // the answer's server id
+        TUid answerUID;
+        int copies;     // entries of the project afterwards
+        int id;         // the server id the entry then carries
+        const char* text;
+    } cases[] = {
+        {"unknown to the service when sent", smChanges, 0, false, 900, uSame, 1, 900, "answered"},
+        {"known, under another server id", smChanges, 501, false, 777, uSame, 1, 777, "answered"},
+        {"known, under another server id, full", smFull, 501, false, 777, uSame, 1, 777, "answered"},
+        {"known, edited here, under another server id", smChanges, 501, true, 777, uSame, 1, 777, "here"},
+        {"known, edited here, another server id, full", smFull, 501, true, 777, uSame, 1, 777, "here"},
+        {"same server id, no identifier", smChanges, 501, false, 501, uNone, 1, 501, "answered"},
+        {"another user's entry", smChanges, 501, false, 502, uOther, 2, 501, "here"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        root->Projects()->Clear();
+        TZentavoProject* p = CloudProject(shared);
+        TZentavoActivity* a = NewEntry(p, QStringLiteral("here"));
+        const qint64 uid = a->ID();
+        a->SetdbID(c.localID);
+        if (!c.editedHere)
+            a->SetModifiedState(c.localID > 0 ? msUnchanged : msPending);
+        const QString answerUID = c.answerUID == uSame ? QString::number(uid)
+            : c.answerUID == uOther                    ? QString::number(uid + 1000)
+                                                       : QStringLiteral("0");
+        auto answer = TJSON::Create();
+        answer->SetUtf8(QStringLiteral("{\"Response\":0,\"time\":90,\"projects\":[{\"id\":%1,\"name\":\"Shared\","
+                                       "\"activities\":[{\"id\":%2,\"uid\":%3,\"starttime\":1700000000,"
+                                       "\"endtime\":1700003600,\"description\":\"answered\",\"username\":\"Anna\"}]}]}")
+                            .arg(shared)
+                            .arg(c.answerID)
+                            .arg(answerUID)
+                            .toUtf8());
+        TZentavoActivityList sent;
+        MergeSyncAnswer(answer.get(), c.mode, true, {shared}, &sent);
+        ASSERT_EQ(p->Activities()->Count(), c.copies);
+        TZentavoActivity* entry = nullptr;
+        for (TZentavoActivity* e : *p->Activities())
+            if (e->ID() == uid || (c.answerUID == uNone && e->dbID() == c.answerID))
+                entry = e;
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->dbID(), c.id);
+        EXPECT_EQ(entry->Description(), QString::fromLatin1(c.text));
+    }
+}
+
 TEST_F(CloudSync, QueuedSyncRepairsAnOlderHashOnce)
 {
     service->AddUserWithOldHash(QStringLiteral("old@example.com"), QStringLiteral("pw"), 1);
@@ -699,7 +760,7 @@ TEST_F(CloudSync, AnAnswerThatLeavesOutASentEntryKeepsItInEveryMode)
             EXPECT_EQ(p->LastError(), -105);
         } else {
             EXPECT_EQ(p->LastError(), 1);
-            EXPECT_TRUE(p->LastSyncInfo().endsWith("1 entries not confirmed by the service; they are sent again"))
+            EXPECT_TRUE(p->LastSyncInfo().endsWith("1 entry not confirmed by the service; it is sent again"))
                 << p->LastSyncInfo().toStdString();
         }
         // The next answer that holds it settles it.

@@ -30,7 +30,7 @@ void TTestHttpsServer::Start()
     EVP_PKEY_free(key);
     if (!fServer->is_valid())
         throw Exception(QStringLiteral("The test server cannot be set up"));
-    fServer->Get(".*", [this](const httplib::Request& Req, httplib::Response& Res) {
+    const auto answer = [this](const httplib::Request& Req, httplib::Response& Res) {
         TRoute route;
         {
             std::lock_guard lock(fLock);
@@ -78,7 +78,9 @@ void TTestHttpsServer::Start()
                                      });
             break;
         }
-    });
+    };
+    fServer->Get(".*", answer);
+    fServer->Post(".*", answer);
     fPort = fServer->bind_to_any_port("127.0.0.1");
     if (fPort <= 0) {
         fServer.reset();

@@ -14,7 +14,7 @@ namespace httplib {
 class Server;
 }
 
-// An HTTPS server on 127.0.0.1 (a free port) for download tests: files, status codes, redirects,
+// An HTTPS server on 127.0.0.1 (a free port) for download and transport tests (GET and POST alike): files, status codes, redirects,
 // bodies sent in chunks without a length, slow bodies, connections cut in the middle of a body,
 // and a log of the paths asked for. Its certificate comes from Certificates (the test authority
 // the client is handed; a server made with another set is one the client must refuse).
