@@ -4,6 +4,7 @@
 #include "grid/GridDateTime.h"
 #include "platform/core/DateText.h"
 #include "platform/core/DateTime.h"
+#include "platform/core/Format.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -199,7 +200,7 @@ bool DateTimeEditValue(const QString& Code, const QString& Text, bool IncludeSec
     if (k.Date && k.Time)
         ok = TryStrToDateTime(t, v, fs);
     else if (k.Time)
-        ok = TryStrToTime(t, v, fs);
+        ok = TryStrToTime(QString(t).remove(QLatin1Char(' ')), v, fs);  // "2 :30", the hour typed alone
     else if (k.Date)
         ok = TryStrToDate(t, v, fs);
     else if (k.Duration)
@@ -207,7 +208,8 @@ bool DateTimeEditValue(const QString& Code, const QString& Text, bool IncludeSec
         // A blank left in a digit position is no digit: "2 :30" is 2:30.
         QString digits = t;
         digits.remove(QLatin1Char(' '));
-        ok = ParseDuration(digits, v) && v >= 0;
+        // No entry can last longer than the calendar it lies in.
+        ok = ParseDuration(digits, v) && v >= 0 && v < MaxCalendarDuration;
     }
     if (ok)
         Value = v;
@@ -251,8 +253,14 @@ QString DateTextRefusal(const QString& Code, const QString& Text, const QString&
         return QStringLiteral("No ") + kind + QStringLiteral(" was ") + Verb + QLatin1Char('.');
     const QString refused = QLatin1Char('"') + text + QStringLiteral("\" is not a valid ") + kind;
     TDateTime v = 0;
-    if (KindOf(Code).Duration && ParseDuration(QString(text).remove(QLatin1Char(' ')), v) && v < 0)
-        return refused + QStringLiteral(": a duration cannot be negative.");
+    if (KindOf(Code).Duration && ParseDuration(QString(text).remove(QLatin1Char(' ')), v))
+    {
+        if (v < 0)
+            return refused + QStringLiteral(": a duration cannot be negative.");
+        if (!(v < MaxCalendarDuration))
+            return refused + Format(": a duration cannot be longer than the %d hours of the calendar.",
+                                    {qint64(MaxCalendarDuration * 24)});
+    }
     return refused + QLatin1Char('.');
 }
 
@@ -439,14 +447,6 @@ void TDateTimeInplaceEdit::CaretHome()
     setCursorPosition(pos);
 }
 
-int TDateTimeInplaceEdit::LastDigitPos() const
-{
-    for (int i = int(fPattern.size()) - 1; i >= 0; --i)
-        if (IsDigitLetter(fPattern[i]))
-            return i;
-    return -1;
-}
-
 void TDateTimeInplaceEdit::FreeText(const QString& Text, int Caret)
 {
     fFreeText = true;
@@ -544,7 +544,9 @@ bool TDateTimeInplaceEdit::DurationKey(QKeyEvent* e)
     }
     const QChar c = t[0];
     const bool digit = c >= QLatin1Char('0') && c <= QLatin1Char('9');
-    const bool fromStart = (fresh && cursorPosition() == 0 && !hasSelectedText()) || typing;
+    // The whole text selected (Ctrl+A) is typed over as from the start.
+    const bool all = hasSelectedText() && selectionStart() == 0 && selectionLength() >= displayText().size();
+    const bool fromStart = (fresh && cursorPosition() == 0 && !hasSelectedText()) || all || typing;
     if (!digit && !IsDurationSeparator(c))
     {
         // "m", "h", a decimal comma, a sign: no mask position takes them, the duration reader
@@ -562,8 +564,8 @@ bool TDateTimeInplaceEdit::DurationKey(QKeyEvent* e)
             FreeText(fTyped, int(fTyped.size()));  // more hours than the editor shows
             return true;
         }
-        // No commit on the last position: four digits may still become hours ("1000:00"), and
-        // "m" or "h" may follow. Enter, Tab, Up, Down or leaving the editor end the value.
+        // Four digits may still become hours ("1000:00"), and "m" or "h" may follow. Enter,
+        // Tab, Up, Down or leaving the editor end the value.
         ShowTyped();
         return true;
     }
@@ -574,6 +576,10 @@ bool TDateTimeInplaceEdit::DurationKey(QKeyEvent* e)
     QString text = displayText();
     int pos = cursorPosition();
     if (pos >= int(fPattern.size()))
+        return true;
+    // The caret already waits at the start of a field (the mask moved it past the separator
+    // after the last digit typed): the separator typed is that one.
+    if (pos > 0 && !IsDigitLetter(fPattern[pos - 1]))
         return true;
     while (pos < int(fPattern.size()) && IsDigitLetter(fPattern[pos]))
         text[pos++] = QLatin1Char(' ');
@@ -658,12 +664,9 @@ void TDateTimeInplaceEdit::keyPressEvent(QKeyEvent* e)
             return;
         }
     }
-    const bool typed = !e->text().isEmpty() && e->text()[0].isDigit();
+    // The value is taken when the editor closes, never while the user is still typing: a
+    // commit redraws the row, which would close the editor under the next key.
     QLineEdit::keyPressEvent(e);
-    // The last position typed: the value is complete once it reads.
-    TDateTime v = 0;
-    if (typed && fUserChanged && cursorPosition() > LastDigitPos() && EditedValue(v))
-        Commit();
 }
 
 void TDateTimeInplaceEdit::mousePressEvent(QMouseEvent* e)

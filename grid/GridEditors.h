@@ -85,10 +85,8 @@ private:
     bool fClosing = false;
 };
 
-// The masked editor of date, time and duration cells. Typing stays in the editor; the value
-// is written into its cell on Enter, Tab, leaving the editor, or when the last position has
-// been typed over and the text reads as a value (a duration typed from its start waits: more
-// hours, "m" or "h" may follow).
+// The masked editor of date, time and duration cells. Typing stays in the editor; what it
+// holds is written into its cell only when it closes: Enter, Tab, leaving the editor.
 class TDateTimeInplaceEdit : public TGridCellEditor<QLineEdit>
 {
     Q_OBJECT
@@ -116,7 +114,6 @@ protected:
     void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
-    int LastDigitPos() const;
     void ShowText(const QString& Text);
     // Duration keys: typing from the start, separators and keys no duration takes. True when
     // the key was handled.

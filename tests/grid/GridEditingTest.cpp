@@ -451,7 +451,7 @@ TEST(GridEditorsTest, DigitRoll)
 // ---------------------------------------------------------------------------------------------
 // Typing into the masked editor
 
-TEST_F(GridEditingTest, TimeEditorStaysOpenUntilTheValueIsComplete)
+TEST_F(GridEditingTest, TimeEditorStaysOpenUntilItCloses)
 {
     Code("&Time");
     Track();
@@ -467,7 +467,11 @@ TEST_F(GridEditingTest, TimeEditorStaysOpenUntilTheValueIsComplete)
     EXPECT_EQ(ed->displayText(), "08:30");
     EXPECT_DOUBLE_EQ(grid->GetCell(1, 1), 14.5 * Hour);
     EXPECT_TRUE(log.isEmpty());
-    Type(ed, "5");  // the last position: complete
+    Type(ed, "5");  // the last position: still nothing written while the editor is open
+    EXPECT_TRUE(ed->isVisible());
+    EXPECT_DOUBLE_EQ(grid->GetCell(1, 1), 14.5 * Hour);
+    EXPECT_TRUE(log.isEmpty());
+    Key(ed, Qt::Key_Return);
     EXPECT_FALSE(ed->isVisible());
     EXPECT_NEAR(grid->GetCell(1, 1), 8.5 * Hour + 5.0 / 1440, 1e-9);
     EXPECT_EQ(log, QStringList{"changed 1,1 user"});
@@ -600,8 +604,19 @@ TEST_F(GridEditingTest, DurationsStoreWhatWasTyped)
         {"&Duration", true, 1, "024530", 2.7583333333, ""},
         {"&Duration", true, 125.5, "2:30", 2.5, ""},
         {"&durationhours", true, 1, "2:30", 2.5, ""},
+        // Retyped over a value with its colon: nothing is written until the editor closes.
+        {"&Duration", false, 3 + 13 / 60.0, "02:00", 2, ""},
+        {"&Duration", false, 3 + 13 / 60.0, "0200", 2, ""},
+        {"&Duration", false, 3 + 13 / 60.0, "2:30", 2.5, ""},
+        {"&Duration", true, 3 + 13 / 60.0, "02:00:30", 2 + 30 / 3600.0, ""},
+        // No entry lasts longer than the calendar it lies in.
+        {"&Duration", false, 1, "99999999h", 1,
+         "\"99999999h\" is not a valid duration: a duration cannot be longer than the 87649440 hours of the calendar."},
+        {"&Duration", false, 1, "1e300", 1,
+         "\"1e300\" is not a valid duration: a duration cannot be longer than the 87649440 hours of the calendar."},
+        {"&Duration", false, 1, "87649439:59", 87649439 + 59 / 60.0, ""},
     };
-    const char* ways[] = {"key", "F2", "double click"};
+    const char* ways[] = {"key", "F2", "F2, Ctrl+A", "double click", "double click, Ctrl+A"};
     for (const TCase& t : cases)
         for (const char* way : ways)
         {
@@ -617,9 +632,9 @@ TEST_F(GridEditingTest, DurationsStoreWhatWasTyped)
             grid->SetCell(1, 1, t.StartHours * Hour);
             grid->FocusCell(1, 1);
             TDateTimeInplaceEdit* ed = grid->DateTimeEditor();
-            if (QString(way) == "F2")
+            if (QString(way).startsWith("F2"))
                 Key(grid.get(), Qt::Key_F2);
-            else if (QString(way) == "double click")
+            else if (QString(way).startsWith("double click"))
             {
                 const QPoint p = grid->CellRect(1, 1).center();
                 QMouseEvent dbl(QEvent::MouseButtonDblClick, p, grid->viewport()->mapToGlobal(p), Qt::LeftButton,
@@ -635,6 +650,8 @@ TEST_F(GridEditingTest, DurationsStoreWhatWasTyped)
                                                  .rightJustified(fourHours ? (t.Seconds ? 10 : 7) : 0, '0'));
                 EXPECT_EQ(ed->cursorPosition(), 0);
             }
+            if (QString(way).endsWith("Ctrl+A"))
+                Key(ed, Qt::Key_A, QString(), Qt::ControlModifier);
             for (int i = 0; i < keys.size(); ++i)
             {
                 const QChar ch = keys[i];
@@ -656,6 +673,8 @@ TEST_F(GridEditingTest, DurationsStoreWhatWasTyped)
                     Key(target, Qt::Key_Minus, QString(ch));
                 else
                     Key(target, Qt::Key_A + (ch.unicode() - 'a'), QString(ch));
+                // Nothing is written while the user is still typing.
+                EXPECT_TRUE(log.isEmpty()) << "after key " << i << ": " << log.join("|").toStdString();
             }
             if (ed->isVisible())
                 Key(ed, Qt::Key_Return);
@@ -698,7 +717,8 @@ TEST_F(GridEditingTest, LongDurationsShowWholeAndRoll)
     // Typing after a caret move overwrites in place; the separator ends the hours.
     ed->setCursorPosition(4);
     Type(ed, "45");
-    EXPECT_FALSE(ed->isVisible());
+    EXPECT_TRUE(ed->isVisible());
+    Key(ed, Qt::Key_Return);
     EXPECT_NEAR(grid->GetCell(1, 1), 135.75 * Hour, 1e-9);
 
     grid->FocusCell(1, 1);
@@ -840,7 +860,8 @@ TEST_F(GridEditingTest, EmptyDurationStartsAtZeroAndEmptyDateAtNow)
     Key(ed, Qt::Key_Space);  // to the time part
     EXPECT_EQ(ed->selectionStart(), 11);
     Type(ed, "0915");
-    EXPECT_FALSE(ed->isVisible());
+    EXPECT_TRUE(ed->isVisible());
+    Key(ed, Qt::Key_Return);
     EXPECT_NEAR(grid->GetCell(1, 1), EncodeDate(2024, 3, 5) + 9.25 * Hour, 1e-9);
 
     Code("&Duration");
