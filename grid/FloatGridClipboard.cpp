@@ -122,10 +122,10 @@ void TFloatGrid::PasteIntoCell(int ACol, int ARow, const QString& Value, bool St
         SetCellText(ACol, ARow, Value, true);
         return;
     }
-    // Read as if typed: "1:30", "90m", "2h", decimal hours; a duration that does not read is
-    // refused where it would have gone.
+    // Read as if typed: "1:30", "0200", "90m", "2h", decimal hours; a duration that does not
+    // read is refused where it would have gone.
     TDateTime v = 0;
-    if (DateTimeEditValue(code, Value, GridIncludeSeconds, v))
+    if (PastedDurationValue(code, Value, GridIncludeSeconds, v))
         SetCell(ACol, ARow, v);
     else
         RefuseValue(ACol, ARow, DateTextRefusal(code, Value, QStringLiteral("pasted")));

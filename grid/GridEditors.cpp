@@ -195,25 +195,44 @@ bool DateTimeEditValue(const QString& Code, const QString& Text, bool IncludeSec
     const TDateKind k = KindOf(Code);
     const TFormatSettings& fs = GridDateFormats(IncludeSeconds);
     const QString t = Text.trimmed();
+    // A blank left in a digit position is no digit: "2 :30" is 2:30, a field ended early.
+    const auto solid = [](QString s) { return s.remove(QLatin1Char(' ')); };
     TDateTime v = 0;
     bool ok = false;
     if (k.Date && k.Time)
-        ok = TryStrToDateTime(t, v, fs);
-    else if (k.Time)
-        ok = TryStrToTime(QString(t).remove(QLatin1Char(' ')), v, fs);  // "2 :30", the hour typed alone
-    else if (k.Date)
-        ok = TryStrToDate(t, v, fs);
-    else if (k.Duration)
     {
-        // A blank left in a digit position is no digit: "2 :30" is 2:30.
-        QString digits = t;
-        digits.remove(QLatin1Char(' '));
-        // No entry can last longer than the calendar it lies in.
-        ok = ParseDuration(digits, v) && v >= 0 && v < MaxCalendarDuration;
+        const qsizetype date = GridDateFormats(false).ShortDateFormat.size();
+        ok = TryStrToDateTime(solid(Text.left(date)) + QLatin1Char(' ') + solid(Text.mid(date)), v, fs);
     }
+    else if (k.Time)
+        ok = TryStrToTime(solid(t), v, fs);
+    else if (k.Date)
+        ok = TryStrToDate(solid(t), v, fs);
+    else if (k.Duration)
+        // No entry can last longer than the calendar it lies in.
+        ok = ParseDuration(solid(t), v) && v >= 0 && v < MaxCalendarDuration;
     if (ok)
         Value = v;
     return ok;
+}
+
+bool IsTypedDurationDigits(const QString& Code, bool IncludeSeconds, const QString& Text)
+{
+    const QString t = Text.trimmed();
+    const QString pattern = DateTimeEditPattern(Code, IncludeSeconds);
+    const auto positions = std::count_if(pattern.begin(), pattern.end(), IsDigitLetter);
+    return KindOf(Code).Duration && !t.isEmpty() && t.size() <= positions &&
+           std::all_of(t.begin(), t.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+}
+
+bool PastedDurationValue(const QString& Code, const QString& Text, bool IncludeSeconds, TDateTime& Value)
+{
+    if (!IsTypedDurationDigits(Code, IncludeSeconds, Text))
+        return DateTimeEditValue(Code, Text, IncludeSeconds, Value);
+    QString pattern;
+    int caret = 0;
+    return DateTimeEditValue(Code, TypedDurationText(Code, IncludeSeconds, Text.trimmed(), pattern, caret),
+                             IncludeSeconds, Value);
 }
 
 bool RollDateTimeDigit(const QString& Code, QString& Text, int Pos, int Step, bool IncludeSeconds)
@@ -481,11 +500,19 @@ void TDateTimeInplaceEdit::InsertFreeText(const QString& Text, bool FromStart)
 void TDateTimeInplaceEdit::PasteAsTyped()
 {
     // Read as typed text, whatever the mask could show of it; a value not touched yet is replaced.
-    if (fFresh || selectedText().size() == displayText().size())
+    const QString pasted = QGuiApplication::clipboard()->text().trimmed();
+    const bool whole = fFresh || selectedText().size() == displayText().size();
+    fFresh = false;
+    if (whole && IsTypedDurationDigits(fFormatStr, GridIncludeSeconds, pasted))
+    {
+        fTyped = pasted;
+        ShowTyped();
+        return;
+    }
+    if (whole)
         selectAll();
     fTyped.clear();
-    fFresh = false;
-    InsertFreeText(QGuiApplication::clipboard()->text().trimmed(), false);
+    InsertFreeText(pasted, false);
 }
 
 void TDateTimeInplaceEdit::contextMenuEvent(QContextMenuEvent* e)
@@ -572,21 +599,26 @@ bool TDateTimeInplaceEdit::DurationKey(QKeyEvent* e)
     fTyped.clear();
     if (digit)
         return false;
+    EndField();
+    return true;
+}
+
+void TDateTimeInplaceEdit::EndField()
+{
     // A separator ends the field the caret is in: its positions after the caret are left blank.
     QString text = displayText();
     int pos = cursorPosition();
     if (pos >= int(fPattern.size()))
-        return true;
+        return;
     // The caret already waits at the start of a field (the mask moved it past the separator
     // after the last digit typed): the separator typed is that one.
     if (pos > 0 && !IsDigitLetter(fPattern[pos - 1]))
-        return true;
+        return;
     while (pos < int(fPattern.size()) && IsDigitLetter(fPattern[pos]))
         text[pos++] = QLatin1Char(' ');
     ShowText(text);
     setCursorPosition(std::min(pos + 1, int(fPattern.size())));
     fUserChanged = true;
-    return true;
 }
 
 void TDateTimeInplaceEdit::keyPressEvent(QKeyEvent* e)
@@ -605,7 +637,8 @@ void TDateTimeInplaceEdit::keyPressEvent(QKeyEvent* e)
         // From the date to the time part.
         fFresh = false;
         fTyped.clear();
-        const int blank = displayText().indexOf(QLatin1Char(' '));
+        // The pattern's blank: a digit position left empty shows a blank too.
+        const int blank = int(fPattern.indexOf(QLatin1Char(' ')));
         if (blank >= 0 && blank + 1 < displayText().size())
             setSelection(blank + 1, 1);
         Special = 2;
@@ -656,10 +689,18 @@ void TDateTimeInplaceEdit::keyPressEvent(QKeyEvent* e)
     {
         fFresh = false;
         const QString t = e->text();
-        if (t.size() == 1 && t[0].isLetter() && !(mods & (Qt::ControlModifier | Qt::AltModifier)))
+        const bool plain = t.size() == 1 && !(mods & (Qt::ControlModifier | Qt::AltModifier));
+        if (plain && t[0].isLetter())
         {
             // The mask would drop it without a word.
             RefuseKey(t);
+            e->accept();
+            return;
+        }
+        if (plain && t[0].isPrint() && !t[0].isLetterOrNumber() && t[0] != QLatin1Char(' '))
+        {
+            // "2:30" over 09:00: the separator ends the hours, the old 9 does not stay.
+            EndField();
             e->accept();
             return;
         }

@@ -477,6 +477,44 @@ TEST_F(GridEditingTest, TimeEditorStaysOpenUntilItCloses)
     EXPECT_EQ(log, QStringList{"changed 1,1 user"});
 }
 
+// A separator typed in a time or date field ends that field, whatever digit stood after the
+// caret: "2:30" over 09:00 is 02:30, "1/2/2026" over a date the 2nd of January.
+TEST_F(GridEditingTest, SeparatorsEndTheFieldTheyAreTypedIn)
+{
+    const struct
+    {
+        const char* Code;
+        double Start;
+        const char* Keys;
+        double Stored;
+    } cases[] = {
+        {"&Time", 9 * Hour, "2:30", 2.5 * Hour},
+        {"&Time", 9 * Hour, "02:00", 2 * Hour},
+        {"&Time", 9 * Hour, "21:30", 21.5 * Hour},
+        {"&Time", 14.5 * Hour, "9:5", 9 * Hour + 5.0 / 1440},
+        {"&Date", EncodeDate(2026, 11, 15), "1/2/2026", EncodeDate(2026, 1, 2)},
+        {"&DateTime", EncodeDate(2026, 11, 15) + 14.5 * Hour, "1/2/20269:05", EncodeDate(2026, 1, 2) + 9 * Hour + 5.0 / 1440},
+    };
+    for (const auto& c : cases)
+        for (const bool selectAll : {false, true})
+        {
+            SCOPED_TRACE(std::string(c.Code) + " " + c.Keys + (selectAll ? ", Ctrl+A" : ""));
+            Code(c.Code);
+            grid->SetCell(1, 1, c.Start);
+            grid->FocusCell(1, 1);
+            Key(grid.get(), Qt::Key_F2);
+            TDateTimeInplaceEdit* ed = grid->DateTimeEditor();
+            ASSERT_TRUE(ed->isVisible());
+            if (selectAll)
+                Key(ed, Qt::Key_A, QString(), Qt::ControlModifier);
+            for (const QChar ch : QString(c.Keys))
+                Key(ed, ch.isDigit() ? Qt::Key_0 + ch.digitValue() : ch == u' ' ? Qt::Key_Space : Qt::Key_Colon, QString(ch));
+            EXPECT_TRUE(ed->isVisible());
+            Key(ed, Qt::Key_Return);
+            EXPECT_NEAR(grid->GetCell(1, 1), c.Stored, 1e-9);
+        }
+}
+
 TEST_F(GridEditingTest, EnterTabAndEscInTheMaskedEditor)
 {
     Code("&Time");
