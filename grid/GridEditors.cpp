@@ -216,23 +216,39 @@ bool DateTimeEditValue(const QString& Code, const QString& Text, bool IncludeSec
     return ok;
 }
 
-bool IsTypedDurationDigits(const QString& Code, bool IncludeSeconds, const QString& Text)
+bool IsTypedDigits(const QString& Code, bool IncludeSeconds, const QString& Text)
 {
     const QString t = Text.trimmed();
     const QString pattern = DateTimeEditPattern(Code, IncludeSeconds);
     const auto positions = std::count_if(pattern.begin(), pattern.end(), IsDigitLetter);
-    return KindOf(Code).Duration && !t.isEmpty() && t.size() <= positions &&
+    return !t.isEmpty() && t.size() <= positions &&
            std::all_of(t.begin(), t.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
 }
 
-bool PastedDurationValue(const QString& Code, const QString& Text, bool IncludeSeconds, TDateTime& Value)
+bool PastedDateValue(const QString& Code, const QString& Text, bool IncludeSeconds, TDateTime& Value)
 {
-    if (!IsTypedDurationDigits(Code, IncludeSeconds, Text))
+    if (!IsTypedDigits(Code, IncludeSeconds, Text))
         return DateTimeEditValue(Code, Text, IncludeSeconds, Value);
-    QString pattern;
-    int caret = 0;
-    return DateTimeEditValue(Code, TypedDurationText(Code, IncludeSeconds, Text.trimmed(), pattern, caret),
-                             IncludeSeconds, Value);
+    const QString digits = Text.trimmed();
+    QString text;
+    if (KindOf(Code).Duration)
+    {
+        int caret = 0;
+        QString pattern;
+        text = TypedDurationText(Code, IncludeSeconds, digits, pattern, caret);
+    }
+    else
+    {
+        // Position by position, as the mask takes them.
+        const TFormatSettings& fs = GridDateFormats(false);
+        int next = 0;
+        for (const QChar c : DateTimeEditPattern(Code, IncludeSeconds))
+            if (IsDigitLetter(c))
+                text += next < digits.size() ? digits[next++] : QLatin1Char(' ');
+            else
+                text += c == QLatin1Char('/') ? fs.DateSeparator : c == QLatin1Char(':') ? fs.TimeSeparator : c;
+    }
+    return DateTimeEditValue(Code, text, IncludeSeconds, Value);
 }
 
 bool RollDateTimeDigit(const QString& Code, QString& Text, int Pos, int Step, bool IncludeSeconds)
@@ -503,7 +519,7 @@ void TDateTimeInplaceEdit::PasteAsTyped()
     const QString pasted = QGuiApplication::clipboard()->text().trimmed();
     const bool whole = fFresh || selectedText().size() == displayText().size();
     fFresh = false;
-    if (whole && IsTypedDurationDigits(fFormatStr, GridIncludeSeconds, pasted))
+    if (whole && IsTypedDigits(fFormatStr, GridIncludeSeconds, pasted))
     {
         fTyped = pasted;
         ShowTyped();

@@ -35,11 +35,12 @@ QString TypedDurationText(const QString& Code, bool IncludeSeconds, const QStrin
 // Reads an editor text by the code: date and time, time, date (grid date formats) or duration
 // (a blank in a duration is no digit; a text without digits, or a negative one, does not read).
 bool DateTimeEditValue(const QString& Code, const QString& Text, bool IncludeSeconds, TDateTime& Value);
-// Whether a pasted duration text is read as the same keys typed from the start: a run of no
-// more digits than the code's pattern holds ("0200" is 02:00, as typed).
-bool IsTypedDurationDigits(const QString& Code, bool IncludeSeconds, const QString& Text);
-// Reads a pasted duration: typed digits as the editor shows them, anything else as a whole.
-bool PastedDurationValue(const QString& Code, const QString& Text, bool IncludeSeconds, TDateTime& Value);
+// Whether a pasted text of a masked date code is read as the same digits typed from the start:
+// a run of no more digits than the code's pattern holds ("0200" is 02:00, as typed).
+bool IsTypedDigits(const QString& Code, bool IncludeSeconds, const QString& Text);
+// Reads a pasted text of a masked date code: typed digits as the editor shows them, anything
+// else as a whole.
+bool PastedDateValue(const QString& Code, const QString& Text, bool IncludeSeconds, TDateTime& Value);
 // Rolls the digit at Pos by Step (+1 or -1, 9 wraps to 0 and 0 to 9) when the new text still
 // reads as a value of the code; false (Text unchanged) otherwise.
 bool RollDateTimeDigit(const QString& Code, QString& Text, int Pos, int Step, bool IncludeSeconds);

@@ -2,8 +2,8 @@
 
 #include "platform/core/TextFile.h"
 
+#include "grid/GridDateTime.h"
 #include "model/Invoices.h"
-#include "platform/core/DateText.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Format.h"
 
@@ -122,8 +122,9 @@ QString CalendarRefusal(TDateTime Start, TDateTime End)
         if (IsCalendarDateTime(moment))
             continue;
         const bool late = !(moment < MinCalendarDateTime + 1);
-        return Format("The %s of this activity would lie %s %s, outside the calendar.",
-                      {what, late ? "after" : "before", DateToStr(late ? EncodeDate(9999, 12, 31) : EncodeDate(1, 1, 1))});
+        // The date as the table shows dates: the locale's order with the whole year.
+        const QString bound = DateTimeToStr(QStringLiteral("Date"), late ? EncodeDate(9999, 12, 31) : EncodeDate(1, 1, 1), false);
+        return Format("The %s of this activity would lie %s %s, outside the calendar.", {what, late ? "after" : "before", bound});
     }
     return QString();
 }

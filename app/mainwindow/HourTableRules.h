@@ -94,7 +94,7 @@ TTimeEdit ApplyTimeEdit(TTimeColumn Column, const TTimeFacts& Facts, TDateTime N
 
 // Why a start and end would leave the calendar the program reads ("" when both stay inside; 0
 // for a moment the edit leaves as it is): the refusal of an edit, with the calendar's bound as
-// a date of the user's locale.
+// a date as the table shows it.
 QString CalendarRefusal(TDateTime Start, TDateTime End);
 
 // The start and end a pasted or cleared row stores: a start of zero becomes today 0:00, an end

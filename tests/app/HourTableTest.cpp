@@ -2,7 +2,6 @@
 #include "controls/QuickHelpBalloon.h"
 #include "grid/GridDateTime.h"
 #include "grid/GridEditors.h"
-#include "platform/core/DateText.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/FormatSettings.h"
 
@@ -86,6 +85,23 @@ protected:
         SendKey(editor, Qt::Key_A, Qt::ControlModifier);
         KeyText(editor, Text);
         SendKey(editor, Qt::Key_Return);
+    }
+
+    // Opens a cell's editor as a user does: "F2" (also for "paste into the editor") or "double
+    // click", with ", Ctrl+A" its text then selected; "key" and "paste" open nothing.
+    void OpenEditorBy(const QString& Way, int Col, int Row)
+    {
+        TFloatGrid* g = table->pgHourTable;
+        if (Way.startsWith("F2") || Way == "paste into the editor")
+            SendKey(g, Qt::Key_F2);
+        else if (Way.startsWith("double click")) {
+            const QPoint p = g->CellRect(Col, Row).center();
+            QMouseEvent dbl(QEvent::MouseButtonDblClick, p, g->viewport()->mapToGlobal(p), Qt::LeftButton,
+                Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(g->viewport(), &dbl);
+        }
+        if (Way.endsWith("Ctrl+A"))
+            SendKey(g->DateTimeEditor(), Qt::Key_A, Qt::ControlModifier);
     }
 
     TZentavoProject* project = nullptr;
@@ -287,18 +303,9 @@ TEST_F(HourTableTest, DurationTextsStoreWhatTheyMeanOrChangeNothing)
                 g->OnValueRefused = [&](QObject*, int, int, const QString& Reason) { reasons << Reason; };
                 const int col = Col("Duration");
                 g->FocusCell(col, 1);
-                if (way.startsWith("F2") || way == "paste into the editor")
-                    SendKey(g, Qt::Key_F2);
-                else if (way.startsWith("double click")) {
-                    const QPoint p = g->CellRect(col, 1).center();
-                    QMouseEvent dbl(QEvent::MouseButtonDblClick, p, g->viewport()->mapToGlobal(p), Qt::LeftButton,
-                        Qt::LeftButton, Qt::NoModifier);
-                    QApplication::sendEvent(g->viewport(), &dbl);
-                }
+                OpenEditorBy(way, col, 1);
                 if (way != "key" && way != "paste")
                     ASSERT_TRUE(ed->isVisible());
-                if (way.endsWith("Ctrl+A"))
-                    SendKey(ed, Qt::Key_A, Qt::ControlModifier);
                 if (way.startsWith("paste")) {
                     QGuiApplication::clipboard()->setText(text);
                     SendKey(ed->isVisible() ? static_cast<QWidget*>(ed) : g, Qt::Key_V, Qt::ControlModifier);
@@ -359,16 +366,7 @@ TEST_F(HourTableTest, RetypedTimesAreStoredAsTyped)
             QStringList reasons;
             g->OnValueRefused = [&](QObject*, int, int, const QString& Reason) { reasons << Reason; };
             const TDateTime start = a->StartTime(), end = a->StoredEndTime();
-            if (way.startsWith("F2"))
-                SendKey(g, Qt::Key_F2);
-            else if (way.startsWith("double click")) {
-                const QPoint p = g->CellRect(col, 1).center();
-                QMouseEvent dbl(QEvent::MouseButtonDblClick, p, g->viewport()->mapToGlobal(p), Qt::LeftButton,
-                    Qt::LeftButton, Qt::NoModifier);
-                QApplication::sendEvent(g->viewport(), &dbl);
-            }
-            if (way.endsWith("Ctrl+A"))
-                SendKey(ed, Qt::Key_A, Qt::ControlModifier);
+            OpenEditorBy(way, col, 1);
             if (way == "paste") {
                 QGuiApplication::clipboard()->setText(c.Text);
                 SendKey(g, Qt::Key_V, Qt::ControlModifier);
@@ -413,7 +411,7 @@ TEST_F(HourTableTest, NothingTypedLeavesTheCalendarAndTheLongestEntryShowsWhole)
         QStringList reasons;
         g->OnValueRefused = [&](QObject*, int, int, const QString& Reason) { reasons << Reason; };
         const TDateTime start = a->StartTime(), end = a->StoredEndTime();
-        const QString after = "The end of this activity would lie after " + DateToStr(EncodeDate(9999, 12, 31))
+        const QString after = "The end of this activity would lie after " + DateTimeToStr("&Date", EncodeDate(9999, 12, 31), false)
                               + ", outside the calendar.";
         const struct
         {

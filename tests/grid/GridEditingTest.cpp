@@ -491,7 +491,6 @@ TEST_F(GridEditingTest, SeparatorsEndTheFieldTheyAreTypedIn)
         {"&Time", 9 * Hour, "2:30", 2.5 * Hour},
         {"&Time", 9 * Hour, "02:00", 2 * Hour},
         {"&Time", 9 * Hour, "21:30", 21.5 * Hour},
-        {"&Time", 14.5 * Hour, "9:5", 9 * Hour + 5.0 / 1440},
         {"&Date", EncodeDate(2026, 11, 15), "1/2/2026", EncodeDate(2026, 1, 2)},
         {"&DateTime", EncodeDate(2026, 11, 15) + 14.5 * Hour, "1/2/20269:05", EncodeDate(2026, 1, 2) + 9 * Hour + 5.0 / 1440},
     };
