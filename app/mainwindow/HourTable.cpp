@@ -1278,6 +1278,14 @@ void THourTable::FillTotalsRows(const QString& Header, const Totals::TFigures& F
     g->SetValueAsString(QStringLiteral("Description"), 4, r.ResultCaption);
     put(QStringLiteral("Duration"), 4, r.ResultDuration);
     put(QStringLiteral("Total"), 4, r.ResultTotal);
+    // The figure columns start from their own width and grow to what they show, so that a
+    // total of millions of hours shows whole.
+    const int before[] = {g->ColWidths(1), g->ColWidths(2)};
+    g->SetColWidths(1, ScaleDPI(75));
+    g->SetColWidths(2, ScaleDPI(75));
+    g->WidenColumnsToTexts();
+    if (g->ColWidths(1) != before[0] || g->ColWidths(2) != before[1])
+        LayoutColumns();
     g->InvalidateGrid();
 }
 

@@ -461,6 +461,8 @@ TEST_F(HourTableTest, NothingTypedLeavesTheCalendarAndTheLongestEntryShowsWhole)
     const qint64 all = DurationSeconds(longest->Duration() + 1 * Hour) / 60;
     const QString allClock = QString("%1:%2").arg(all / 60).arg(all % 60, 2, 10, QChar('0'));
     EXPECT_EQ(Display(table->fgTotals, 1, 2), allClock);
+    EXPECT_LE(table->fgTotals->fontMetrics().horizontalAdvance(allClock), table->fgTotals->ColWidths(1));
+    EXPECT_LE(table->fgTotals->ColWidths(1) + table->fgTotals->ColWidths(2), table->fgTotals->width());
     EXPECT_EQ(table->lblProjectTime->text(), QString("%1 hours %2 min").arg(all / 60).arg(all % 60));
     EXPECT_EQ(free->GetTotalTimeStr(ptlCompact), allClock);
     EXPECT_EQ(free->GetTotalTimeStr(ptlDefault), QString("%1 h %2 m").arg(all / 60).arg(all % 60));
