@@ -109,7 +109,10 @@ QSize MeasureText(const QFont& Font, int MaxWidth, const QString& Text)
     if (Text.isEmpty())
         return QSize(0, 0);
     const QRect r = QFontMetrics(Font).boundingRect(QRect(0, 0, std::max(1, MaxWidth), 1 << 20), TextFlags, Text);
-    return r.size();
+    // Drawn at exactly the widest line's rounded width, a line may wrap once more than measured
+    // and its last words fall below the balloon: a little room, within the width measured at,
+    // keeps the measured lines.
+    return QSize(std::max(r.width(), std::min(r.width() + 2, MaxWidth)), r.height());
 }
 
 }  // namespace

@@ -117,15 +117,16 @@ void TFloatGrid::PasteIntoCell(int ACol, int ARow, const QString& Value, bool St
     if (!CellMayChange(ACol, ARow))
         return;
     const QString code = GetFormat(ACol, ARow);
-    if (StoredValue || DateCodeKindWord(code) != QLatin1String("duration") || !IsMaskedDateCode(code))
+    const bool duration = DateCodeKindWord(code) == QLatin1String("duration");
+    if (StoredValue || !IsMaskedDateCode(code) || (!duration && !IsTypedDigits(code, GridIncludeSeconds, Value)))
     {
         SetCellText(ACol, ARow, Value, true);
         return;
     }
-    // Read as if typed: "1:30", "90m", "2h", decimal hours; a duration that does not read is
-    // refused where it would have gone.
+    // Read as if typed: "1:30", "0200", "90m", "2h", decimal hours; digits alone into a time or
+    // date as the mask takes them. What does not read is refused where it would have gone.
     TDateTime v = 0;
-    if (DateTimeEditValue(code, Value, GridIncludeSeconds, v))
+    if (PastedDateValue(code, Value, GridIncludeSeconds, v))
         SetCell(ACol, ARow, v);
     else
         RefuseValue(ACol, ARow, DateTextRefusal(code, Value, QStringLiteral("pasted")));

@@ -4,6 +4,7 @@
 #include "grid/GridDateTime.h"
 #include "grid/GridFormat.h"
 #include "grid/GridStrings.h"
+#include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
 #include "platform/core/NumberText.h"
 
@@ -14,12 +15,6 @@ namespace {
 QString Stars(const QString& text)
 {
     return QString(std::min<qsizetype>(text.size(), 12), QLatin1Char('*'));
-}
-
-// The classic range of day counts (years 1 to 9999).
-bool IsDateInRange(double v)
-{
-    return std::isfinite(v) && v >= -693593.0 && v < 2958466.0;
 }
 
 }  // namespace
@@ -186,10 +181,12 @@ QString CellDisplayText(const QString& raw, QString fmt, const QString& suffix, 
         const QString restLower = rest.toLower();
         try
         {
-            if (!IsDateInRange(v))
+            const bool moment = restLower.contains(QLatin1String("date")) || restLower.contains(QLatin1String("time"));
+            // A duration is no moment: it may span the whole calendar.
+            const bool duration = !moment && restLower.contains(QLatin1String("duration"));
+            if (duration ? !(std::fabs(v) < MaxCalendarDuration) : !IsCalendarDateTime(v))
                 Text = QStringLiteral("Invalid");
-            else if (restLower.contains(QLatin1String("date")) || restLower.contains(QLatin1String("time")) ||
-                     restLower.contains(QLatin1String("duration")))
+            else if (moment || duration)
                 Text = ::DateTimeToStr(fmt, v, GridIncludeSeconds);
             else
                 Text = FormatCellDateTime(rest.isEmpty() ? Context.DefaultDateTimeFormat : rest, v);

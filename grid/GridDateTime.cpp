@@ -376,11 +376,12 @@ QString FormatClockDuration(bool withSeconds, TDateTime value)
 {
     if (!std::isfinite(value) || std::fabs(value) >= 1e9)
         throw EConvertError(QStringLiteral("Invalid duration value"));
-    // Work on the size and put the sign in front: -1.5 days is -36:00, not -12:00.
-    const qint64 ms = std::llround(std::fabs(value) * MSecsPerDay);
-    const qint64 hours = ms / 3600000;
-    const qint64 minutes = ms / 60000 % 60;
-    const qint64 seconds = ms / 1000 % 60;
+    // Work on the size and put the sign in front: -1.5 days is -36:00, not -12:00. Whole
+    // seconds as every duration text reads them, so that a total reads the same everywhere.
+    const qint64 s = DurationSeconds(std::fabs(value));
+    const qint64 hours = s / 3600;
+    const qint64 minutes = s / 60 % 60;
+    const qint64 seconds = s % 60;
     QString text = withSeconds ? Format("%.2d:%.2d:%.2d", {hours, minutes, seconds})
                                : Format("%.2d:%.2d", {hours, minutes});
     if (value < 0 && (hours != 0 || minutes != 0 || (withSeconds && seconds != 0)))

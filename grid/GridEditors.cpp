@@ -4,6 +4,7 @@
 #include "grid/GridDateTime.h"
 #include "platform/core/DateText.h"
 #include "platform/core/DateTime.h"
+#include "platform/core/Format.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -194,24 +195,60 @@ bool DateTimeEditValue(const QString& Code, const QString& Text, bool IncludeSec
     const TDateKind k = KindOf(Code);
     const TFormatSettings& fs = GridDateFormats(IncludeSeconds);
     const QString t = Text.trimmed();
+    // A blank left in a digit position is no digit: "2 :30" is 2:30, a field ended early.
+    const auto solid = [](QString s) { return s.remove(QLatin1Char(' ')); };
     TDateTime v = 0;
     bool ok = false;
     if (k.Date && k.Time)
-        ok = TryStrToDateTime(t, v, fs);
-    else if (k.Time)
-        ok = TryStrToTime(t, v, fs);
-    else if (k.Date)
-        ok = TryStrToDate(t, v, fs);
-    else if (k.Duration)
     {
-        // A blank left in a digit position is no digit: "2 :30" is 2:30.
-        QString digits = t;
-        digits.remove(QLatin1Char(' '));
-        ok = ParseDuration(digits, v) && v >= 0;
+        const qsizetype date = GridDateFormats(false).ShortDateFormat.size();
+        ok = TryStrToDateTime(solid(Text.left(date)) + QLatin1Char(' ') + solid(Text.mid(date)), v, fs);
     }
+    else if (k.Time)
+        ok = TryStrToTime(solid(t), v, fs);
+    else if (k.Date)
+        ok = TryStrToDate(solid(t), v, fs);
+    else if (k.Duration)
+        // No entry can last longer than the calendar it lies in.
+        ok = ParseDuration(solid(t), v) && v >= 0 && v < MaxCalendarDuration;
     if (ok)
         Value = v;
     return ok;
+}
+
+bool IsTypedDigits(const QString& Code, bool IncludeSeconds, const QString& Text)
+{
+    const QString t = Text.trimmed();
+    const QString pattern = DateTimeEditPattern(Code, IncludeSeconds);
+    const auto positions = std::count_if(pattern.begin(), pattern.end(), IsDigitLetter);
+    return !t.isEmpty() && t.size() <= positions &&
+           std::all_of(t.begin(), t.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+}
+
+bool PastedDateValue(const QString& Code, const QString& Text, bool IncludeSeconds, TDateTime& Value)
+{
+    if (!IsTypedDigits(Code, IncludeSeconds, Text))
+        return DateTimeEditValue(Code, Text, IncludeSeconds, Value);
+    const QString digits = Text.trimmed();
+    QString text;
+    if (KindOf(Code).Duration)
+    {
+        int caret = 0;
+        QString pattern;
+        text = TypedDurationText(Code, IncludeSeconds, digits, pattern, caret);
+    }
+    else
+    {
+        // Position by position, as the mask takes them.
+        const TFormatSettings& fs = GridDateFormats(false);
+        int next = 0;
+        for (const QChar c : DateTimeEditPattern(Code, IncludeSeconds))
+            if (IsDigitLetter(c))
+                text += next < digits.size() ? digits[next++] : QLatin1Char(' ');
+            else
+                text += c == QLatin1Char('/') ? fs.DateSeparator : c == QLatin1Char(':') ? fs.TimeSeparator : c;
+    }
+    return DateTimeEditValue(Code, text, IncludeSeconds, Value);
 }
 
 bool RollDateTimeDigit(const QString& Code, QString& Text, int Pos, int Step, bool IncludeSeconds)
@@ -251,8 +288,14 @@ QString DateTextRefusal(const QString& Code, const QString& Text, const QString&
         return QStringLiteral("No ") + kind + QStringLiteral(" was ") + Verb + QLatin1Char('.');
     const QString refused = QLatin1Char('"') + text + QStringLiteral("\" is not a valid ") + kind;
     TDateTime v = 0;
-    if (KindOf(Code).Duration && ParseDuration(QString(text).remove(QLatin1Char(' ')), v) && v < 0)
-        return refused + QStringLiteral(": a duration cannot be negative.");
+    if (KindOf(Code).Duration && ParseDuration(QString(text).remove(QLatin1Char(' ')), v))
+    {
+        if (v < 0)
+            return refused + QStringLiteral(": a duration cannot be negative.");
+        if (!(v < MaxCalendarDuration))
+            return refused + Format(": a duration cannot be longer than the %d hours of the calendar.",
+                                    {qint64(MaxCalendarDuration * 24)});
+    }
     return refused + QLatin1Char('.');
 }
 
@@ -439,14 +482,6 @@ void TDateTimeInplaceEdit::CaretHome()
     setCursorPosition(pos);
 }
 
-int TDateTimeInplaceEdit::LastDigitPos() const
-{
-    for (int i = int(fPattern.size()) - 1; i >= 0; --i)
-        if (IsDigitLetter(fPattern[i]))
-            return i;
-    return -1;
-}
-
 void TDateTimeInplaceEdit::FreeText(const QString& Text, int Caret)
 {
     fFreeText = true;
@@ -481,11 +516,19 @@ void TDateTimeInplaceEdit::InsertFreeText(const QString& Text, bool FromStart)
 void TDateTimeInplaceEdit::PasteAsTyped()
 {
     // Read as typed text, whatever the mask could show of it; a value not touched yet is replaced.
-    if (fFresh || selectedText().size() == displayText().size())
+    const QString pasted = QGuiApplication::clipboard()->text().trimmed();
+    const bool whole = fFresh || selectedText().size() == displayText().size();
+    fFresh = false;
+    if (whole && IsTypedDigits(fFormatStr, GridIncludeSeconds, pasted))
+    {
+        fTyped = pasted;
+        ShowTyped();
+        return;
+    }
+    if (whole)
         selectAll();
     fTyped.clear();
-    fFresh = false;
-    InsertFreeText(QGuiApplication::clipboard()->text().trimmed(), false);
+    InsertFreeText(pasted, false);
 }
 
 void TDateTimeInplaceEdit::contextMenuEvent(QContextMenuEvent* e)
@@ -544,7 +587,9 @@ bool TDateTimeInplaceEdit::DurationKey(QKeyEvent* e)
     }
     const QChar c = t[0];
     const bool digit = c >= QLatin1Char('0') && c <= QLatin1Char('9');
-    const bool fromStart = (fresh && cursorPosition() == 0 && !hasSelectedText()) || typing;
+    // The whole text selected (Ctrl+A) is typed over as from the start.
+    const bool all = hasSelectedText() && selectionStart() == 0 && selectionLength() >= displayText().size();
+    const bool fromStart = (fresh && cursorPosition() == 0 && !hasSelectedText()) || all || typing;
     if (!digit && !IsDurationSeparator(c))
     {
         // "m", "h", a decimal comma, a sign: no mask position takes them, the duration reader
@@ -562,25 +607,34 @@ bool TDateTimeInplaceEdit::DurationKey(QKeyEvent* e)
             FreeText(fTyped, int(fTyped.size()));  // more hours than the editor shows
             return true;
         }
-        // No commit on the last position: four digits may still become hours ("1000:00"), and
-        // "m" or "h" may follow. Enter, Tab, Up, Down or leaving the editor end the value.
+        // Four digits may still become hours ("1000:00"), and "m" or "h" may follow. Enter,
+        // Tab, Up, Down or leaving the editor end the value.
         ShowTyped();
         return true;
     }
     fTyped.clear();
     if (digit)
         return false;
+    EndField();
+    return true;
+}
+
+void TDateTimeInplaceEdit::EndField()
+{
     // A separator ends the field the caret is in: its positions after the caret are left blank.
     QString text = displayText();
     int pos = cursorPosition();
     if (pos >= int(fPattern.size()))
-        return true;
+        return;
+    // The caret already waits at the start of a field (the mask moved it past the separator
+    // after the last digit typed): the separator typed is that one.
+    if (pos > 0 && !IsDigitLetter(fPattern[pos - 1]))
+        return;
     while (pos < int(fPattern.size()) && IsDigitLetter(fPattern[pos]))
         text[pos++] = QLatin1Char(' ');
     ShowText(text);
     setCursorPosition(std::min(pos + 1, int(fPattern.size())));
     fUserChanged = true;
-    return true;
 }
 
 void TDateTimeInplaceEdit::keyPressEvent(QKeyEvent* e)
@@ -599,7 +653,8 @@ void TDateTimeInplaceEdit::keyPressEvent(QKeyEvent* e)
         // From the date to the time part.
         fFresh = false;
         fTyped.clear();
-        const int blank = displayText().indexOf(QLatin1Char(' '));
+        // The pattern's blank: a digit position left empty shows a blank too.
+        const int blank = int(fPattern.indexOf(QLatin1Char(' ')));
         if (blank >= 0 && blank + 1 < displayText().size())
             setSelection(blank + 1, 1);
         Special = 2;
@@ -650,20 +705,25 @@ void TDateTimeInplaceEdit::keyPressEvent(QKeyEvent* e)
     {
         fFresh = false;
         const QString t = e->text();
-        if (t.size() == 1 && t[0].isLetter() && !(mods & (Qt::ControlModifier | Qt::AltModifier)))
+        const bool plain = t.size() == 1 && !(mods & (Qt::ControlModifier | Qt::AltModifier));
+        if (plain && t[0].isLetter())
         {
             // The mask would drop it without a word.
             RefuseKey(t);
             e->accept();
             return;
         }
+        if (plain && t[0].isPrint() && !t[0].isLetterOrNumber() && t[0] != QLatin1Char(' '))
+        {
+            // "2:30" over 09:00: the separator ends the hours, the old 9 does not stay.
+            EndField();
+            e->accept();
+            return;
+        }
     }
-    const bool typed = !e->text().isEmpty() && e->text()[0].isDigit();
+    // The value is taken when the editor closes, never while the user is still typing: a
+    // commit redraws the row, which would close the editor under the next key.
     QLineEdit::keyPressEvent(e);
-    // The last position typed: the value is complete once it reads.
-    TDateTime v = 0;
-    if (typed && fUserChanged && cursorPosition() > LastDigitPos() && EditedValue(v))
-        Commit();
 }
 
 void TDateTimeInplaceEdit::mousePressEvent(QMouseEvent* e)

@@ -35,6 +35,12 @@ QString TypedDurationText(const QString& Code, bool IncludeSeconds, const QStrin
 // Reads an editor text by the code: date and time, time, date (grid date formats) or duration
 // (a blank in a duration is no digit; a text without digits, or a negative one, does not read).
 bool DateTimeEditValue(const QString& Code, const QString& Text, bool IncludeSeconds, TDateTime& Value);
+// Whether a pasted text of a masked date code is read as the same digits typed from the start:
+// a run of no more digits than the code's pattern holds ("0200" is 02:00, as typed).
+bool IsTypedDigits(const QString& Code, bool IncludeSeconds, const QString& Text);
+// Reads a pasted text of a masked date code: typed digits as the editor shows them, anything
+// else as a whole.
+bool PastedDateValue(const QString& Code, const QString& Text, bool IncludeSeconds, TDateTime& Value);
 // Rolls the digit at Pos by Step (+1 or -1, 9 wraps to 0 and 0 to 9) when the new text still
 // reads as a value of the code; false (Text unchanged) otherwise.
 bool RollDateTimeDigit(const QString& Code, QString& Text, int Pos, int Step, bool IncludeSeconds);
@@ -85,10 +91,8 @@ private:
     bool fClosing = false;
 };
 
-// The masked editor of date, time and duration cells. Typing stays in the editor; the value
-// is written into its cell on Enter, Tab, leaving the editor, or when the last position has
-// been typed over and the text reads as a value (a duration typed from its start waits: more
-// hours, "m" or "h" may follow).
+// The masked editor of date, time and duration cells. Typing stays in the editor; what it
+// holds is written into its cell only when it closes: Enter, Tab, leaving the editor.
 class TDateTimeInplaceEdit : public TGridCellEditor<QLineEdit>
 {
     Q_OBJECT
@@ -116,11 +120,12 @@ protected:
     void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
-    int LastDigitPos() const;
     void ShowText(const QString& Text);
     // Duration keys: typing from the start, separators and keys no duration takes. True when
     // the key was handled.
     bool DurationKey(QKeyEvent* e);
+    // A separator typed: the rest of the caret's field is left blank and the caret moves on.
+    void EndField();
     void ShowTyped();
     // What a refusal calls the code's value ("duration", "time", ...).
     QString KindWord() const;

@@ -78,18 +78,9 @@ int NaturalSortCompare(const QStringList& List, int Index1, int Index2)
     return NaturalCompareText(List.at(Index1), List.at(Index2));
 }
 
-namespace {
-
-qint64 WholeSeconds(double Duration)
-{
-    return qint64(std::llround(Duration * SecsPerDay));
-}
-
-}  // namespace
-
 QString FormatDuration(bool MinutesOnlyUnderOneHour, bool Short, double Duration)
 {
-    const qint64 s = WholeSeconds(Duration);
+    const qint64 s = DurationSeconds(Duration);
     const qint64 minutes = s / 60 % 60;
     if (s < 3600 && MinutesOnlyUnderOneHour)
         return Format(Short ? "%d m" : "%d min", {minutes});
@@ -98,7 +89,7 @@ QString FormatDuration(bool MinutesOnlyUnderOneHour, bool Short, double Duration
 
 QString FormatDurationClock(bool WithSeconds, double Duration)
 {
-    const qint64 s = WholeSeconds(Duration);
+    const qint64 s = DurationSeconds(Duration);
     if (WithSeconds)
         return Format("%.2d:%.2d:%.2d", {s / 3600, s / 60 % 60, s % 60});
     return Format("%.2d:%.2d", {s / 3600, s / 60 % 60});

@@ -410,7 +410,12 @@ int THourTable::MinimumTextWidth(const QString& Format) const
     const bool duration = code.contains(QLatin1String("duration"), Qt::CaseInsensitive);
     // Two-digit days, months and hours: the widest texts the formats give.
     const TDateTime sample = duration ? 99 * OneHour + 59 * OneMinute + 59 * OneSecond : EncodeDateTime(2026, 12, 28, 23, 58, 58, 0);
-    const QString text = TFloatGrid::DateTimeToStr(code, sample, GridIncludeSeconds);
+    return TextWidth(Format, sample);
+}
+
+int THourTable::TextWidth(const QString& Format, TDateTime Value) const
+{
+    const QString text = TFloatGrid::DateTimeToStr(Format.mid(1), Value, GridIncludeSeconds);
     return text.isEmpty() ? 0 : pgHourTable->fontMetrics().horizontalAdvance(text) + ScaleDPI(10);
 }
 
@@ -538,10 +543,12 @@ void THourTable::FillHourTable(TZentavoProject* Project, TZentavoActivity* Selec
 {
     if (!Project)
         throw Exception(QStringLiteral("Must assign project"));
-    bool keepHash = false;
-    quint32 hash = 0;
-    // A refill of the rows on screen keeps the current row where it was on screen; when that
-    // row's activity left the table (closed, moved), the rows stay where they were.
+    // A refill of the rows on screen keeps the current row where it was on screen, found again
+    // by its identifier (a short hash of it may be shared by another row); when that row's
+    // activity left the table (closed, moved), the rows stay where they were. Rows of another
+    // project name nothing here, even where an imported copy shares their identifiers.
+    bool keepID = false;
+    qint64 currentID = 0;
     int screenOffset = -1;
     int keptTop = -1;
     int keptRow = -1;
@@ -550,11 +557,10 @@ void THourTable::FillHourTable(TZentavoProject* Project, TZentavoActivity* Selec
         keptRow = pgHourTable->Selection().Top;
     }
     if (pgHourTable->Row() > 0 && Project == fProject) {
-        if (TZentavoActivity* current = RowActivity(pgHourTable->Row())) {
-            hash = current->IDHash();
-            keepHash = true;
-            if (current->Project() == Project)
-                screenOffset = pgHourTable->Row() - pgHourTable->TopRow();
+        if (TZentavoActivity* current = RowActivity(pgHourTable->Row()); current && current->Project() == Project) {
+            currentID = current->ID();
+            keepID = true;
+            screenOffset = pgHourTable->Row() - pgHourTable->TopRow();
         }
     }
     fFilling = true;
@@ -590,17 +596,24 @@ void THourTable::FillHourTable(TZentavoProject* Project, TZentavoActivity* Selec
     pgHourTable->OnGetCellFormat = nullptr;
     fTotals = {};
     int selectRow = -1;
+    TDateTime longest = 0;
     for (size_t i = 0; i < pgHourTableList.size(); ++i) {
         TZentavoActivity* a = pgHourTableList[i];
         const int r = int(i) + 1;
-        if (selectRow < 0 && ((SelectActivity && a == SelectActivity) || (keepHash && a->IDHash() == hash)))
+        if (selectRow < 0 && ((SelectActivity && a == SelectActivity) || (keepID && a->ID() == currentID)))
             selectRow = r;
         WriteRow(r, a);
         fTotals.Add(*a);
+        longest = std::max(longest, a->Duration());
     }
     detach.reset();
     pgHourTable->EndUpdate();
     pgHourTable->ClearUpdate();
+    // The longest duration shows whole, however many hours it has.
+    if (const int need = TextWidth(QStringLiteral("&Duration"), longest); idxDuration > 0 && pgHourTable->ColWidths(idxDuration) < need) {
+        pgHourTable->SetColWidths(idxDuration, need);
+        LayoutColumns();
+    }
 
     const int rows = pgHourTable->RowCount();
     const int lastTop = std::max(1, rows - pgHourTable->VisibleRowCount());
@@ -752,9 +765,8 @@ void THourTable::HourTableChanged()
             return;
         }
     }
-    a->SetModified();
-    bool stopped = false;
-    auto applyTime = [&](TTimeColumn column, TDateTime value) {
+    std::optional<TTimeEdit> timeEdit;
+    auto timeEditOf = [&](TTimeColumn column, TDateTime value) {
         TTimeFacts f;
         f.Start = a->StartTime();
         f.End = a->EndTime();
@@ -762,27 +774,41 @@ void THourTable::HourTableChanged()
         f.State = a->ActiveState();
         f.KeepDuration = fRoot->KeepDuration();
         f.DefaultDuration = fRoot->DefaultDuration() / 1440.0;
-        const TTimeEdit e = ApplyTimeEdit(column, f, value);
-        if (e.Stop) {
+        timeEdit = ApplyTimeEdit(column, f, value);
+    };
+    if (name == kStartDate)
+        timeEditOf(TTimeColumn::StartDate, RowStart(row));
+    else if (name == kStartTime)
+        timeEditOf(TTimeColumn::StartTime, RowStart(row));
+    else if (name == kEndDate)
+        timeEditOf(TTimeColumn::EndDate, RowEnd(row));
+    else if (name == kEndTime)
+        timeEditOf(TTimeColumn::EndTime, RowEnd(row));
+    else if (name == kDuration)
+        timeEditOf(TTimeColumn::Duration, pgHourTable->GetValueAsDateTime(kDuration, row));
+    // A moment the data file could not read back ("99999999h" from today) leaves the entry as it is.
+    if (timeEdit) {
+        const QString refusal =
+            CalendarRefusal(timeEdit->SetStart ? timeEdit->Start : 0, timeEdit->SetEnd ? timeEdit->End : 0);
+        if (!refusal.isEmpty()) {
+            WriteRow(row, a);
+            pgHourTable->ClearUpdate();
+            pgHourTable->RefuseValue(col, row, refusal);
+            return;
+        }
+    }
+    a->SetModified();
+    bool stopped = false;
+    if (timeEdit) {
+        if (timeEdit->Stop) {
             StopRunning(a);
             stopped = true;
         }
-        if (e.SetStart)
-            a->SetStartTime(e.Start);
-        if (e.SetEnd)
-            a->SetEndTime(e.End);
-    };
-    if (name == kStartDate)
-        applyTime(TTimeColumn::StartDate, RowStart(row));
-    else if (name == kStartTime)
-        applyTime(TTimeColumn::StartTime, RowStart(row));
-    else if (name == kEndDate)
-        applyTime(TTimeColumn::EndDate, RowEnd(row));
-    else if (name == kEndTime)
-        applyTime(TTimeColumn::EndTime, RowEnd(row));
-    else if (name == kDuration)
-        applyTime(TTimeColumn::Duration, pgHourTable->GetValueAsDateTime(kDuration, row));
-    else if (name == kTask) {
+        if (timeEdit->SetStart)
+            a->SetStartTime(timeEdit->Start);
+        if (timeEdit->SetEnd)
+            a->SetEndTime(timeEdit->End);
+    } else if (name == kTask) {
         a->SetTaskName(pgHourTable->GetValueAsString(kTask, row));
         if (a->StatusType() == ptsOpen)
             fProject->FindPrice(a->TaskName(), a, true, false);
@@ -854,10 +880,7 @@ void THourTable::StoreRow(int Row, int FromCol, int ToCol)
     TZentavoActivity* a = RowActivity(Row);
     if (!a)
         return;
-    a->SetModified();
     auto covers = [&](int idx) { return idx >= 0 && idx >= FromCol && idx <= ToCol; };
-    if (covers(idxEndDate) || covers(idxEndTime) || covers(idxDuration))
-        StopRunning(a);
     TFloatGrid* g = pgHourTable;
     TDateTime start, end;
     StoredRowTimes(g->GetValueAsDateTime(kStartDate, Row), g->GetValueAsDateTime(kStartTime, Row),
@@ -865,6 +888,17 @@ void THourTable::StoreRow(int Row, int FromCol, int ToCol)
     // A duration pasted without an end sets the end, as a typed one does.
     if (covers(idxDuration) && !covers(idxEndDate) && !covers(idxEndTime))
         end = start + g->GetValueAsDateTime(kDuration, Row);
+    // A row the data file could not read back keeps its entry as it is.
+    const bool coversEnd = covers(idxEndDate) || covers(idxEndTime) || covers(idxDuration);
+    const bool setsEnd = a->ActiveState() == asInactive || (a->ActiveState() == asActive && coversEnd);
+    if (const QString refusal = CalendarRefusal(start, setsEnd ? end : 0); !refusal.isEmpty()) {
+        WriteRow(Row, a);
+        g->RefuseValue(std::max(FromCol, 1), Row, refusal);
+        return;
+    }
+    a->SetModified();
+    if (coversEnd)
+        StopRunning(a);
     a->SetStartTime(start);
     if (a->ActiveState() == asInactive)
         a->SetEndTime(end);
@@ -1296,6 +1330,14 @@ void THourTable::FillTotalsRows(const QString& Header, const Totals::TFigures& F
     g->SetValueAsString(QStringLiteral("Description"), 4, r.ResultCaption);
     put(QStringLiteral("Duration"), 4, r.ResultDuration);
     put(QStringLiteral("Total"), 4, r.ResultTotal);
+    // The figure columns start from their own width and grow to what they show, so that a
+    // total of millions of hours shows whole.
+    const int before[] = {g->ColWidths(1), g->ColWidths(2)};
+    g->SetColWidths(1, ScaleDPI(75));
+    g->SetColWidths(2, ScaleDPI(75));
+    g->WidenColumnsToTexts();
+    if (g->ColWidths(1) != before[0] || g->ColWidths(2) != before[1])
+        LayoutColumns();
     g->InvalidateGrid();
 }
 

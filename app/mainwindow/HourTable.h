@@ -153,6 +153,8 @@ private:
     bool IsBudgetTask(const TZentavoActivity* Activity) const;
     // The width the widest text of a date, time or duration code needs; 0 for other codes.
     int MinimumTextWidth(const QString& Format) const;
+    // The width a value's text of an "&" format needs in the table's font.
+    int TextWidth(const QString& Format, TDateTime Value) const;
     // How much wider than planned the default columns are drawn: the table's font size over
     // the grids' default size, never below 1.
     double FontWidthScale() const;

@@ -2,7 +2,9 @@
 
 #include "platform/core/TextFile.h"
 
+#include "grid/GridDateTime.h"
 #include "model/Invoices.h"
+#include "platform/core/DateTime.h"
 #include "platform/core/Format.h"
 
 #include <algorithm>
@@ -112,6 +114,19 @@ TTimeEdit ApplyTimeEdit(TTimeColumn Column, const TTimeFacts& Facts, TDateTime N
         break;
     }
     return e;
+}
+
+QString CalendarRefusal(TDateTime Start, TDateTime End)
+{
+    for (const auto& [moment, what] : {std::pair{Start, "start"}, std::pair{End, "end"}}) {
+        if (IsCalendarDateTime(moment))
+            continue;
+        const bool late = !(moment < MinCalendarDateTime + 1);
+        // The date as the table shows dates: the locale's order with the whole year.
+        const QString bound = DateTimeToStr(QStringLiteral("Date"), late ? EncodeDate(9999, 12, 31) : EncodeDate(1, 1, 1), false);
+        return Format("The %s of this activity would lie %s %s, outside the calendar.", {what, late ? "after" : "before", bound});
+    }
+    return QString();
 }
 
 void StoredRowTimes(TDateTime StartDate, TDateTime StartTime, TDateTime EndDate, TDateTime EndTime,

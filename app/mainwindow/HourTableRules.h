@@ -92,6 +92,11 @@ struct TTimeEdit
 // "Duration" the entered duration.
 TTimeEdit ApplyTimeEdit(TTimeColumn Column, const TTimeFacts& Facts, TDateTime NewValue);
 
+// Why a start and end would leave the calendar the program reads ("" when both stay inside; 0
+// for a moment the edit leaves as it is): the refusal of an edit, with the calendar's bound as
+// a date as the table shows it.
+QString CalendarRefusal(TDateTime Start, TDateTime End);
+
 // The start and end a pasted or cleared row stores: a start of zero becomes today 0:00, an end
 // of zero the start.
 void StoredRowTimes(TDateTime StartDate, TDateTime StartTime, TDateTime EndDate, TDateTime EndTime,

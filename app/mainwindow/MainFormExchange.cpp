@@ -73,6 +73,13 @@ bool TZentavoMainForm::ImportActivities()
         if (!tree)
             return false;
     }
+    // What the entries come to on their own (a total too large) is told before the question.
+    try {
+        ExchangeFile::CheckEntries(project, tree.get(), false);
+    } catch (const Exception& e) {
+        GridDialogs().ShowWarning(this, ExchangeFile::RefusalText(fileName, e.Message()));
+        return false;
+    }
     const TGridDialogs::TAnswer answer = GridDialogs().AskYesNoCancel(this, QStringLiteral("Import in new project?"));
     if (answer != TGridDialogs::gaYes && answer != TGridDialogs::gaNo)
         return false;

@@ -1,5 +1,6 @@
 #include "app/mainwindow/MainFormLogic.h"
 
+#include "model/ZentavoHelpers.h"
 #include "platform/core/DateText.h"
 #include "platform/core/Format.h"
 
@@ -57,13 +58,11 @@ bool TDebugLines::Add(const QString& Text, TDateTime When)
     return refresh;
 }
 
-QString RunningHintText(bool Running, const QString& ProjectName, const QString& Description, int TotalMinutes)
+QString RunningHintText(bool Running, const QString& ProjectName, const QString& Description, double Total)
 {
     if (!Running)
         return QStringLiteral("No project is running");
-    const QString total = TotalMinutes >= 60 ? Format("%d hours %d min", {TotalMinutes / 60, TotalMinutes % 60})
-                                             : Format("%d min", {TotalMinutes});
-    return Format("Running: %s (%s)\r\n%s", {ProjectName, Description, total});
+    return Format("Running: %s (%s)\r\n%s", {ProjectName, Description, FormatDuration(true, false, Total)});
 }
 
 int RunningMarkGap(int Frame)

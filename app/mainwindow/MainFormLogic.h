@@ -32,8 +32,8 @@ private:
 };
 
 // The icon's tooltip: "No project is running", or the project, its running activity and the
-// project's open standard-task total.
-QString RunningHintText(bool Running, const QString& ProjectName, const QString& Description, int TotalMinutes);
+// project's open standard-task total (days), read as every duration text reads it.
+QString RunningHintText(bool Running, const QString& ProjectName, const QString& Description, double Total);
 
 // Which quarter of the running mark is left out in a frame: 0 top right, 1 bottom right,
 // 2 bottom left, 3 top left.

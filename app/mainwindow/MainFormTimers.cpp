@@ -91,7 +91,7 @@ QString TZentavoMainForm::ReminderText() const
     const TZentavoActivity* activity = root->ActiveActivity();
     return RunningHintText(running != nullptr, running ? running->Name() : QString(),
                            activity ? activity->Description() : QString(),
-                           running ? Trunc(running->TotalTime() * 24 * 60) : 0);
+                           running ? running->TotalTime() : 0);
 }
 
 bool TZentavoMainForm::FloatingWindowShowing() const

@@ -86,8 +86,7 @@ bool ReadsAs(TFieldType Type, const QString& Text)
         double v = 0;
         if (!TryStoredTextToFloat(Text, v) || !std::isfinite(v))
             return false;
-        // Days of the years 1 to 9999.
-        return Type == ftNumber || (v >= -693594 && v < 2958466);
+        return Type == ftNumber || IsCalendarDateTime(v);
     }
     case ftBoolean: {
         const QString t = Text.trimmed();
@@ -100,15 +99,6 @@ bool ReadsAs(TFieldType Type, const QString& Text)
     return false;
 }
 
-// An end of 0 is an end not set; any other lies not before the start.
-void CheckTimes(const QString& Where, TDateTime Start, TDateTime End)
-{
-    if (End != 0 && End < Start)
-        throw EConvertError(Format("%s: the end (%s) lies before the start (%s)",
-                                   {Where, FormatDateTime(QStringLiteral("dd-mm-yyyy hh:nn"), End),
-                                    FormatDateTime(QStringLiteral("dd-mm-yyyy hh:nn"), Start)}));
-}
-
 // The writer's name of an entry: "Activity[n]"; -1 for any other name.
 int EntryIndex(const QString& Name)
 {
@@ -119,8 +109,9 @@ int EntryIndex(const QString& Name)
 
 // The file must be what the writer writes, whole, before anything is added or changed: an
 // unnamed root of "Activity[n]" entries, each entry a list of fields (never an entry inside an
-// entry), each known field one value of its type, a start on every entry, no description
-// longer than an activity holds, no entry or identifier twice.
+// entry), each known field once with one value of its type, a start on every entry, no
+// description longer than an activity holds, no entry or identifier twice. An end before its
+// start is no fault: the data file and the hour table hold such entries.
 void CheckFields(TTreeFilerNode* Tree)
 {
     if (!Tree->Name().isEmpty() || Tree->ValueCount() > 0)
@@ -138,6 +129,7 @@ void CheckFields(TTreeFilerNode* Tree)
         indexes.insert(index);
         if (!entry->FindNode(QStringLiteral("StartTime")))
             throw EConvertError(Format("%s has no start time", {where}));
+        QSet<QString> fields;
         for (int k = 0; k < entry->NodeCount(); ++k) {
             const TTreeFilerNode* field = entry->NodeByIndex(k);
             if (field->NodeCount() > 0)
@@ -149,6 +141,10 @@ void CheckFields(TTreeFilerNode* Tree)
                 continue;
             if (field->ValueCount() > 1)
                 throw EConvertError(Format("%s: %s holds more than one value", {where, field->Name()}));
+            // Two elements of one field are two values as well: which one would count?
+            if (fields.contains(field->Name()))
+                throw EConvertError(Format("%s: %s is given twice", {where, field->Name()}));
+            fields.insert(field->Name());
             const QString text = field->ItemExists(0) ? field->AsString() : QString();
             // A status without its type is the older numeric form.
             const TFieldType expected = field->Name() == QLatin1String("Status") && !entry->FindNode(QStringLiteral("StatusType")) ? ftInteger : type;
@@ -165,7 +161,6 @@ void CheckFields(TTreeFilerNode* Tree)
                 ids.insert(id);
             }
         }
-        CheckTimes(where, entry->ReadDouble(QStringLiteral("StartTime"), 0), entry->ReadDouble(QStringLiteral("EndTime"), 0));
     }
 }
 
@@ -202,11 +197,8 @@ void ForgetRunning(TTreeFilerNode* Tree)
     for (int i = 0; i < Tree->NodeCount(); ++i)
         Tree->NodeByIndex(i)->DeleteNode(QStringLiteral("Running"));
 }
+}  // namespace
 
-// Every entry is read once aside before the model is touched, as the import will read it (a
-// merged entry starts from the activity it names), so an entry that does not read raises its
-// reader's error with the model as it was. What it comes to is checked as the hour table
-// checks an edit: the end not before the start, a total the data file can carry.
 void CheckEntries(TZentavoProject* Selected, TTreeFilerNode* Tree, bool Merge)
 {
     TZentavoMuteChanges quiet;
@@ -226,7 +218,6 @@ void CheckEntries(TZentavoProject* Selected, TTreeFilerNode* Tree, bool Merge)
                 if (const TZentavoActivity* a = known.value(id))
                     scratch.CopyActivity(*a, true);
             scratch.ReadFromFiler(entry);
-            CheckTimes(entry->Name(), scratch.StartTime(), scratch.StoredEndTime());
             if (!IsEnterableNumber(scratch.Euro()))
                 throw EConvertError(Format("%s: the total of this activity would be too large", {entry->Name()}));
         }
@@ -238,7 +229,6 @@ void CheckEntries(TZentavoProject* Selected, TTreeFilerNode* Tree, bool Merge)
     if (root)
         root->SetLastID(lastID);
 }
-}  // namespace
 
 TZentavoProject* ImportAsNewProject(TZentavo& Root, TZentavoProject* Selected, TTreeFilerNode* Tree)
 {

@@ -36,14 +36,17 @@ using TReadProgress = std::function<bool(qint64 Done, qint64 Total)>;
 // RefusalText, and nothing of the file may be used. Null when Progress cancelled the reading.
 std::unique_ptr<TTreeFilerNode> Read(const QString& FileName, const TReadProgress& Progress = {});
 
+// Reads every entry aside, as the import into Selected will (a merged entry starts from the
+// activity it names), and raises the first entry's error that does not read or comes to a total
+// too large. Nothing of the model changes.
+void CheckEntries(TZentavoProject* Selected, TTreeFilerNode* Tree, bool Merge);
 // A new project named after Selected with " (imported)", made unique, with Selected's colour,
 // picture and archived flag, holding the file's activities in file order. Imported activities
-// never run and have no server identifier. An entry that does not read, ends before it starts
-// or comes to a total too large raises before anything is added.
+// never run and have no server identifier. An entry that does not read or comes to a total too
+// large raises before anything is added.
 TZentavoProject* ImportAsNewProject(TZentavo& Root, TZentavoProject* Selected, TTreeFilerNode* Tree);
 // Adds the activities Selected does not have and updates those it has; an entry that does not
-// read, or whose activity would end before it starts or come to a total too large, raises
-// before anything is changed.
+// read, or whose activity would come to a total too large, raises before anything is changed.
 void ImportMerge(TZentavoProject* Selected, TTreeFilerNode* Tree);
 
 }  // namespace ExchangeFile

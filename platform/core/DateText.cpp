@@ -352,7 +352,7 @@ constexpr int kMaxDateText = 256;
 
 QString FormatDateTime(const QString& format, TDateTime value, const TFormatSettings& settings)
 {
-    if (!(value > -693594.0 && value < 2958466.0))
+    if (!IsCalendarDateTime(value))
         throw EConvertError(QStringLiteral("Invalid date and time value"));
     TDateParts t;
     DecodeDateTime(value, t.Year, t.Month, t.Day, t.Hour, t.Min, t.Sec, t.MSec);

@@ -2,6 +2,7 @@
 
 #include "platform/core/Exception.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <mutex>
@@ -186,6 +187,23 @@ TDateTime IncMonth(TDateTime value, int months)
 TDateTime IncDay(TDateTime value, int days)
 {
     return value + days;
+}
+
+bool IsCalendarDateTime(TDateTime value)
+{
+    // The margin keeps the 15-digit text of a stored value inside the bounds too.
+    constexpr double margin = 5e-9;
+    return std::isfinite(value) && value > MinCalendarDateTime + margin && value < MaxCalendarDateTime - margin;
+}
+
+qint64 DurationSeconds(double days)
+{
+    // 2^53 seconds: far beyond any sum of stored durations, still exact in a double.
+    constexpr double limit = 9007199254740992.0;
+    if (std::isnan(days))
+        return 0;
+    const double s = std::round(days * SecsPerDay);
+    return qint64(std::clamp(s, -limit, limit));
 }
 
 qint64 MilliSecondsBetween(TDateTime a, TDateTime b)

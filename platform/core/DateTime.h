@@ -46,6 +46,19 @@ TDateTime StartOfTheWeek(TDateTime value);  // Monday 00:00
 TDateTime IncMonth(TDateTime value, int months = 1);
 TDateTime IncDay(TDateTime value, int days = 1);
 
+// The calendar the program reads and writes: the years 1 to 9999. A moment outside it does not
+// format, and its stored text (15 significant digits) would not read back inside it.
+constexpr double MinCalendarDateTime = -693594.0;  // exclusive: 1 January 1 starts just above
+constexpr double MaxCalendarDateTime = 2958466.0;  // exclusive: 1 January 10000
+bool IsCalendarDateTime(TDateTime value);
+// The longest duration two moments of the calendar can span, in days.
+constexpr double MaxCalendarDuration = MaxCalendarDateTime - MinCalendarDateTime;
+
+// A duration in days as whole seconds, rounded to the nearest: the one reading of every
+// duration text, so that a total reads the same in every place (hours and minutes are cut from
+// it, never rounded apart). Values beyond any stored total saturate instead of overflowing.
+qint64 DurationSeconds(double days);
+
 // Whole units between two moments, ignoring sign, cut toward zero.
 qint64 MilliSecondsBetween(TDateTime a, TDateTime b);
 qint64 SecondsBetween(TDateTime a, TDateTime b);

@@ -7,6 +7,7 @@
 #include "model/Projects.h"
 #include "model/Zentavo.h"
 #include "platform/core/DateText.h"
+#include "platform/core/DateTime.h"
 #include "platform/core/Format.h"
 #include "reports/invoices/InvoiceDialogRules.h"
 #include "reports/invoices/ZentavoRecordInvoice.h"
@@ -61,8 +62,8 @@ public:
         Painter->setPen(opt.palette.color(opt.state & QStyle::State_Selected ? QPalette::HighlightedText
                                                                              : QPalette::Text));
         const QString date = DateToStr(a->StartTime());
-        const QString duration = Format(QStringLiteral("%d:%.2d"), {int(a->DurationHours()),
-                                                                    int(a->DurationHours() * 60 + 0.5) % 60});
+        const qint64 seconds = DurationSeconds(a->Duration());
+        const QString duration = Format(QStringLiteral("%d:%.2d"), {seconds / 3600, seconds / 60 % 60});
         int x = text.left();
         Painter->drawText(QRect(x, text.top(), text.width(), text.height()), Qt::AlignVCenter, date);
         x += fm.horizontalAdvance(date) + 6 * cw;

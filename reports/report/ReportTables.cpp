@@ -63,7 +63,7 @@ public:
     bool Text(const QString& Format, const QString& Raw, QString& Out)
     {
         double v = 0;
-        if (Raw.isEmpty() || !TryStrToFloat(Raw, v) || !(v >= 1 && v < 2958466.0))
+        if (Raw.isEmpty() || !TryStrToFloat(Raw, v) || !(v >= 1 && IsCalendarDateTime(v)))
             return false;
         const qint64 ms = std::llround(v * 86400000.0);
         const qint64 day = ms / 86400000;

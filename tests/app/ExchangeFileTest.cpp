@@ -15,8 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <cstring>
@@ -321,7 +325,6 @@ TEST_F(ExchangeFileTest, DamagedFilesAreRefusedWholeAndChangeNothing)
         const char* What;
         QByteArray Bytes;
         const char* Fault;
-        bool Asked = false;  // refused by what the entry comes to, after the question
     } cases[] = {
         {"the reported file", reported, "Bytes that are not UTF-8"},
         {"a mismatched tag", mismatched, "does not match"},
@@ -339,8 +342,10 @@ TEST_F(ExchangeFileTest, DamagedFilesAreRefusedWholeAndChangeNothing)
         {"an entry that is no activity", QByteArray(good).replace("Activity[2]", "Project[2]"), "entry 3 (\"Project[2]\") is no activity"},
         {"an entry twice", QByteArray(good).replace("Activity[2]", "Activity[1]"), "Activity[1] comes twice"},
         {"a field with two values", value("<TaskName>", 0, "<VALUE>Work</VALUE><VALUE>Play</VALUE>"), "TaskName holds more than one value"},
-        {"an end years before the start", value("<EndTime>", 1, QByteArray::number(start - 3 * 365, 'f', 6)), "Activity[1]: the end ("},
-        {"a total too large", value("<Price>", 2, "1E300"), "the total of this activity would be too large", true},
+        {"a field given twice", QByteArray(good).insert(at("<TaskName>", 1) - 10, "<TaskName>Play</TaskName>"),
+         "Activity[1]: TaskName is given twice"},
+        {"an end past the calendar", value("<EndTime>", 1, QByteArray::number(start + 3e6, 'f', 6)), "Activity[1]: the value of EndTime"},
+        {"a total too large", value("<Price>", 2, "1E300"), "the total of this activity would be too large"},
         {"a description longer than an activity holds", value("<Description>", 3, QByteArray(5 * 1024 * 1024, 'x')),
          "the description has 5242880 characters, more than the 4096 an activity holds"},
     };
@@ -363,7 +368,7 @@ TEST_F(ExchangeFileTest, DamagedFilesAreRefusedWholeAndChangeNothing)
             ASSERT_EQ(Dialogs.warnings.size(), 1);
             EXPECT_TRUE(Dialogs.warnings[0].contains("\"" + file + "\"")) << Dialogs.warnings[0].toStdString();
             EXPECT_TRUE(Dialogs.warnings[0].contains(c.Fault)) << Dialogs.warnings[0].toStdString();
-            EXPECT_EQ(Dialogs.questions.isEmpty(), !c.Asked);
+            EXPECT_TRUE(Dialogs.questions.isEmpty()) << "refused before the question";
             EXPECT_EQ(written(), before);
             EXPECT_EQ(Root->LastID(), lastID);
             EXPECT_EQ(Root->Projects()->Count(), projects);
@@ -402,26 +407,110 @@ TEST_F(ExchangeFileTest, DamagedFilesAreRefusedWholeAndChangeNothing)
     EXPECT_EQ(written(), exported);
 }
 
-// A merged entry is checked as the activity it updates will be: a start moved past the end it
-// keeps is refused.
-TEST_F(ExchangeFileTest, AMergedEntryThatWouldEndBeforeItsStartIsRefused)
+// A merged entry whose start moves past the end it keeps is taken as the hour table holds it.
+TEST_F(ExchangeFileTest, AMergedEntryWhoseStartMovesPastItsEndIsTakenAsTheTableHoldsIt)
 {
     TZentavoActivity* target = Project->Activities()->Items(0);
     const QString name = Dir.filePath("later.ztav");
+    const TDateTime later = target->StoredEndTime() + 31;
     {
         auto tree = TTreeFilerNode::Create();
         TTreeFilerNode* node = tree->AddUnChecked("Activity", 0);
         node->WriteString("ID", QString::number(target->ID()));
-        node->WriteDouble("StartTime", target->StoredEndTime() + 2 * 365);
+        node->WriteDouble("StartTime", later);
         ASSERT_TRUE(tree->SaveToXML(name, false));
     }
-    const TDateTime start = target->StartTime();
+    const TDateTime end = target->StoredEndTime();
     Dialogs.open = name;
     Dialogs.answers = {TGridDialogs::gaNo};
-    EXPECT_FALSE(Form->ImportActivities());
-    ASSERT_EQ(Dialogs.warnings.size(), 1);
-    EXPECT_TRUE(Dialogs.warnings[0].contains("lies before the start")) << Dialogs.warnings[0].toStdString();
-    EXPECT_EQ(target->StartTime(), start);
+    EXPECT_TRUE(Form->ImportActivities());
+    EXPECT_TRUE(Dialogs.warnings.isEmpty()) << Dialogs.warnings.value(0).toStdString();
+    EXPECT_NEAR(target->StartTime(), later, 1e-9);  // as the file's 15 digits carry it
+    EXPECT_EQ(target->StoredEndTime(), end);
+}
+
+// Every entry the data file can hold goes out and comes back as it was, as a new project and
+// merged into a project that lacks it. Running and the server identifier belong to the machine
+// that wrote the file and are not carried.
+TEST_F(ExchangeFileTest, EveryEntryTheDataFileHoldsComesBackAsItWas)
+{
+    QString longest;
+    while (longest.size() < MaxActivityDescription)
+        longest += "Line & <b>break</b>\r\n";
+    longest = longest.left(MaxActivityDescription);
+    const TDateTime day = EncodeDate(2026, 3, 2);
+    const struct
+    {
+        const char* What;
+        TDateTime Start, End;
+        QString Description;
+    } cases[] = {
+        {"an end a month before its start", day + 31 + 9 * OneHour, day + 10 * OneHour, "Moved a month on"},
+        {"an end equal to its start", day + 9 * OneHour, day + 9 * OneHour, "No time"},
+        {"the longest description", day + 11 * OneHour, day + 12 * OneHour, longest},
+        {"line breaks", day + 13 * OneHour, day + 14 * OneHour, "First\r\nSecond\r\n\r\nFourth"},
+        {"every field set", day + 15 * OneHour, day + 17.5 * OneHour, "Everything"},
+        {"the first day of the calendar", EncodeDate(1, 1, 1), EncodeDate(1, 1, 1) + OneHour, "Early"},
+        {"the last minute of the calendar", EncodeDateTime(9999, 12, 31, 23, 0, 0, 0),
+         EncodeDateTime(9999, 12, 31, 23, 59, 0, 0), "Late"},
+    };
+    TZentavoProject* source = Root->Projects()->Add();
+    source->SetName("Source");
+    for (const auto& c : cases) {
+        TZentavoActivity* a = source->Activities()->InsertActivity(c.Description, c.Start, 0);
+        a->SetEndTime(c.End);
+        if (QString(c.What) == "every field set") {
+            a->SetTaskName("Design");
+            a->SetPrice(87.5);
+            a->SetKey("K-7");
+            a->SetUserName("ann@example.com");
+            a->SetInvoiceNumber("2026-001");
+            a->TrySetStatus("Closed");
+        }
+    }
+    // Closed entries are exported while they are shown.
+    Form->FillProjects(source);
+    if (!Table->btnShowInactive->isChecked())
+        Table->btnShowInactive->click();
+    ASSERT_EQ(Table->RowList().size(), std::size(cases));
+    const auto fields = [](TZentavoActivity* a) {
+        auto node = TTreeFilerNode::Create();
+        a->WriteToFiler(node.get());
+        node->DeleteNode("dbID");
+        QStringList lines;
+        EXPECT_TRUE(node->SaveToXML(lines));
+        return lines.join("\n");
+    };
+    QMap<qint64, QString> before;
+    for (TZentavoActivity* a : *source->Activities())
+        before.insert(a->ID(), fields(a));
+    const QString name = Dir.filePath("all.ztav");
+    Dialogs.saveAs = name;
+    ASSERT_TRUE(Form->ExportActivities());
+
+    Dialogs.open = name;
+    for (const TGridDialogs::TAnswer answer : {TGridDialogs::gaYes, TGridDialogs::gaNo}) {
+        SCOPED_TRACE(answer == TGridDialogs::gaYes ? "new project" : "merged");
+        TZentavoProject* target = Project;
+        if (answer == TGridDialogs::gaNo) {
+            target = Root->Projects()->Add();
+            target->SetName("Other machine");
+            Form->FillProjects(target);
+        } else
+            Form->FillProjects(source);
+        Dialogs.warnings.clear();
+        Dialogs.answers = {answer};
+        ASSERT_TRUE(Form->ImportActivities());
+        EXPECT_TRUE(Dialogs.warnings.isEmpty()) << Dialogs.warnings.value(0).toStdString();
+        if (answer == TGridDialogs::gaYes)
+            target = Form->SelectedProject();
+        ASSERT_NE(target, source);
+        ASSERT_EQ(target->Activities()->Count(), int(std::size(cases)));
+        for (TZentavoActivity* a : *target->Activities()) {
+            SCOPED_TRACE(a->Description().left(20).toStdString());
+            EXPECT_EQ(fields(a), before.value(a->ID()));
+        }
+    }
 }
 
 // A large file tells its progress and can be cancelled; a description of the most an activity
@@ -464,4 +553,50 @@ TEST_F(ExchangeFileTest, ALargeFileShowsProgressCancelsAndReadsExactly)
     Dialogs.answers = {TGridDialogs::gaNo};
     ASSERT_TRUE(Form->ImportActivities());
     EXPECT_EQ(Project->Activities()->Last()->Description(), description);
+}
+
+// Twenty thousand entries of 7.2 minutes, as stored times give them a hair under, imported as a
+// new project from a project whose current row is one of them: the new project shows its last
+// row, and the label and the totals grid read the total alike.
+TEST_F(ExchangeFileTest, ManyImportedEntriesShowTheLastRowAndOneTotal)
+{
+    const int count = 20000;
+    const QString name = Dir.filePath("many.ztav");
+    {
+        auto tree = TTreeFilerNode::Create();
+        const TDateTime first = EncodeDate(2026, 1, 1);
+        for (int i = 0; i < count; ++i) {
+            TTreeFilerNode* node = tree->AddUnChecked("Activity", i);
+            node->WriteString("ID", QString::number(0x0000000700000000LL + i));
+            node->WriteDouble("StartTime", first + i * 0.01);
+            node->WriteDouble("EndTime", first + i * 0.01 + 0.0049999999);
+            node->WriteString("Description", QString("Entry %1").arg(i));
+        }
+        ASSERT_TRUE(tree->SaveToXML(name, false));
+    }
+    Dialogs.open = name;
+    Dialogs.answers = {TGridDialogs::gaYes, TGridDialogs::gaYes};
+    Form->resize(1200, 900);
+    Form->show();
+    ASSERT_TRUE(Form->ImportActivities());
+    TFloatGrid* g = Table->pgHourTable;
+    ASSERT_EQ(int(Table->RowList().size()), count);
+    // A row in the middle made current with the mouse, then the same file again.
+    g->SetTopRow(count / 2);
+    const QPoint middle = g->CellRect(1, count / 2 + 1).center();
+    QMouseEvent press(QEvent::MouseButtonPress, middle, g->viewport()->mapToGlobal(middle), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(g->viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, middle, g->viewport()->mapToGlobal(middle), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(g->viewport(), &release);
+    ASSERT_EQ(g->Row(), count / 2 + 1);
+    TZentavoProject* first = Form->SelectedProject();
+    ASSERT_TRUE(Form->ImportActivities());
+    ASSERT_NE(Form->SelectedProject(), first);
+    EXPECT_EQ(g->Row(), count);
+    EXPECT_GE(g->TopRow() + g->VisibleRowCount(), count);
+
+    EXPECT_EQ(Table->lblProjectTime->text(), "2400 hours 0 min");
+    EXPECT_EQ(Table->fgTotals->GetCellDisplay(1, 2), "2400:00");
 }

@@ -2,6 +2,7 @@
 #include "controls/QuickHelpBalloon.h"
 #include "grid/GridDateTime.h"
 #include "grid/GridEditors.h"
+#include "platform/core/DateTime.h"
 #include "platform/core/FormatSettings.h"
 
 #include "../model/RootFixture.h"
@@ -72,9 +73,10 @@ protected:
             QString digits = Text;
             digits.remove(QRegularExpression("[^0-9]"));
             KeyText(g->DateTimeEditor(), digits);
-            // Four duration digits may still become hours: Enter ends them.
-            if (g->DateTimeEditor()->isVisible())
-                SendKey(g->DateTimeEditor(), Qt::Key_Return);
+            // The editor writes what it holds when it is left (Enter would move on a row).
+            EXPECT_TRUE(g->DateTimeEditor()->isVisible());
+            QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+            QApplication::sendEvent(g->DateTimeEditor(), &out);
             EXPECT_FALSE(g->DateTimeEditor()->isVisible());
             return;
         }
@@ -84,6 +86,23 @@ protected:
         SendKey(editor, Qt::Key_A, Qt::ControlModifier);
         KeyText(editor, Text);
         SendKey(editor, Qt::Key_Return);
+    }
+
+    // Opens a cell's editor as a user does: "F2" (also for "paste into the editor") or "double
+    // click", with ", Ctrl+A" its text then selected; "key" and "paste" open nothing.
+    void OpenEditorBy(const QString& Way, int Col, int Row)
+    {
+        TFloatGrid* g = table->pgHourTable;
+        if (Way.startsWith("F2") || Way == "paste into the editor")
+            SendKey(g, Qt::Key_F2);
+        else if (Way.startsWith("double click")) {
+            const QPoint p = g->CellRect(Col, Row).center();
+            QMouseEvent dbl(QEvent::MouseButtonDblClick, p, g->viewport()->mapToGlobal(p), Qt::LeftButton,
+                Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(g->viewport(), &dbl);
+        }
+        if (Way.endsWith("Ctrl+A"))
+            SendKey(g->DateTimeEditor(), Qt::Key_A, Qt::ControlModifier);
     }
 
     TZentavoProject* project = nullptr;
@@ -239,6 +258,14 @@ TEST_F(HourTableTest, DurationTextsStoreWhatTheyMeanOrChangeNothing)
         {"1234:56", 1234 + 56 / 60.0, "", false, true},
         {"-1:00", kept, "\"-1:00\" is not a valid duration: a duration cannot be negative.", false, true},
         {"", kept, "No duration was typed.", false, true},
+        {"02:00", 2, "", false, true},
+        {"0200", 2, "", false, true},
+        {"99999999h", kept,
+         "\"99999999h\" is not a valid duration: a duration cannot be longer than the 87649440 hours of the calendar.",
+         false, true},
+        {"1e300", kept,
+         "\"1e300\" is not a valid duration: a duration cannot be longer than the 87649440 hours of the calendar.",
+         false, true},
     };
     auto press = [&](QChar ch) {
         QWidget* to = ed->isVisible() ? static_cast<QWidget*>(ed) : g;
@@ -252,7 +279,8 @@ TEST_F(HourTableTest, DurationTextsStoreWhatTheyMeanOrChangeNothing)
         else
             SendKey(to, Qt::Key_A + (ch.unicode() - 'a'), Qt::NoModifier, QString(ch));
     };
-    const QStringList ways = {"key", "F2", "double click", "paste", "paste into the editor"};
+    const QStringList ways = {"key", "F2", "F2, Ctrl+A", "double click", "double click, Ctrl+A", "paste",
+        "paste into the editor"};
     for (const char* locale : {"en_GB", "en_US", "C", "de_DE"}) {
         SetFormatSettings(TFormatSettings::FromLocale(QLocale(locale)));
         InitGridDateFormats();
@@ -276,14 +304,7 @@ TEST_F(HourTableTest, DurationTextsStoreWhatTheyMeanOrChangeNothing)
                 g->OnValueRefused = [&](QObject*, int, int, const QString& Reason) { reasons << Reason; };
                 const int col = Col("Duration");
                 g->FocusCell(col, 1);
-                if (way == "F2" || way == "paste into the editor")
-                    SendKey(g, Qt::Key_F2);
-                else if (way == "double click") {
-                    const QPoint p = g->CellRect(col, 1).center();
-                    QMouseEvent dbl(QEvent::MouseButtonDblClick, p, g->viewport()->mapToGlobal(p), Qt::LeftButton,
-                        Qt::LeftButton, Qt::NoModifier);
-                    QApplication::sendEvent(g->viewport(), &dbl);
-                }
+                OpenEditorBy(way, col, 1);
                 if (way != "key" && way != "paste")
                     ASSERT_TRUE(ed->isVisible());
                 if (way.startsWith("paste")) {
@@ -312,6 +333,140 @@ TEST_F(HourTableTest, DurationTextsStoreWhatTheyMeanOrChangeNothing)
     }
     SetFormatSettings(before);
     InitGridDateFormats();
+}
+
+// "02:00", "2:30" and "0200" retyped over a duration, a start and an end by every way into the
+// cell: what was typed is stored, nothing is written while the editor is open, and the editor
+// stays open until Enter.
+TEST_F(HourTableTest, RetypedTimesAreStoredAsTyped)
+{
+    const TDateTime day = std::trunc(clock) - 1;
+    TZentavoActivity* a = AddEntry(project, day + 9 * Hour, 3 + 13 / 60.0, "Work", 10);
+    TFloatGrid* g = table->pgHourTable;
+    TDateTimeInplaceEdit* ed = g->DateTimeEditor();
+    const struct
+    {
+        const char* Column;
+        const char* Text;
+        double Hours;  // the duration, or the start's or end's time of day
+    } cases[] = {
+        {"Duration", "02:00", 2}, {"Duration", "2:30", 2.5}, {"Duration", "0200", 2},
+        {"StartTime", "02:00", 2}, {"StartTime", "2:30", 2.5}, {"StartTime", "0200", 2},
+        {"EndTime", "02:00", 2}, {"EndTime", "2:30", 2.5}, {"EndTime", "0200", 2}, {"EndTime", "21:30", 21.5},
+    };
+    const QStringList ways = {"key", "F2", "F2, Ctrl+A", "double click", "double click, Ctrl+A", "paste"};
+    int writes = 0;
+    for (const auto& c : cases)
+        for (const QString& way : ways) {
+            SCOPED_TRACE(std::string(c.Column) + ", " + way.toStdString() + ": " + c.Text);
+            a->SetStartTime(day + 9 * Hour);
+            a->SetEndTime(day + 12 * Hour + 13 * Minute);
+            table->FillHourTable(project, a);
+            const int col = Col(c.Column);
+            g->FocusCell(col, 1);
+            QStringList reasons;
+            g->OnValueRefused = [&](QObject*, int, int, const QString& Reason) { reasons << Reason; };
+            const TDateTime start = a->StartTime(), end = a->StoredEndTime();
+            OpenEditorBy(way, col, 1);
+            if (way == "paste") {
+                QGuiApplication::clipboard()->setText(c.Text);
+                SendKey(g, Qt::Key_V, Qt::ControlModifier);
+            } else
+                for (QChar ch : QString(c.Text)) {
+                    QWidget* to = ed->isVisible() ? static_cast<QWidget*>(ed) : g;
+                    if (ch == u':')
+                        SendKey(to, Qt::Key_Colon, Qt::ShiftModifier, ":");
+                    else
+                        SendKey(to, Qt::Key_0 + ch.digitValue(), Qt::NoModifier, QString(ch));
+                    ASSERT_TRUE(ed->isVisible()) << "the editor stays open while the user types";
+                    EXPECT_EQ(a->StartTime(), start);
+                    EXPECT_EQ(a->StoredEndTime(), end);
+                }
+            if (ed->isVisible())
+                SendKey(ed, Qt::Key_Return);
+            EXPECT_FALSE(ed->isVisible());
+            EXPECT_TRUE(reasons.isEmpty()) << reasons.join("|").toStdString();
+            const QString column = c.Column;
+            const double got = column == "Duration" ? a->Duration() * 24
+                : column == "StartTime"             ? (a->StartTime() - day) * 24
+                                                    : (a->StoredEndTime() - day) * 24;
+            EXPECT_NEAR(got, c.Hours, 1e-6);
+            ++writes;
+            g->OnValueRefused = nullptr;
+        }
+    EXPECT_EQ(writes, int(std::size(cases) * ways.size()));
+}
+
+// A duration, start or end that would take an entry outside the calendar the program reads is
+// refused at the cell with the entry as it was, in a project with and without a price; the
+// longest entry the calendar holds shows whole in the table, the totals, the label and the
+// project's own texts.
+TEST_F(HourTableTest, NothingTypedLeavesTheCalendarAndTheLongestEntryShowsWhole)
+{
+    TZentavoProject* free = AddProject("Free");
+    for (TZentavoProject* p : {project, free}) {
+        SCOPED_TRACE(p->Name().toStdString());
+        TZentavoActivity* a = AddEntry(p, clock - 2 * Hour, 1, "Work", p == free ? 0 : 10);
+        table->SetSelectedProject(p);
+        TFloatGrid* g = table->pgHourTable;
+        QStringList reasons;
+        g->OnValueRefused = [&](QObject*, int, int, const QString& Reason) { reasons << Reason; };
+        const TDateTime start = a->StartTime(), end = a->StoredEndTime();
+        const QString after = "The end of this activity would lie after " + DateTimeToStr("&Date", EncodeDate(9999, 12, 31), false)
+                              + ", outside the calendar.";
+        const struct
+        {
+            const char* Column;
+            const char* Pasted;
+            QString Reason;
+        } cases[] = {
+            {"Duration", "99999999h",
+             "\"99999999h\" is not a valid duration: a duration cannot be longer than the 87649440 hours of the calendar."},
+            {"Duration", "1e300",
+             "\"1e300\" is not a valid duration: a duration cannot be longer than the 87649440 hours of the calendar."},
+            {"Duration", "70000000:00", after},  // a real duration, but not from this start
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Pasted);
+            reasons.clear();
+            g->FocusCell(Col(c.Column), 1);
+            QGuiApplication::clipboard()->setText(c.Pasted);
+            SendKey(g, Qt::Key_V, Qt::ControlModifier);
+            EXPECT_EQ(reasons, QStringList{c.Reason});
+            EXPECT_EQ(a->StartTime(), start);
+            EXPECT_EQ(a->StoredEndTime(), end);
+            EXPECT_NEAR(g->GetValueAsDateTime("Duration", 1), 1 * Hour, 1e-9);
+        }
+        // Typed into the open editor the same.
+        reasons.clear();
+        g->FocusCell(Col("Duration"), 1);
+        SendKey(g, Qt::Key_F2);
+        KeyText(g->DateTimeEditor(), "70000000:00");
+        SendKey(g->DateTimeEditor(), Qt::Key_Return);
+        EXPECT_EQ(reasons, QStringList{after});
+        EXPECT_EQ(a->StoredEndTime(), end);
+        g->OnValueRefused = nullptr;
+    }
+
+    // The longest entry: from now to the last minute of the calendar.
+    TZentavoActivity* longest = AddEntry(free, clock, 0, "Work", 0);
+    longest->SetEndTime(EncodeDateTime(9999, 12, 31, 23, 59, 0, 0));
+    const qint64 minutes = DurationSeconds(longest->Duration()) / 60;
+    const QString clockText = QString("%1:%2").arg(minutes / 60).arg(minutes % 60, 2, 10, QChar('0'));
+    ASSERT_GT(minutes / 60, 60000000);
+    table->SetSelectedProject(free);
+    TFloatGrid* g = table->pgHourTable;
+    const int row = table->RowOf(longest);
+    EXPECT_EQ(Display(g, Col("Duration"), row), clockText);
+    EXPECT_LE(g->fontMetrics().horizontalAdvance(clockText), g->ColWidths(Col("Duration")));
+    const qint64 all = DurationSeconds(longest->Duration() + 1 * Hour) / 60;
+    const QString allClock = QString("%1:%2").arg(all / 60).arg(all % 60, 2, 10, QChar('0'));
+    EXPECT_EQ(Display(table->fgTotals, 1, 2), allClock);
+    EXPECT_LE(table->fgTotals->fontMetrics().horizontalAdvance(allClock), table->fgTotals->ColWidths(1));
+    EXPECT_LE(table->fgTotals->ColWidths(1) + table->fgTotals->ColWidths(2), table->fgTotals->width());
+    EXPECT_EQ(table->lblProjectTime->text(), QString("%1 hours %2 min").arg(all / 60).arg(all % 60));
+    EXPECT_EQ(free->GetTotalTimeStr(ptlCompact), allClock);
+    EXPECT_EQ(free->GetTotalTimeStr(ptlDefault), QString("%1 h %2 m").arg(all / 60).arg(all % 60));
 }
 
 // A new start that moves the row sorts the rows at once: the edited row stays where it was on

@@ -61,9 +61,13 @@ TEST(MainFormLogic, DebugLinesKeepTheLast500AndContinue)
 
 TEST(MainFormLogic, RunningHintAndMarkFrames)
 {
-    EXPECT_EQ(RunningHintText(false, "P", "D", 5), "No project is running");
-    EXPECT_EQ(RunningHintText(true, "Garden", "Planting", 59), "Running: Garden (Planting)\r\n59 min");
-    EXPECT_EQ(RunningHintText(true, "100% sure", "%s", 125), "Running: 100% sure (%s)\r\n2 hours 5 min");
+    EXPECT_EQ(RunningHintText(false, "P", "D", 5 * OneMinute), "No project is running");
+    EXPECT_EQ(RunningHintText(true, "Garden", "Planting", 59 * OneMinute), "Running: Garden (Planting)\r\n59 min");
+    EXPECT_EQ(RunningHintText(true, "100% sure", "%s", 125 * OneMinute), "Running: 100% sure (%s)\r\n2 hours 5 min");
+    // The longest total of the calendar, without an overflow; the hours the label shows.
+    EXPECT_EQ(RunningHintText(true, "Long", "Run", MaxCalendarDuration - OneMinute),
+              "Running: Long (Run)\r\n87649439 hours 59 min");
+    EXPECT_EQ(RunningHintText(true, "Sum", "Drift", 100 - 1e-9), "Running: Sum (Drift)\r\n2400 hours 0 min");
     EXPECT_EQ(RunningMarkGap(0), 0);
     EXPECT_EQ(RunningMarkGap(5), 1);
     EXPECT_EQ(RunningMarkGap(-1), 3);

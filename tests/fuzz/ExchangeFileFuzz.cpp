@@ -1,20 +1,22 @@
 // A ".ztav" exchange file imported into a model, as a new project and merged. A file may be
 // taken or refused, but a refused file must leave the model exactly as it was: the tree the
 // model writes is byte-identical before and after. What a taken file gives is what the hour
-// table would accept: no activity ends before it starts, every total can be entered, and no
-// description was cut.
+// table would accept: every moment inside the calendar, every total can be entered, and no
+// description was cut; and the program's own export of it reads back.
 #include "FuzzSupport.h"
 
 #include "app/projects/ExchangeFile.h"
 #include "model/Activities.h"
 #include "model/Projects.h"
 #include "model/Zentavo.h"
+#include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
 #include "platform/core/NumberText.h"
 #include "storage/TreeFiler.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -44,11 +46,14 @@ TZentavoProject* Model()
 // The activities of Project after a taken file, against the entries of Tree.
 void CheckTaken(TZentavoProject* Project, TTreeFilerNode* Tree)
 {
+    std::vector<TZentavoActivity*> shown;
     for (TZentavoActivity* a : *Project->Activities()) {
-        if (a->StoredEndTime() != 0 && a->StoredEndTime() < a->StartTime()) {
-            std::fprintf(stderr, "A taken file gave an activity that ends before it starts\n");
+        if (!IsCalendarDateTime(a->StartTime()) || !IsCalendarDateTime(a->StoredEndTime())) {
+            std::fprintf(stderr, "A taken file gave a moment outside the calendar\n");
             abort();
         }
+        if (!a->Deleted())
+            shown.push_back(a);
         if (!IsEnterableNumber(a->Euro())) {
             std::fprintf(stderr, "A taken file gave a total that cannot be entered\n");
             abort();
@@ -59,6 +64,16 @@ void CheckTaken(TZentavoProject* Project, TTreeFilerNode* Tree)
             std::fprintf(stderr, "A taken file had a description longer than an activity holds\n");
             abort();
         }
+    // What the program exports of it, it imports again.
+    const QString out = FuzzFile(QStringLiteral(".out.ztav"), nullptr, 0);
+    ExchangeFile::Write(out, shown);
+    try {
+        std::unique_ptr<TTreeFilerNode> again = ExchangeFile::Read(out);
+        ExchangeFile::CheckEntries(Project, again.get(), false);
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "The export of a taken file was refused: %s\n", qPrintable(e.Message()));
+        abort();
+    }
 }
 
 }  // namespace

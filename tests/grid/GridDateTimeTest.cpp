@@ -123,7 +123,10 @@ TEST_F(GridDateTimeTest, ClockDurations)
         {false, 2.75, "66:00"},
         {false, 0, "00:00"},
         {true, 1.0 / 24 + 1.0 / 1440 + 1.0 / 86400, "01:01:01"},
-        {true, 1.0 / 86400 * 59.9996, "00:01:00"},  // to the nearest millisecond, then cut
+        {true, 1.0 / 86400 * 59.9996, "00:01:00"},  // to the nearest second
+        {true, 1.0 / 86400 * 59.6, "00:01:00"},
+        {false, 100 - 2e-8, "2400:00"},             // a sum a hair under: as the label reads it
+        {false, MaxCalendarDuration - 1.0 / 1440, "87649439:59"},  // the longest entry, whole
         {false, 59.0 / 1440 + 59.0 / 86400, "00:59"},
         {false, -1.5, "-36:00"},                     // the sign covers days and hours alike
         {false, -0.25, "-06:00"},

@@ -451,7 +451,7 @@ TEST(GridEditorsTest, DigitRoll)
 // ---------------------------------------------------------------------------------------------
 // Typing into the masked editor
 
-TEST_F(GridEditingTest, TimeEditorStaysOpenUntilTheValueIsComplete)
+TEST_F(GridEditingTest, TimeEditorStaysOpenUntilItCloses)
 {
     Code("&Time");
     Track();
@@ -467,10 +467,51 @@ TEST_F(GridEditingTest, TimeEditorStaysOpenUntilTheValueIsComplete)
     EXPECT_EQ(ed->displayText(), "08:30");
     EXPECT_DOUBLE_EQ(grid->GetCell(1, 1), 14.5 * Hour);
     EXPECT_TRUE(log.isEmpty());
-    Type(ed, "5");  // the last position: complete
+    Type(ed, "5");  // the last position: still nothing written while the editor is open
+    EXPECT_TRUE(ed->isVisible());
+    EXPECT_DOUBLE_EQ(grid->GetCell(1, 1), 14.5 * Hour);
+    EXPECT_TRUE(log.isEmpty());
+    Key(ed, Qt::Key_Return);
     EXPECT_FALSE(ed->isVisible());
     EXPECT_NEAR(grid->GetCell(1, 1), 8.5 * Hour + 5.0 / 1440, 1e-9);
     EXPECT_EQ(log, QStringList{"changed 1,1 user"});
+}
+
+// A separator typed in a time or date field ends that field, whatever digit stood after the
+// caret: "2:30" over 09:00 is 02:30, "1/2/2026" over a date the 2nd of January.
+TEST_F(GridEditingTest, SeparatorsEndTheFieldTheyAreTypedIn)
+{
+    const struct
+    {
+        const char* Code;
+        double Start;
+        const char* Keys;
+        double Stored;
+    } cases[] = {
+        {"&Time", 9 * Hour, "2:30", 2.5 * Hour},
+        {"&Time", 9 * Hour, "02:00", 2 * Hour},
+        {"&Time", 9 * Hour, "21:30", 21.5 * Hour},
+        {"&Date", EncodeDate(2026, 11, 15), "1/2/2026", EncodeDate(2026, 1, 2)},
+        {"&DateTime", EncodeDate(2026, 11, 15) + 14.5 * Hour, "1/2/20269:05", EncodeDate(2026, 1, 2) + 9 * Hour + 5.0 / 1440},
+    };
+    for (const auto& c : cases)
+        for (const bool selectAll : {false, true})
+        {
+            SCOPED_TRACE(std::string(c.Code) + " " + c.Keys + (selectAll ? ", Ctrl+A" : ""));
+            Code(c.Code);
+            grid->SetCell(1, 1, c.Start);
+            grid->FocusCell(1, 1);
+            Key(grid.get(), Qt::Key_F2);
+            TDateTimeInplaceEdit* ed = grid->DateTimeEditor();
+            ASSERT_TRUE(ed->isVisible());
+            if (selectAll)
+                Key(ed, Qt::Key_A, QString(), Qt::ControlModifier);
+            for (const QChar ch : QString(c.Keys))
+                Key(ed, ch.isDigit() ? Qt::Key_0 + ch.digitValue() : ch == u' ' ? Qt::Key_Space : Qt::Key_Colon, QString(ch));
+            EXPECT_TRUE(ed->isVisible());
+            Key(ed, Qt::Key_Return);
+            EXPECT_NEAR(grid->GetCell(1, 1), c.Stored, 1e-9);
+        }
 }
 
 TEST_F(GridEditingTest, EnterTabAndEscInTheMaskedEditor)
@@ -600,8 +641,19 @@ TEST_F(GridEditingTest, DurationsStoreWhatWasTyped)
         {"&Duration", true, 1, "024530", 2.7583333333, ""},
         {"&Duration", true, 125.5, "2:30", 2.5, ""},
         {"&durationhours", true, 1, "2:30", 2.5, ""},
+        // Retyped over a value with its colon: nothing is written until the editor closes.
+        {"&Duration", false, 3 + 13 / 60.0, "02:00", 2, ""},
+        {"&Duration", false, 3 + 13 / 60.0, "0200", 2, ""},
+        {"&Duration", false, 3 + 13 / 60.0, "2:30", 2.5, ""},
+        {"&Duration", true, 3 + 13 / 60.0, "02:00:30", 2 + 30 / 3600.0, ""},
+        // No entry lasts longer than the calendar it lies in.
+        {"&Duration", false, 1, "99999999h", 1,
+         "\"99999999h\" is not a valid duration: a duration cannot be longer than the 87649440 hours of the calendar."},
+        {"&Duration", false, 1, "1e300", 1,
+         "\"1e300\" is not a valid duration: a duration cannot be longer than the 87649440 hours of the calendar."},
+        {"&Duration", false, 1, "87649439:59", 87649439 + 59 / 60.0, ""},
     };
-    const char* ways[] = {"key", "F2", "double click"};
+    const char* ways[] = {"key", "F2", "F2, Ctrl+A", "double click", "double click, Ctrl+A"};
     for (const TCase& t : cases)
         for (const char* way : ways)
         {
@@ -617,9 +669,9 @@ TEST_F(GridEditingTest, DurationsStoreWhatWasTyped)
             grid->SetCell(1, 1, t.StartHours * Hour);
             grid->FocusCell(1, 1);
             TDateTimeInplaceEdit* ed = grid->DateTimeEditor();
-            if (QString(way) == "F2")
+            if (QString(way).startsWith("F2"))
                 Key(grid.get(), Qt::Key_F2);
-            else if (QString(way) == "double click")
+            else if (QString(way).startsWith("double click"))
             {
                 const QPoint p = grid->CellRect(1, 1).center();
                 QMouseEvent dbl(QEvent::MouseButtonDblClick, p, grid->viewport()->mapToGlobal(p), Qt::LeftButton,
@@ -635,6 +687,8 @@ TEST_F(GridEditingTest, DurationsStoreWhatWasTyped)
                                                  .rightJustified(fourHours ? (t.Seconds ? 10 : 7) : 0, '0'));
                 EXPECT_EQ(ed->cursorPosition(), 0);
             }
+            if (QString(way).endsWith("Ctrl+A"))
+                Key(ed, Qt::Key_A, QString(), Qt::ControlModifier);
             for (int i = 0; i < keys.size(); ++i)
             {
                 const QChar ch = keys[i];
@@ -656,6 +710,8 @@ TEST_F(GridEditingTest, DurationsStoreWhatWasTyped)
                     Key(target, Qt::Key_Minus, QString(ch));
                 else
                     Key(target, Qt::Key_A + (ch.unicode() - 'a'), QString(ch));
+                // Nothing is written while the user is still typing.
+                EXPECT_TRUE(log.isEmpty()) << "after key " << i << ": " << log.join("|").toStdString();
             }
             if (ed->isVisible())
                 Key(ed, Qt::Key_Return);
@@ -698,7 +754,8 @@ TEST_F(GridEditingTest, LongDurationsShowWholeAndRoll)
     // Typing after a caret move overwrites in place; the separator ends the hours.
     ed->setCursorPosition(4);
     Type(ed, "45");
-    EXPECT_FALSE(ed->isVisible());
+    EXPECT_TRUE(ed->isVisible());
+    Key(ed, Qt::Key_Return);
     EXPECT_NEAR(grid->GetCell(1, 1), 135.75 * Hour, 1e-9);
 
     grid->FocusCell(1, 1);
@@ -840,7 +897,8 @@ TEST_F(GridEditingTest, EmptyDurationStartsAtZeroAndEmptyDateAtNow)
     Key(ed, Qt::Key_Space);  // to the time part
     EXPECT_EQ(ed->selectionStart(), 11);
     Type(ed, "0915");
-    EXPECT_FALSE(ed->isVisible());
+    EXPECT_TRUE(ed->isVisible());
+    Key(ed, Qt::Key_Return);
     EXPECT_NEAR(grid->GetCell(1, 1), EncodeDate(2024, 3, 5) + 9.25 * Hour, 1e-9);
 
     Code("&Duration");

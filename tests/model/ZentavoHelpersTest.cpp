@@ -87,6 +87,14 @@ TEST(ModelHelpers, Durations)
     EXPECT_EQ(FormatDurationClock(true, (3600 + 2 * 60 + 3.4) / SecsPerDay), "01:02:03");
     EXPECT_EQ(FormatDurationClock(true, 0), "00:00:00");
     EXPECT_EQ(FormatDurationClock(true, 100.0), "2400:00:00");
+
+    // A total a hair under 2400 hours and the longest entry of the calendar read alike in every
+    // text, without an overflow; a value beyond anything stored saturates instead of wrapping.
+    EXPECT_EQ(FormatDuration(false, false, 100 - 2e-8), "2400 hours 0 min");
+    EXPECT_EQ(FormatDurationClock(false, 100 - 2e-8), "2400:00");
+    EXPECT_EQ(FormatDuration(false, false, MaxCalendarDuration - 1.0 / 1440), "87649439 hours 59 min");
+    EXPECT_EQ(FormatDurationClock(false, MaxCalendarDuration - 1.0 / 1440), "87649439:59");
+    EXPECT_FALSE(FormatDuration(false, false, 1e300).startsWith("-"));
 }
 
 TEST_F(InvariantSettings, FormatDateTimeDef)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 TEST(DateTime, EncodeDecode)
 {
     EXPECT_DOUBLE_EQ(EncodeDate(1899, 12, 30), 0.0);
@@ -77,4 +79,36 @@ TEST(DateTime, MonthsAndBetween)
     EXPECT_EQ(MinutesBetween(EncodeTime(10, 0, 0, 0), EncodeTime(9, 0, 0, 0)), 60);
     const QDateTime q(QDate(2026, 12, 12), QTime(13, 30));
     EXPECT_EQ(DateTimeToQDateTime(QDateTimeToDateTime(q)), q);
+}
+
+// The calendar the program reads: a moment inside it formats, and its stored text reads back
+// inside it; every duration text takes its whole seconds from one rounding.
+TEST(DateTime, CalendarBoundsAndDurationSeconds)
+{
+    const struct
+    {
+        double Value;
+        bool Inside;
+    } cases[] = {
+        {EncodeDate(1, 1, 1), true},
+        {EncodeDate(1, 1, 1) - 0.5, true},  // noon of the first day: negative values count back
+        {EncodeDateTime(9999, 12, 31, 23, 59, 59, 999), true},
+        {EncodeDate(9999, 12, 31) + 1, false},
+        {2958466.0 - 1e-9, false},  // its 15-digit text would read as 1 January 10000
+        {-693594.0, false},
+        {1e300, false},
+        {-1e300, false},
+        {std::numeric_limits<double>::quiet_NaN(), false},
+        {std::numeric_limits<double>::infinity(), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsCalendarDateTime(c.Value), c.Inside) << c.Value;
+
+    EXPECT_EQ(DurationSeconds(1.0 / 24), 3600);
+    EXPECT_EQ(DurationSeconds(59.6 / SecsPerDay), 60);
+    EXPECT_EQ(DurationSeconds(100 - 2e-8), 8640000);
+    EXPECT_EQ(DurationSeconds(MaxCalendarDuration), qint64(MaxCalendarDuration) * 86400);
+    EXPECT_GT(DurationSeconds(1e300), 0);
+    EXPECT_LT(DurationSeconds(-1e300), 0);
+    EXPECT_EQ(DurationSeconds(std::numeric_limits<double>::quiet_NaN()), 0);
 }
