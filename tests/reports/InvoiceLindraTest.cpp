@@ -994,8 +994,9 @@ TEST_F(InvoiceFiguresTest, CreateInvoiceOffersWhatTheDocumentBills)
         }
         const TInvoiceTotals totals = model.Preview().Totals();
         const qint64 net = std::llround(totals.ExclVAT() * 100), vat = std::llround(totals.VAT() * 100);
-        if (c.Net >= 0)
+        if (c.Net >= 0) {
             EXPECT_EQ(net, c.Net);
+        }
 
         // OK, and the invoices page shows the invoice.
         TZentavoInvoice* invoice = model.Apply(QString(), nullptr);
