@@ -333,7 +333,7 @@ void TZentavoProject::SetActivePast(bool Value, TDateTime ChangeTime)
     if (Value) {
         // What ran before ends at the chosen time, so no time is counted twice.
         if (TZentavoActivity* previous = fZentavo->ActiveActivity()) {
-            previous->SetEndTime(std::max(ChangeTime, previous->StartTime()));
+            previous->SetEndTime(DateTimeBefore(ChangeTime, previous->StartTime()) ? previous->StartTime() : ChangeTime);
             if (previous->Modified() != msPending)
                 previous->SetModified();
             fZentavo->ReleaseActiveActivity();
@@ -343,7 +343,7 @@ void TZentavoProject::SetActivePast(bool Value, TDateTime ChangeTime)
         TZentavoActivity* a = fZentavo->ActiveActivity();
         a->SetEndTime(ChangeTime);
         a->SetModified();
-        if (ChangeTime < a->StartTime())
+        if (DateTimeBefore(ChangeTime, a->StartTime()))
             a->SetStartTime(ChangeTime);
         fZentavo->ReleaseActiveActivity();
     }
@@ -550,7 +550,8 @@ TDateTime TZentavoProject::LastUpdate()
         TDateTime latest = 0;
         const int first = std::max(0, fActivities->Count() - 25);
         for (int i = fActivities->Count() - 1; i >= first; --i)
-            latest = std::max(latest, fActivities->Items(i)->StartTime());
+            if (DateTimeBefore(latest, fActivities->Items(i)->StartTime()))
+                latest = fActivities->Items(i)->StartTime();
         fLastUpdate = latest;
     }
     return fLastUpdate;
@@ -565,7 +566,7 @@ bool TZentavoProject::IsRemoteActive()
         const TZentavoActivity* a = fActivities->Items(i);
         if (a->ActiveState() == asRemote)
             return true;
-        if (a->StartTime() < weekAgo)
+        if (DateTimeBefore(a->StartTime(), weekAgo))
             break;
     }
     return false;
