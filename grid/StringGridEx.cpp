@@ -304,6 +304,8 @@ void TStringGridEx::FocusCell(int ACol, int ARow, bool MoveAnchor)
 TGridRect TStringGridEx::Selection() const
 {
     TGridRect r;
+    if (fAllSelected && fAllCurrent == fCurrent && fAllAnchor == fAnchor)
+        return {fFixedCols, fFixedRows, std::max(fFixedCols, fColCount - 1), std::max(fFixedRows, fRowCount - 1)};
     r.Left = std::min(fAnchor.X, fCurrent.X);
     r.Right = std::max(fAnchor.X, fCurrent.X);
     r.Top = std::min(fAnchor.Y, fCurrent.Y);
@@ -319,6 +321,7 @@ TGridRect TStringGridEx::Selection() const
 void TStringGridEx::SetSelection(const TGridRect& value)
 {
     const TGridRect old = Selection();
+    fAllSelected = false;
     auto clampC = [this](int c) { return std::clamp(c, fFixedCols, fColCount - 1); };
     auto clampR = [this](int r) { return std::clamp(r, fFixedRows, fRowCount - 1); };
     fAnchor = {clampC(value.Right), clampR(value.Bottom)};
@@ -330,6 +333,19 @@ void TStringGridEx::SetSelection(const TGridRect& value)
     }
     ClampInView(fCurrent.X, fCurrent.Y);
     UpdateEditorGeometry();
+}
+
+void TStringGridEx::SelectAllCells()
+{
+    const TGridRect old = Selection();
+    fAllSelected = true;
+    fAllCurrent = fCurrent;
+    fAllAnchor = fAnchor;
+    if (!(old == Selection()))
+    {
+        SelectionMoved(old);
+        viewport()->update();
+    }
 }
 
 int TStringGridEx::NextVisibleRow(int ARow, int step) const
@@ -881,6 +897,7 @@ void TStringGridEx::MoveCurrent(int ACol, int ARow, bool MoveAnchor, bool Show)
     if (!(target == fCurrent) && !SelectCell(ACol, ARow))
         return;
     const TGridRect old = Selection();
+    fAllSelected = false;
     const bool cellChanged = !(target == fCurrent);
     if (cellChanged && EditorMode() && !fOptions.Contains(goAlwaysShowEditor))
         HideEditor();

@@ -115,6 +115,9 @@ public:
     void FocusCell(int ACol, int ARow, bool MoveAnchor = true);
     TGridRect Selection() const;
     void SetSelection(const TGridRect& value);
+    // Every data cell selected, the current cell staying where it is; the next move of the
+    // current cell or selection ends it.
+    void SelectAllCells();
 
     int TopRow() const { return fTopLeft.Y; }
     void SetTopRow(int value);
@@ -264,6 +267,9 @@ private:
     int fGridLineWidth = 1;
     TGridCoord fCurrent{1, 1};
     TGridCoord fAnchor{1, 1};
+    // Select all holds while the current cell and anchor are where they were then.
+    bool fAllSelected = false;
+    TGridCoord fAllCurrent, fAllAnchor;
     TGridCoord fTopLeft{1, 1};
     TGridOptions fOptions;
     QColor fColor;

@@ -523,10 +523,11 @@ void THourTable::WriteRow(int Row, TZentavoActivity* a)
     g->SetCellID(2, Row, int(a->IDHash()));
     const TDateTime start = a->StartTime();
     const TDateTime end = a->EndTime();
+    // The time of day of a moment before 1899-12-30 is its negative fraction.
     g->SetValueAsDateTime(kStartDate, Row, std::trunc(start));
-    g->SetValueAsDateTime(kStartTime, Row, start - std::trunc(start));
+    g->SetValueAsDateTime(kStartTime, Row, std::fabs(start - std::trunc(start)));
     g->SetValueAsDateTime(kEndDate, Row, std::trunc(end));
-    g->SetValueAsDateTime(kEndTime, Row, end - std::trunc(end));
+    g->SetValueAsDateTime(kEndTime, Row, std::fabs(end - std::trunc(end)));
     g->SetValueAsDateTime(kDuration, Row, a->Duration());
     g->SetValueAsString(kTask, Row, a->TaskName());
     g->SetValueAsString(kDescription, Row, EditorDescription(a->Description()));
@@ -580,7 +581,7 @@ void THourTable::FillHourTable(TZentavoProject* Project, TZentavoActivity* Selec
         if (!a->Deleted() && (!openOnly || a->StatusType() == ptsOpen))
             pgHourTableList.push_back(a);
     std::stable_sort(pgHourTableList.begin(), pgHourTableList.end(),
-                     [](const TZentavoActivity* x, const TZentavoActivity* y) { return x->StartTime() < y->StartTime(); });
+                     [](const TZentavoActivity* x, const TZentavoActivity* y) { return DateTimeBefore(x->StartTime(), y->StartTime()); });
 
     pgHourTable->BeginUpdate();
     pgHourTable->SetRowCount(int(pgHourTableList.size()) + 1);
@@ -597,6 +598,8 @@ void THourTable::FillHourTable(TZentavoProject* Project, TZentavoActivity* Selec
     fTotals = {};
     int selectRow = -1;
     TDateTime longest = 0;
+    int largestRow = -1;
+    double largest = -1;
     for (size_t i = 0; i < pgHourTableList.size(); ++i) {
         TZentavoActivity* a = pgHourTableList[i];
         const int r = int(i) + 1;
@@ -605,6 +608,10 @@ void THourTable::FillHourTable(TZentavoProject* Project, TZentavoActivity* Selec
         WriteRow(r, a);
         fTotals.Add(*a);
         longest = std::max(longest, a->Duration());
+        if (const double amount = std::fabs(a->DisplayEuro()); amount > largest) {
+            largest = amount;
+            largestRow = r;
+        }
     }
     detach.reset();
     pgHourTable->EndUpdate();
@@ -613,6 +620,15 @@ void THourTable::FillHourTable(TZentavoProject* Project, TZentavoActivity* Selec
     if (const int need = TextWidth(QStringLiteral("&Duration"), longest); idxDuration > 0 && pgHourTable->ColWidths(idxDuration) < need) {
         pgHourTable->SetColWidths(idxDuration, need);
         LayoutColumns();
+    }
+    // So does the largest amount.
+    if (const int idxTotal = pgHourTable->GetSafeValueIndex(kTotal); idxTotal > 0 && largestRow > 0) {
+        const QString text = pgHourTable->GetCellDisplay(idxTotal, largestRow);
+        const int need = pgHourTable->fontMetrics().horizontalAdvance(text) + ScaleDPI(10);
+        if (pgHourTable->ColWidths(idxTotal) < need) {
+            pgHourTable->SetColWidths(idxTotal, need);
+            LayoutColumns();
+        }
     }
 
     const int rows = pgHourTable->RowCount();
@@ -718,14 +734,12 @@ bool THourTable::AskUser(const QString& Text)
 
 TDateTime THourTable::RowStart(int Row)
 {
-    return std::trunc(pgHourTable->GetValueAsDateTime(kStartDate, Row))
-           + std::fmod(pgHourTable->GetValueAsDateTime(kStartTime, Row), 1.0);
+    return ComposeDateTime(pgHourTable->GetValueAsDateTime(kStartDate, Row), pgHourTable->GetValueAsDateTime(kStartTime, Row));
 }
 
 TDateTime THourTable::RowEnd(int Row)
 {
-    return std::trunc(pgHourTable->GetValueAsDateTime(kEndDate, Row))
-           + std::fmod(pgHourTable->GetValueAsDateTime(kEndTime, Row), 1.0);
+    return ComposeDateTime(pgHourTable->GetValueAsDateTime(kEndDate, Row), pgHourTable->GetValueAsDateTime(kEndTime, Row));
 }
 
 void THourTable::StopRunning(TZentavoActivity* Activity)
@@ -871,8 +885,8 @@ bool THourTable::InStartOrder(int Row) const
     if (Row < 1 || i >= pgHourTableList.size())
         return true;
     const TDateTime start = pgHourTableList[i]->StartTime();
-    return (i == 0 || pgHourTableList[i - 1]->StartTime() <= start)
-           && (i + 1 == pgHourTableList.size() || start <= pgHourTableList[i + 1]->StartTime());
+    return (i == 0 || !DateTimeBefore(start, pgHourTableList[i - 1]->StartTime()))
+           && (i + 1 == pgHourTableList.size() || !DateTimeBefore(pgHourTableList[i + 1]->StartTime(), start));
 }
 
 void THourTable::StoreRow(int Row, int FromCol, int ToCol)
@@ -885,11 +899,17 @@ void THourTable::StoreRow(int Row, int FromCol, int ToCol)
     TDateTime start, end;
     StoredRowTimes(g->GetValueAsDateTime(kStartDate, Row), g->GetValueAsDateTime(kStartTime, Row),
                    g->GetValueAsDateTime(kEndDate, Row), g->GetValueAsDateTime(kEndTime, Row), Now(), start, end);
+    // A change of other columns leaves the moments as they are stored, to the last digit.
+    const int idxStartDate = g->GetSafeValueIndex(kStartDate), idxStartTime = g->GetSafeValueIndex(kStartTime);
+    const bool coversEnd = covers(idxEndDate) || covers(idxEndTime) || covers(idxDuration);
+    if (!covers(idxStartDate) && !covers(idxStartTime))
+        start = a->StartTime();
+    if (!coversEnd)
+        end = a->StoredEndTime();
     // A duration pasted without an end sets the end, as a typed one does.
     if (covers(idxDuration) && !covers(idxEndDate) && !covers(idxEndTime))
-        end = start + g->GetValueAsDateTime(kDuration, Row);
+        end = IncDateTime(start, g->GetValueAsDateTime(kDuration, Row));
     // A row the data file could not read back keeps its entry as it is.
-    const bool coversEnd = covers(idxEndDate) || covers(idxEndTime) || covers(idxDuration);
     const bool setsEnd = a->ActiveState() == asInactive || (a->ActiveState() == asActive && coversEnd);
     if (const QString refusal = CalendarRefusal(start, setsEnd ? end : 0); !refusal.isEmpty()) {
         WriteRow(Row, a);

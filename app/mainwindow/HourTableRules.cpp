@@ -41,11 +41,11 @@ TColor CellColor(const TRowFacts& Facts, const QString& Column, TDateTime NowTim
         color = odd ? clBudgetOdd : clBudgetEven;
     else
         color = odd ? clOddRow : clEvenRow;
-    if (Column == QLatin1String("Duration") && !Facts.Budget && Facts.End - Facts.Start > 1)
+    if (Column == QLatin1String("Duration") && !Facts.Budget && DateTimeSpan(Facts.Start, Facts.End) > 1)
         color = clWarning;
-    else if (Column == QLatin1String("EndTime") && Facts.End < Facts.Start)
+    else if (Column == QLatin1String("EndTime") && DateTimeBefore(Facts.End, Facts.Start))
         color = clWarning;
-    else if (Column == QLatin1String("StartDate") && NowTime - Facts.Start > 730)
+    else if (Column == QLatin1String("StartDate") && DateTimeSpan(Facts.Start, NowTime) > 730)
         color = clWarning;
     return color;
 }
@@ -84,7 +84,7 @@ TTimeEdit ApplyTimeEdit(TTimeColumn Column, const TTimeFacts& Facts, TDateTime N
         if (Facts.KeepDuration && Facts.State != asActive
             && std::fabs(Facts.Duration - Facts.DefaultDuration) >= TimeEpsilon) {
             e.SetEnd = true;
-            e.End = NewValue + Facts.Duration;
+            e.End = IncDateTime(NewValue, Facts.Duration);
             e.EndShown = true;
         }
         break;
@@ -95,7 +95,7 @@ TTimeEdit ApplyTimeEdit(TTimeColumn Column, const TTimeFacts& Facts, TDateTime N
         if (Facts.KeepDuration && Facts.State == asInactive
             && std::fabs(duration - Facts.DefaultDuration) >= TimeEpsilon) {
             e.SetEnd = true;
-            e.End = Facts.End + (NewValue - Facts.Start);
+            e.End = IncDateTime(Facts.End, DateTimeSpan(Facts.Start, NewValue));
             e.EndShown = true;
         }
         break;
@@ -109,7 +109,7 @@ TTimeEdit ApplyTimeEdit(TTimeColumn Column, const TTimeFacts& Facts, TDateTime N
     case TTimeColumn::Duration:
         e.Stop = Facts.State == asActive;
         e.SetEnd = true;
-        e.End = Facts.Start + NewValue;
+        e.End = IncDateTime(Facts.Start, NewValue);
         e.EndShown = true;
         break;
     }
@@ -132,11 +132,12 @@ QString CalendarRefusal(TDateTime Start, TDateTime End)
 void StoredRowTimes(TDateTime StartDate, TDateTime StartTime, TDateTime EndDate, TDateTime EndTime,
                     TDateTime NowTime, TDateTime& Start, TDateTime& End)
 {
-    Start = std::trunc(StartDate) + (StartTime - std::trunc(StartTime));
-    if (Start < TimeEpsilon)
+    // Empty cells read as zero; a moment before 1899-12-30 is negative, not empty.
+    Start = ComposeDateTime(StartDate, StartTime);
+    if (std::fabs(Start) < TimeEpsilon)
         Start = std::trunc(NowTime);
-    End = std::trunc(EndDate) + (EndTime - std::trunc(EndTime));
-    if (End < TimeEpsilon)
+    End = ComposeDateTime(EndDate, EndTime);
+    if (std::fabs(End) < TimeEpsilon)
         End = Start;
 }
 

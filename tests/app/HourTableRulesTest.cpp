@@ -161,6 +161,11 @@ TEST(HourTableRules, StoredRowTimesAndPrice)
     StoredRowTimes(0, 0, 0, 0, now, start, end);
     EXPECT_EQ(start, Today);
     EXPECT_EQ(end, Today);
+    // A day before 1899-12-30 is no cleared cell: its date and time join as the moment they name.
+    const TDateTime oldDay = EncodeDate(1, 1, 2);
+    StoredRowTimes(oldDay, 10 * Hour, oldDay, 11 * Hour, now, start, end);
+    EXPECT_NEAR(start, EncodeDateTime(1, 1, 2, 10, 0, 0, 0), 1e-9);
+    EXPECT_NEAR(end, EncodeDateTime(1, 1, 2, 11, 0, 0, 0), 1e-9);
 
     EXPECT_EQ(StoredRowPrice(true, "12"), TRowPrice::LookupRemembered);
     EXPECT_EQ(StoredRowPrice(false, "12"), TRowPrice::FromCell);

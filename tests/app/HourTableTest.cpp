@@ -24,6 +24,7 @@
 #include <QScrollBar>
 
 #include <cmath>
+#include <tuple>
 
 namespace {
 
@@ -139,7 +140,7 @@ TEST_F(HourTableTest, OutDateComesBackAsWideAsInDate)
     table->SetSelectedProject(project);
     table->resize(500, 500);
     EXPECT_EQ(g->ColWidths(Col("EndDate")), 0);
-    table->resize(1400, 500);
+    table->resize(1700, 500);  // room for every column at this size, the total whole
     const QString shown = Display(g, Col("EndDate"), 1);
     ASSERT_FALSE(shown.isEmpty());
     EXPECT_GT(g->ColWidths(Col("EndDate")), g->fontMetrics().horizontalAdvance(shown));
@@ -984,3 +985,94 @@ TEST_F(HourTableTest, ClosingRowsInTheMiddleKeepsTheScrollPosition)
 }
 
 }  // namespace
+
+// Before 30 December 1899 a moment is stored as the date minus the time: the table counts,
+// sorts, colours and edits it as the moment it names, and an edit of another column leaves it.
+TEST_F(HourTableTest, EntriesBefore1900CountAndEditAsTheCalendarSays)
+{
+    root->SetKeepDuration(false);
+    const struct
+    {
+        TDateTime Start, End;
+        const char* Duration;
+    } cases[] = {
+        {EncodeDateTime(1, 1, 2, 10, 0, 0, 0), EncodeDateTime(1, 1, 2, 11, 0, 0, 0), "01:00"},
+        {EncodeDateTime(1850, 1, 1, 23, 30, 0, 0), EncodeDateTime(1850, 1, 2, 0, 30, 0, 0), "01:00"},
+        {EncodeDateTime(1899, 12, 29, 23, 0, 0, 0), EncodeDateTime(1899, 12, 30, 1, 0, 0, 0), "02:00"},
+    };
+    // Added latest first: the table sorts them by the calendar.
+    std::vector<TZentavoActivity*> entries;
+    for (int i = int(std::size(cases)) - 1; i >= 0; --i) {
+        TZentavoActivity* a = AddEntry(project, cases[i].Start, 1, "Work", 10);
+        a->SetEndTime(cases[i].End);
+        entries.insert(entries.begin(), a);
+    }
+    table->SetSelectedProject(project);
+    TFloatGrid* g = table->pgHourTable;
+    EXPECT_EQ(table->lblProjectTime->text(), "4 hours 0 min");
+    EXPECT_NEAR(table->TableTotals().TotalEuroOpen, 40, 1e-6);
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const int row = i + 1;
+        SCOPED_TRACE(row);
+        ASSERT_EQ(table->RowActivity(row), entries[size_t(i)]);
+        EXPECT_EQ(Display(g, Col("Duration"), row), cases[i].Duration);
+        EXPECT_EQ(Display(g, Col("StartTime"), row), DateTimeToStr("Time", cases[i].Start, false));
+        EXPECT_EQ(Display(g, Col("EndDate"), row), DateTimeToStr("Date", cases[i].End, false));
+        HourTable::TRowFacts facts = HourTable::RowFactsOf(*entries[size_t(i)], row, false);
+        EXPECT_NE(HourTable::CellColor(facts, "EndTime", clock), HourTable::clWarning) << "no end before its start";
+    }
+    QStringList reasons;
+    g->OnValueRefused = [&](QObject*, int, int, const QString& Reason) { reasons << Reason; };
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        SCOPED_TRACE(i);
+        TZentavoActivity* a = entries[size_t(i)];
+        const auto rowOf = [&] {
+            for (int r = 1; r < g->RowCount(); ++r)
+                if (table->RowActivity(r) == a)
+                    return r;
+            return -1;
+        };
+        ASSERT_GT(rowOf(), 0);
+        int y, m, d, h, n, s, ms;
+        DecodeDate(cases[i].Start, y, m, d);
+        // A new time of day keeps the day; a new day keeps the time.
+        TypeInto(Col("StartTime"), rowOf(), "1030");
+        EXPECT_NEAR(a->StartTime(), EncodeDateTime(y, m, d, 10, 30, 0, 0), 1e-9);
+        EXPECT_EQ(a->StoredEndTime(), cases[i].End);
+        TypeInto(Col("StartDate"), rowOf(), "01011850");
+        EXPECT_NEAR(a->StartTime(), EncodeDateTime(1850, 1, 1, 10, 30, 0, 0), 1e-9);
+        DecodeDateTime(a->StartTime(), y, m, d, h, n, s, ms);
+        EXPECT_EQ(std::tie(y, m, d, h, n), std::make_tuple(1850, 1, 1, 10, 30));
+        a->SetStartTime(cases[i].Start);
+        table->FillHourTable(project, a);
+        // Another column, typed or pasted over the row, leaves the moments alone.
+        const int r2 = rowOf();
+        ASSERT_GT(r2, 0);
+        g->FocusCell(Col("Description"), r2);
+        QGuiApplication::clipboard()->setText("pasted");
+        SendKey(g, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(a->Description(), "pasted");
+        EXPECT_EQ(a->StartTime(), cases[i].Start);
+        EXPECT_EQ(a->StoredEndTime(), cases[i].End);
+        TypeInto(Col("Description"), r2, "typed");
+        EXPECT_EQ(a->Description(), "typed");
+        EXPECT_EQ(a->StartTime(), cases[i].Start);
+        EXPECT_EQ(a->StoredEndTime(), cases[i].End);
+    }
+    EXPECT_TRUE(reasons.isEmpty()) << reasons.join("|").toStdString();
+}
+
+// The per-row total widens for the largest amount, as the duration does for the longest entry.
+TEST_F(HourTableTest, TotalColumnShowsTheLargestAmountWhole)
+{
+    AddEntry(project, clock - 1, 1, "Work", 10);
+    TZentavoActivity* large = AddEntry(project, clock - 2, 9999, "Work", 4215041.25);
+    table->SetSelectedProject(project);
+    TFloatGrid* g = table->pgHourTable;
+    int row = 1;
+    while (table->RowActivity(row) != large)
+        ++row;
+    const QString text = Display(g, Col("Total"), row);
+    EXPECT_TRUE(text.contains("42,146,197,458") || text.contains("42146197458")) << text.toStdString();
+    EXPECT_GT(g->ColWidths(Col("Total")), g->fontMetrics().horizontalAdvance(text));
+}
