@@ -1269,7 +1269,8 @@ void THourTable::LayoutColumns()
     in.ShowEndDateFree = ScaleDPI(200);
     in.MinInvoice = ScaleDPI(25);
     // Shown again at the width the "In date" column got: a date whole in this desktop's font.
-    in.EndDateDefault = std::max(ScaleDPI(75), MinimumTextWidth(QStringLiteral("&Date")));
+    // As wide as it was built (the "In date" rule), so both date columns match.
+    in.EndDateDefault = std::max(int(std::lround(ScaleDPI(75) * FontWidthScale())), MinimumTextWidth(QStringLiteral("&Date")));
     const TLayout r = HourTable::LayoutColumns(in);
     if (invIdx >= 0 && r.InvoiceWidth != in.InvoiceWidth)
         g->SetColWidths(invIdx, r.InvoiceWidth);
