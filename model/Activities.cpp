@@ -90,7 +90,10 @@ TDateTime TZentavoActivity::Duration() const
     const TDateTime end = EndTime();
     if (end == 0)
         return 0;
-    return std::max(0.0, end - fStartTime);
+    // In the whole seconds the service keeps the times in: a synchronisation never changes what
+    // an entry lasts or bills.
+    const qint64 seconds = WholeSeconds(end) - WholeSeconds(fStartTime);
+    return seconds > 0 ? double(seconds) / SecsPerDay : 0.0;
 }
 
 void TZentavoActivity::SetDuration(TDateTime value)

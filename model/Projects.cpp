@@ -281,10 +281,20 @@ void TZentavoProject::TellRefused(int Refused, bool NoAccess)
     } else {
         info = Format("%d entries refused by the service (no write access); they are kept here", {Refused});
     }
-    // Without refused entries a project the service did not answer for keeps its error.
-    if (Refused > 0)
+    if (Refused > 0 || NoAccess)
         SetLastError(-105);
     SetLastSyncInfo(info);
+}
+
+void TZentavoProject::AccessLost()
+{
+    const bool changed = fCloudOptions != coNoAccess;
+    fCloudOptions = coNoAccess;
+    TellRefused(RefusedCount(), true);
+    ActivitiesChanged();
+    // The rights reach the disk: a start after a crash still keeps what the service holds.
+    if (changed)
+        NotifyModelChange(csProject, caChanged, this, this);
 }
 
 int TZentavoProject::RefusedCount() const

@@ -206,6 +206,16 @@ qint64 DurationSeconds(double days)
     return qint64(std::clamp(s, -limit, limit));
 }
 
+qint64 WholeSeconds(TDateTime value)
+{
+    const double seconds = (value - 25569.0) * SecsPerDay;
+    if (std::isnan(seconds))
+        return 0;
+    // Beyond any date the program can hold: kept in range rather than converted undefined.
+    constexpr double limit = 9.0e18;
+    return std::llround(std::clamp(seconds, -limit, limit));
+}
+
 qint64 MilliSecondsBetween(TDateTime a, TDateTime b)
 {
     return qint64(std::trunc(std::fabs(a - b) * MSecsPerDay + 0.5e-3));

@@ -59,6 +59,11 @@ constexpr double MaxCalendarDuration = MaxCalendarDateTime - MinCalendarDateTime
 // it, never rounded apart). Values beyond any stored total saturate instead of overflowing.
 qint64 DurationSeconds(double days);
 
+// A moment as the whole seconds since 1970-01-01 that the cloud service keeps of it (rounded to
+// the nearest, no time-zone shift; before 1970 negative). Durations count in these seconds, so
+// an entry lasts, and bills, the same here, at the service and for every member of a project.
+qint64 WholeSeconds(TDateTime value);
+
 // Whole units between two moments, ignoring sign, cut toward zero.
 qint64 MilliSecondsBetween(TDateTime a, TDateTime b);
 qint64 SecondsBetween(TDateTime a, TDateTime b);
