@@ -20,7 +20,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
@@ -700,13 +699,16 @@ bool THourTable::CanChangeActivity(TZentavoActivity* Activity, bool Deleting)
     const TGuardDecision d =
         InvoiceGuardDecision(state, p->Cloud(), p->IsProjectOwner() || p->IsProjectModerator(), Deleting);
     auto ask = [this](const QString& Text) { return AskUser(Text); };
-    auto refuse = [this](const QString& Text) {
-        if (ShowRefusal)
-            ShowRefusal(Text);
-        else
-            QMessageBox::warning(this, QString(), Text);
-    };
+    auto refuse = [this](const QString& Text) { TellRefusal(Text); };
     return RunInvoiceGuard(d, ask, refuse);
+}
+
+void THourTable::TellRefusal(const QString& Text)
+{
+    if (ShowRefusal)
+        ShowRefusal(Text);
+    else
+        GridDialogs().ShowWarning(this, Text);
 }
 
 bool THourTable::AskUser(const QString& Text)
@@ -1145,22 +1147,22 @@ void THourTable::DeleteActivities()
     if (!fProject)
         return;
     std::vector<int> rows = SelectedActivityRows();
-    // Without the right to delete, only what the service refused and never held may go.
+    const int selected = int(rows.size());
+    // Without the right to delete, only what the service refused and never held may go: what it
+    // holds stays, and nothing is queued for it.
     if (!MayModifyRows())
         rows.erase(std::remove_if(rows.begin(), rows.end(), [this](int r) { return !IsLocalRefused(RowActivity(r)); }),
                    rows.end());
-    if (rows.empty())
+    const int kept = selected - int(rows.size());
+    if (rows.empty()) {
+        if (kept > 0)
+            TellRefusal(DeleteKeepsText(kept));
         return;
-    const int refused = int(std::count_if(rows.begin(), rows.end(), [this](int r) { return IsLocalRefused(RowActivity(r)); }));
-    if (refused > 0) {
-        // Gone for good: the service never held them.
-        const QString question = refused == 1
-            ? QStringLiteral("Delete the entry the service refused? It exists only on this computer and cannot be restored.")
-            : Format("Delete %d entries the service refused? They exist only on this computer and cannot be restored.",
-                     {refused});
-        if (!AskUser(question))
-            return;
     }
+    const int refused = int(std::count_if(rows.begin(), rows.end(), [this](int r) { return IsLocalRefused(RowActivity(r)); }));
+    // The refused ones are gone for good: the service never held them.
+    if (const QString question = DeleteQuestion(int(rows.size()), refused, kept); !question.isEmpty() && !AskUser(question))
+        return;
     for (auto it = rows.rbegin(); it != rows.rend(); ++it)
         if (!CanChangeActivity(RowActivity(*it), true))
             return;

@@ -253,4 +253,45 @@ QString EditorDescription(const QString& StoredText)
     return EditorLineBreaks(StoredText);
 }
 
+namespace {
+
+QString KeptReason(int Kept)
+{
+    return Kept == 1 ? QStringLiteral("the service holds it and you have no right to change it in this project.")
+                     : QStringLiteral("the service holds them and you have no right to change them in this project.");
+}
+
+}  // namespace
+
+QString DeleteQuestion(int Going, int Refused, int Kept)
+{
+    if (Refused <= 0 && Kept <= 0)
+        return QString();
+    QString text;
+    if (Refused == Going)
+        text = Refused == 1 ? QStringLiteral("Delete the entry the service refused? It exists only on this computer and "
+                                             "cannot be restored.")
+                            : Format("Delete %d entries the service refused? They exist only on this computer and "
+                                     "cannot be restored.",
+                                     {Refused});
+    else
+        text = Format("Delete %d entries? ", {Going})
+            + (Refused == 1 ? QStringLiteral("1 of them the service refused: it exists only on this computer and "
+                                             "cannot be restored.")
+                            : Format("%d of them the service refused: they exist only on this computer and cannot be "
+                                     "restored.",
+                                     {Refused}));
+    if (Kept == 1)
+        text += QStringLiteral(" The other selected entry stays: ") + KeptReason(Kept);
+    else if (Kept > 1)
+        text += Format(" The other %d selected entries stay: ", {Kept}) + KeptReason(Kept);
+    return text;
+}
+
+QString DeleteKeepsText(int Kept)
+{
+    return (Kept == 1 ? QStringLiteral("The selected entry stays: ") : QStringLiteral("The selected entries stay: "))
+        + KeptReason(Kept);
+}
+
 }  // namespace HourTable

@@ -325,6 +325,9 @@ public:
     TDateTime LastConnectionReminderTime = 0;
     int fLastCloudErrorCode = 0;
     int fCloudErrorCounter = -1;
+    // The remembered cloud error while no later exchange was answered (the line tells the last
+    // answered request), else 0.
+    int CurrentCloudErrorCode() const;
 
     void tmStartupTimer();
     void tmRefresherTimer();
@@ -428,9 +431,11 @@ private:
     QString CloudAccountKey() const;
     QString fUsersAccount;
     void SetCloudGlyph(TColor Colour);
+    void SetCloudTip(const QString& Text);
     void SetSyncIndicator(bool On);
     void RestoreCloudCursor();
     TCloudTimerState fCloudTimer;
+    quint64 fLastCloudErrorAnswers = 0;  // answered exchanges when the error was told
     void CloudFullRefreshDone(int Response);
     TIndicator* fSyncIndicator = nullptr;
     TCloudRefreshDialog* fCloudRefreshDialog = nullptr;

@@ -27,6 +27,8 @@ namespace {
 
 constexpr TColor CloudConnectedColor = TColor(0x00FFB66C);
 const QString kCloudTitle = QStringLiteral("Zentavo Cloud");
+const QString kConnectedTip = QStringLiteral("Connection to Zentavo Cloud");
+const QString kUnavailableTip = QStringLiteral("Zentavo Cloud connection unavailable");
 
 }  // namespace
 
@@ -99,8 +101,8 @@ void TZentavoMainForm::CloudConnectionChanged(bool SaveFirst)
         Save(psmSilent);
     fCloudErrorCounter = -1;
     fLastCloudErrorCode = 0;
-    if (btnCloud)
-        btnCloud->setToolTip(QStringLiteral("Connection to Zentavo Cloud"));
+    SetLastSyncResult(0);
+    SetCloudTip(kConnectedTip);
     if (fSettingsFrame)
         fSettingsFrame->SetCloudReady(root->CloudConnectionAllowed());
     FollowCloudAccount();
@@ -239,10 +241,34 @@ void TZentavoMainForm::ShowCloudState()
     TZentavo* root = GetZentavo();
     FollowCloudAccount();
     switch (root->CloudConnectionMode()) {
-    case cmConnected: SetCloudGlyph(CloudConnectedColor); break;
+    case cmConnected:
+        // Network trouble three times in a row greys the cloud; a failed synchronisation shows
+        // in red with its words until one succeeds.
+        if (fCloudErrorCounter == 0) {
+            SetCloudGlyph(clSilver);
+            SetCloudTip(kUnavailableTip);
+        } else if (const int failed = LastSyncResult(); failed < 0) {
+            SetCloudGlyph(clRed);
+            SetCloudTip(SyncFailureText(failed));
+        } else {
+            SetCloudGlyph(CloudConnectedColor);
+            SetCloudTip(kConnectedTip);
+        }
+        break;
     case cmDisconnectedByError: SetCloudGlyph(clRed); break;
     default: SetCloudGlyph(clWhite); break;
     }
+}
+
+void TZentavoMainForm::SetCloudTip(const QString& Text)
+{
+    if (btnCloud)
+        btnCloud->setToolTip(Text);
+}
+
+int TZentavoMainForm::CurrentCloudErrorCode() const
+{
+    return RestAnsweredExchanges() > fLastCloudErrorAnswers ? 0 : fLastCloudErrorCode;
 }
 
 void TZentavoMainForm::StartupCloud()
@@ -397,24 +423,35 @@ void TZentavoMainForm::CloudSyncDone(int Response)
 
 void TZentavoMainForm::HandleCloudError(int Code, const QString& Text)
 {
-    if (Code == 0 || Code == fLastCloudErrorCode) {
+    if (Code == 0) {
         fCloudErrorCounter = -1;
-        fLastCloudErrorCode = Code;
+        fLastCloudErrorCode = 0;
+        ShowCloudState();
         return;
     }
     if (Code == -3 || Code == -5) {
-        fCloudErrorCounter = fCloudErrorCounter < 0 ? 3 : fCloudErrorCounter;
-        --fCloudErrorCounter;
-        if (fCloudErrorCounter <= 0 && btnCloud) {
+        // Network trouble is counted quietly.
+        if (fCloudErrorCounter < 0)
+            fCloudErrorCounter = 3;
+        if (fCloudErrorCounter > 0)
+            --fCloudErrorCounter;
+    } else {
+        fCloudErrorCounter = -1;
+        if (Code != CurrentCloudErrorCode())
+            BalloonHint(TZentavoCloud::CodeStr(Code) + QStringLiteral(" ") + Text, QStringLiteral("Zentavo"), 1, 0, 2);
+    }
+    // Told by the status line until a later exchange is answered.
+    fLastCloudErrorCode = Code;
+    fLastCloudErrorAnswers = RestAnsweredExchanges();
+    if (fCloudErrorCounter == 0) {
+        // The third network error in a row greys the cloud.
+        if (btnCloud)
             btnCloud->StopAnimate();
-            SetCloudGlyph(clSilver);
-            btnCloud->setToolTip(QStringLiteral("Zentavo Cloud connection unavailable"));
-        }
+        SetCloudGlyph(clSilver);
+        SetCloudTip(kUnavailableTip);
         return;
     }
-    fCloudErrorCounter = -1;
-    BalloonHint(TZentavoCloud::CodeStr(Code) + QStringLiteral(" ") + Text, QStringLiteral("Zentavo"), 1, 0, 2);
-    fLastCloudErrorCode = Code;
+    ShowCloudState();
 }
 
 void TZentavoMainForm::DoCloudError(int Code, const QString& Text)
