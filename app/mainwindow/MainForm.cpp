@@ -438,9 +438,13 @@ void TZentavoMainForm::CreatePages()
             lbProjects->viewport()->update();
     };
     // What changed in the table may change what the cloud status line says (work waiting, refused
-    // entries deleted); a running synchronisation tells its own.
+    // entries deleted) and what the user may do (rights a synchronisation changed); a running
+    // synchronisation tells its own.
     fHourTable->OnCloudStatus = [this] {
-        if (fProjectPage && !fProjectPage->SyncIndicatorActive())
+        if (!fProjectPage)
+            return;
+        fProjectPage->UpdateActionItems(SelectedProject());
+        if (!fProjectPage->SyncIndicatorActive())
             fProjectPage->ShowCloudStatus();
     };
     ReportFrame = fReport = new TReportFrame(pnlPages);

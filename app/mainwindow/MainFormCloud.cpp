@@ -6,6 +6,7 @@
 #include "app/settings/SettingsFrame.h"
 #include "app/mainwindow/MainForm.h"
 #include "app/projects/CloudLink.h"
+#include "app/projects/ProjectMenuRules.h"
 #include "app/projects/ProjectPage.h"
 #include "cloud/sync/ZentavoCloud.h"
 #include "cloud/ui/CloudMenu.h"
@@ -486,10 +487,14 @@ void TZentavoMainForm::CheckCloudMessages()
             changed = true;
         } else if (m.Kind == 3 && m.ID > 0) {
             while (TZentavoProject* p = root->Projects()->GetByID(m.ID)) {
-                if (p->HasInvoiceItems()) {
-                    const QString text = QStringLiteral(
-                        "Project has draft invoices attached, so this project is not removed. Please manually remove "
-                        "project or make available offline");
+                // Entries the service never received (refused, or not yet sent) would be lost.
+                const bool unsent = ProjectMenu::UnsentActivities(*p) > 0;
+                if (p->HasInvoiceItems() || unsent) {
+                    const QString text = unsent
+                        ? QStringLiteral("Project holds entries the cloud never received, so this project is not "
+                                         "removed. Please delete them or make the project available offline")
+                        : QStringLiteral("Project has draft invoices attached, so this project is not removed. Please "
+                                         "manually remove project or make available offline");
                     p->SetLastSyncInfo(text);
                     note = QStringLiteral("\r\n") + text;
                     break;

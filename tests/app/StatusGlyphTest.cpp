@@ -537,11 +537,11 @@ TEST_P(NoWriteMemberTest, DeletesOnlyWhatTheServiceRefusedAndKeepsWhatItHolds)
     ASSERT_TRUE(WaitUntil([&] { return done; }));
     EXPECT_EQ(project->UserType(), utReadOnly);
     EXPECT_EQ(project->RefusedCount(), 1);
-    page->ProjectSelected(project);
+    // The shown project follows the rights the answer left.
     ASSERT_TRUE(WaitUntil([&] { return table->pgHourTable->RowCount() == 5; }));
-    page->ShowCloudStatus();
     EXPECT_EQ(StatusText(), QString::fromUtf8(c.Line));
     EXPECT_FALSE(table->btnAdd->isEnabled());
+    EXPECT_FALSE(table->btnClose->isEnabled());
     EXPECT_TRUE(table->btnDelete->isEnabled());
 
     QStringList questions;
