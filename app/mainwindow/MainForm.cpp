@@ -1289,11 +1289,17 @@ void TZentavoMainForm::SaveDone(bool Ok)
         fSettingsFrame->ShowSaveStatus();
 }
 
+QString TZentavoMainForm::SaveFailedText() const
+{
+    const QString& message = fDataFile->LastSaveMessage();
+    return message.isEmpty() ? QStringLiteral("File did not save...") : message;
+}
+
 void TZentavoMainForm::TellSaveFailed()
 {
-    const QString text = Format("File did not save (medium not writable?)...\r\n\r\nZentavo keeps trying to save in "
-                                "\"%s\". To work from another folder, use \"Relocate\" on the settings page.",
-                                {QDir::toNativeSeparators(fDataFile->DataFolder)});
+    const QString text = Format("%s\r\n\r\nZentavo keeps trying to save in \"%s\". To work from another folder, use "
+                                "\"Relocate\" on the settings page.",
+                                {SaveFailedText(), QDir::toNativeSeparators(fDataFile->DataFolder)});
     if (fExternalUI)
         return fExternalUI->ShowMessage(text);
     DebugLog(text);
@@ -1324,14 +1330,13 @@ bool TZentavoMainForm::SaveForClose(bool EndSession)
     if (ok)
         return true;
     // The data folder takes no save: the data goes where the next start offers it.
+    const QString failed = SaveFailedText();
     const QString aside = fDataFile->SaveAside();
     // A failed save at the user's close is told; a session end must not wait for anyone.
     if (!EndSession)
-        ShowMessage(aside.isEmpty()
-                        ? QStringLiteral("File did not save (medium not writable?)...")
-                        : Format("File did not save (medium not writable?)...\r\n\r\nThe data was kept in \"%s\"; "
-                                 "the next start offers it.",
-                                 {QDir::toNativeSeparators(aside)}));
+        ShowMessage(aside.isEmpty() ? failed
+                                    : Format("%s\r\n\r\nThe data was kept in \"%s\"; the next start offers it.",
+                                             {failed, QDir::toNativeSeparators(aside)}));
     return false;
 }
 

@@ -401,6 +401,8 @@ private:
     void SaveDone(bool Ok);
     // A save failed where the last one did not: told at once, without waiting for anyone.
     void TellSaveFailed();
+    // The last failed save's message: the file and the system's reason.
+    QString SaveFailedText() const;
     bool SaveWith(TZTAVSaveMode Mode, bool Rotate, const std::function<void()>& Pump);
     void AnimateStep();
     void TrayActivated(int Reason);
