@@ -1,5 +1,6 @@
 // The data folder's lock as a crash, a power cut or a failed copy leaves it, and the start-up that
 // meets it.
+#include "../common/EndedProcess.h"
 #include "ProgramProcess.h"
 #include "RecordingUI.h"
 
@@ -39,17 +40,6 @@ void WriteLock(const QString& Folder, const QByteArray& Contents)
     QFile f(TDataFolderLock::LockFileName(Folder));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(Contents);
-}
-
-// A process that has ended: its id is free.
-qint64 EndedPid()
-{
-    QProcess ended;
-    ended.start(QStringLiteral("/bin/true"));
-    EXPECT_TRUE(ended.waitForStarted());
-    const qint64 pid = ended.processId();
-    EXPECT_TRUE(ended.waitForFinished());
-    return pid;
 }
 
 // A living process started from Program (a copy of sleep under that name).

@@ -1,5 +1,6 @@
 // The lock file one living program holds at a time: starts that meet at the same moment, and
 // starts that a kill ends anywhere in taking, holding or releasing it.
+#include "../common/EndedProcess.h"
 #include "platform/SingleInstance.h"
 #include "platform/core/LockFile.h"
 
@@ -40,16 +41,6 @@ bool WriteFile(const QString& FileName, const QByteArray& Contents)
 {
     QFile f(FileName);
     return f.open(QIODevice::WriteOnly) && f.write(Contents) == Contents.size();
-}
-
-qint64 EndedPid()
-{
-    QProcess ended;
-    ended.start(QStringLiteral("/bin/true"));
-    EXPECT_TRUE(ended.waitForStarted());
-    const qint64 pid = ended.processId();
-    EXPECT_TRUE(ended.waitForFinished());
-    return pid;
 }
 
 QStringList Entries(const QString& Folder)
