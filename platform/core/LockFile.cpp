@@ -242,6 +242,7 @@ TLockFile::TVerdict TLockFile::Judge(bool FlocksTell)
     }
     fHolder = ParseHolder(ReadHead(fd));
     ::close(fd);
+    Step(10);
     if (held)
         return lvHeld;
     if (!fHolder)

@@ -58,9 +58,10 @@ public:
     static bool IsSideFileOf(const QString& FileName, const QString& LockName);
 
     // Tests: called after each file call of taking, holding and releasing the lock, numbered from
-    // 1 to StepCount, so that a process can be killed where a crash could end it.
+    // 1 to StepCount (the last follows each look at a lock file that is there), so that a process
+    // can be killed or held up where a crash or a slow start could.
     static inline void (*StepHook)(int Step) = nullptr;
-    static constexpr int StepCount = 9;
+    static constexpr int StepCount = 10;
 
 private:
     enum TVerdict : int { lvGone, lvFree, lvHeld };

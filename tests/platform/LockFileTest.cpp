@@ -20,6 +20,7 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -27,10 +28,13 @@ namespace {
 const char* ChildVariable = "ZENTAVO_LOCK_CHILD";  // the lock file the child takes
 const char* KindVariable = "ZENTAVO_LOCK_CHILD_KIND";  // "lock" or "single-instance"
 const char* KillVariable = "ZENTAVO_LOCK_KILL_AT";
+const char* PauseVariable = "ZENTAVO_LOCK_PAUSE_AT";  // a step at which the child lingers
 const char* GoVariable = "ZENTAVO_LOCK_GO";    // a file whose appearance starts the take
 const char* EndVariable = "ZENTAVO_LOCK_END";  // a file whose appearance ends the hold
 
 int gKillAt = 0;
+int gPauseAt = 0;
+constexpr int LookStep = 10;  // follows each look at a lock file that is there
 
 QByteArray LockLines(qint64 Pid, const QByteArray& Program, const QByteArray& Rest = {})
 {
@@ -82,11 +86,14 @@ TEST(LockFileChild, TakesTheLockAndHoldsIt)
     if (name.isEmpty())
         GTEST_SKIP() << "runs only as a child of the lock tests";
     gKillAt = qEnvironmentVariableIntValue(KillVariable);
-    if (gKillAt > 0)
-        TLockFile::StepHook = [](int Step) {
-            if (Step == gKillAt)
-                ::raise(SIGKILL);
-        };
+    gPauseAt = qEnvironmentVariableIntValue(PauseVariable);
+    TLockFile::StepHook = [](int Step) {
+        if (Step == gKillAt)
+            ::raise(SIGKILL);
+        // Once: long enough for every start to have looked before any goes on.
+        if (Step == gPauseAt && std::exchange(gPauseAt, 0))
+            QThread::msleep(500);
+    };
     const QString go = qEnvironmentVariable(GoVariable);
     while (!go.isEmpty() && !QFileInfo::exists(go))
         QThread::usleep(200);
@@ -112,7 +119,8 @@ TEST(LockFileChild, TakesTheLockAndHoldsIt)
 }
 
 // Several starts at the same moment on one folder whose lock no living program holds: exactly
-// one takes it, and the others are told it holds the lock.
+// one takes it, and the others are told it holds the lock. Each lingers after looking at the lock,
+// so that all of them find it free before any takes it over.
 TEST(LockFile, OfSimultaneousStartsOnAStaleLockExactlyOneTakesIt)
 {
     const struct {
@@ -134,7 +142,10 @@ TEST(LockFile, OfSimultaneousStartsOnAStaleLockExactlyOneTakesIt)
             ASSERT_TRUE(WriteFile(name, kind.contents));
             std::vector<std::unique_ptr<QProcess>> children;
             for (int i = 0; i < Starts; ++i) {
-                children.push_back(StartChild({{ChildVariable, name}, {GoVariable, dir.filePath("go")}, {EndVariable, dir.filePath("end")}}));
+                children.push_back(StartChild({{ChildVariable, name},
+                                               {PauseVariable, QString::number(LookStep)},
+                                               {GoVariable, dir.filePath("go")},
+                                               {EndVariable, dir.filePath("end")}}));
                 ASSERT_TRUE(children.back()->waitForStarted(60000));
             }
             ASSERT_TRUE(WriteFile(dir.filePath("go"), "go"));
@@ -200,8 +211,9 @@ TEST(LockFile, AStartKilledAtAnyStepKeepsNoOneOut)
                                      {KillVariable, QString::number(step)},
                                      {EndVariable, dir.filePath("end")}});
             ASSERT_TRUE(child->waitForFinished(120000));
-            // A fresh lock is published by a no-replace rename, a stale one replaced by a rename.
-            const bool reached = start.stale ? step != 5 : step != 6 && step != 7;
+            // A fresh lock is published by a no-replace rename; a stale one is looked at and
+            // replaced by a rename.
+            const bool reached = start.stale ? step != 5 : step != 6 && step != 7 && step != 10;
             EXPECT_EQ(child->exitStatus() == QProcess::CrashExit, reached) << child->readAll().toStdString();
 
             TLockFile next(name);
