@@ -70,6 +70,16 @@ protected:
         return root->Invoices()->GetByName(
             frame->lbInvoices->item(Row)->text().section(QLatin1Char(' '), 0, 0));
     }
+    // The first row's invoice in the print preview, with InvoiceLindra; null without it.
+    TPrintPreviewFrame* PreviewFirstRow()
+    {
+        EXPECT_GE(PrintFixture::LindraIndex(), 0) << "InvoiceLindra.so missing in " ZENTAVO_TEMPLATES_DIR;
+        frame->fTemplateDLL = QStringLiteral("Lindra");
+        ClickRow(0);
+        frame->btnPreviewClick();
+        TPrintPreviewFrame* preview = frame->PrintPreview();
+        return preview && preview->isVisible() && preview->Renderer() ? preview : nullptr;
+    }
     // A press and a release on the row, as a user clicks.
     void ClickRow(int Row, Qt::MouseButton Button = Qt::LeftButton)
     {
@@ -129,19 +139,14 @@ TEST_F(InvoicesPageMouseTest, AClickOnEachRowShowsThatInvoice)
 // offered, the document written and the link all belong to that invoice.
 TEST_F(InvoicesPageMouseTest, ThePreviewAndItsPDFFollowTheClickedInvoice)
 {
-    ASSERT_GE(PrintFixture::LindraIndex(), 0) << "InvoiceLindra.so missing in " ZENTAVO_TEMPLATES_DIR;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     TFakeGridDialogs dialogs;
     AddInvoices();
     root->Invoices()->SetOpenPDF(false);
     ShowPage();
-    frame->fTemplateDLL = QStringLiteral("Lindra");
-    ClickRow(0);
-    frame->btnPreviewClick();
-    TPrintPreviewFrame* preview = frame->PrintPreview();
+    TPrintPreviewFrame* preview = PreviewFirstRow();
     ASSERT_NE(preview, nullptr);
-    ASSERT_TRUE(preview->isVisible());
     for (int row : {1, 2, 0, 2})
     {
         const std::string what = Format("row %d", {row}).toStdString();
@@ -263,20 +268,15 @@ TEST_F(InvoicesPageMouseTest, ARecordedInvoiceTheFilterHidesStaysUntilAnotherIsP
 // refilled behind the save or print dialog, and the document put out is the one shown.
 TEST_F(InvoicesPageMouseTest, ThePreviewKeepsItsChoicesAndPutsOutWhatItShows)
 {
-    ASSERT_GE(PrintFixture::LindraIndex(), 0) << "InvoiceLindra.so missing in " ZENTAVO_TEMPLATES_DIR;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    TFakeGridDialogs dialogs;
     AddInvoices();
     web->Activities()->Items(0)->SetDescription(QStringLiteral("Homepage layout"));
     web->Activities()->Items(1)->SetDescription(QStringLiteral("Contact form"));
     ShowPage();
-    frame->fTemplateDLL = QStringLiteral("Lindra");
-    ClickRow(0);
-    TZentavoInvoice* inv = RowInvoice(0);
-    frame->btnPreviewClick();
-    TPrintPreviewFrame* preview = frame->PrintPreview();
+    TPrintPreviewFrame* preview = PreviewFirstRow();
     ASSERT_NE(preview, nullptr);
+    TZentavoInvoice* inv = RowInvoice(0);
     ASSERT_EQ(preview->cbLayout->currentIndex(), 0);
     ASSERT_TRUE(preview->cbOpenPDF->isChecked());
     preview->cbLayout->setCurrentIndex(1);  // "Details only"
