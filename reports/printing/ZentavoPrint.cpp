@@ -328,7 +328,7 @@ void TPrintPreviewFrame::UpdateActions()
         notice = QStringLiteral("No %1 template is installed.\n\nTemplates are read from the folder \"%2\".")
                      .arg(fRendererType == rtReport ? QStringLiteral("report") : QStringLiteral("invoice"),
                           QDir::toNativeSeparators(TZentavoTemplate::TemplatesFolder()));
-    else if (fRenderer && Preview->PageCount() == 0)
+    else if (fTemplateFailed)
         notice = QStringLiteral("The template \"%1\" could not be loaded.").arg(cbTemplates->currentText());
     Preview->SetNotice(notice);
     cbTemplates->setEnabled(!fTemplates.isEmpty());
@@ -349,6 +349,7 @@ void TPrintPreviewFrame::RebuildRenderer()
     }
     ++fRebuildCount;
     fRenderer.reset();
+    fTemplateFailed = false;
     if (InvoiceSettings()) {
         fRenderData->WriteInteger(QStringLiteral("InvoiceLayout"), cbLayout->currentIndex());
         fRenderData->WriteInteger(QStringLiteral("VATOptions"), cbVATOptions->currentIndex());
@@ -365,6 +366,7 @@ void TPrintPreviewFrame::RebuildRenderer()
     Preview->SetPageOffsets(hx, hy, hx, hy);
     Preview->Clear();
     if (!fRenderer->InitializeTemplate()) {
+        fTemplateFailed = true;
         UpdateActions();
         return;
     }

@@ -128,6 +128,8 @@ private:
     int fLastTemplateIndex = -1;
     // The template list index the renderer was made for.
     int fRendererTemplate = -1;
+    // The chosen template's library did not load.
+    bool fTemplateFailed = false;
     QString fFileName;
     QString fPDFFileName;
     int fRebuildCount = 0;

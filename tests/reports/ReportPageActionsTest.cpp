@@ -423,8 +423,8 @@ TEST_F(ReportPrintTest, PrintTogglesThePreviewAndWritesAPDF)
     EXPECT_FALSE(frame.ScrollBox1->isHidden());
 }
 
-// Without a report template the preview says so, and "Print..." and "PDF..." cannot be clicked;
-// a template put in place shows at the next "Print".
+// Without a report template, or with one that does not load, the preview says so and "Print..."
+// and "PDF..." cannot be clicked; a template put in place shows at the next "Print".
 TEST_F(ReportPrintTest, WithoutAReportTemplateThePreviewSaysSo)
 {
     const QString installed = TZentavoTemplate::TemplatesFolder() + QStringLiteral("ReportItems.so");
@@ -445,6 +445,20 @@ TEST_F(ReportPrintTest, WithoutAReportTemplateThePreviewSaysSo)
     for (QWidget* w : std::initializer_list<QWidget*>{preview->btnPrint, preview->btnPDF, preview->cbTemplates})
         EXPECT_FALSE(w->isEnabled()) << w->metaObject()->className();
 
+    // One that does not load is named; nothing can be printed either.
+    const QString broken = TZentavoTemplate::TemplatesFolder() + QStringLiteral("ReportBroken.so");
+    QFile garbage(broken);
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write("not a library");
+    garbage.close();
+    frame.JvTransparentButton1->click();
+    frame.JvTransparentButton1->click();
+    EXPECT_EQ(preview->Preview->Notice(), QStringLiteral("The template \"Broken\" could not be loaded."));
+    EXPECT_FALSE(preview->btnPrint->isEnabled());
+    EXPECT_FALSE(preview->btnPDF->isEnabled());
+    EXPECT_TRUE(preview->cbTemplates->isEnabled());
+
+    ASSERT_TRUE(QFile::remove(broken));
     ASSERT_TRUE(QFile::rename(away, installed));
     frame.JvTransparentButton1->click();
     frame.JvTransparentButton1->click();
