@@ -14,7 +14,6 @@
 #include "platform/core/Format.h"
 #include "platform/core/NumberText.h"
 #include "reports/invoices/ZentavoCreateInvoice.h"
-#include "reports/invoices/ZentavoCreateInvoiceOptionsDialog.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -349,19 +348,15 @@ bool THourTable::MakeInvoice()
     else
         for (int r : SelectedActivityRows())
             list.Add(RowActivity(r));
-    if (!TCreateInvoiceOptionsDialog::Execute(list, true, window()))
-        return false;
-    TProjectInvoicesDialog dlg(fRoot, window());
-    for (TZentavoActivity* a : list)
-        dlg.fActivities.Add(a);
-    if (!dlg.Execute())
+    QString number;
+    if (!MakeInvoiceFrom(fRoot, list, true, window(), number))
         return false;
     Modified = true;
     RefreshTable(true);
     if (OnRefreshFloating)
         OnRefreshFloating(false);
     if (OnInvoiceCreated)
-        OnInvoiceCreated(dlg.fInvoiceNumber);
+        OnInvoiceCreated(number);
     return true;
 }
 
@@ -1010,6 +1005,9 @@ void THourTable::HourTableButtonClick(int Col, int Row)
         return;  // a data cell's button
     const bool shift = QGuiApplication::keyboardModifiers() & Qt::ShiftModifier;
     TGridRect s = g->Selection();
+    // The clicked column (row) holds the current cell; the current row (column) stays, and so
+    // does the view.
+    TGridCoord current{g->Col(), g->Row()};
     if (Col == 0 && Row == 0)
         s = {1, 1, lastCol, lastRow};
     else if (Row == 0) {
@@ -1017,13 +1015,15 @@ void THourTable::HourTableButtonClick(int Col, int Row)
             s = {std::min(s.Left, Col), 1, std::max(s.Right, Col), lastRow};
         else
             s = {Col, 1, Col, lastRow};
+        current.X = Col;
     } else {
         if (shift)
             s = {1, std::min(s.Top, Row), lastCol, std::max(s.Bottom, Row)};
         else
             s = {1, Row, lastCol, Row};
+        current.Y = Row;
     }
-    g->SetSelection(s);
+    g->SetSelection(s, current);
 }
 
 bool THourTable::MayModifyRows() const

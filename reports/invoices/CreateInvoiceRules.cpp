@@ -198,4 +198,9 @@ void TCreateInvoiceModel::WriteRegistry() const
         reg.WriteBool(QStringLiteral("InvoiceBudgetSelection"), fIncludeSelected);
 }
 
+QString NothingToInvoiceMessage()
+{
+    return QStringLiteral("There are no activities in the report. Cannot make an invoice.");
+}
+
 }  // namespace CreateInvoice

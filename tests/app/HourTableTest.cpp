@@ -22,6 +22,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QTest>
 
 #include <cmath>
 
@@ -981,6 +982,133 @@ TEST_F(HourTableTest, ClosingRowsInTheMiddleKeepsTheScrollPosition)
     table->SetSelectedProject(other);
     EXPECT_EQ(g->Row(), 40);
     EXPECT_EQ(g->TopRow(), 41 - g->VisibleRowCount());
+}
+
+// Clicks on the heads at the bottom of 187 rows select as before and leave the user there: the
+// rows shown and the current row stay.
+TEST_F(HourTableTest, HeadClicksAtTheBottomOfALongTableKeepThePlace)
+{
+    for (int i = 187; i >= 1; --i)
+        AddEntry(project, clock - i, 0.5);
+    table->SetSelectedProject(project);
+    TFloatGrid* g = table->pgHourTable;
+    QWidget* view = g->viewport();
+    ASSERT_EQ(g->Row(), 187);
+    const int top = g->TopRow();
+    ASSERT_GT(top, 150);
+    const int last = g->ColCount() - 1;
+    const int task = Col("Task"), status = Col("Status");
+    const int shown = top + 2;
+    const struct
+    {
+        const char* name;
+        QPoint at;
+        TGridRect selection;
+        TGridCoord current;
+    } cases[] = {
+        {"Task header", g->CellRect(task, 0).center(), {task, 1, task, 187}, {task, 187}},
+        {"corner", g->CellRect(0, 0).center(), {1, 1, last, 187}, {task, 187}},
+        {"a row head", g->CellRect(0, shown).center(), {1, shown, last, shown}, {task, shown}},
+        {"Status header", g->CellRect(status, 0).center(), {status, 1, status, 187}, {status, shown}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTest::mouseClick(view, Qt::LeftButton, {}, c.at);
+        EXPECT_EQ(g->Selection(), c.selection);
+        EXPECT_EQ((TGridCoord{g->Col(), g->Row()}), c.current);
+        EXPECT_EQ(g->TopRow(), top);
+    }
+}
+
+// A drag down the row heads past the table's bottom edge scrolls on and selects twice the rows
+// the view shows; "Make invoice" offers them all.
+TEST_F(HourTableTest, ARowHeadDragPastTheBottomSelectsMoreRowsThanTheViewShows)
+{
+    TZentavoInvoiceList::Install(root);
+    for (int i = 120; i >= 1; --i)
+        AddEntry(project, clock - i, 0.5);
+    table->SetUseInvoices(true);
+    table->SetSelectedProject(project);
+    TFloatGrid* g = table->pgHourTable;
+    QWidget* view = g->viewport();
+    g->SetTopRow(1);
+    const int rows = 2 * g->VisibleRowCount();
+    const QPoint head = g->CellRect(0, 1).center();
+    const QPoint below(head.x(), view->height() + 20);
+    QTest::mousePress(view, Qt::LeftButton, {}, head);
+    QTest::mouseMove(view, below);
+    QTRY_VERIFY_WITH_TIMEOUT(g->Selection().Bottom >= rows, 20000);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, below);
+    const TGridRect selected = g->Selection();
+    EXPECT_EQ(selected.Top, 1);
+    EXPECT_EQ(selected.Left, 1);
+    EXPECT_EQ(selected.Right, g->ColCount() - 1);
+    EXPECT_GT(g->TopRow(), 1);
+
+    TFakeGridDialogs dialogs;
+    QString offered;
+    dialogs.OnExecute = [&](QDialog& d) {
+        for (QRadioButton* b : d.findChildren<QRadioButton*>())
+            if (b->text().startsWith("Selected activities"))
+                offered = b->text();
+        return int(QDialog::Rejected);
+    };
+    QTest::mouseClick(table->btnMakeInvoice, Qt::LeftButton);
+    EXPECT_EQ(offered, QString("Selected activities (%1 activities)").arg(selected.Bottom));
+}
+
+// A table filled in a tall window that then shrinks (a stored window larger than the screen)
+// still shows its current row, the last one.
+TEST_F(HourTableTest, TheCurrentRowStaysInViewWhenTheWindowShrinks)
+{
+    for (int i = 80; i >= 1; --i)
+        AddEntry(project, clock - i, 0.5);
+    table->resize(900, 1000);
+    QApplication::processEvents();
+    table->SetSelectedProject(project);
+    TFloatGrid* g = table->pgHourTable;
+    ASSERT_EQ(g->Row(), 80);
+    for (int height : {700, 400, 250}) {
+        table->resize(900, height);
+        QApplication::processEvents();
+        const QRect row = g->CellRect(g->Col(), g->Row());
+        EXPECT_FALSE(row.isEmpty()) << height;
+        EXPECT_LE(row.bottom(), g->viewport()->height()) << height;
+    }
+}
+
+// "Make invoice" with nothing to invoice says so, as the report page does, whether the project
+// has no activities or the dialog's choice leaves none.
+TEST_F(HourTableTest, MakeInvoiceWithNothingToInvoiceSaysSo)
+{
+    TZentavoInvoiceList::Install(root);
+    table->SetUseInvoices(true);
+    TFakeGridDialogs dialogs;
+    QStringList seen;
+    dialogs.OnExecute = [&](QDialog& d) {
+        seen << d.windowTitle();
+        // "This project" finds no open activity without an invoice.
+        for (QRadioButton* b : d.findChildren<QRadioButton*>())
+            if (b->text().startsWith("This project"))
+                b->setChecked(true);
+        return int(QDialog::Accepted);
+    };
+    const QString message = "There are no activities in the report. Cannot make an invoice.";
+
+    table->SetSelectedProject(project);
+    ASSERT_TRUE(table->btnMakeInvoice->isEnabled());
+    QTest::mouseClick(table->btnMakeInvoice, Qt::LeftButton);
+    EXPECT_TRUE(seen.isEmpty());
+    EXPECT_EQ(dialogs.Asked, std::vector<QString>{message});
+
+    TZentavoActivity* a = AddEntry(project, clock - 1, 1);
+    a->SetInvoiceNumber("I-9");
+    table->SetSelectedProject(project);
+    dialogs.Asked.clear();
+    QTest::mouseClick(table->btnMakeInvoice, Qt::LeftButton);
+    EXPECT_EQ(seen, QStringList{"Create invoice"});
+    EXPECT_EQ(dialogs.Asked, std::vector<QString>{message});
+    EXPECT_EQ(root->Invoices()->Count(), 0);
 }
 
 }  // namespace
