@@ -547,6 +547,8 @@ void TZentavoMainForm::SetPageType(TZTAVPageType Value)
     if (Value != fPageType && fPageType == pptConfig && fSettingsFrame)
         fSettingsFrame->UpdateCloud();
     const TZTAVPageType previous = fPageType;
+    if (Value == pptUsers && previous != pptUsers)
+        fPageBeforeUsers = previous;
     fPageType = Value;
     if (Value == pptReport && fReport)
     {
@@ -1166,6 +1168,35 @@ void TZentavoMainForm::PlaceFrame(const QRect& Frame)
     move(placed.topLeft());
 }
 
+void TZentavoMainForm::PlaceWindow(const QPoint& FrameTopLeft, const QSize& Client, bool Centre)
+{
+    fPlacement = {FrameTopLeft, Client, Centre, true};
+    ApplyPlacement();
+}
+
+void TZentavoMainForm::ApplyPlacement()
+{
+    const QMargins margins = FrameMargins();
+    QRect frame(fPlacement.FrameTopLeft, fPlacement.Client.grownBy(margins));
+    if (fPlacement.Centre)
+    {
+        const QList<QRect> screens = AvailableScreens();
+        if (screens.isEmpty())
+            return;
+        frame.moveCenter(screens.first().center());
+    }
+    fPlacement.Pending = margins.isNull();
+    PlaceFrame(frame);
+}
+
+void TZentavoMainForm::moveEvent(QMoveEvent* Event)
+{
+    QMainWindow::moveEvent(Event);
+    // The window manager has framed the window: the frame goes where it was meant to.
+    if (fPlacement.Pending && isVisible() && !FrameMargins().isNull())
+        ApplyPlacement();
+}
+
 TDataFileUIValues TZentavoMainForm::UIValues() const
 {
     TDesktopAlertFloatingWindow* fFloating = FloatingWindow();
@@ -1202,16 +1233,11 @@ void TZentavoMainForm::ApplyUIValues(const TDataFileUIValues& Values, bool Loade
         QSize client(Values.Width, Values.Height);
         if (client.width() <= 0 || client.height() <= 0)
             client = size();
-        PlaceFrame(QRect(QPoint(Values.Left, Values.Top), client.grownBy(FrameMargins())));
+        PlaceWindow(QPoint(Values.Left, Values.Top), client, false);
         SetDebugVisible(Values.Debug);
     }
-    else if (const QList<QRect> screens = AvailableScreens(); !screens.isEmpty())
-    {
-        // A first start: centred on the primary screen.
-        QRect frame(QPoint(), size().grownBy(FrameMargins()));
-        frame.moveCenter(screens.first().center());
-        PlaceFrame(frame);
-    }
+    else
+        PlaceWindow(QPoint(), size(), true);  // a first start: centred on the primary screen
     fColumnWidths = Values.ColumnWidths;
     if (fHourTable)
     {

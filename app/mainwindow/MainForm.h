@@ -369,6 +369,7 @@ protected:
     // Mouse-wheel routing to the page shown.
     bool eventFilter(QObject* Watched, QEvent* Event) override;
     void showEvent(QShowEvent* Event) override;
+    void moveEvent(QMoveEvent* Event) override;
     void keyPressEvent(QKeyEvent* Event) override;
 
 private:
@@ -397,6 +398,11 @@ private:
     QMargins FrameMargins() const;
     // Puts the frame (title bar included) at Frame, fitted onto the screens.
     void PlaceFrame(const QRect& Frame);
+    // Places the window with its frame's top-left at FrameTopLeft (or centred on the primary
+    // screen) and the client area at Client. Until the window manager has framed the window its
+    // frame is unknown: the placement is made again once it is.
+    void PlaceWindow(const QPoint& FrameTopLeft, const QSize& Client, bool Centre);
+    void ApplyPlacement();
     void SaveKey();
     void SaveDone(bool Ok);
     // A save failed where the last one did not: told at once, without waiting for anyone.
@@ -444,6 +450,15 @@ private:
     bool CloseSaveOnce(bool EndSession);
 
     TZTAVPageType fPageType = pptProject;
+    struct TPlacement
+    {
+        QPoint FrameTopLeft;
+        QSize Client;
+        bool Centre = false;
+        bool Pending = false;
+    } fPlacement;
+    // The page to go back to when the users page goes with the connection.
+    TZTAVPageType fPageBeforeUsers = pptProject;
     std::unique_ptr<TUpdate> fUpdate;
     bool fAutoUpdateCheck = false;
     std::unique_ptr<TZentavoDataFile> fDataFile;

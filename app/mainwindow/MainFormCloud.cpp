@@ -226,12 +226,16 @@ void TZentavoMainForm::FollowCloudAccount()
     if (btnUsers)
         btnUsers->setVisible(GetZentavo()->CloudConnectionAllowed() && TZentavoCloud::CanShowUserManagement());
     const QString account = CloudAccountKey();
-    if (account == fUsersAccount)
-        return;
-    fUsersAccount = account;
-    // A page not shown reloads when it is shown next.
-    if (fUsers && PageType() == pptUsers)
-        fUsers->Initialize();
+    if (account != fUsersAccount) {
+        fUsersAccount = account;
+        // A page not shown reloads when it is shown next.
+        if (fUsers && PageType() == pptUsers)
+            fUsers->Initialize();
+    }
+    // The users page belongs to a signed-in account: signed out, the window goes back to the
+    // page it showed before (emptied of the account first).
+    if (PageType() == pptUsers && !GetZentavo()->CloudConnectionAllowed())
+        SetPageType(fPageBeforeUsers);
 }
 
 void TZentavoMainForm::ShowCloudState()
