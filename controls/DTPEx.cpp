@@ -291,7 +291,7 @@ void TDateTimePickerEx::ControlChanged(const QDateTime& value)
     const QDate d = ClampDay(value.date().year(), value.date().month(), value.date().day());
     TDateTime v = QDateTimeToDateTime(QDateTime(d, value.time()));
     if (fFormatString.isEmpty())
-        v = fKind == dtkTime ? DateOf(fLastDateTime) + TimeOf(v) : DateOf(v) + TimeOf(fLastDateTime);
+        v = fKind == dtkTime ? ComposeDateTime(fLastDateTime, v) : ComposeDateTime(v, fLastDateTime);
     SetDateTime(v);
     if (fCheckBox && !fCheckBox->isChecked())
         SetChecked(true);

@@ -29,11 +29,8 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override
     {
         if (Event->type() == QEvent::Show && Watched->isWidgetType())
-            if (auto* dialog = qobject_cast<QDialog*>(Watched); dialog && dialog->isWindow()
-                && !dialog->property("ZentavoDialogFitted").toBool()) {
-                dialog->setProperty("ZentavoDialogFitted", true);
-                FitDialog(*dialog);
-            }
+            if (auto* dialog = qobject_cast<QDialog*>(Watched); dialog && dialog->isWindow())
+                FitDialogOnce(*dialog);
         return false;
     }
 };
@@ -74,4 +71,12 @@ void InstallDialogFitting()
         Fitter() = new TDialogFitter(qApp);
         qApp->installEventFilter(Fitter());
     }
+}
+
+void FitDialogOnce(QDialog& Dialog)
+{
+    if (!Fitter() || Dialog.property("ZentavoDialogFitted").toBool())
+        return;
+    Dialog.setProperty("ZentavoDialogFitted", true);
+    FitDialog(Dialog);
 }

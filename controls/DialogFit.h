@@ -10,3 +10,6 @@ void FitDialog(QDialog& Dialog);
 // Fits every dialog of the program, message boxes and input dialogs included, when it is first
 // shown.
 void InstallDialogFitting();
+// Fits Dialog now, once, when dialogs are fitted at all: for whoever places a dialog as it
+// shows, before the fitting would change its size.
+void FitDialogOnce(QDialog& Dialog);

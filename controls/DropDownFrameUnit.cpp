@@ -1,5 +1,6 @@
 #include "controls/DropDownFrameUnit.h"
 
+#include "controls/DialogFit.h"
 #include "platform/Colors.h"
 #include "platform/core/DateTime.h"
 
@@ -551,8 +552,19 @@ void TDropDownFrame::KeepAbove(QWidget* Dialog)
     QWidget* parent = Dialog->parentWidget();
     if (fHostControl && parent && parent->window() == this && !Dialog->testAttribute(Qt::WA_Moved))
     {
+        // Centred at the size it shows at, with its frame: before the window manager has framed
+        // it, the frame its owner has.
+        if (auto* dialog = qobject_cast<QDialog*>(Dialog))
+            FitDialogOnce(*dialog);
+        const auto margins = [](const QWidget* Window) {
+            const QRect f = Window->frameGeometry();
+            const QRect c = Window->geometry();
+            return QMargins(c.left() - f.left(), c.top() - f.top(), f.right() - c.right(), f.bottom() - c.bottom());
+        };
+        const bool framed = !margins(Dialog).isNull();
+        const QMargins frame = framed ? margins(Dialog) : margins(fHostControl->window());
         const QRect owner = fHostControl->window()->frameGeometry();
-        QRect placed(QPoint(), Dialog->frameGeometry().size());
+        QRect placed(QPoint(), Dialog->size().grownBy(frame));
         placed.moveCenter(owner.center());
         if (const QScreen* screen = fHostControl->window()->screen())
         {
@@ -561,8 +573,9 @@ void TDropDownFrame::KeepAbove(QWidget* Dialog)
             const int bottom = std::max(area.top(), area.bottom() + 1 - placed.height());
             placed.moveTopLeft({std::clamp(placed.left(), area.left(), right), std::clamp(placed.top(), area.top(), bottom)});
         }
-        // Placed now, before the dialog's own show handling would centre it on the panel.
-        Dialog->move(placed.topLeft());
+        // Placed now, before the dialog's own show handling would centre it on the panel. A move
+        // places a framed window's frame, and the client area of one not framed yet.
+        Dialog->move(framed ? placed.topLeft() : placed.topLeft() + QPoint(frame.left(), frame.top()));
     }
     // Before the window system maps it: a transient child of the panel in the panel's layer.
     fKeptDialogs.append({Dialog, window->transientParent(), window->flags().testFlag(Qt::WindowStaysOnTopHint)});

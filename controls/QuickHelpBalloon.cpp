@@ -669,6 +669,8 @@ void TQuickHelpBalloonWindowEx::ShowBalloon(const QRect& Rect, const QPoint& Anc
     FIsAnchored = AnchorForm != nullptr;
     // Above its form (and with it), not above other programs; without a form above everything.
     Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
+    if (fOwner && fOwner->TransparentForMouse())
+        flags |= Qt::WindowTransparentForInput;
     if (!AnchorForm)
         flags |= Qt::WindowStaysOnTopHint;
     QWidget* parent = AnchorForm ? AnchorForm->window() : nullptr;
@@ -1169,8 +1171,23 @@ void TQuickHelpBalloonHint::AnchorMoved()
     fData.RStemPointPosition = fWindow->StemPointPosition();
 }
 
+void TQuickHelpBalloonHint::SetTransparentForMouse(bool Value)
+{
+    if (Value == fTransparentForMouse)
+        return;
+    fTransparentForMouse = Value;
+    if (Value)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+}
+
 bool TQuickHelpBalloonHint::eventFilter(QObject* Watched, QEvent* Event)
 {
+    // The press goes on to where it was aimed; the balloon only goes.
+    if (fTransparentForMouse && fActive && Watched->isWidgetType() && Watched != fWindow.data() &&
+        (Event->type() == QEvent::MouseButtonPress || Event->type() == QEvent::MouseButtonDblClick))
+        CancelHint();
     if (Watched != fHookedForm || !fActive)
         return QObject::eventFilter(Watched, Event);
     QWidget* form = fHookedForm;

@@ -323,9 +323,10 @@ public:
     bool UseBalloonAsApplicationHint() const;
     void SetUseBalloonAsApplicationHint(bool Value);
     bool Active() const { return fActive; }
-    // A balloon that only tells: clicks go through it to what lies below.
+    // A balloon that only tells: clicks go through it to what lies below, whole (a double click
+    // stays one), and any press in the program closes it.
     bool TransparentForMouse() const { return fTransparentForMouse; }
-    void SetTransparentForMouse(bool Value) { fTransparentForMouse = Value; }
+    void SetTransparentForMouse(bool Value);
 
     TQuickHelpBalloonWindowEx* BalloonWindow() const { return fWindow; }
     QTimer* VisibleTimer() const { return fTimer; }

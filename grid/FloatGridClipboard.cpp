@@ -117,14 +117,15 @@ void TFloatGrid::PasteIntoCell(int ACol, int ARow, const QString& Value, bool St
     if (!CellMayChange(ACol, ARow))
         return;
     const QString code = GetFormat(ACol, ARow);
-    const bool duration = DateCodeKindWord(code) == QLatin1String("duration");
-    if (StoredValue || !IsMaskedDateCode(code) || (!duration && !IsTypedDigits(code, GridIncludeSeconds, Value)))
+    // The grid's own copy holds stored values.
+    if (StoredValue || !IsMaskedDateCode(code))
     {
         SetCellText(ACol, ARow, Value, true);
         return;
     }
     // Read as if typed: "1:30", "0200", "90m", "2h", decimal hours; digits alone into a time or
-    // date as the mask takes them. What does not read is refused where it would have gone.
+    // date as the mask takes them. A number is no day count here ("1.5" is not a date), and
+    // what does not read is refused where it would have gone.
     TDateTime v = 0;
     if (PastedDateValue(code, Value, GridIncludeSeconds, v))
         SetCell(ACol, ARow, v);

@@ -404,7 +404,7 @@ void TFloatGrid::keyPressEvent(QKeyEvent* e)
     }
     if (key == Qt::Key_A && mods == Qt::ControlModifier)
     {
-        SetSelection({FixedCols(), TStringGridEx::FixedRows(), ColCount() - 1, TStringGridEx::RowCount() - 1});
+        SelectAllCells();
         return;
     }
 

@@ -190,27 +190,35 @@ QString TypedDurationText(const QString& Code, bool IncludeSeconds, const QStrin
     return text;
 }
 
+QString SolidEditText(const QString& Code, const QString& Text)
+{
+    // A blank left in a digit position is no digit: "2 :30" is 2:30, a field ended early.
+    const auto solid = [](QString s) { return s.remove(QLatin1Char(' ')); };
+    const TDateKind k = KindOf(Code);
+    if (k.Date && k.Time)
+    {
+        const qsizetype date = GridDateFormats(false).ShortDateFormat.size();
+        return solid(Text.left(date)) + QLatin1Char(' ') + solid(Text.mid(date));
+    }
+    return solid(Text.trimmed());
+}
+
 bool DateTimeEditValue(const QString& Code, const QString& Text, bool IncludeSeconds, TDateTime& Value)
 {
     const TDateKind k = KindOf(Code);
     const TFormatSettings& fs = GridDateFormats(IncludeSeconds);
-    const QString t = Text.trimmed();
-    // A blank left in a digit position is no digit: "2 :30" is 2:30, a field ended early.
-    const auto solid = [](QString s) { return s.remove(QLatin1Char(' ')); };
+    const QString t = SolidEditText(Code, Text);
     TDateTime v = 0;
     bool ok = false;
     if (k.Date && k.Time)
-    {
-        const qsizetype date = GridDateFormats(false).ShortDateFormat.size();
-        ok = TryStrToDateTime(solid(Text.left(date)) + QLatin1Char(' ') + solid(Text.mid(date)), v, fs);
-    }
+        ok = TryStrToDateTime(t, v, fs);
     else if (k.Time)
-        ok = TryStrToTime(solid(t), v, fs);
+        ok = TryStrToTime(t, v, fs);
     else if (k.Date)
-        ok = TryStrToDate(solid(t), v, fs);
+        ok = TryStrToDate(t, v, fs);
     else if (k.Duration)
         // No entry can last longer than the calendar it lies in.
-        ok = ParseDuration(solid(t), v) && v >= 0 && v < MaxCalendarDuration;
+        ok = ParseDuration(t, v) && v >= 0 && v < MaxCalendarDuration;
     if (ok)
         Value = v;
     return ok;
@@ -362,7 +370,8 @@ bool TGridCellEditor<TBase>::CloseKey(QKeyEvent* e)
         CloseAndPass(e);
         break;
     case Qt::Key_Escape:
-        Close(false);
+        // Esc ends the edit and keeps what was typed, as Enter does, without moving on.
+        Close(true);
         break;
     default:
         return false;
@@ -432,7 +441,8 @@ void TDateTimeInplaceEdit::RefuseKey(const QString& Key)
 
 QString TDateTimeInplaceEdit::RefusedReason()
 {
-    return DateTextRefusal(fFormatStr, displayText(), QStringLiteral("typed"));
+    // What was typed, not the mask's blanks around it.
+    return DateTextRefusal(fFormatStr, SolidEditText(fFormatStr, displayText()), QStringLiteral("typed"));
 }
 
 TDateTime TDateTimeInplaceEdit::DateTime()
@@ -755,9 +765,7 @@ bool TGridDateTimePicker::EditedValue(TDateTime& Value)
 TDateTime TGridDateTimePicker::DateTime() const
 {
     // The picker edits the day; the time of day of the cell's value stays.
-    const TDateTime day = QDateToDateTime(date());
-    const TDateTime time = std::fabs(fOriginal - std::trunc(fOriginal));
-    return day >= 0 ? day + time : day - time;
+    return ComposeDateTime(QDateToDateTime(date()), fOriginal);
 }
 
 void TGridDateTimePicker::SetDateTime(TDateTime Value)

@@ -32,6 +32,9 @@ constexpr int MaxTypedHourDigits = 6;
 // ends the field, so "2:30" is 02:30 and "125:30" widens the hours. Pattern gets the pattern
 // of the text, Caret the position after the last key.
 QString TypedDurationText(const QString& Code, bool IncludeSeconds, const QString& Typed, QString& Pattern, int& Caret);
+// An editor text without the mask's empty positions ("1 :60" is "1:60"); a date and time keeps
+// one blank between its parts.
+QString SolidEditText(const QString& Code, const QString& Text);
 // Reads an editor text by the code: date and time, time, date (grid date formats) or duration
 // (a blank in a duration is no digit; a text without digits, or a negative one, does not read).
 bool DateTimeEditValue(const QString& Code, const QString& Text, bool IncludeSeconds, TDateTime& Value);
@@ -53,7 +56,7 @@ QString DateTextRefusal(const QString& Code, const QString& Text, const QString&
 bool IsMaskedDateCode(const QString& Code);
 
 // What the grid's date editors share: the cell being edited, Tab kept for the grid, and the
-// value written into the cell on Enter, Tab and leaving the editor; Esc writes nothing.
+// value written into the cell on Enter, Tab, Esc and leaving the editor.
 template <class TBase>
 class TGridCellEditor : public TBase
 {
@@ -76,7 +79,7 @@ protected:
     virtual bool EditedValue(TDateTime& Value) = 0;
     // Why the text the user left does not read ("" when there is nothing to say).
     virtual QString RefusedReason() { return QString(); }
-    // Enter and Tab commit and go on to the grid, Esc cancels; false for other keys.
+    // Enter and Tab commit and go on to the grid, Esc commits and stays; false for other keys.
     bool CloseKey(QKeyEvent* e);
     // Writes the value and hands the key on to the grid, unless the value was refused.
     void CloseAndPass(QKeyEvent* e);
@@ -92,7 +95,7 @@ private:
 };
 
 // The masked editor of date, time and duration cells. Typing stays in the editor; what it
-// holds is written into its cell only when it closes: Enter, Tab, leaving the editor.
+// holds is written into its cell only when it closes: Enter, Tab, Esc, leaving the editor.
 class TDateTimeInplaceEdit : public TGridCellEditor<QLineEdit>
 {
     Q_OBJECT

@@ -8,12 +8,14 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
 
 namespace {
 constexpr int SizingMargin = 3;
+constexpr int DragScrollMs = 50;
 
 // Moves one element of a row or column list to another place, shifting those between.
 template <typename V>
@@ -111,6 +113,7 @@ void TStringGridEx::SetColCount(int value)
     TGridRect sel = Selection();
     fCurrent.X = std::clamp(fCurrent.X, fFixedCols, value - 1);
     fAnchor.X = std::clamp(fAnchor.X, fFixedCols, value - 1);
+    fExtent.X = std::clamp(fExtent.X, fFixedCols, value - 1);
     fTopLeft.X = std::clamp(fTopLeft.X, fFixedCols, std::max(fFixedCols, MaxLeftCol()));
     if (!(sel == Selection()))
         SelectionMoved(sel);
@@ -132,6 +135,7 @@ void TStringGridEx::SetRowCount(int value)
     TGridRect sel = Selection();
     fCurrent.Y = std::clamp(fCurrent.Y, fFixedRows, value - 1);
     fAnchor.Y = std::clamp(fAnchor.Y, fFixedRows, value - 1);
+    fExtent.Y = std::clamp(fExtent.Y, fFixedRows, value - 1);
     fTopLeft.Y = std::clamp(fTopLeft.Y, fFixedRows, std::max(fFixedRows, MaxTopRow()));
     if (!(sel == Selection()))
         SelectionMoved(sel);
@@ -175,10 +179,11 @@ void TStringGridEx::StartAtFirstCells()
     const int visible = NextVisibleRow(fFixedRows, 1);
     if (visible >= 0)
         fTopLeft.Y = visible;
-    fCurrent = fTopLeft;
+    SetCurrentCell(fTopLeft);
     fAnchor = fCurrent;
     if (fOptions.Contains(goRowSelect))
         fAnchor.X = fColCount - 1;
+    NoteView();
     UpdateScrollBars();
     UpdateEditorGeometry();
     viewport()->update();
@@ -304,10 +309,10 @@ void TStringGridEx::FocusCell(int ACol, int ARow, bool MoveAnchor)
 TGridRect TStringGridEx::Selection() const
 {
     TGridRect r;
-    r.Left = std::min(fAnchor.X, fCurrent.X);
-    r.Right = std::max(fAnchor.X, fCurrent.X);
-    r.Top = std::min(fAnchor.Y, fCurrent.Y);
-    r.Bottom = std::max(fAnchor.Y, fCurrent.Y);
+    r.Left = std::min(fAnchor.X, fExtent.X);
+    r.Right = std::max(fAnchor.X, fExtent.X);
+    r.Top = std::min(fAnchor.Y, fExtent.Y);
+    r.Bottom = std::max(fAnchor.Y, fExtent.Y);
     if (fOptions.Contains(goRowSelect))
     {
         r.Left = fFixedCols;
@@ -316,20 +321,99 @@ TGridRect TStringGridEx::Selection() const
     return r;
 }
 
-void TStringGridEx::SetSelection(const TGridRect& value)
+TGridRect TStringGridEx::ClampedBlock(const TGridRect& value) const
 {
-    const TGridRect old = Selection();
     auto clampC = [this](int c) { return std::clamp(c, fFixedCols, fColCount - 1); };
     auto clampR = [this](int r) { return std::clamp(r, fFixedRows, fRowCount - 1); };
-    fAnchor = {clampC(value.Right), clampR(value.Bottom)};
-    fCurrent = {clampC(value.Left), clampR(value.Top)};
+    return {clampC(std::min(value.Left, value.Right)), clampR(std::min(value.Top, value.Bottom)),
+            clampC(std::max(value.Left, value.Right)), clampR(std::max(value.Top, value.Bottom))};
+}
+
+void TStringGridEx::SetSelection(const TGridRect& value)
+{
+    const TGridRect block = ClampedBlock(value);
+    const bool keep = fCurrent.Y >= block.Top && fCurrent.Y <= block.Bottom &&
+                      (fOptions.Contains(goRowSelect) || (fCurrent.X >= block.Left && fCurrent.X <= block.Right));
+    SelectBlock(block, keep ? fCurrent : TGridCoord{block.Left, block.Top}, !keep);
+}
+
+void TStringGridEx::SelectAllCells()
+{
+    if (fFixedCols >= fColCount || fFixedRows >= fRowCount)
+        return;
+    SetSelection({fFixedCols, fFixedRows, fColCount - 1, fRowCount - 1}, fCurrent);
+}
+
+void TStringGridEx::SetSelection(const TGridRect& value, const TGridCoord& Current)
+{
+    const TGridRect block = ClampedBlock(value);
+    SelectBlock(block, {std::clamp(Current.X, block.Left, block.Right), std::clamp(Current.Y, block.Top, block.Bottom)},
+                false);
+}
+
+void TStringGridEx::SelectBlock(const TGridRect& Block, const TGridCoord& Current, bool ShowBoth)
+{
+    const TGridRect old = Selection();
+    const TGridCoord was = fCurrent;
+    fAnchor = {Block.Right, Block.Bottom};
+    fExtent = {Block.Left, Block.Top};
+    fCurrent = Current;
     if (!(old == Selection()))
     {
         SelectionMoved(old);
         viewport()->update();
     }
-    ClampInView(fCurrent.X, fCurrent.Y);
+    // Selecting a column at the bottom of a long table leaves the user where they were: the
+    // view follows the current cell only along the way it moved.
+    if (ShowBoth)
+        ClampInView(fCurrent.X, fCurrent.Y);
+    else
+        ClampInView(fCurrent.X != was.X ? fCurrent.X : fTopLeft.X, fCurrent.Y != was.Y ? fCurrent.Y : fTopLeft.Y);
     UpdateEditorGeometry();
+}
+
+void TStringGridEx::SetCurrentCell(const TGridCoord& Cell)
+{
+    fCurrent = Cell;
+    fExtent = Cell;
+}
+
+void TStringGridEx::NoteView()
+{
+    fCurrentRowInView = RowInView(fCurrent.Y);
+    fCurrentColInView = ColInView(fCurrent.X);
+}
+
+bool TStringGridEx::RowInView(int ARow) const
+{
+    if (ARow < fFixedRows)
+        return true;
+    if (ARow < fTopLeft.Y)
+        return false;
+    int avail = viewport()->height();
+    for (int r = 0; r < fFixedRows; ++r)
+        if (!RowHidden(r))
+            avail -= RowHeights(r) + fGridLineWidth;
+    int used = 0;
+    for (int r = fTopLeft.Y; r <= ARow && used <= avail; ++r)
+        if (!RowHidden(r))
+            used += RowHeights(r) + fGridLineWidth;
+    return ARow == fTopLeft.Y || used <= avail;
+}
+
+bool TStringGridEx::ColInView(int ACol) const
+{
+    if (ACol < fFixedCols)
+        return true;
+    if (ACol < fTopLeft.X)
+        return false;
+    int avail = viewport()->width();
+    for (int c = 0; c < fFixedCols; ++c)
+        avail -= ColWidths(c) + fGridLineWidth;
+    int used = 0;
+    for (int c = fTopLeft.X; c <= ACol && used <= avail; ++c)
+        used += ColWidths(c) + fGridLineWidth;
+    return ACol == fTopLeft.X || used <= avail;
 }
 
 int TStringGridEx::NextVisibleRow(int ARow, int step) const
@@ -358,8 +442,12 @@ void TStringGridEx::SetTopLeft(int ACol, int ARow)
     if (vis >= 0)
         ARow = vis;
     if (ACol == fTopLeft.X && ARow == fTopLeft.Y)
+    {
+        NoteView();
         return;
+    }
     fTopLeft = {ACol, ARow};
+    NoteView();
     UpdateScrollBars();
     UpdateEditorGeometry();
     viewport()->update();
@@ -884,7 +972,10 @@ void TStringGridEx::MoveCurrent(int ACol, int ARow, bool MoveAnchor, bool Show)
     const bool cellChanged = !(target == fCurrent);
     if (cellChanged && EditorMode() && !fOptions.Contains(goAlwaysShowEditor))
         HideEditor();
-    fCurrent = target;
+    // Extending a block set around the current cell starts from that cell.
+    if (!MoveAnchor && !(fExtent == fCurrent))
+        fAnchor = fCurrent;
+    SetCurrentCell(target);
     if (MoveAnchor || !fOptions.Contains(goRangeSelect))
         fAnchor = target;
     if (Show)
@@ -998,9 +1089,14 @@ void TStringGridEx::scrollContentsBy(int, int)
 void TStringGridEx::resizeEvent(QResizeEvent* e)
 {
     QAbstractScrollArea::resizeEvent(e);
+    const bool followRow = fCurrentRowInView;
+    const bool followCol = fCurrentColInView;
     fTopLeft.Y = std::clamp(fTopLeft.Y, fFixedRows, std::max(fFixedRows, MaxTopRow()));
     fTopLeft.X = std::clamp(fTopLeft.X, fFixedCols, std::max(fFixedCols, MaxLeftCol()));
     UpdateScrollBars();
+    // The current cell the user had in view stays in view at any size, as when a window shrinks
+    // after its table was filled; one scrolled away stays away.
+    ClampInView(followCol ? fCurrent.X : fTopLeft.X, followRow ? fCurrent.Y : fTopLeft.Y);
     UpdateEditorGeometry();
 }
 
@@ -1204,33 +1300,21 @@ void TStringGridEx::mouseMoveEvent(QMouseEvent* e)
         SetRowHeights(fSizingIndex, std::max(0, fSizingOrigSize + pos.y() - fSizingStart));
         return;
     case gsFixedPress:
-    case gsRowHeadSelecting:
         if ((e->buttons() & Qt::LeftButton) && IsRowHead(fPressedCell))
         {
-            const TGridCoord cell = MouseCoord(pos.x(), pos.y());
-            if (cell.Y >= fFixedRows && (fGridState == gsRowHeadSelecting || cell.Y != fPressedCell.Y))
+            // The drag starts once the pointer leaves the pressed head's row, to any side.
+            const int top = RowPos(fPressedCell.Y);
+            if (top < 0 || pos.y() < top || pos.y() >= top + RowHeights(fPressedCell.Y) + fGridLineWidth)
             {
                 fGridState = gsRowHeadSelecting;
-                SelectRowsFromHead(cell.Y);
+                DragTo(pos, false);
             }
         }
         return;
+    case gsRowHeadSelecting:
     case gsSelecting:
-        if ((e->buttons() & Qt::LeftButton) && fOptions.Contains(goRangeSelect))
-        {
-            const TGridCoord cell = MouseCoord(pos.x(), pos.y());
-            if (cell.X >= fFixedCols && cell.Y >= fFixedRows && !(cell == fCurrent))
-            {
-                const TGridRect old = Selection();
-                fCurrent = cell;  // the anchor stays where the press was
-                ClampInView(cell.X, cell.Y);
-                if (!(old == Selection()))
-                {
-                    viewport()->update();
-                    SelectionMoved(old);
-                }
-            }
-        }
+        if (e->buttons() & Qt::LeftButton)
+            DragTo(pos, false);
         return;
     default:
         break;
@@ -1248,6 +1332,7 @@ void TStringGridEx::mouseReleaseEvent(QMouseEvent* e)
     const QPoint pos = e->position().toPoint();
     const TGridState state = fGridState;
     fGridState = gsNormal;
+    StopDragScroll();
     if (state == gsColSizing)
     {
         if (ColWidths(fSizingIndex) != fSizingOrigSize && ColWidths(fSizingIndex) > 1)
@@ -1288,7 +1373,7 @@ void TStringGridEx::SelectRowsFromHead(int ToRow)
     const TGridRect old = Selection();
     // Whole rows from the pressed head to the one under the pointer, as a click on a head selects one.
     fAnchor = {fColCount - 1, fPressedCell.Y};
-    fCurrent = {fFixedCols, ToRow};
+    SetCurrentCell({fFixedCols, ToRow});
     ClampInView(std::max(fFixedCols, fTopLeft.X), ToRow);
     if (!(old == Selection()))
     {
@@ -1296,6 +1381,137 @@ void TStringGridEx::SelectRowsFromHead(int ToRow)
         SelectionMoved(old);
     }
     UpdateEditorGeometry();
+}
+
+TGridCoord TStringGridEx::DragTarget(const QPoint& Pos, bool Step) const
+{
+    const int lw = fGridLineWidth;
+    int fixedH = 0;
+    for (int r = 0; r < fFixedRows; ++r)
+        if (!RowHidden(r))
+            fixedH += RowHeights(r) + lw;
+    int row = -1;
+    if (Pos.y() < fixedH)
+    {
+        row = fTopLeft.Y;
+        if (Step && NextVisibleRow(fTopLeft.Y - 1, -1) >= 0)
+            row = NextVisibleRow(fTopLeft.Y - 1, -1);
+    }
+    else
+    {
+        int last = -1;
+        for (int r = fTopLeft.Y, y = fixedH; r < fRowCount && y < viewport()->height(); ++r)
+        {
+            if (RowHidden(r))
+                continue;
+            y += RowHeights(r) + lw;
+            if (Pos.y() < y)
+            {
+                row = r;
+                break;
+            }
+            last = r;
+        }
+        if (row < 0)
+        {
+            row = last >= 0 ? last : fTopLeft.Y;
+            if (Step && NextVisibleRow(row + 1, 1) >= 0)
+                row = NextVisibleRow(row + 1, 1);
+        }
+    }
+    int fixedW = 0;
+    for (int c = 0; c < fFixedCols; ++c)
+        fixedW += ColWidths(c) + lw;
+    int col = -1;
+    if (Pos.x() < fixedW)
+        col = Step ? std::max(fFixedCols, fTopLeft.X - 1) : fTopLeft.X;
+    else
+    {
+        int last = -1;
+        for (int c = fTopLeft.X, x = fixedW; c < fColCount && x < viewport()->width(); ++c)
+        {
+            x += ColWidths(c) + lw;
+            if (Pos.x() < x)
+            {
+                col = c;
+                break;
+            }
+            last = c;
+        }
+        if (col < 0)
+        {
+            col = last >= 0 ? last : fTopLeft.X;
+            if (Step)
+                col = std::min(fColCount - 1, col + 1);
+        }
+    }
+    return {col, row};
+}
+
+void TStringGridEx::DragTo(const QPoint& Pos, bool Step)
+{
+    fDragPos = Pos;
+    const TGridCoord cell = DragTarget(Pos, Step);
+    if (fGridState == gsRowHeadSelecting)
+        SelectRowsFromHead(cell.Y);
+    else if (fGridState == gsSelecting && fOptions.Contains(goRangeSelect))
+    {
+        if (!(cell == fCurrent))
+        {
+            const TGridRect old = Selection();
+            SetCurrentCell(cell);  // the anchor stays where the press was
+            ClampInView(cell.X, cell.Y);
+            if (!(old == Selection()))
+            {
+                viewport()->update();
+                SelectionMoved(old);
+            }
+        }
+    }
+    else
+    {
+        StopDragScroll();
+        return;
+    }
+    // Beyond an edge the view goes on scrolling while the pointer stays there.
+    int fixedH = 0;
+    for (int r = 0; r < fFixedRows; ++r)
+        if (!RowHidden(r))
+            fixedH += RowHeights(r) + fGridLineWidth;
+    int fixedW = 0;
+    for (int c = 0; c < fFixedCols; ++c)
+        fixedW += ColWidths(c) + fGridLineWidth;
+    const bool beyondRows = Pos.y() < fixedH || Pos.y() >= viewport()->height();
+    const bool beyondCols = fGridState == gsSelecting && (Pos.x() < fixedW || Pos.x() >= viewport()->width());
+    if (!beyondRows && !beyondCols)
+    {
+        StopDragScroll();
+        return;
+    }
+    if (!fDragScrollTimer)
+    {
+        fDragScrollTimer = new QTimer(this);
+        fDragScrollTimer->setInterval(DragScrollMs);
+        connect(fDragScrollTimer, &QTimer::timeout, this, [this] { DragScrollTick(); });
+    }
+    if (!fDragScrollTimer->isActive())
+        fDragScrollTimer->start();
+}
+
+void TStringGridEx::DragScrollTick()
+{
+    if (fGridState != gsSelecting && fGridState != gsRowHeadSelecting)
+    {
+        StopDragScroll();
+        return;
+    }
+    DragTo(fDragPos, true);
+}
+
+void TStringGridEx::StopDragScroll()
+{
+    if (fDragScrollTimer)
+        fDragScrollTimer->stop();
 }
 
 void TStringGridEx::mouseDoubleClickEvent(QMouseEvent* e)
@@ -1458,6 +1674,8 @@ void TStringGridEx::focusInEvent(QFocusEvent* e)
 
 void TStringGridEx::focusOutEvent(QFocusEvent* e)
 {
+    // A dialog that takes the focus mid-drag takes its release too.
+    StopDragScroll();
     QAbstractScrollArea::focusOutEvent(e);
     viewport()->update();
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 class QPainter;
+class QTimer;
 
 struct TGridCoord
 {
@@ -114,7 +115,14 @@ public:
     // Makes (ACol, ARow) current; MoveAnchor false extends the selection from its anchor.
     void FocusCell(int ACol, int ARow, bool MoveAnchor = true);
     TGridRect Selection() const;
+    // A block around the current cell keeps that cell current and the view where it is; any
+    // other block makes its top-left cell current and brings it into view.
     void SetSelection(const TGridRect& value);
+    // The block with Current (moved into it) as the current cell; the view follows that cell only
+    // along the way it moved.
+    void SetSelection(const TGridRect& value, const TGridCoord& Current);
+    // Every data cell selected, the current cell and the view staying where they are.
+    void SelectAllCells();
 
     int TopRow() const { return fTopLeft.Y; }
     void SetTopRow(int value);
@@ -227,6 +235,9 @@ protected:
     // Moves the current cell (and the selection) with notification.
     void MoveCurrent(int ACol, int ARow, bool MoveAnchor, bool Show);
     void ClampInView(int ACol, int ARow);
+    // Whether the whole row (column) is in view; one larger than the view when it is the first shown.
+    bool RowInView(int ARow) const;
+    bool ColInView(int ACol) const;
     void UpdateScrollBars();
     int RowPos(int ARow) const;  // top of a row in viewport coordinates, -1 when not shown
     int ColPos(int ACol) const;
@@ -251,6 +262,16 @@ private:
     bool IsRowHead(const TGridCoord& Cell) const;
     // Selects whole rows from the pressed row head to ToRow.
     void SelectRowsFromHead(int ToRow);
+    // A drag aims at the cell under the pointer; beyond an edge at the first cell past the view
+    // (Step) or the last one in it.
+    TGridCoord DragTarget(const QPoint& Pos, bool Step) const;
+    void DragTo(const QPoint& Pos, bool Step);
+    void DragScrollTick();
+    void StopDragScroll();
+    void SetCurrentCell(const TGridCoord& Cell);
+    TGridRect ClampedBlock(const TGridRect& value) const;
+    void SelectBlock(const TGridRect& Block, const TGridCoord& Current, bool ShowBoth);
+    void NoteView();
 
     std::vector<TRowCells> fCells;  // [row][col]
     std::vector<int> fColWidths;
@@ -264,6 +285,12 @@ private:
     int fGridLineWidth = 1;
     TGridCoord fCurrent{1, 1};
     TGridCoord fAnchor{1, 1};
+    // The selection's corner opposite the anchor: the current cell, unless a block was set
+    // around it.
+    TGridCoord fExtent{1, 1};
+    // The current row (column) was in view when the view last moved: a resize keeps it there.
+    bool fCurrentRowInView = true;
+    bool fCurrentColInView = true;
     TGridCoord fTopLeft{1, 1};
     TGridOptions fOptions;
     QColor fColor;
@@ -284,4 +311,7 @@ private:
     int fSizingStart = 0;
     int fSizingOrigSize = 0;
     TGridCoord fPressedCell{-1, -1};
+    // Scrolls while a drag's pointer is beyond the edge of the view.
+    QTimer* fDragScrollTimer = nullptr;
+    QPoint fDragPos;
 };

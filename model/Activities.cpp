@@ -11,6 +11,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
 #include "platform/core/NumberText.h"
+#include "platform/core/TextFile.h"
 #include "storage/TreeFiler.h"
 
 #include <QHash>
@@ -90,12 +91,15 @@ TDateTime TZentavoActivity::Duration() const
     const TDateTime end = EndTime();
     if (end == 0)
         return 0;
-    return std::max(0.0, end - fStartTime);
+    // In the whole seconds the service keeps the times in: a synchronisation never changes what
+    // an entry lasts or bills.
+    const qint64 seconds = WholeSeconds(end) - WholeSeconds(fStartTime);
+    return seconds > 0 ? double(seconds) / SecsPerDay : 0.0;
 }
 
 void TZentavoActivity::SetDuration(TDateTime value)
 {
-    SetEndTime(fStartTime + value);
+    SetEndTime(IncDateTime(fStartTime, value));
 }
 
 bool TZentavoActivity::ToBeSent() const
@@ -118,7 +122,8 @@ void TZentavoActivity::SetModified()
 
 void TZentavoActivity::SetDescription(const QString& value)
 {
-    FDescription = value;
+    // Line breaks as the data file reads them back, so that the length read back is the length kept.
+    FDescription = StoredLineBreaks(value);
     TruncateText(FDescription, MaxActivityDescription);
     NotifyModelChange(csActivity, caChanged, this, fProject);
 }
@@ -583,7 +588,7 @@ TZentavoActivity* TZentavoActivityList::LastActive() const
         ++examined;
         if (!a->Deleted() && a->StatusType() == ptsOpen && a->TaskType() == ttStandard
             && (a->UserName().isEmpty() || a->UserName() == userName)) {
-            if (!kept || a->StartTime() > kept->StartTime())
+            if (!kept || DateTimeBefore(kept->StartTime(), a->StartTime()))
                 kept = a;
         }
         if ((kept && examined > 30) || examined > 150)
@@ -595,7 +600,7 @@ TZentavoActivity* TZentavoActivityList::LastActive() const
 void TZentavoActivityList::Sort()
 {
     std::sort(fItems.begin(), fItems.end(),
-              [](const TZentavoActivity* a, const TZentavoActivity* b) { return a->StartTime() < b->StartTime(); });
+              [](const TZentavoActivity* a, const TZentavoActivity* b) { return DateTimeBefore(a->StartTime(), b->StartTime()); });
 }
 
 void TZentavoActivityList::WriteToFiler(TTreeFilerNode* Filer) const
@@ -647,11 +652,11 @@ TZentavoActivity* TZentavoActivityListOwner::InsertActivity(const QString& Title
     TZentavoActivity* a = Add(true);
     const TDateTime defaultDuration = fProject->Zentavo()->DefaultDuration() / 1440.0;
     if (StartTime == -1) {
-        a->SetStartTime(Now() - defaultDuration);
-        a->SetEndTime(a->StartTime() + defaultDuration);
+        a->SetStartTime(IncDateTime(Now(), -defaultDuration));
+        a->SetEndTime(IncDateTime(a->StartTime(), defaultDuration));
     } else {
         a->SetStartTime(StartTime);
-        a->SetEndTime(StartTime + (Duration == -1 ? defaultDuration : Duration));
+        a->SetEndTime(IncDateTime(StartTime, Duration == -1 ? defaultDuration : Duration));
     }
     a->SetDescription(Title);
     fProject->FindPrice(QString(), a, true, false);

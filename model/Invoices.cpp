@@ -253,9 +253,6 @@ void TZentavoInvoiceActivity::Assign(const TZentavoInvoiceCustomItem& Source)
 
 TZentavoActivity* TZentavoInvoiceActivity::FindSource() const
 {
-    // Copies read from a file carry no source identifier.
-    if (fSourceID == 0)
-        return nullptr;
     TZentavoProject* project = fProject;
     if (!project && !fProjectName.isEmpty()) {
         const TZentavo* root = fInvoice ? fInvoice->Zentavo() : nullptr;
@@ -265,9 +262,22 @@ TZentavoActivity* TZentavoInvoiceActivity::FindSource() const
     if (!project)
         return nullptr;
     const TZentavoActivityList& activities = *project->Activities();
-    for (int i = activities.Count() - 1; i >= 0; --i)
-        if (activities[i]->ID() == fSourceID)
-            return activities[i];
+    if (fSourceID != 0) {
+        for (int i = activities.Count() - 1; i >= 0; --i)
+            if (activities[i]->ID() == fSourceID)
+                return activities[i];
+        return nullptr;
+    }
+    // Copies read from a file carry no source identifier: the source is the activity billed on
+    // this invoice that started in the same second.
+    const QString number = fInvoice ? fInvoice->Number() : QString();
+    if (number.isEmpty())
+        return nullptr;
+    for (int i = activities.Count() - 1; i >= 0; --i) {
+        TZentavoActivity* a = activities[i];
+        if (!a->Deleted() && a->InvoiceNumber() == number && MilliSecondsBetween(a->StartTime(), fStartTime) < 1000)
+            return a;
+    }
     return nullptr;
 }
 
@@ -335,7 +345,8 @@ void TZentavoInvoiceActivityList::CheckOriginalActivities(int& Missings, int& Er
             continue;
         --Missings;
         // The user's price override lives in Price; the source is compared with what was copied.
-        const bool same = source->InvoiceNumber() == number && source->ID() == copy->SourceID()
+        const bool same = source->InvoiceNumber() == number
+                          && (copy->SourceID() == 0 || source->ID() == copy->SourceID())
                           && std::fabs(source->Duration() - copy->Duration()) <= 1.0 / 86400
                           && std::fabs(source->Price() - copy->OriginalPrice()) <= 0.001;
         if (same)
@@ -614,7 +625,7 @@ QString TZentavoInvoice::ComputeFileName() const
 void TZentavoInvoice::ComputeInvoiceEntries(bool ClearPrevious)
 {
     // What was sent bills what it billed, however the rules or the activities change after.
-    if (fStatus != isDraft)
+    if (!FollowsActivities())
         return;
     std::vector<TZentavoInvoiceItem*> stale;
     for (int i = fItems->Count() - 1; i >= 0; --i) {
@@ -891,6 +902,9 @@ void TZentavoInvoiceList::UpdateInvoiceItems(TZentavoInvoice* TargetInvoice)
     if (TargetInvoice) {
         if (!TargetInvoice->IsDraft())
             return;
+        TargetInvoice->UpdatePersistentClient();
+        if (!TargetInvoice->FollowsActivities())
+            return;
         TZentavoInvoiceActivityList* copies = TargetInvoice->Activities();
         copies->Clear();
         const QString& number = TargetInvoice->Number();
@@ -900,26 +914,27 @@ void TZentavoInvoiceList::UpdateInvoiceItems(TZentavoInvoice* TargetInvoice)
                     copies->AddActivity(*activity);
             });
         }
-        TargetInvoice->UpdatePersistentClient();
         return;
     }
 
-    QHash<QString, TZentavoInvoice*> open;
+    QHash<QString, TZentavoInvoice*> drafts;
     for (TZentavoInvoice* invoice : *this) {
         if (!invoice->IsDraft())
             continue;
-        invoice->Activities()->Clear();
         invoice->UpdatePersistentClient();
+        if (!invoice->FollowsActivities())
+            continue;
+        invoice->Activities()->Clear();
         // A number held twice: the first invoice in list order takes the activities.
-        if (!invoice->Number().isEmpty() && !open.contains(invoice->Number()))
-            open.insert(invoice->Number(), invoice);
+        if (!invoice->Number().isEmpty() && !drafts.contains(invoice->Number()))
+            drafts.insert(invoice->Number(), invoice);
     }
-    if (open.isEmpty())
+    if (drafts.isEmpty())
         return;
     ForEachProjectActivity(fZentavo, [&](const TZentavoActivity* activity) {
         if (activity->Deleted() || activity->InvoiceNumber().isEmpty())
             return;
-        if (TZentavoInvoice* invoice = open.value(activity->InvoiceNumber()))
+        if (TZentavoInvoice* invoice = drafts.value(activity->InvoiceNumber()))
             invoice->Activities()->AddActivity(*activity);
     });
 }

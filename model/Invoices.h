@@ -198,8 +198,9 @@ public:
     TDateTime Duration() const { return fAmount / 24; }
     TDateTime EndTime() const { return fStartTime + Duration(); }
 
-    // The source activity in the copy's project (or the project of its stored name); none when
-    // not found.
+    // The source activity in the copy's project (or the project of its stored name): by its
+    // identifier, or for a copy read from a file the activity carrying the invoice's number that
+    // started in the same second; none when not found.
     TZentavoActivity* FindSource() const;
 
 private:
@@ -301,6 +302,9 @@ public:
     // Screens showing the invoice, its activities' totals or the invoice lists follow.
     void SetStatus(TZentavoInvoiceStatus value);
     bool IsDraft() const { return fStatus == isDraft || fStatus == isSubmitted; }
+    // Only a Draft follows its activities: a submitted invoice is what was sent, its copies and
+    // lines stay as billed until it is restored to Draft.
+    bool FollowsActivities() const { return fStatus == isDraft; }
     TZentavoInvoiceItemList* Items() const { return fItems.get(); }
     TZentavoInvoiceActivityList* Activities() const { return fActivities.get(); }
     const QString& Memo() const { return fMemo; }
@@ -419,7 +423,8 @@ public:
     // The activities lose the number; the invoice is freed.
     bool DeleteInvoice(TZentavoInvoice* aInvoice);
     void SortByNumber();
-    // Refreshes the copies of one draft or submitted invoice (Target), or of all of them.
+    // Refreshes the client copies of draft and submitted invoices and the activity copies of
+    // Drafts: of Target, or of all of them.
     void UpdateInvoiceItems(TZentavoInvoice* TargetInvoice = nullptr);
     TZentavoInvoice* GetInvoice(int idx) const { return Items(idx); }
 

@@ -281,10 +281,20 @@ void TZentavoProject::TellRefused(int Refused, bool NoAccess)
     } else {
         info = Format("%d entries refused by the service (no write access); they are kept here", {Refused});
     }
-    // Without refused entries a project the service did not answer for keeps its error.
-    if (Refused > 0)
+    if (Refused > 0 || NoAccess)
         SetLastError(-105);
     SetLastSyncInfo(info);
+}
+
+void TZentavoProject::AccessLost()
+{
+    const bool changed = fCloudOptions != coNoAccess;
+    fCloudOptions = coNoAccess;
+    TellRefused(RefusedCount(), true);
+    ActivitiesChanged();
+    // The rights reach the disk: a start after a crash still keeps what the service holds.
+    if (changed)
+        NotifyModelChange(csProject, caChanged, this, this);
 }
 
 int TZentavoProject::RefusedCount() const
@@ -333,7 +343,7 @@ void TZentavoProject::SetActivePast(bool Value, TDateTime ChangeTime)
     if (Value) {
         // What ran before ends at the chosen time, so no time is counted twice.
         if (TZentavoActivity* previous = fZentavo->ActiveActivity()) {
-            previous->SetEndTime(std::max(ChangeTime, previous->StartTime()));
+            previous->SetEndTime(DateTimeBefore(ChangeTime, previous->StartTime()) ? previous->StartTime() : ChangeTime);
             if (previous->Modified() != msPending)
                 previous->SetModified();
             fZentavo->ReleaseActiveActivity();
@@ -343,7 +353,7 @@ void TZentavoProject::SetActivePast(bool Value, TDateTime ChangeTime)
         TZentavoActivity* a = fZentavo->ActiveActivity();
         a->SetEndTime(ChangeTime);
         a->SetModified();
-        if (ChangeTime < a->StartTime())
+        if (DateTimeBefore(ChangeTime, a->StartTime()))
             a->SetStartTime(ChangeTime);
         fZentavo->ReleaseActiveActivity();
     }
@@ -550,7 +560,8 @@ TDateTime TZentavoProject::LastUpdate()
         TDateTime latest = 0;
         const int first = std::max(0, fActivities->Count() - 25);
         for (int i = fActivities->Count() - 1; i >= first; --i)
-            latest = std::max(latest, fActivities->Items(i)->StartTime());
+            if (DateTimeBefore(latest, fActivities->Items(i)->StartTime()))
+                latest = fActivities->Items(i)->StartTime();
         fLastUpdate = latest;
     }
     return fLastUpdate;
@@ -565,7 +576,7 @@ bool TZentavoProject::IsRemoteActive()
         const TZentavoActivity* a = fActivities->Items(i);
         if (a->ActiveState() == asRemote)
             return true;
-        if (a->StartTime() < weekAgo)
+        if (DateTimeBefore(a->StartTime(), weekAgo))
             break;
     }
     return false;

@@ -24,7 +24,8 @@ enum TZentavoIndexOption : int { ioDBIndex, ioIDindex, ioIDIndexZeroDB };
 enum TZentavoSortMode : int { smNone, smName, smTime };
 enum TZentavoSyncMode : int { smFull, smChanges, smPost };
 
-// Role codes of the signed-in user in a cloud project.
+// Role codes of the signed-in user in a cloud project; none while the service grants no access.
+constexpr int coNoAccess = 0;
 constexpr int coOwner = 1;
 constexpr int coReadWrite = 2;
 constexpr int coReadOnly = 3;
@@ -195,6 +196,9 @@ public:
     // The line after the service refused entries: Refused of them are kept here; NoAccess, the
     // service did not answer for the project at all (the member was removed, or it is gone).
     void TellRefused(int Refused, bool NoAccess);
+    // The service answered "no access": nothing it holds may change here (the stored rights read
+    // so until an answer grants them again), and the line tells it with the entries kept here.
+    void AccessLost();
     // The entries the service refused that are still here.
     int RefusedCount() const;
     void SetNoAccess(bool value) { fNoAccess = value; }

@@ -4,6 +4,7 @@
 #include "model/CloudSettings.h"
 #include "model/Invoices.h"
 #include "model/Projects.h"
+#include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Format.h"
 #include "platform/core/NumberText.h"
@@ -66,9 +67,9 @@ bool TZentavoFilter::Match(const TZentavoActivity& Activity) const
         if (!ListHolds(fUsers, user))
             return false;
     }
-    if (fStartTime > 0 && Activity.StartTime() < fStartTime)
+    if (fStartTime > 0 && DateTimeBefore(Activity.StartTime(), fStartTime))
         return false;
-    if (fEndTime > 0 && Activity.EndTime() > fEndTime)
+    if (fEndTime > 0 && DateTimeBefore(fEndTime, Activity.EndTime()))
         return false;
     if (!fTasks.isEmpty() && !ListHolds(fTasks, Activity.TaskName()))
         return false;
@@ -442,7 +443,7 @@ void TZentavoReportItemList::AddActivity(const TZentavoActivity& Activity)
     // The period depends on the day alone; the calendar arithmetic runs once per day.
     int period = 0;
     if (fPeriodType != ptpNone) {
-        const qint64 day = qint64(std::floor(Activity.StartTime()));
+        const qint64 day = qint64(std::trunc(Activity.StartTime()));
         const auto known = fPeriodByDay.constFind(day);
         if (known != fPeriodByDay.constEnd()) {
             period = *known;

@@ -387,8 +387,8 @@ void TZentavo::WakeUp()
     if (!fSleepActivity || fActiveActivity || fWakeUpAsked)
         return;
     const TDateTime now = Now();
-    const TDateTime away = now - fSleepActivity->StoredEndTime();
-    const TDateTime duration = now - fSleepActivity->StartTime();
+    const TDateTime away = DateTimeSpan(fSleepActivity->StoredEndTime(), now);
+    const TDateTime duration = DateTimeSpan(fSleepActivity->StartTime(), now);
     // Whole seconds, so "exactly the time-out" is not lost to rounding of day fractions.
     const bool ask = fIdleReminderTimeOut != 0 && qRound64(away * 86400.0) >= qint64(fIdleReminderTimeOut) * 60;
     if (!ask) {

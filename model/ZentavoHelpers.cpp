@@ -12,7 +12,10 @@ void TruncateText(QString& S, int MaxLength)
     MaxLength = qMax(MaxLength, 0);
     if (S.size() <= MaxLength)
         return;
+    // Neither a character nor a line break is cut in two: a lone CR would read back as CR LF.
     if (MaxLength > 0 && S.at(MaxLength - 1).isHighSurrogate() && S.at(MaxLength).isLowSurrogate())
+        --MaxLength;
+    else if (MaxLength > 0 && S.at(MaxLength - 1) == QLatin1Char('\r') && S.at(MaxLength) == QLatin1Char('\n'))
         --MaxLength;
     S.truncate(MaxLength);
 }

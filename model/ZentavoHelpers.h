@@ -9,7 +9,7 @@
 
 enum TZentavoPeriodType : int { ptpNone, ptDay, ptWeek, ptMonth, ptQuarter, ptYear };
 
-// Cuts S to MaxLength characters when it is longer (never inside a surrogate pair).
+// Cuts S to MaxLength characters when it is longer (never inside a surrogate pair or a CR LF).
 void TruncateText(QString& S, int MaxLength);
 // The parts between the separators; the text after the last separator is always the last part,
 // even when empty.

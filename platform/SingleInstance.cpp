@@ -1,11 +1,12 @@
 #include "platform/SingleInstance.h"
 
+#include "platform/core/LockFile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QThread>
@@ -16,7 +17,7 @@
 
 namespace {
 
-// A waiting first instance may still be starting its channel.
+// A first instance may still be starting its channel.
 constexpr int ConnectTimeoutMs = 5000;
 constexpr int ReadTimeoutMs = 3000;
 
@@ -39,8 +40,7 @@ TSingleInstance::~TSingleInstance()
 {
     if (fServer)
         fServer->close();
-    if (fLock)
-        fLock->unlock();
+    fLock.reset();
 }
 
 QString TSingleInstance::LockFileName() const
@@ -56,6 +56,11 @@ QString TSingleInstance::ServerName() const
 bool TSingleInstance::IsListening() const
 {
     return fServer && fServer->isListening();
+}
+
+bool TSingleInstance::HoldsLock() const
+{
+    return fLock && fLock->Locked();
 }
 
 QString TSingleInstance::JoinParameters(const QStringList& Params)
@@ -103,48 +108,52 @@ bool TSingleInstance::ParseMessage(const QByteArray& Message, quint32& Sender, Q
 bool TSingleInstance::OtherInstanceRunning(const QStringList& Params)
 {
     QDir().mkpath(fFolder);
-    fLock = std::make_unique<QLockFile>(LockFileName());
-    // No time limit: a lock is stale only when its process is gone (Qt checks the pid).
-    fLock->setStaleLockTime(0);
-    if (fLock->tryLock(0))
-    {
-        Listen();
-        return false;
-    }
-    if (fLock->error() != QLockFile::LockFailedError)
-    {
-        // The lock file cannot be made at all: run on our own rather than not at all.
-        fLock.reset();
-        return false;
-    }
-    fLock.reset();
-    // A live instance holds the lock; even when it cannot be told, a second full instance
-    // must not run beside it.
-    SendToRunning(JoinParameters(Params));
-    return true;
-}
-
-bool TSingleInstance::SendToRunning(const QString& CommandLine)
-{
-    const QByteArray message = BuildMessage(quint32(QCoreApplication::applicationPid()), CommandLine);
+    fLock = std::make_unique<TLockFile>(LockFileName());
+    const QByteArray message = BuildMessage(quint32(QCoreApplication::applicationPid()), JoinParameters(Params));
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < ConnectTimeoutMs)
+    for (;;)
     {
-        QLocalSocket socket;
-        socket.connectToServer(ServerName());
-        if (socket.waitForConnected(500))
+        switch (fLock->TryLock())
         {
-            socket.write(message);
-            const bool ok = socket.waitForBytesWritten(ReadTimeoutMs) || socket.bytesToWrite() == 0;
-            socket.disconnectFromServer();
-            if (socket.state() != QLocalSocket::UnconnectedState)
-                socket.waitForDisconnected(500);
-            return ok;
+        case TLockFile::lrLocked:
+            Listen();
+            return false;
+        case TLockFile::lrHeld:
+            break;
+        case TLockFile::lrCannot:
+        case TLockFile::lrFailed:
+            // The lock cannot be made here: run on our own rather than not at all.
+            fLock.reset();
+            return false;
+        }
+        // A living instance holds the lock: it takes the command line. One that is still
+        // starting opens its channel in a moment; one that has ended meanwhile leaves the lock.
+        if (SendToRunning(message))
+            return true;
+        if (timer.elapsed() >= ConnectTimeoutMs)
+        {
+            // Its holder never answers: this start runs (its data folder's lock still keeps two
+            // programs off one folder).
+            fLock.reset();
+            return false;
         }
         QThread::msleep(100);
     }
-    return false;
+}
+
+bool TSingleInstance::SendToRunning(const QByteArray& Message)
+{
+    QLocalSocket socket;
+    socket.connectToServer(ServerName());
+    if (!socket.waitForConnected(500))
+        return false;
+    socket.write(Message);
+    const bool ok = socket.waitForBytesWritten(ReadTimeoutMs) || socket.bytesToWrite() == 0;
+    socket.disconnectFromServer();
+    if (socket.state() != QLocalSocket::UnconnectedState)
+        socket.waitForDisconnected(500);
+    return ok;
 }
 
 void TSingleInstance::Listen()

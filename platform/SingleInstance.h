@@ -9,11 +9,13 @@
 #include <memory>
 
 class QLocalServer;
-class QLockFile;
+class TLockFile;
 
-// One running instance per user. The first start takes a per-user lock in the runtime folder
-// (a lock left by a crashed instance is taken over) and listens on a local channel; a later
-// start sends its command line in the 8200-byte hand-off layout over that channel and ends.
+// One running instance per user. The first start takes a per-user lock in the runtime folder (a
+// TLockFile: a lock no living program holds, such as one a crash left empty, is taken over) and
+// listens on a local channel; a later start sends its command line in the 8200-byte hand-off
+// layout over that channel and ends. A start that finds no running instance to hand over to
+// runs itself.
 //
 // Hand-off layout: offset 0, 4 bytes: the sender's process id (stands in for its window);
 // offset 4, 4 bytes: the integer 1; offset 8, 8192 bytes: the command line, UTF-16LE,
@@ -33,8 +35,9 @@ public:
     ~TSingleInstance() override;
 
     // The other-instance check. True when another instance runs: Params (without the program)
-    // were handed to it. False when this process is the first: it now holds the lock and
-    // receives hand-offs through OnHandOff.
+    // were handed to it. False when this process runs: normally it now holds the lock and
+    // receives hand-offs through OnHandOff; where the lock cannot be made or its holder never
+    // answers, it runs without.
     bool OtherInstanceRunning(const QStringList& Params);
 
     // Called on the main thread with the command line a later start sent.
@@ -43,6 +46,7 @@ public:
     QString LockFileName() const;
     QString ServerName() const;
     bool IsListening() const;
+    bool HoldsLock() const;
 
     // The command line: the parameters joined by blanks and trimmed.
     static QString JoinParameters(const QStringList& Params);
@@ -51,12 +55,12 @@ public:
     static bool ParseMessage(const QByteArray& Message, quint32& Sender, QString& CommandLine);
 
 private:
-    bool SendToRunning(const QString& CommandLine);
+    bool SendToRunning(const QByteArray& Message);
     void Listen();
     void AcceptConnection();
 
     QString fName;
     QString fFolder;
-    std::unique_ptr<QLockFile> fLock;
+    std::unique_ptr<TLockFile> fLock;
     QLocalServer* fServer = nullptr;
 };

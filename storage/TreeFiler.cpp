@@ -114,12 +114,16 @@ QString StoredForm(const QString& Text)
     QString out;
     out.reserve(n);
     out.append(p, i);
+    // Every line break is one: CR LF, a lone CR and a lone LF alike.
     for (; i < n; ++i) {
         const QChar c = p[i];
-        if (c == QLatin1Char('\r'))
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
             out.append(kStoredLineBreak);
-        else if (c != QLatin1Char('\n') && c != QChar(0))
+            if (c == QLatin1Char('\r') && i + 1 < n && p[i + 1] == QLatin1Char('\n'))
+                ++i;
+        } else if (c != QChar(0)) {
             out.append(c);
+        }
     }
     return out;
 }
@@ -324,10 +328,13 @@ QString TTreeFilerNode::TArena::StoredText(QStringView Value)
     auto* p = static_cast<char16_t*>(Allocate(size_t(n) * 2, alignof(char16_t)));
     qsizetype k = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        if (s[i] == u'\r')
+        if (s[i] == u'\r' || s[i] == u'\n') {
             p[k++] = kStoredLineBreak.unicode();
-        else if (s[i] != u'\n' && s[i] != 0)
+            if (s[i] == u'\r' && i + 1 < n && s[i + 1] == u'\n')
+                ++i;
+        } else if (s[i] != 0) {
             p[k++] = s[i];
+        }
     }
     return k > 0 ? QString::fromRawData(reinterpret_cast<const QChar*>(p), k) : kEmptyText;
 }

@@ -16,7 +16,8 @@ class QIODevice;
 // attributes and an owned, ordered list of children. The XML and binary file forms live in
 // TreeFilerXML.cpp and TreeFilerBinary.cpp.
 //
-// Value slots hold texts in their stored form: LF and NUL removed, CR turned into U+00FF.
+// Value slots hold texts in their stored form: NUL removed, every line break (CR LF, a lone CR,
+// a lone LF) turned into one U+00FF.
 // Reading a slot turns every U+00FF back into CR LF. A slot may also hold no value at all
 // (gaps left by writing beyond the end, and no-value slots read from XML).
 //

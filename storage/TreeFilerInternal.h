@@ -26,7 +26,7 @@ class QIODevice;
 
 namespace TreeFilerInternal {
 
-// The stored form of a value or comment: LF and NUL removed, CR turned into U+00FF.
+// The stored form of a value or comment: NUL removed, every line break (CR LF, CR, LF) one U+00FF.
 QString StoredForm(const QString& Text);
 // A stored text as read back: every U+00FF becomes CR LF.
 QString ReadForm(const QString& Stored);

@@ -36,9 +36,15 @@ const char* MsgAside =
 const QString MsgWriteBinary = QStringLiteral("Write binary data to stream failed...");
 const QString MsgWriteXML = QStringLiteral("Write xml data to stream failed, switch to binary mode...");
 const QString MsgCannotRemove = QStringLiteral("Cannot remove existing file...");
-const QString MsgNotSaved = QStringLiteral("File did not save (medium not writable?)...");
+const QString MsgNotSaved = QStringLiteral("File did not save...");
 const QString LocateTitle = QStringLiteral("Locate Zentavo file");
 const QString LocateFilter = QStringLiteral("Zentavo files (*.xml)|*.xml|Zentavo Backups (*.bak)|*.bak");
+
+// A save that could not write a file: which one, and the system's reason.
+QString NotSavedText(const QString& FileName, const QString& Reason)
+{
+    return Format("File did not save. Cannot write \"%s\": %s", {QDir::toNativeSeparators(FileName), Reason});
+}
 
 constexpr int ReadAttempts = 4;
 
@@ -510,7 +516,7 @@ void TZentavoDataFile::FinishLoad()
 
 void TZentavoDataFile::Report(TZTAVSaveMode Mode, const QString& Text, const QString& Detail)
 {
-    fUI.Log(Detail.isEmpty() ? Text : Text + QStringLiteral(" ") + Detail);
+    fUI.Log(Detail.isEmpty() || Text.contains(Detail) ? Text : Text + QStringLiteral(" ") + Detail);
     if (Mode == pmsMessageOnError)
         fUI.ShowMessage(Text);
 }
@@ -544,7 +550,7 @@ bool TZentavoDataFile::PrepareSave(TZTAVSaveMode Mode, bool Rotate, TSaveJob& Jo
     catch (const Exception& e)
     {
         fBuildingTree = false;
-        Report(Mode, MsgNotSaved, e.Message());
+        Report(Mode, MsgNotSaved + QStringLiteral(" ") + e.Message(), e.Message());
         return false;
     }
     if (!root->FindNode(QStringLiteral("Projects")))
@@ -601,7 +607,10 @@ TZentavoDataFile::TSaveResult TZentavoDataFile::RunSaveJob(TSaveJob& Job)
     } freeAtEnd{Job};
     TSaveResult result;
     auto report = [&result](const QString& Text, const QString& Detail = QString(), bool Shown = true) {
-        result.Messages.append(TSaveMessage{Text, Detail, Shown});
+        result.Messages.append(TSaveMessage{Text, Detail, QString(), Shown});
+    };
+    auto notWritten = [&result](const QString& FileName, const QString& Reason) {
+        result.Messages.append(TSaveMessage{NotSavedText(FileName, Reason), Reason, FileName, true});
     };
     if (Job.FinishTree)
     {
@@ -611,7 +620,8 @@ TZentavoDataFile::TSaveResult TZentavoDataFile::RunSaveJob(TSaveJob& Job)
         }
         catch (const std::exception& e)
         {
-            report(MsgNotSaved, QString::fromLocal8Bit(e.what()));
+            const QString reason = QString::fromLocal8Bit(e.what());
+            report(MsgNotSaved + QStringLiteral(" ") + reason, reason);
             return result;
         }
         Job.FinishTree = nullptr;
@@ -646,7 +656,7 @@ TZentavoDataFile::TSaveResult TZentavoDataFile::RunSaveJob(TSaveJob& Job)
     // The main file is touched only once the same bytes stand safely in the recovery copy.
     if (!WriteFileAtomic(recovery, bytes, &error))
     {
-        report(MsgNotSaved, error);
+        notWritten(recovery, error);
         return result;
     }
     // A rotating backup that cannot be written keeps its older contents.
@@ -659,7 +669,7 @@ TZentavoDataFile::TSaveResult TZentavoDataFile::RunSaveJob(TSaveJob& Job)
     }
     if (!WriteFileAtomic(fileName, bytes, &error) || !Exists(fileName))
     {
-        report(MsgNotSaved, error);
+        notWritten(fileName, error);
         return result;
     }
     DeleteFileIfExists(recovery);
@@ -681,7 +691,11 @@ bool TZentavoDataFile::FinishSave(TZTAVSaveMode Mode, const TSaveResult& Result,
     if (!Result.Ok)
         for (const TSaveMessage& m : Result.Messages)
             if (m.Shown)
+            {
                 fLastSaveError = m.Detail.isEmpty() ? m.Text : m.Detail;
+                fLastSaveFile = m.File;
+                fLastSaveMessage = m.Text;
+            }
     if (OtherFolder)
         return Result.Ok;
     fLastSaveFailed = !Result.Ok;

@@ -217,8 +217,12 @@ public:
     static QString AsideFolder(const QString& Base, const QString& DataFolder);
     // Whether the last save that ended failed.
     bool LastSaveFailed() const { return fLastSaveFailed; }
-    // Why the last save that failed, in this folder or another, failed (the system's words).
+    // Why the last save that failed, in this folder or another, failed (the system's words), the
+    // file it could not write (empty when it failed before writing), and the message that tells
+    // both to the user.
     const QString& LastSaveError() const { return fLastSaveError; }
+    const QString& LastSaveFile() const { return fLastSaveFile; }
+    const QString& LastSaveMessage() const { return fLastSaveMessage; }
     // Every save's end on the main thread: whether the file was written.
     std::function<void(bool Ok)> OnSaveDone;
     // Runs a call on the main thread later; default: a queued call on the application object.
@@ -256,6 +260,7 @@ private:
     struct TSaveMessage
     {
         QString Text, Detail;
+        QString File;  // the file that could not be written, with the system's reason in Detail
         bool Shown = true;  // a message for the user in pmsMessageOnError, else a log line
     };
     struct TSaveResult
@@ -339,6 +344,8 @@ private:
     bool fBuildingTree = false;
     bool fLastSaveFailed = false;
     QString fLastSaveError;
+    QString fLastSaveFile;
+    QString fLastSaveMessage;
     // What SaveAside kept, offered by the load: gone once this folder takes a save.
     QString fAsideToRemove;
 };

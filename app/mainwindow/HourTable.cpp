@@ -14,13 +14,11 @@
 #include "platform/core/Format.h"
 #include "platform/core/NumberText.h"
 #include "reports/invoices/ZentavoCreateInvoice.h"
-#include "reports/invoices/ZentavoCreateInvoiceOptionsDialog.h"
 
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
@@ -349,19 +347,15 @@ bool THourTable::MakeInvoice()
     else
         for (int r : SelectedActivityRows())
             list.Add(RowActivity(r));
-    if (!TCreateInvoiceOptionsDialog::Execute(list, true, window()))
-        return false;
-    TProjectInvoicesDialog dlg(fRoot, window());
-    for (TZentavoActivity* a : list)
-        dlg.fActivities.Add(a);
-    if (!dlg.Execute())
+    QString number;
+    if (!MakeInvoiceFrom(fRoot, list, true, window(), number))
         return false;
     Modified = true;
     RefreshTable(true);
     if (OnRefreshFloating)
         OnRefreshFloating(false);
     if (OnInvoiceCreated)
-        OnInvoiceCreated(dlg.fInvoiceNumber);
+        OnInvoiceCreated(number);
     return true;
 }
 
@@ -523,10 +517,11 @@ void THourTable::WriteRow(int Row, TZentavoActivity* a)
     g->SetCellID(2, Row, int(a->IDHash()));
     const TDateTime start = a->StartTime();
     const TDateTime end = a->EndTime();
+    // The time of day of a moment before 1899-12-30 is its negative fraction.
     g->SetValueAsDateTime(kStartDate, Row, std::trunc(start));
-    g->SetValueAsDateTime(kStartTime, Row, start - std::trunc(start));
+    g->SetValueAsDateTime(kStartTime, Row, std::fabs(start - std::trunc(start)));
     g->SetValueAsDateTime(kEndDate, Row, std::trunc(end));
-    g->SetValueAsDateTime(kEndTime, Row, end - std::trunc(end));
+    g->SetValueAsDateTime(kEndTime, Row, std::fabs(end - std::trunc(end)));
     g->SetValueAsDateTime(kDuration, Row, a->Duration());
     g->SetValueAsString(kTask, Row, a->TaskName());
     g->SetValueAsString(kDescription, Row, EditorDescription(a->Description()));
@@ -580,7 +575,7 @@ void THourTable::FillHourTable(TZentavoProject* Project, TZentavoActivity* Selec
         if (!a->Deleted() && (!openOnly || a->StatusType() == ptsOpen))
             pgHourTableList.push_back(a);
     std::stable_sort(pgHourTableList.begin(), pgHourTableList.end(),
-                     [](const TZentavoActivity* x, const TZentavoActivity* y) { return x->StartTime() < y->StartTime(); });
+                     [](const TZentavoActivity* x, const TZentavoActivity* y) { return DateTimeBefore(x->StartTime(), y->StartTime()); });
 
     pgHourTable->BeginUpdate();
     pgHourTable->SetRowCount(int(pgHourTableList.size()) + 1);
@@ -597,6 +592,8 @@ void THourTable::FillHourTable(TZentavoProject* Project, TZentavoActivity* Selec
     fTotals = {};
     int selectRow = -1;
     TDateTime longest = 0;
+    int largestRow = -1;
+    double largest = -1;
     for (size_t i = 0; i < pgHourTableList.size(); ++i) {
         TZentavoActivity* a = pgHourTableList[i];
         const int r = int(i) + 1;
@@ -605,6 +602,10 @@ void THourTable::FillHourTable(TZentavoProject* Project, TZentavoActivity* Selec
         WriteRow(r, a);
         fTotals.Add(*a);
         longest = std::max(longest, a->Duration());
+        if (const double amount = std::fabs(a->DisplayEuro()); amount > largest) {
+            largest = amount;
+            largestRow = r;
+        }
     }
     detach.reset();
     pgHourTable->EndUpdate();
@@ -613,6 +614,15 @@ void THourTable::FillHourTable(TZentavoProject* Project, TZentavoActivity* Selec
     if (const int need = TextWidth(QStringLiteral("&Duration"), longest); idxDuration > 0 && pgHourTable->ColWidths(idxDuration) < need) {
         pgHourTable->SetColWidths(idxDuration, need);
         LayoutColumns();
+    }
+    // So does the largest amount.
+    if (const int idxTotal = pgHourTable->GetSafeValueIndex(kTotal); idxTotal > 0 && largestRow > 0) {
+        const QString text = pgHourTable->GetCellDisplay(idxTotal, largestRow);
+        const int need = pgHourTable->fontMetrics().horizontalAdvance(text) + ScaleDPI(10);
+        if (pgHourTable->ColWidths(idxTotal) < need) {
+            pgHourTable->SetColWidths(idxTotal, need);
+            LayoutColumns();
+        }
     }
 
     const int rows = pgHourTable->RowCount();
@@ -700,13 +710,16 @@ bool THourTable::CanChangeActivity(TZentavoActivity* Activity, bool Deleting)
     const TGuardDecision d =
         InvoiceGuardDecision(state, p->Cloud(), p->IsProjectOwner() || p->IsProjectModerator(), Deleting);
     auto ask = [this](const QString& Text) { return AskUser(Text); };
-    auto refuse = [this](const QString& Text) {
-        if (ShowRefusal)
-            ShowRefusal(Text);
-        else
-            QMessageBox::warning(this, QString(), Text);
-    };
+    auto refuse = [this](const QString& Text) { TellRefusal(Text); };
     return RunInvoiceGuard(d, ask, refuse);
+}
+
+void THourTable::TellRefusal(const QString& Text)
+{
+    if (ShowRefusal)
+        ShowRefusal(Text);
+    else
+        GridDialogs().ShowWarning(this, Text);
 }
 
 bool THourTable::AskUser(const QString& Text)
@@ -718,14 +731,12 @@ bool THourTable::AskUser(const QString& Text)
 
 TDateTime THourTable::RowStart(int Row)
 {
-    return std::trunc(pgHourTable->GetValueAsDateTime(kStartDate, Row))
-           + std::fmod(pgHourTable->GetValueAsDateTime(kStartTime, Row), 1.0);
+    return ComposeDateTime(pgHourTable->GetValueAsDateTime(kStartDate, Row), pgHourTable->GetValueAsDateTime(kStartTime, Row));
 }
 
 TDateTime THourTable::RowEnd(int Row)
 {
-    return std::trunc(pgHourTable->GetValueAsDateTime(kEndDate, Row))
-           + std::fmod(pgHourTable->GetValueAsDateTime(kEndTime, Row), 1.0);
+    return ComposeDateTime(pgHourTable->GetValueAsDateTime(kEndDate, Row), pgHourTable->GetValueAsDateTime(kEndTime, Row));
 }
 
 void THourTable::StopRunning(TZentavoActivity* Activity)
@@ -871,8 +882,8 @@ bool THourTable::InStartOrder(int Row) const
     if (Row < 1 || i >= pgHourTableList.size())
         return true;
     const TDateTime start = pgHourTableList[i]->StartTime();
-    return (i == 0 || pgHourTableList[i - 1]->StartTime() <= start)
-           && (i + 1 == pgHourTableList.size() || start <= pgHourTableList[i + 1]->StartTime());
+    return (i == 0 || !DateTimeBefore(start, pgHourTableList[i - 1]->StartTime()))
+           && (i + 1 == pgHourTableList.size() || !DateTimeBefore(pgHourTableList[i + 1]->StartTime(), start));
 }
 
 void THourTable::StoreRow(int Row, int FromCol, int ToCol)
@@ -885,11 +896,17 @@ void THourTable::StoreRow(int Row, int FromCol, int ToCol)
     TDateTime start, end;
     StoredRowTimes(g->GetValueAsDateTime(kStartDate, Row), g->GetValueAsDateTime(kStartTime, Row),
                    g->GetValueAsDateTime(kEndDate, Row), g->GetValueAsDateTime(kEndTime, Row), Now(), start, end);
+    // A change of other columns leaves the moments as they are stored, to the last digit.
+    const int idxStartDate = g->GetSafeValueIndex(kStartDate), idxStartTime = g->GetSafeValueIndex(kStartTime);
+    const bool coversEnd = covers(idxEndDate) || covers(idxEndTime) || covers(idxDuration);
+    if (!covers(idxStartDate) && !covers(idxStartTime))
+        start = a->StartTime();
+    if (!coversEnd)
+        end = a->StoredEndTime();
     // A duration pasted without an end sets the end, as a typed one does.
     if (covers(idxDuration) && !covers(idxEndDate) && !covers(idxEndTime))
-        end = start + g->GetValueAsDateTime(kDuration, Row);
+        end = IncDateTime(start, g->GetValueAsDateTime(kDuration, Row));
     // A row the data file could not read back keeps its entry as it is.
-    const bool coversEnd = covers(idxEndDate) || covers(idxEndTime) || covers(idxDuration);
     const bool setsEnd = a->ActiveState() == asInactive || (a->ActiveState() == asActive && coversEnd);
     if (const QString refusal = CalendarRefusal(start, setsEnd ? end : 0); !refusal.isEmpty()) {
         WriteRow(Row, a);
@@ -1010,6 +1027,9 @@ void THourTable::HourTableButtonClick(int Col, int Row)
         return;  // a data cell's button
     const bool shift = QGuiApplication::keyboardModifiers() & Qt::ShiftModifier;
     TGridRect s = g->Selection();
+    // The clicked column (row) holds the current cell; the current row (column) stays, and so
+    // does the view.
+    TGridCoord current{g->Col(), g->Row()};
     if (Col == 0 && Row == 0)
         s = {1, 1, lastCol, lastRow};
     else if (Row == 0) {
@@ -1017,13 +1037,15 @@ void THourTable::HourTableButtonClick(int Col, int Row)
             s = {std::min(s.Left, Col), 1, std::max(s.Right, Col), lastRow};
         else
             s = {Col, 1, Col, lastRow};
+        current.X = Col;
     } else {
         if (shift)
             s = {1, std::min(s.Top, Row), lastCol, std::max(s.Bottom, Row)};
         else
             s = {1, Row, lastCol, Row};
+        current.Y = Row;
     }
-    g->SetSelection(s);
+    g->SetSelection(s, current);
 }
 
 bool THourTable::MayModifyRows() const
@@ -1145,22 +1167,22 @@ void THourTable::DeleteActivities()
     if (!fProject)
         return;
     std::vector<int> rows = SelectedActivityRows();
-    // Without the right to delete, only what the service refused and never held may go.
+    const int selected = int(rows.size());
+    // Without the right to delete, only what the service refused and never held may go: what it
+    // holds stays, and nothing is queued for it.
     if (!MayModifyRows())
         rows.erase(std::remove_if(rows.begin(), rows.end(), [this](int r) { return !IsLocalRefused(RowActivity(r)); }),
                    rows.end());
-    if (rows.empty())
+    const int kept = selected - int(rows.size());
+    if (rows.empty()) {
+        if (kept > 0)
+            TellRefusal(DeleteKeepsText(kept));
         return;
-    const int refused = int(std::count_if(rows.begin(), rows.end(), [this](int r) { return IsLocalRefused(RowActivity(r)); }));
-    if (refused > 0) {
-        // Gone for good: the service never held them.
-        const QString question = refused == 1
-            ? QStringLiteral("Delete the entry the service refused? It exists only on this computer and cannot be restored.")
-            : Format("Delete %d entries the service refused? They exist only on this computer and cannot be restored.",
-                     {refused});
-        if (!AskUser(question))
-            return;
     }
+    const int refused = int(std::count_if(rows.begin(), rows.end(), [this](int r) { return IsLocalRefused(RowActivity(r)); }));
+    // The refused ones are gone for good: the service never held them.
+    if (const QString question = DeleteQuestion(int(rows.size()), refused, kept); !question.isEmpty() && !AskUser(question))
+        return;
     for (auto it = rows.rbegin(); it != rows.rend(); ++it)
         if (!CanChangeActivity(RowActivity(*it), true))
             return;
@@ -1249,7 +1271,8 @@ void THourTable::LayoutColumns()
     in.ShowEndDateFree = ScaleDPI(200);
     in.MinInvoice = ScaleDPI(25);
     // Shown again at the width the "In date" column got: a date whole in this desktop's font.
-    in.EndDateDefault = std::max(ScaleDPI(75), MinimumTextWidth(QStringLiteral("&Date")));
+    // As wide as it was built (the "In date" rule), so both date columns match.
+    in.EndDateDefault = std::max(int(std::lround(ScaleDPI(75) * FontWidthScale())), MinimumTextWidth(QStringLiteral("&Date")));
     const TLayout r = HourTable::LayoutColumns(in);
     if (invIdx >= 0 && r.InvoiceWidth != in.InvoiceWidth)
         g->SetColWidths(invIdx, r.InvoiceWidth);

@@ -82,6 +82,7 @@ public:
     bool CanChangeActivity(TZentavoActivity* Activity, bool Deleting);
     // A yes/no question through Ask, else the dialogs; false only for No.
     bool AskUser(const QString& Text);
+    void TellRefusal(const QString& Text);
 
     void AddActivity();
     void DeleteActivities();

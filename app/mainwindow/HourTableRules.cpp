@@ -41,11 +41,11 @@ TColor CellColor(const TRowFacts& Facts, const QString& Column, TDateTime NowTim
         color = odd ? clBudgetOdd : clBudgetEven;
     else
         color = odd ? clOddRow : clEvenRow;
-    if (Column == QLatin1String("Duration") && !Facts.Budget && Facts.End - Facts.Start > 1)
+    if (Column == QLatin1String("Duration") && !Facts.Budget && DateTimeSpan(Facts.Start, Facts.End) > 1)
         color = clWarning;
-    else if (Column == QLatin1String("EndTime") && Facts.End < Facts.Start)
+    else if (Column == QLatin1String("EndTime") && DateTimeBefore(Facts.End, Facts.Start))
         color = clWarning;
-    else if (Column == QLatin1String("StartDate") && NowTime - Facts.Start > 730)
+    else if (Column == QLatin1String("StartDate") && DateTimeSpan(Facts.Start, NowTime) > 730)
         color = clWarning;
     return color;
 }
@@ -84,7 +84,7 @@ TTimeEdit ApplyTimeEdit(TTimeColumn Column, const TTimeFacts& Facts, TDateTime N
         if (Facts.KeepDuration && Facts.State != asActive
             && std::fabs(Facts.Duration - Facts.DefaultDuration) >= TimeEpsilon) {
             e.SetEnd = true;
-            e.End = NewValue + Facts.Duration;
+            e.End = IncDateTime(NewValue, Facts.Duration);
             e.EndShown = true;
         }
         break;
@@ -95,7 +95,7 @@ TTimeEdit ApplyTimeEdit(TTimeColumn Column, const TTimeFacts& Facts, TDateTime N
         if (Facts.KeepDuration && Facts.State == asInactive
             && std::fabs(duration - Facts.DefaultDuration) >= TimeEpsilon) {
             e.SetEnd = true;
-            e.End = Facts.End + (NewValue - Facts.Start);
+            e.End = IncDateTime(Facts.End, DateTimeSpan(Facts.Start, NewValue));
             e.EndShown = true;
         }
         break;
@@ -109,7 +109,7 @@ TTimeEdit ApplyTimeEdit(TTimeColumn Column, const TTimeFacts& Facts, TDateTime N
     case TTimeColumn::Duration:
         e.Stop = Facts.State == asActive;
         e.SetEnd = true;
-        e.End = Facts.Start + NewValue;
+        e.End = IncDateTime(Facts.Start, NewValue);
         e.EndShown = true;
         break;
     }
@@ -132,11 +132,12 @@ QString CalendarRefusal(TDateTime Start, TDateTime End)
 void StoredRowTimes(TDateTime StartDate, TDateTime StartTime, TDateTime EndDate, TDateTime EndTime,
                     TDateTime NowTime, TDateTime& Start, TDateTime& End)
 {
-    Start = std::trunc(StartDate) + (StartTime - std::trunc(StartTime));
-    if (Start < TimeEpsilon)
+    // Empty cells read as zero; a moment before 1899-12-30 is negative, not empty.
+    Start = ComposeDateTime(StartDate, StartTime);
+    if (std::fabs(Start) < TimeEpsilon)
         Start = std::trunc(NowTime);
-    End = std::trunc(EndDate) + (EndTime - std::trunc(EndTime));
-    if (End < TimeEpsilon)
+    End = ComposeDateTime(EndDate, EndTime);
+    if (std::fabs(End) < TimeEpsilon)
         End = Start;
 }
 
@@ -251,6 +252,47 @@ QString StoredDescription(const QString& EditorText)
 QString EditorDescription(const QString& StoredText)
 {
     return EditorLineBreaks(StoredText);
+}
+
+namespace {
+
+QString KeptReason(int Kept)
+{
+    return Kept == 1 ? QStringLiteral("the service holds it and you have no right to change it in this project.")
+                     : QStringLiteral("the service holds them and you have no right to change them in this project.");
+}
+
+}  // namespace
+
+QString DeleteQuestion(int Going, int Refused, int Kept)
+{
+    if (Refused <= 0 && Kept <= 0)
+        return QString();
+    QString text;
+    if (Refused == Going)
+        text = Refused == 1 ? QStringLiteral("Delete the entry the service refused? It exists only on this computer and "
+                                             "cannot be restored.")
+                            : Format("Delete %d entries the service refused? They exist only on this computer and "
+                                     "cannot be restored.",
+                                     {Refused});
+    else
+        text = Format("Delete %d entries? ", {Going})
+            + (Refused == 1 ? QStringLiteral("1 of them the service refused: it exists only on this computer and "
+                                             "cannot be restored.")
+                            : Format("%d of them the service refused: they exist only on this computer and cannot be "
+                                     "restored.",
+                                     {Refused}));
+    if (Kept == 1)
+        text += QStringLiteral(" The other selected entry stays: ") + KeptReason(Kept);
+    else if (Kept > 1)
+        text += Format(" The other %d selected entries stay: ", {Kept}) + KeptReason(Kept);
+    return text;
+}
+
+QString DeleteKeepsText(int Kept)
+{
+    return (Kept == 1 ? QStringLiteral("The selected entry stays: ") : QStringLiteral("The selected entries stay: "))
+        + KeptReason(Kept);
 }
 
 }  // namespace HourTable

@@ -156,4 +156,11 @@ QString StoredDescription(const QString& EditorText);
 // The editor shows LF only.
 QString EditorDescription(const QString& StoredText);
 
+// The question before a Delete: Going rows go, Refused of them are entries the service refused
+// (they exist only here), Kept selected rows stay because the service holds them and the user may
+// not change them. Empty when nothing needs asking.
+QString DeleteQuestion(int Going, int Refused, int Kept);
+// What a Delete that takes nothing says about the Kept selected rows.
+QString DeleteKeepsText(int Kept);
+
 }  // namespace HourTable

@@ -438,9 +438,13 @@ void TZentavoMainForm::CreatePages()
             lbProjects->viewport()->update();
     };
     // What changed in the table may change what the cloud status line says (work waiting, refused
-    // entries deleted); a running synchronisation tells its own.
+    // entries deleted) and what the user may do (rights a synchronisation changed); a running
+    // synchronisation tells its own.
     fHourTable->OnCloudStatus = [this] {
-        if (fProjectPage && !fProjectPage->SyncIndicatorActive())
+        if (!fProjectPage)
+            return;
+        fProjectPage->UpdateActionItems(SelectedProject());
+        if (!fProjectPage->SyncIndicatorActive())
             fProjectPage->ShowCloudStatus();
     };
     ReportFrame = fReport = new TReportFrame(pnlPages);
@@ -547,6 +551,8 @@ void TZentavoMainForm::SetPageType(TZTAVPageType Value)
     if (Value != fPageType && fPageType == pptConfig && fSettingsFrame)
         fSettingsFrame->UpdateCloud();
     const TZTAVPageType previous = fPageType;
+    if (Value == pptUsers && previous != pptUsers)
+        fPageBeforeUsers = previous;
     fPageType = Value;
     if (Value == pptReport && fReport)
     {
@@ -1166,6 +1172,35 @@ void TZentavoMainForm::PlaceFrame(const QRect& Frame)
     move(placed.topLeft());
 }
 
+void TZentavoMainForm::PlaceWindow(const QPoint& FrameTopLeft, const QSize& Client, bool Centre)
+{
+    fPlacement = {FrameTopLeft, Client, Centre, true};
+    ApplyPlacement();
+}
+
+void TZentavoMainForm::ApplyPlacement()
+{
+    const QMargins margins = FrameMargins();
+    QRect frame(fPlacement.FrameTopLeft, fPlacement.Client.grownBy(margins));
+    if (fPlacement.Centre)
+    {
+        const QList<QRect> screens = AvailableScreens();
+        if (screens.isEmpty())
+            return;
+        frame.moveCenter(screens.first().center());
+    }
+    fPlacement.Pending = margins.isNull();
+    PlaceFrame(frame);
+}
+
+void TZentavoMainForm::moveEvent(QMoveEvent* Event)
+{
+    QMainWindow::moveEvent(Event);
+    // The window manager has framed the window: the frame goes where it was meant to.
+    if (fPlacement.Pending && isVisible() && !FrameMargins().isNull())
+        ApplyPlacement();
+}
+
 TDataFileUIValues TZentavoMainForm::UIValues() const
 {
     TDesktopAlertFloatingWindow* fFloating = FloatingWindow();
@@ -1202,16 +1237,11 @@ void TZentavoMainForm::ApplyUIValues(const TDataFileUIValues& Values, bool Loade
         QSize client(Values.Width, Values.Height);
         if (client.width() <= 0 || client.height() <= 0)
             client = size();
-        PlaceFrame(QRect(QPoint(Values.Left, Values.Top), client.grownBy(FrameMargins())));
+        PlaceWindow(QPoint(Values.Left, Values.Top), client, false);
         SetDebugVisible(Values.Debug);
     }
-    else if (const QList<QRect> screens = AvailableScreens(); !screens.isEmpty())
-    {
-        // A first start: centred on the primary screen.
-        QRect frame(QPoint(), size().grownBy(FrameMargins()));
-        frame.moveCenter(screens.first().center());
-        PlaceFrame(frame);
-    }
+    else
+        PlaceWindow(QPoint(), size(), true);  // a first start: centred on the primary screen
     fColumnWidths = Values.ColumnWidths;
     if (fHourTable)
     {
@@ -1289,11 +1319,17 @@ void TZentavoMainForm::SaveDone(bool Ok)
         fSettingsFrame->ShowSaveStatus();
 }
 
+QString TZentavoMainForm::SaveFailedText() const
+{
+    const QString& message = fDataFile->LastSaveMessage();
+    return message.isEmpty() ? QStringLiteral("File did not save...") : message;
+}
+
 void TZentavoMainForm::TellSaveFailed()
 {
-    const QString text = Format("File did not save (medium not writable?)...\r\n\r\nZentavo keeps trying to save in "
-                                "\"%s\". To work from another folder, use \"Relocate\" on the settings page.",
-                                {QDir::toNativeSeparators(fDataFile->DataFolder)});
+    const QString text = Format("%s\r\n\r\nZentavo keeps trying to save in \"%s\". To work from another folder, use "
+                                "\"Relocate\" on the settings page.",
+                                {SaveFailedText(), QDir::toNativeSeparators(fDataFile->DataFolder)});
     if (fExternalUI)
         return fExternalUI->ShowMessage(text);
     DebugLog(text);
@@ -1324,14 +1360,13 @@ bool TZentavoMainForm::SaveForClose(bool EndSession)
     if (ok)
         return true;
     // The data folder takes no save: the data goes where the next start offers it.
+    const QString failed = SaveFailedText();
     const QString aside = fDataFile->SaveAside();
     // A failed save at the user's close is told; a session end must not wait for anyone.
     if (!EndSession)
-        ShowMessage(aside.isEmpty()
-                        ? QStringLiteral("File did not save (medium not writable?)...")
-                        : Format("File did not save (medium not writable?)...\r\n\r\nThe data was kept in \"%s\"; "
-                                 "the next start offers it.",
-                                 {QDir::toNativeSeparators(aside)}));
+        ShowMessage(aside.isEmpty() ? failed
+                                    : Format("%s\r\n\r\nThe data was kept in \"%s\"; the next start offers it.",
+                                             {failed, QDir::toNativeSeparators(aside)}));
     return false;
 }
 

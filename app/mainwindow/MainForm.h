@@ -325,6 +325,9 @@ public:
     TDateTime LastConnectionReminderTime = 0;
     int fLastCloudErrorCode = 0;
     int fCloudErrorCounter = -1;
+    // The remembered cloud error while no later exchange was answered (the line tells the last
+    // answered request), else 0.
+    int CurrentCloudErrorCode() const;
 
     void tmStartupTimer();
     void tmRefresherTimer();
@@ -369,6 +372,7 @@ protected:
     // Mouse-wheel routing to the page shown.
     bool eventFilter(QObject* Watched, QEvent* Event) override;
     void showEvent(QShowEvent* Event) override;
+    void moveEvent(QMoveEvent* Event) override;
     void keyPressEvent(QKeyEvent* Event) override;
 
 private:
@@ -397,10 +401,17 @@ private:
     QMargins FrameMargins() const;
     // Puts the frame (title bar included) at Frame, fitted onto the screens.
     void PlaceFrame(const QRect& Frame);
+    // Places the window with its frame's top-left at FrameTopLeft (or centred on the primary
+    // screen) and the client area at Client. Until the window manager has framed the window its
+    // frame is unknown: the placement is made again once it is.
+    void PlaceWindow(const QPoint& FrameTopLeft, const QSize& Client, bool Centre);
+    void ApplyPlacement();
     void SaveKey();
     void SaveDone(bool Ok);
     // A save failed where the last one did not: told at once, without waiting for anyone.
     void TellSaveFailed();
+    // The last failed save's message: the file and the system's reason.
+    QString SaveFailedText() const;
     bool SaveWith(TZTAVSaveMode Mode, bool Rotate, const std::function<void()>& Pump);
     void AnimateStep();
     void TrayActivated(int Reason);
@@ -428,9 +439,11 @@ private:
     QString CloudAccountKey() const;
     QString fUsersAccount;
     void SetCloudGlyph(TColor Colour);
+    void SetCloudTip(const QString& Text);
     void SetSyncIndicator(bool On);
     void RestoreCloudCursor();
     TCloudTimerState fCloudTimer;
+    quint64 fLastCloudErrorAnswers = 0;  // answered exchanges when the error was told
     void CloudFullRefreshDone(int Response);
     TIndicator* fSyncIndicator = nullptr;
     TCloudRefreshDialog* fCloudRefreshDialog = nullptr;
@@ -444,6 +457,15 @@ private:
     bool CloseSaveOnce(bool EndSession);
 
     TZTAVPageType fPageType = pptProject;
+    struct TPlacement
+    {
+        QPoint FrameTopLeft;
+        QSize Client;
+        bool Centre = false;
+        bool Pending = false;
+    } fPlacement;
+    // The page to go back to when the users page goes with the connection.
+    TZTAVPageType fPageBeforeUsers = pptProject;
     std::unique_ptr<TUpdate> fUpdate;
     bool fAutoUpdateCheck = false;
     std::unique_ptr<TZentavoDataFile> fDataFile;

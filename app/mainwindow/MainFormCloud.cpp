@@ -6,6 +6,7 @@
 #include "app/settings/SettingsFrame.h"
 #include "app/mainwindow/MainForm.h"
 #include "app/projects/CloudLink.h"
+#include "app/projects/ProjectMenuRules.h"
 #include "app/projects/ProjectPage.h"
 #include "cloud/sync/ZentavoCloud.h"
 #include "cloud/ui/CloudMenu.h"
@@ -27,6 +28,8 @@ namespace {
 
 constexpr TColor CloudConnectedColor = TColor(0x00FFB66C);
 const QString kCloudTitle = QStringLiteral("Zentavo Cloud");
+const QString kConnectedTip = QStringLiteral("Connection to Zentavo Cloud");
+const QString kUnavailableTip = QStringLiteral("Zentavo Cloud connection unavailable");
 
 }  // namespace
 
@@ -99,8 +102,8 @@ void TZentavoMainForm::CloudConnectionChanged(bool SaveFirst)
         Save(psmSilent);
     fCloudErrorCounter = -1;
     fLastCloudErrorCode = 0;
-    if (btnCloud)
-        btnCloud->setToolTip(QStringLiteral("Connection to Zentavo Cloud"));
+    SetLastSyncResult(0);
+    SetCloudTip(kConnectedTip);
     if (fSettingsFrame)
         fSettingsFrame->SetCloudReady(root->CloudConnectionAllowed());
     FollowCloudAccount();
@@ -226,12 +229,16 @@ void TZentavoMainForm::FollowCloudAccount()
     if (btnUsers)
         btnUsers->setVisible(GetZentavo()->CloudConnectionAllowed() && TZentavoCloud::CanShowUserManagement());
     const QString account = CloudAccountKey();
-    if (account == fUsersAccount)
-        return;
-    fUsersAccount = account;
-    // A page not shown reloads when it is shown next.
-    if (fUsers && PageType() == pptUsers)
-        fUsers->Initialize();
+    if (account != fUsersAccount) {
+        fUsersAccount = account;
+        // A page not shown reloads when it is shown next.
+        if (fUsers && PageType() == pptUsers)
+            fUsers->Initialize();
+    }
+    // The users page belongs to a signed-in account: signed out, the window goes back to the
+    // page it showed before (emptied of the account first).
+    if (PageType() == pptUsers && !GetZentavo()->CloudConnectionAllowed())
+        SetPageType(fPageBeforeUsers);
 }
 
 void TZentavoMainForm::ShowCloudState()
@@ -239,10 +246,34 @@ void TZentavoMainForm::ShowCloudState()
     TZentavo* root = GetZentavo();
     FollowCloudAccount();
     switch (root->CloudConnectionMode()) {
-    case cmConnected: SetCloudGlyph(CloudConnectedColor); break;
+    case cmConnected:
+        // Network trouble three times in a row greys the cloud; a failed synchronisation shows
+        // in red with its words until one succeeds.
+        if (fCloudErrorCounter == 0) {
+            SetCloudGlyph(clSilver);
+            SetCloudTip(kUnavailableTip);
+        } else if (const int failed = LastSyncResult(); failed < 0) {
+            SetCloudGlyph(clRed);
+            SetCloudTip(SyncFailureText(failed));
+        } else {
+            SetCloudGlyph(CloudConnectedColor);
+            SetCloudTip(kConnectedTip);
+        }
+        break;
     case cmDisconnectedByError: SetCloudGlyph(clRed); break;
     default: SetCloudGlyph(clWhite); break;
     }
+}
+
+void TZentavoMainForm::SetCloudTip(const QString& Text)
+{
+    if (btnCloud)
+        btnCloud->setToolTip(Text);
+}
+
+int TZentavoMainForm::CurrentCloudErrorCode() const
+{
+    return RestAnsweredExchanges() > fLastCloudErrorAnswers ? 0 : fLastCloudErrorCode;
 }
 
 void TZentavoMainForm::StartupCloud()
@@ -397,24 +428,35 @@ void TZentavoMainForm::CloudSyncDone(int Response)
 
 void TZentavoMainForm::HandleCloudError(int Code, const QString& Text)
 {
-    if (Code == 0 || Code == fLastCloudErrorCode) {
+    if (Code == 0) {
         fCloudErrorCounter = -1;
-        fLastCloudErrorCode = Code;
+        fLastCloudErrorCode = 0;
+        ShowCloudState();
         return;
     }
     if (Code == -3 || Code == -5) {
-        fCloudErrorCounter = fCloudErrorCounter < 0 ? 3 : fCloudErrorCounter;
-        --fCloudErrorCounter;
-        if (fCloudErrorCounter <= 0 && btnCloud) {
+        // Network trouble is counted quietly.
+        if (fCloudErrorCounter < 0)
+            fCloudErrorCounter = 3;
+        if (fCloudErrorCounter > 0)
+            --fCloudErrorCounter;
+    } else {
+        fCloudErrorCounter = -1;
+        if (Code != CurrentCloudErrorCode())
+            BalloonHint(TZentavoCloud::CodeStr(Code) + QStringLiteral(" ") + Text, QStringLiteral("Zentavo"), 1, 0, 2);
+    }
+    // Told by the status line until a later exchange is answered.
+    fLastCloudErrorCode = Code;
+    fLastCloudErrorAnswers = RestAnsweredExchanges();
+    if (fCloudErrorCounter == 0) {
+        // The third network error in a row greys the cloud.
+        if (btnCloud)
             btnCloud->StopAnimate();
-            SetCloudGlyph(clSilver);
-            btnCloud->setToolTip(QStringLiteral("Zentavo Cloud connection unavailable"));
-        }
+        SetCloudGlyph(clSilver);
+        SetCloudTip(kUnavailableTip);
         return;
     }
-    fCloudErrorCounter = -1;
-    BalloonHint(TZentavoCloud::CodeStr(Code) + QStringLiteral(" ") + Text, QStringLiteral("Zentavo"), 1, 0, 2);
-    fLastCloudErrorCode = Code;
+    ShowCloudState();
 }
 
 void TZentavoMainForm::DoCloudError(int Code, const QString& Text)
@@ -449,10 +491,14 @@ void TZentavoMainForm::CheckCloudMessages()
             changed = true;
         } else if (m.Kind == 3 && m.ID > 0) {
             while (TZentavoProject* p = root->Projects()->GetByID(m.ID)) {
-                if (p->HasInvoiceItems()) {
-                    const QString text = QStringLiteral(
-                        "Project has draft invoices attached, so this project is not removed. Please manually remove "
-                        "project or make available offline");
+                // Entries the service never received (refused, or not yet sent) would be lost.
+                const bool unsent = ProjectMenu::UnsentActivities(*p) > 0;
+                if (p->HasInvoiceItems() || unsent) {
+                    const QString text = unsent
+                        ? QStringLiteral("Project holds entries the cloud never received, so this project is not "
+                                         "removed. Please delete them or make the project available offline")
+                        : QStringLiteral("Project has draft invoices attached, so this project is not removed. Please "
+                                         "manually remove project or make available offline");
                     p->SetLastSyncInfo(text);
                     note = QStringLiteral("\r\n") + text;
                     break;

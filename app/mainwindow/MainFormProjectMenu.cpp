@@ -54,6 +54,8 @@ void TZentavoMainForm::ProjectMenuUpdate(TZentavoProject* Project, int Kind)
     TZentavo* root = GetZentavo();
     if (root->Projects()->IndexOf(Project) < 0)
         return;
+    // The menu's own synchronisations ("Make cloud", "Refresh") are told on the header's cloud.
+    ShowCloudState();
     switch (Kind) {
     case ProjectMenu::ukValues:
         if (SelectedProject() == Project) {

@@ -39,12 +39,16 @@ QWidget* TZentavoMainForm::CreateSettingsPage()
         // The relocation tells the failure itself, once its progress is gone.
         if (fDataFile->SaveTo(Folder, psmSilent, Pump))
             return true;
-        Error = Format("Cannot write \"%s\": %s", {QDir(Folder).filePath(QFileInfo(fDataFile->StandardFileName()).fileName()),
-                                                    fDataFile->LastSaveError()});
+        const QString file = fDataFile->LastSaveFile().isEmpty()
+                                 ? QDir(Folder).filePath(QFileInfo(fDataFile->StandardFileName()).fileName())
+                                 : fDataFile->LastSaveFile();
+        Error = Format("Cannot write \"%s\": %s", {file, fDataFile->LastSaveError()});
         return false;
     };
     host.SaveAside = [this] { return fDataFile->SaveAside(); };
     host.LastSaveFailed = [this] { return fSaveFailed; };
+    host.LastSaveMessage = [this] { return SaveFailedText(); };
+    host.FolderUnlockedReason = [this] { return fFolderLock ? fFolderLock->UnlockedReason() : QString(); };
     host.MoveDataFolder = [this](std::unique_ptr<TDataFolderLock> NewLock) { MoveDataFolder(std::move(NewLock)); };
     fSettingsFrame = new TZTAVSettingsFrame(host, pnlPages);
     fSettingsFrame->OnTaskChanged = [this](QObject*) { RefreshProjects(true); };

@@ -231,9 +231,9 @@ TProjectActivityScan ScanProjectActivities(const TZentavoProject* Project, TDate
         if (!a->InvoiceNumber().isEmpty())
             scan.Invoiced = true;
         const TDateTime start = a->StartTime();
-        if (start > limit1m)
+        if (DateTimeBefore(limit1m, start))
             scan.Recent1m = true;
-        if (start > limit3m)
+        if (DateTimeBefore(limit3m, start))
             scan.Recent3m = true;
         if (scan.Invoiced && scan.Recent1m && scan.Recent3m)
             break;

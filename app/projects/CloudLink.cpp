@@ -20,7 +20,14 @@ bool AnswerLost(int Code)
     return IsNoAnswerCode(Code) || (Code >= -5 && Code <= -3);
 }
 
+const QString kLinkedLater = QStringLiteral("The project will be linked to the cloud when the service answers.");
+
 }  // namespace
+
+QString ListFailedText(int Code)
+{
+    return QStringLiteral("Getting project list failed...\n") + TZentavoCloud::CodeStr(Code);
+}
 
 QString Link(TZentavoProject& Project, const QString& Name, bool Resume)
 {
@@ -38,8 +45,9 @@ QString Link(TZentavoProject& Project, const QString& Name, bool Resume)
         QStringList names;
         QList<int> ids;
         const int listed = cloud.ListProjectNames(names, ids);
+        // The name stays on disk: the next answered synchronisation carries the step on.
         if (listed != 0)
-            return TZentavoCloud::CodeStr(listed);
+            return ListFailedText(listed) + u'\n' + kLinkedLater;
         for (int i = 0; i < names.size() && i < ids.size(); ++i)
             if (names[i] == Name && ids[i] > 0)
                 id = std::max(id, ids[i]);
@@ -48,11 +56,12 @@ QString Link(TZentavoProject& Project, const QString& Name, bool Resume)
         const int added = cloud.AddProject(Name, int(Project.Color()), nullptr, id);
         if (added != 0 || id <= 0) {
             // A refusal ends the attempt; a lost answer is looked up by the next one.
-            if (!AnswerLost(added)) {
-                Project.SetPendingCloudName(QString());
-                root->SaveNow();
-            }
-            return QStringLiteral("Error adding project to cloud");
+            const QString failure = QStringLiteral("Error adding project to cloud\n") + TZentavoCloud::CodeStr(added);
+            if (AnswerLost(added))
+                return failure + u'\n' + kLinkedLater;
+            Project.SetPendingCloudName(QString());
+            root->SaveNow();
+            return failure;
         }
     }
     Project.SetdbID(id);

@@ -12,6 +12,9 @@ class TZentavoProject;
 // holds the project (or its entries) twice.
 namespace CloudLink {
 
+// What a failed listing of the account's cloud projects says: the transport's or service's words.
+QString ListFailedText(int Code);
+
 // Adds the project at the service under Name and links it (the creator owns it). Resume: a crash
 // may have cut the last attempt short, so a project of that name the account already has at the
 // service is taken instead of adding another. Empty on success, else the reason.

@@ -10,7 +10,6 @@
 #include "platform/core/Exception.h"
 #include "platform/core/Format.h"
 #include "reports/invoices/ZentavoCreateInvoice.h"
-#include "reports/invoices/ZentavoCreateInvoiceOptionsDialog.h"
 #include "reports/report/ZentavoReportSelectProjects.h"
 
 namespace {
@@ -76,15 +75,7 @@ TProjectActions::TProjectActions(TZentavo* Root) : fRoot(Root)
         TZentavoActivityList list;
         for (TZentavoActivity* a : Activities)
             list.Add(a);
-        if (!TCreateInvoiceOptionsDialog::Execute(list, AllowSelection, DialogParent))
-            return false;
-        TProjectInvoicesDialog dlg(fRoot, DialogParent);
-        for (TZentavoActivity* a : list)
-            dlg.fActivities.Add(a);
-        if (!dlg.Execute())
-            return false;
-        Number = dlg.fInvoiceNumber;
-        return true;
+        return MakeInvoiceFrom(fRoot, list, AllowSelection, DialogParent, Number);
     };
 }
 

@@ -479,8 +479,8 @@ void TProjectMenuFrame::btnMakeCloudProjectClick()
         TZentavoCloud cloud;
         QStringList names;
         QList<int> ids;
-        if (cloud.ListProjectNames(names, ids) != 0) {
-            GridDialogs().ShowMessage(this, QStringLiteral("Getting project list failed..."));
+        if (const int listed = cloud.ListProjectNames(names, ids); listed != 0) {
+            GridDialogs().ShowMessage(this, CloudLink::ListFailedText(listed));
             return;
         }
         const QStringList taken = ProjectMenu::TakenProjectNames(names, *fProject->Zentavo()->Projects(), fProject);

@@ -25,12 +25,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
-constexpr TColor SyncDoneGlyphColor = TColor(0x00FFB66C);
-
-}  // namespace
-
 QString VersionLabelText()
 {
     QString text = QStringLiteral(ZENTAVO_VERSION);
@@ -103,14 +97,12 @@ TProjectPage::TProjectPage(TZentavoMainForm* Form, TZentavo* Root)
         const int id = fSyncProjectID;
         TZentavoCloudSynchronize::Create({p}, smFull, fForm, [this, id](void* Sender) {
             const int response = static_cast<TZentavoCloudSynchronize*>(Sender)->Response();
+            if (TVqTransparentButton* cloud = fForm->CloudButton())
+                cloud->StopAnimate();
+            // The header's cloud tells the outcome.
             fForm->HandleCloudError(response, QString());
             SetSyncIndicator(false);
-            if (TVqTransparentButton* cloud = fForm->CloudButton())
-            {
-                cloud->StopAnimate();
-                cloud->SetGlyphFontColor(SyncDoneGlyphColor);
-            }
-            // A failure the line would not tell (a network error is only counted) is told here.
+            // The click's failure stays told while nothing it speaks of changes.
             TellGlyphNote(fRoot->Projects()->GetByID(id), GlyphSyncFailure(response));
             ProjectSelected(fForm->SelectedProject());
             fRoot->UpdateGUI(true);
@@ -293,7 +285,7 @@ TCloudStatusInput TProjectPage::CloudStatusInput() const
     TCloudStatusInput in;
     in.Connected = fRoot->CloudConnectionAllowed();
     in.SignInRefused = fRoot->CloudConnectionMode() == cmDisconnectedByError;
-    in.LastCloudErrorCode = fForm->fLastCloudErrorCode;
+    in.LastCloudErrorCode = fForm->CurrentCloudErrorCode();
     in.StatusText = fRoot->CloudPerformance();
     return in;
 }

@@ -92,9 +92,12 @@ public:
     // The new-project dialog; defaults to the real one.
     std::function<bool(QString& Name, int& ProjectID, bool EnableCloud)> AskNewProject;
 
+    // The activity bar and action menu by the user's rights in the project (a synchronisation
+    // may change them).
+    void UpdateActionItems(TZentavoProject* Project);
+
 private:
     void CreateMenus();
-    void UpdateActionItems(TZentavoProject* Project);
     std::vector<TZentavoActivity*> TableActivities() const;
     void ProjectChanged(bool Now);
 

@@ -89,8 +89,12 @@ TCloudStatusLine CloudStatusLine(const TZentavoProject* Project, const TCloudSta
     {
         // What the service refused is told with the refusal.
         const QString info = Project->LastSyncInfo();
-        line.Text = QStringLiteral("Project: ") + TZentavoCloud::CodeStr(error) + QStringLiteral(" - ")
-            + (info.isEmpty() ? In.StatusText : info);
+        // A synchronisation that failed tells its own words.
+        if (info == SyncFailureText(error))
+            line.Text = info;
+        else
+            line.Text = QStringLiteral("Project: ") + TZentavoCloud::CodeStr(error) + QStringLiteral(" - ")
+                + (info.isEmpty() ? In.StatusText : info);
         line.Glyph = QChar(CloudGlyphWarning);
         line.TextColor = line.GlyphColor = clRed;
         return line;
@@ -138,7 +142,7 @@ QString GlyphSyncRefusal(const TZentavoProject* Project, int ConnectionMode)
 
 QString GlyphSyncFailure(int Code)
 {
-    return Code == 0 ? QString() : QStringLiteral("Synchronization failed: ") + TZentavoCloud::CodeStr(Code);
+    return Code == 0 ? QString() : SyncFailureText(Code);
 }
 
 TCloudStatusLine RefusedStatusLine(const QString& Text)

@@ -115,7 +115,7 @@ bool TSelectTimeForm::Finish(bool Accepted, TDateTime& Time, QPoint& WindowPos) 
         return false;
     // The editor's hours and minutes on the given time's date.
     const QTime t = edTime->time();
-    const TDateTime onTime = DateOf(fGivenTime) + EncodeTime(t.hour(), t.minute(), 0, 0);
+    const TDateTime onTime = ComposeDateTime(fGivenTime, EncodeTime(t.hour(), t.minute(), 0, 0));
     Time = SelectedTime(Choice(), seMinutes->value(), seHours->value(), onTime, fGivenTime, Now());
     return true;
 }

@@ -181,7 +181,9 @@ QString TUpdate::ChangeText() const
 
 bool TUpdate::Checking() const
 {
-    return fThread && !fThread->Finished();
+    // A check whose end has reached the main thread is over, though its thread may take a
+    // moment more to finish.
+    return fThread && fEndedGeneration != fGeneration && !fThread->Finished();
 }
 
 bool TUpdate::WaitForCheck(int TimeoutMs)
@@ -214,6 +216,7 @@ void TUpdate::CheckEnded(int Generation, bool RunForm, TUpdateOptions Options)
 {
     if (Generation != fGeneration)
         return;
+    fEndedGeneration = Generation;
     if (RunForm)
         ResultStep(Options);
 }

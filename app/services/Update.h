@@ -74,7 +74,7 @@ public:
 
     // Ends a running check and starts a new one. Nothing starts while a result step runs.
     void Execute(TUpdateOptions Options);
-    // A check thread is running.
+    // A check is running: its thread has not handed its end to the main thread yet.
     bool Checking() const;
     // A result step (dialog or install) is running.
     bool ResultStepRunning() const { return fInResultStep; }
@@ -100,6 +100,7 @@ private:
     QString fPendingConfigName;
     TCheckUpdateThread* fThread = nullptr;
     int fGeneration = 0;  // of the running check: a late end of an older one is ignored
+    int fEndedGeneration = 0;  // of the last check whose end reached the main thread
     bool fInResultStep = false;
     std::shared_ptr<std::atomic<bool>> fAlive;
 };

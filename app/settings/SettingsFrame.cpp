@@ -236,7 +236,9 @@ void TZTAVSettingsFrame::CreateGeneral()
     btnRelocate = new QPushButton(QStringLiteral("Relocate"), c);
     btnSave = new QPushButton(QStringLiteral("Save"), c);
     lbSaveStatus = Note(QString(), c);
-    lbSaveStatus->setWordWrap(false);
+    // A failed save's message names a file and a reason: it wraps instead of widening the page.
+    lbSaveStatus->setWordWrap(true);
+    lbSaveStatus->setMinimumWidth(ScaleDPI(240));
     g->addWidget(new QLabel(QStringLiteral("Data file:"), c), r, 0);
     g->addWidget(Row(c, {edDataFile, btnRelocate, btnSave, lbSaveStatus}), r++, 1);
     connect(btnRelocate, &QPushButton::clicked, this, [this] { RelocateClick(); });
@@ -1072,13 +1074,21 @@ void TZTAVSettingsFrame::ConfigToGUI()
 
 void TZTAVSettingsFrame::ShowSaveStatus()
 {
+    QString text;
     if (fHost.LastSaveFailed && fHost.LastSaveFailed()) {
-        lbSaveStatus->setText(QStringLiteral("Not saved: the data folder takes no save"));
-        return;
+        text = fHost.LastSaveMessage ? fHost.LastSaveMessage() : QString();
+        if (text.isEmpty())
+            text = QStringLiteral("File did not save...");
+    } else {
+        const TDateTime saved = fHost.LastSaveTime ? fHost.LastSaveTime() : 0;
+        text = saved > 0 ? QStringLiteral("Last saved on ") + FormatDateTime(QStringLiteral("d-m-yy h:nn"), saved)
+                         : QStringLiteral("Not yet saved...");
     }
-    const TDateTime saved = fHost.LastSaveTime ? fHost.LastSaveTime() : 0;
-    lbSaveStatus->setText(saved > 0 ? QStringLiteral("Last saved on ") + FormatDateTime(QStringLiteral("d-m-yy h:nn"), saved)
-                                    : QStringLiteral("Not yet saved..."));
+    // Another program could open this folder too: the user knows.
+    const QString unlocked = fHost.FolderUnlockedReason ? fHost.FolderUnlockedReason() : QString();
+    if (!unlocked.isEmpty())
+        text += QStringLiteral("\nNot locked: ") + unlocked + QStringLiteral(".");
+    lbSaveStatus->setText(text);
 }
 
 bool TZTAVSettingsFrame::SaveClick()

@@ -30,6 +30,10 @@ struct TSettingsHost
     std::function<QString()> DataFileName;
     std::function<TDateTime()> LastSaveTime;
     std::function<bool()> LastSaveFailed;
+    // The failed save's message (the file and the system's reason).
+    std::function<QString()> LastSaveMessage;
+    // Why the data folder is used without its lock; empty while it is locked.
+    std::function<QString()> FolderUnlockedReason;
     std::function<int()> UpdateUser;
     std::function<void(int)> SetUpdateUser;
     std::function<int()> ProjectGrouping;

@@ -23,6 +23,7 @@ std::mutex gSettingsLock;
 QString gCAFile;
 std::atomic<int> gConnectSeconds{30};
 std::atomic<int> gStallSeconds{60};
+std::atomic<quint64> gAnswered{0};
 TRestDebugHook gDebugHook;
 
 struct TTransfer
@@ -148,6 +149,11 @@ int RestCurlResult(int CurlCode, long OsErrno, const char* Detail)
     case CURLE_OPERATION_TIMEDOUT: return rcServiceTimedOut;
     default: return -1;
     }
+}
+
+quint64 RestAnsweredExchanges()
+{
+    return gAnswered.load();
 }
 
 bool IsNoAnswerCode(int Code)
@@ -318,6 +324,7 @@ std::unique_ptr<TJSON> TZTAVRestClient::Call(const QString& Method, TJSON* Param
             result->SetUtf8(InflateZlib(answer));
         else
             result->SetUtf8(answer);
+        ++gAnswered;
         return result;
     } catch (const Exception&) {
         return TZTAVErrorJSON::Create(-1);

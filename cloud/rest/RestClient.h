@@ -30,6 +30,10 @@ constexpr int rcServiceTimedOut = -7;     // the service did not answer in time
 // True when Code says no answer came back (the service may or may not have done what was asked).
 bool IsNoAnswerCode(int Code);
 
+// How many exchanges the service has answered so far in this process (an answer read and parsed
+// whole, whatever it says). A failure told before the latest answer no longer tells the state.
+quint64 RestAnsweredExchanges();
+
 // Limits on what the service may send: the raw answer and the inflated one.
 constexpr qint64 MaxRestAnswerBytes = qint64(256) << 20;
 constexpr qint64 MaxRestInflatedBytes = qint64(1) << 30;

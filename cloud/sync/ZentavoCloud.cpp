@@ -53,6 +53,7 @@ struct TCloudState
     QString Version;
     std::atomic<bool> Simulate{false};
     TDateTime LastFullSync = 0;
+    int LastSyncResult = 0;
     std::atomic<int> SyncHandle{1000};
 };
 
@@ -373,7 +374,9 @@ void TellSyncResult(TZentavoProject* Project, int Changes, int Unconfirmed, bool
         return;
     }
     Project->SetNoAccess(false);
-    QString info = Changes == 0 ? QStringLiteral("No changes") : Format("%d changes synchronized", {Changes});
+    QString info = Changes == 0   ? QStringLiteral("No changes")
+                   : Changes == 1 ? QStringLiteral("1 change synchronized")
+                                  : Format("%d changes synchronized", {Changes});
     if (Unconfirmed == 1)
         info += QStringLiteral(", 1 entry not confirmed by the service; it is sent again");
     else if (Unconfirmed > 1)
@@ -389,6 +392,21 @@ void TellSyncResult(TZentavoProject* Project, int Changes, int Unconfirmed, bool
     Project->SetLastSyncInfo(info);
 }
 
+// What became of a synchronisation of these projects. A failure is told on each of them until a
+// synchronisation of it is answered (the merge tells that one's line anew).
+void NoteSyncOutcome(const std::vector<int>& ProjectIDs, int Code)
+{
+    SetLastSyncResult(Code < 0 ? Code : 0);
+    TZentavo* root = Root();
+    if (Code >= 0 || !root)
+        return;
+    for (int id : ProjectIDs)
+        if (TZentavoProject* p = root->Projects()->GetByID(id)) {
+            p->SetLastError(Code);
+            p->SetLastSyncInfo(SyncFailureText(Code));
+        }
+}
+
 // Merges an object answer; the number of records merged.
 int MergeAnswer(TJSON* Answer, TZentavoSyncMode Mode, bool Queued, const std::vector<int>& SentProjects,
                 TZentavoActivityList* SentActivities, int SyncHandle)
@@ -402,9 +420,10 @@ int MergeAnswer(TJSON* Answer, TZentavoSyncMode Mode, bool Queued, const std::ve
             sentByProject[a->Project()->dbID()].push_back(a->ID());
     std::unordered_set<int> answeredProjects;
     const auto noAccess = [&](TZentavoProject* Project) {
+        answeredProjects.insert(Project->dbID());
         SettleUnconfirmed(Project, nullptr, sentByProject[Project->dbID()], false);
         // Every refused entry is kept, also those of earlier rounds not sent this time.
-        Project->TellRefused(Project->RefusedCount(), true);
+        Project->AccessLost();
     };
     if (Mode == smFull) {
         TJSON* user = Answer->Find(QStringLiteral("user"));
@@ -444,15 +463,20 @@ int MergeAnswer(TJSON* Answer, TZentavoSyncMode Mode, bool Queued, const std::ve
                 if (!project)
                     continue;  // removed during the wait
                 if (Kind(idNode) == vkNull) {
-                    answeredProjects.insert(project->dbID());
                     noAccess(project);
                     continue;
                 }
                 if (idNode->AsInteger() != project->dbID())
                     throw Exception(QStringLiteral("Unexpected response"));
             } else {
-                if (Kind(idNode) == vkNull)
+                if (Kind(idNode) == vkNull) {
+                    // The answer follows the request's order: an answer for each project sent
+                    // tells which one the service grants no access to.
+                    if (projects->Count() == int(SentProjects.size()))
+                        if (TZentavoProject* p = root->Projects()->GetByID(SentProjects[size_t(i)]))
+                            noAccess(p);
                     continue;
+                }
                 project = root->Projects()->GetByID(idNode->AsInteger());
                 if (!project)
                     continue;
@@ -521,10 +545,8 @@ int MergeAnswer(TJSON* Answer, TZentavoSyncMode Mode, bool Queued, const std::ve
     if (root)
         for (int id : SentProjects)
             if (answeredProjects.count(id) == 0 && sentByProject.count(id) != 0)
-                if (TZentavoProject* project = root->Projects()->GetByID(id)) {
+                if (TZentavoProject* project = root->Projects()->GetByID(id))
                     noAccess(project);
-                    project->ActivitiesChanged();
-                }
     TJSON* messages = Answer->Find(QStringLiteral("messages"));
     if (root && Kind(messages) == vkArray) {
         for (int i = 0; i < messages->Count(); ++i) {
@@ -638,6 +660,13 @@ bool SimulateErrors() { return State().Simulate.load(); }
 void SetSimulateErrors(bool Value) { State().Simulate.store(Value); }
 TDateTime LastFullSyncTime() { return State().LastFullSync; }
 void SetLastFullSyncTime(TDateTime Value) { State().LastFullSync = Value; }
+int LastSyncResult() { return State().LastSyncResult; }
+void SetLastSyncResult(int Code) { State().LastSyncResult = Code; }
+
+QString SyncFailureText(int Code)
+{
+    return QStringLiteral("Synchronization failed: ") + TZentavoCloud::CodeStr(Code);
+}
 
 // --- unit functions
 
@@ -674,10 +703,8 @@ qint64 DateTimeToUnixTime(TDateTime Time)
     const double seconds = (Time - 25569.0) * 86400.0;
     if (!std::isfinite(seconds) || seconds <= 0)
         return 0;
-    // Beyond any date the program can hold: kept in range rather than converted undefined.
-    if (seconds >= 9.0e18)
-        return qint64(9000000000000000000LL);
-    return std::llround(seconds);
+    // The same seconds every duration counts in.
+    return WholeSeconds(Time);
 }
 
 TDateTime UnixTimeToDateTime(qint64 Seconds)
@@ -1446,21 +1473,23 @@ int TZentavoCloud::Synchronize(std::vector<TZentavoProject*> Projects, TZentavoS
     fRest->AddCredentials(request.get());
     std::vector<TSentActivity> sent;
     BuildRequest(ids, Mode, false, request.get(), sent);
-    if (!sent.empty() && CloudUserName().isEmpty()) {
-        // Unsent since the start: the entries stay pending until they can carry the name.
-        const int signedIn = SignIn(*fRest);
-        if (signedIn != 0)
-            return signedIn;
-        if (CloudUserName().isEmpty())
-            return -1;
-        NameUploads(request.get(), CloudUserName());
-    }
     // The ids actually sent, in answer order.
     std::vector<int> sentIDs;
     if (TZentavo* root = Root())
         for (int id : ids)
             if (root->Projects()->GetByID(id))
                 sentIDs.push_back(id);
+    if (!sent.empty() && CloudUserName().isEmpty()) {
+        // Unsent since the start: the entries stay pending until they can carry the name.
+        int signedIn = SignIn(*fRest);
+        if (signedIn == 0 && CloudUserName().isEmpty())
+            signedIn = -1;
+        if (signedIn != 0) {
+            NoteSyncOutcome(sentIDs, signedIn);
+            return signedIn;
+        }
+        NameUploads(request.get(), CloudUserName());
+    }
     auto answer = fRest->Retrieve(request.get());
     // Nothing the wait may have freed is used: the sent entries are looked up again.
     auto live = LiveSent(sent);
@@ -1469,9 +1498,11 @@ int TZentavoCloud::Synchronize(std::vector<TZentavoProject*> Projects, TZentavoS
         if (result == 0 && Mode == smPost)
             if (TZentavo* root = Root())
                 root->RemoveModifiedActivities(live.get());
+        NoteSyncOutcome(sentIDs, result);
         return result;
     }
     const int records = MergeAnswer(answer.get(), Mode, false, sentIDs, live.get(), GetNewSyncHandle());
+    NoteSyncOutcome(sentIDs, 0);
     SetPerformance(fRest->Performance(), records);
     return 0;
 }
@@ -1582,6 +1613,7 @@ void TZentavoCloudSynchronize::PerformAfter(bool Failed)
     if (Failed) {
         if (fResponse == 0)
             fResponse = -1;
+        NoteSyncOutcome(fProjects, fResponse);
         if (fOnDone)
             fOnDone(this);
         return;
@@ -1589,6 +1621,7 @@ void TZentavoCloudSynchronize::PerformAfter(bool Failed)
     auto live = LiveSent(fSent);
     if (!fJSO || fJSO->Kind() != vkObject) {
         fResponse = fJSO ? fJSO->AsInteger() : -1;
+        NoteSyncOutcome(fProjects, fResponse);
         if (fResponse == 0 && fMode == smPost) {
             Root()->RemoveModifiedActivities(live.get());
             return;
@@ -1601,6 +1634,7 @@ void TZentavoCloudSynchronize::PerformAfter(bool Failed)
     int records = 0;
     try {
         records = MergeAnswer(fJSO.get(), fMode, true, fProjects, live.get(), fActualSyncHandle);
+        SetLastSyncResult(fResponse < 0 ? fResponse : 0);
     } catch (const Exception& e) {
         TZTAVRestClient::Debug(this, e.Message());
         if (fResponse == 0)

@@ -141,6 +141,13 @@ bool SimulateErrors();
 void SetSimulateErrors(bool Value);
 TDateTime LastFullSyncTime();
 void SetLastFullSyncTime(TDateTime Value);
+// The outcome of the latest synchronisation of either form: 0 when it was answered, else the
+// code it failed with (0 before the first). Each project it was for tells a failure too, in its
+// last sync information, until a synchronisation of it succeeds.
+int LastSyncResult();
+void SetLastSyncResult(int Code);
+// How a failed synchronisation is told: "Synchronization failed: " and the code's text.
+QString SyncFailureText(int Code);
 
 // --- unit functions
 
@@ -164,7 +171,8 @@ bool ActivityToJSON(TZentavoActivity* Activity, TJSON* Node);
 void ActivityFromJSON(TJSON* Node, TZentavoActivity* Activity);
 int MergeActivities(TZentavoProject* Project, TJSON* Activities, int SyncHandle);
 // Merges an object answer of "Retrieve" into the root's projects: the blocking form (Queued false)
-// takes the answer's projects in the order of ProjectIDs, the queued form finds them by "id".
+// takes the answer's projects in the order of ProjectIDs, the queued form finds them by "id" (and
+// one without, the service granting no access, by its place when every project sent is answered).
 // SentActivities are the sent entries still present. Raises "Unexpected response" when the
 // blocking form's answer does not fit; answers the number of records merged.
 int MergeSyncAnswer(TJSON* Answer, TZentavoSyncMode Mode, bool Queued, const std::vector<int>& ProjectIDs,

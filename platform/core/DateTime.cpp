@@ -186,7 +186,52 @@ TDateTime IncMonth(TDateTime value, int months)
 
 TDateTime IncDay(TDateTime value, int days)
 {
-    return value + days;
+    return IncDateTime(value, days);
+}
+
+double DateTimeToDays(TDateTime value)
+{
+    if (!(value < 0))
+        return value;
+    // whole - (value - whole): the date plus the time of day.
+    const double whole = std::trunc(value);
+    return 2 * whole - value;
+}
+
+TDateTime DaysToDateTime(double days)
+{
+    if (!(days < 0))
+        return days;
+    const double whole = std::floor(days);
+    return 2 * whole - days;
+}
+
+double DateTimeSpan(TDateTime Start, TDateTime End)
+{
+    return DateTimeToDays(End) - DateTimeToDays(Start);
+}
+
+TDateTime IncDateTime(TDateTime Value, double Days)
+{
+    return DaysToDateTime(DateTimeToDays(Value) + Days);
+}
+
+int CompareDateTime(TDateTime A, TDateTime B)
+{
+    const double a = DateTimeToDays(A), b = DateTimeToDays(B);
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+bool DateTimeBefore(TDateTime A, TDateTime B)
+{
+    return DateTimeToDays(A) < DateTimeToDays(B);
+}
+
+TDateTime ComposeDateTime(TDateTime ADate, TDateTime ATime)
+{
+    const double day = std::trunc(ADate);
+    const double time = std::fabs(ATime - std::trunc(ATime));
+    return day < 0 ? day - time : day + time;
 }
 
 bool IsCalendarDateTime(TDateTime value)
@@ -206,9 +251,19 @@ qint64 DurationSeconds(double days)
     return qint64(std::clamp(s, -limit, limit));
 }
 
+qint64 WholeSeconds(TDateTime value)
+{
+    const double seconds = (DateTimeToDays(value) - 25569.0) * SecsPerDay;
+    if (std::isnan(seconds))
+        return 0;
+    // Beyond any date the program can hold: kept in range rather than converted undefined.
+    constexpr double limit = 9.0e18;
+    return std::llround(std::clamp(seconds, -limit, limit));
+}
+
 qint64 MilliSecondsBetween(TDateTime a, TDateTime b)
 {
-    return qint64(std::trunc(std::fabs(a - b) * MSecsPerDay + 0.5e-3));
+    return qint64(std::trunc(std::fabs(DateTimeSpan(a, b)) * MSecsPerDay + 0.5e-3));
 }
 
 qint64 SecondsBetween(TDateTime a, TDateTime b)

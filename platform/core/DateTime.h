@@ -46,6 +46,22 @@ TDateTime StartOfTheWeek(TDateTime value);  // Monday 00:00
 TDateTime IncMonth(TDateTime value, int months = 1);
 TDateTime IncDay(TDateTime value, int days = 1);
 
+// Before 1899-12-30 the stored value is the date minus the time, so it does not count forward
+// through the day. All arithmetic on moments goes through these, never through raw subtraction
+// or comparison of two stored values. From 1899-12-30 on they equal plain arithmetic.
+// The moment as a plain count of days (the time of day counting forward), and back.
+double DateTimeToDays(TDateTime value);
+TDateTime DaysToDateTime(double days);
+// The signed span from Start to End, in days.
+double DateTimeSpan(TDateTime Start, TDateTime End);
+// The moment Days (a signed span) after Value.
+TDateTime IncDateTime(TDateTime Value, double Days);
+// -1, 0 or 1 as A lies before, at or after B.
+int CompareDateTime(TDateTime A, TDateTime B);
+bool DateTimeBefore(TDateTime A, TDateTime B);
+// The day of ADate at the time of day of ATime.
+TDateTime ComposeDateTime(TDateTime ADate, TDateTime ATime);
+
 // The calendar the program reads and writes: the years 1 to 9999. A moment outside it does not
 // format, and its stored text (15 significant digits) would not read back inside it.
 constexpr double MinCalendarDateTime = -693594.0;  // exclusive: 1 January 1 starts just above
@@ -58,6 +74,11 @@ constexpr double MaxCalendarDuration = MaxCalendarDateTime - MinCalendarDateTime
 // duration text, so that a total reads the same in every place (hours and minutes are cut from
 // it, never rounded apart). Values beyond any stored total saturate instead of overflowing.
 qint64 DurationSeconds(double days);
+
+// A moment as the whole seconds since 1970-01-01 that the cloud service keeps of it (rounded to
+// the nearest, no time-zone shift; before 1970 negative). Durations count in these seconds, so
+// an entry lasts, and bills, the same here, at the service and for every member of a project.
+qint64 WholeSeconds(TDateTime value);
 
 // Whole units between two moments, ignoring sign, cut toward zero.
 qint64 MilliSecondsBetween(TDateTime a, TDateTime b);

@@ -63,7 +63,7 @@ bool MakeFolder(const QString& Folder, QString* Error)
     return true;
 }
 
-bool RenameNoReplace(const QString& From, const QString& To, QString* Error)
+bool RenameNoReplace(const QString& From, const QString& To, QString* Error, int* Code)
 {
     const QByteArray from = QFile::encodeName(From);
     const QByteArray to = QFile::encodeName(To);
@@ -83,6 +83,8 @@ bool RenameNoReplace(const QString& From, const QString& To, QString* Error)
                 code = errno;
                 ::unlink(to.constData());
                 SetError(Error, ErrnoText(code));
+                if (Code)
+                    *Code = code;
                 return false;
             }
             SyncFolder(QFileInfo(To).absolutePath());
@@ -91,6 +93,8 @@ bool RenameNoReplace(const QString& From, const QString& To, QString* Error)
         code = errno;
     }
     SetError(Error, ErrnoText(code));
+    if (Code)
+        *Code = code;
     return false;
 }
 

@@ -8,8 +8,8 @@
 
 // Moves From to To only when To does not exist (a plain rename would replace it). Falls back
 // to link and unlink where the file system has no no-replace rename. False with the reason in
-// Error when To exists or the move fails; From is then untouched.
-bool RenameNoReplace(const QString& From, const QString& To, QString* Error = nullptr);
+// Error (and its errno value in Code) when To exists or the move fails; From is then untouched.
+bool RenameNoReplace(const QString& From, const QString& To, QString* Error = nullptr, int* Code = nullptr);
 
 // Writes Data to FileName through a temporary file in the same folder that is flushed to disk
 // and then renamed over the old file, so a reader sees either the old or the new bytes.

@@ -1,5 +1,7 @@
 #include "platform/core/TextFile.h"
 
+#include <algorithm>
+
 #include "platform/core/AnsiCodePage.h"
 
 #include <QStringDecoder>
@@ -52,6 +54,11 @@ QStringList SplitTextLines(const QString& Text)
 
 QString StoredLineBreaks(const QString& EditorText)
 {
+    const auto isBreak = [](QChar c) {
+        return c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+    };
+    if (std::none_of(EditorText.begin(), EditorText.end(), isBreak))
+        return EditorText;
     QString text;
     text.reserve(EditorText.size() + 8);
     const qsizetype n = EditorText.size();

@@ -1,5 +1,6 @@
 #include "reports/clients/ZentavoClientsFrameUnit.h"
 
+#include "controls/ChoiceListBox.h"
 #include "controls/paint/DPIScaling.h"
 #include "grid/GridDialogs.h"
 #include "model/Clients.h"
@@ -56,7 +57,8 @@ TZTAVClientsFrame::TZTAVClientsFrame(QWidget* aOwner) : QFrame(aOwner)
     edFilterText->setClearButtonEnabled(true);
     lblFilter->setBuddy(edFilterText);
     leftLayout->addWidget(edFilterText);
-    lbClients = new QListWidget(left);
+    // The client in the editor is the list's chosen row, whatever chose it (a click, a key, the page).
+    lbClients = new TChoiceListBox(left);
     lbClients->setObjectName(QStringLiteral("lbClients"));
     lbClients->setUniformItemSizes(true);
     leftLayout->addWidget(lbClients, 1);

@@ -6,6 +6,7 @@
 #include "model/Zentavo.h"
 #include "platform/Registry.h"
 #include "platform/core/DateText.h"
+#include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Format.h"
 
@@ -37,13 +38,13 @@ bool InRange(const TZentavoActivity& Activity, const TDateRange& Range)
     if (Range.From > 1)
     {
         const TDateTime t = Range.Partial ? Activity.EndTime() : Activity.StartTime();
-        if (t < Range.From)
+        if (DateTimeBefore(t, Range.From))
             return false;
     }
     if (Range.To > 1)
     {
         const TDateTime t = Range.Partial ? Activity.StartTime() : Activity.EndTime();
-        if (t > Range.To)
+        if (DateTimeBefore(Range.To, t))
             return false;
     }
     return true;
@@ -196,6 +197,11 @@ void TCreateInvoiceModel::WriteRegistry() const
     reg.WriteInteger(QStringLiteral("InvoiceType"), int(fKind));
     if (fKind == ptikBudget)
         reg.WriteBool(QStringLiteral("InvoiceBudgetSelection"), fIncludeSelected);
+}
+
+QString NothingToInvoiceMessage()
+{
+    return QStringLiteral("There are no activities in the report. Cannot make an invoice.");
 }
 
 }  // namespace CreateInvoice

@@ -91,4 +91,7 @@ private:
     bool fIncludeSelected = false;
 };
 
+// Told wherever a make-invoice finds nothing to invoice.
+QString NothingToInvoiceMessage();
+
 }  // namespace CreateInvoice

@@ -81,6 +81,36 @@ TTotals SelectionTotals(const TZentavoInvoice& Invoice, const QList<TZentavoActi
     return t;
 }
 
+std::vector<TInvoiceActivityFigures> SelectionFigures(const TZentavoInvoice& Invoice,
+                                                      const QList<TZentavoActivity*>& Listed,
+                                                      const QList<TZentavoActivity*>& Checked)
+{
+    std::vector<TInvoiceActivityFigures> rows(size_t(Listed.size()));
+    const TZentavoInvoiceList* invoices = Invoice.List();
+    if (!invoices)
+        return rows;
+    // What a preview invoice prints for its copy of Activity (added copies follow its own).
+    const auto printed = [](const TZentavoInvoice& Preview, const std::vector<TInvoiceActivityFigures>& Figures,
+                            const TZentavoActivity* Activity) {
+        for (int i = Preview.Activities()->Count() - 1; i >= 0; --i)
+            if (Preview.Activities()->Items(i)->SourceID() == Activity->ID())
+                return Figures[size_t(i)];
+        return TInvoiceActivityFigures();
+    };
+    const std::unique_ptr<TZentavoInvoice> withChecked =
+        invoices->PreviewInvoice(Checked, Invoice.InvoiceKind(), &Invoice);
+    const std::vector<TInvoiceActivityFigures> checkedFigures = withChecked->ActivityFigures();
+    for (int r = 0; r < Listed.size(); ++r) {
+        if (Checked.contains(Listed[r])) {
+            rows[size_t(r)] = printed(*withChecked, checkedFigures, Listed[r]);
+            continue;
+        }
+        const std::unique_ptr<TZentavoInvoice> alone = invoices->PreviewInvoice({Listed[r]}, Invoice.InvoiceKind(), nullptr);
+        rows[size_t(r)] = printed(*alone, alone->ActivityFigures(), Listed[r]);
+    }
+    return rows;
+}
+
 int AddActivities(TZentavoInvoice& Invoice, const QList<TZentavoActivity*>& Checked)
 {
     int n = 0;

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 class TZentavo;
 class TZentavoActivity;
 class TZentavoProject;
@@ -41,6 +43,12 @@ QList<TZentavoProject*> InvoicerProjects(const TZentavo& Root);
 QList<TZentavoActivity*> OpenActivities(const TZentavoProject& Project);
 // What the checked activities add to the invoice's totals, as the invoice will bill them.
 TTotals SelectionTotals(const TZentavoInvoice& Invoice, const QList<TZentavoActivity*>& Checked);
+// What the invoice bills for each of Listed, in its order: a checked one its share of the
+// invoice with every checked activity added (the checked rows add up to SelectionTotals'
+// excl. VAT), an unchecked one what it bills when checked on its own.
+std::vector<TInvoiceActivityFigures> SelectionFigures(const TZentavoInvoice& Invoice,
+                                                      const QList<TZentavoActivity*>& Listed,
+                                                      const QList<TZentavoActivity*>& Checked);
 // Stamps the activities with the invoice's number and rebuilds its copies; the count stamped.
 int AddActivities(TZentavoInvoice& Invoice, const QList<TZentavoActivity*>& Checked);
 

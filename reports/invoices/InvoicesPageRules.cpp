@@ -116,16 +116,17 @@ TInvoiceStatusStep InvoiceStatusStep(TZentavoInvoiceStatus From, TZentavoInvoice
 {
     if (From == To)
         return issNone;
-    if (IsOpen(From))
-        return IsOpen(To) ? issSet : issRecord;
-    return IsOpen(To) ? issRestore : issSet;
+    // Only a Draft follows its activities: going back to it, the user learns what will change.
+    if (To == isDraft)
+        return issRestore;
+    if (IsOpen(From) && !IsOpen(To))
+        return issRecord;
+    return issSet;
 }
 
 bool StatusStepSetsFinalDate(TZentavoInvoiceStatus From, TZentavoInvoiceStatus To)
 {
-    if (From == To)
-        return false;
-    return IsOpen(From) ? To == isSubmitted : !IsOpen(To);
+    return From != To && To != isDraft;
 }
 
 QString RestoreInvoiceQuestion(int Missings, int Errors, bool& Warning)
@@ -204,20 +205,22 @@ QString InvoiceClientText(const TZentavoClient* Client)
 {
     if (!Client || Client->Number().isEmpty())
         return QStringLiteral("(No client...)");
-    // Number - name (contact) address, city, leaving out what the client lacks; the address
-    // keeps its lines.
-    QString text = Client->Number();
+    // "Number - name (contact)", then the address as the document prints it: the street lines,
+    // postal code and city, the region; what the client lacks is left out.
+    QString head = Client->Number();
     if (!Client->Name().isEmpty())
-        text += QStringLiteral(" - ") + Client->Name();
+        head += QStringLiteral(" - ") + Client->Name();
     if (!Client->Contact().isEmpty())
-        text += QStringLiteral(" (") + Client->Contact() + QLatin1Char(')');
-    QStringList place;
-    for (const QString& part : {EditorLineBreaks(Client->Address()).trimmed(), Client->City().trimmed()})
-        if (!part.isEmpty())
-            place << part;
-    if (!place.isEmpty())
-        text += QLatin1Char(' ') + place.join(QStringLiteral(", "));
-    return text;
+        head += QStringLiteral(" (") + Client->Contact() + QLatin1Char(')');
+    QStringList lines{head};
+    for (const QString& line : EditorLineBreaks(Client->Address()).split(QLatin1Char('\n')))
+        if (!line.trimmed().isEmpty())
+            lines << line.trimmed();
+    const QString place = (Client->Postal().trimmed() + QLatin1Char(' ') + Client->City().trimmed()).trimmed();
+    for (const QString& line : {place, Client->State().trimmed()})
+        if (!line.isEmpty())
+            lines << line;
+    return lines.join(QLatin1Char('\n'));
 }
 
 QString InvoiceClientRowText(const TZentavoClientList& Clients, const QString& Number)

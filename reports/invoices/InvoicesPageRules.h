@@ -39,7 +39,7 @@ enum TInvoiceStatusStep : int {
     issNone,     // same status
     issRecord,   // the "Record invoice..." dialog decides
     issSet,      // the status is set
-    issRestore,  // back to Draft or Submitted after a warning or confirmation
+    issRestore,  // back to Draft after a warning or confirmation; it follows its activities again
 };
 TInvoiceStatusStep InvoiceStatusStep(TZentavoInvoiceStatus From, TZentavoInvoiceStatus To);
 // Whether a plain status change (issSet) sets the final date to now.
@@ -64,9 +64,9 @@ bool InvoiceItemCellBold(const TZentavoInvoiceItem& Item, const QString& ValueNa
 void ApplyInvoiceTaskCell(const TZentavo& Root, TZentavoInvoiceItem& Item, const QString& Text, double& CellPrice,
                           double& CellVATPercent);
 
-// The client list's texts: "%s - %s (%s) %s, %s" (number, name, contact, address, city) for a
-// client, without the parts it lacks and with the address's lines; "(No client...)" without one
-// or without number.
+// The client list's texts: "number - name (contact)" on the first line, then the whole address
+// a line each (street lines, postal code and city, region), without the parts the client lacks;
+// "(No client...)" without a client or without number.
 QString InvoiceClientText(const TZentavoClient* Client);
 // An open row: "[Add new client...]" for the empty first row, "%s (Unknown)" for a number
 // without client, else the client's text.

@@ -7,6 +7,7 @@
 #include "platform/core/Exception.h"
 #include "platform/core/Format.h"
 #include "platform/core/NumberText.h"
+#include "reports/invoices/ZentavoCreateInvoiceOptionsDialog.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -309,5 +310,24 @@ bool TProjectInvoicesDialog::Execute()
     fInvoiceNumber = invoice->Number();
     if (budget)
         fModel.WriteRegistry();
+    return true;
+}
+
+bool MakeInvoiceFrom(TZentavo* Root, TZentavoActivityList& List, bool AllowSelectedActivities, QWidget* Parent,
+                     QString& Number)
+{
+    if (!List.IsEmpty() && !TCreateInvoiceOptionsDialog::Execute(List, AllowSelectedActivities, Parent))
+        return false;
+    if (List.IsEmpty())
+    {
+        GridDialogs().ShowMessage(Parent, CreateInvoice::NothingToInvoiceMessage());
+        return false;
+    }
+    TProjectInvoicesDialog dlg(Root, Parent);
+    for (TZentavoActivity* a : List)
+        dlg.fActivities.Add(a);
+    if (!dlg.Execute())
+        return false;
+    Number = dlg.fInvoiceNumber;
     return true;
 }

@@ -15,6 +15,12 @@ class QScrollArea;
 class TFloatGrid;
 class TZentavo;
 
+// A make-invoice of the project page: the options dialog, then "Add Invoice..." with the
+// activities it chose. Nothing to invoice, before or after the options, is told and goes no
+// further. True with Number when an invoice was made.
+bool MakeInvoiceFrom(TZentavo* Root, TZentavoActivityList& List, bool AllowSelectedActivities, QWidget* Parent,
+                     QString& Number);
+
 // "Add Invoice...": the summary of the chosen activities, a new or draft invoice and, with a
 // budget among them, the kind of invoice. OK stamps the activities with the invoice's number.
 class TProjectInvoicesDialog : public QDialog

@@ -1,6 +1,7 @@
 #include "reports/invoices/ZentavoInvoiceAddActivities.h"
 
 #include "controls/paint/DPIScaling.h"
+#include "grid/GridDateTime.h"
 #include "grid/GridDialogs.h"
 #include "model/Activities.h"
 #include "model/Invoices.h"
@@ -33,14 +34,14 @@ TZentavoActivity* RowActivity(const QModelIndex& Index)
     return static_cast<TZentavoActivity*>(Index.data(Qt::UserRole).value<void*>());
 }
 
+// The amount the invoice bills for the row's activity, as shown.
+constexpr int BilledRole = Qt::UserRole + 1;
+
 // Start date, duration, description and amount in columns six character widths apart.
 class TActivityRowDelegate : public QStyledItemDelegate
 {
 public:
-    TActivityRowDelegate(const QString& CurrencyFormat, QObject* Parent)
-        : QStyledItemDelegate(Parent), fCurrencyFormat(CurrencyFormat)
-    {
-    }
+    using QStyledItemDelegate::QStyledItemDelegate;
 
     void paint(QPainter* Painter, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override
     {
@@ -62,23 +63,21 @@ public:
         Painter->setPen(opt.palette.color(opt.state & QStyle::State_Selected ? QPalette::HighlightedText
                                                                              : QPalette::Text));
         const QString date = DateToStr(a->StartTime());
-        const qint64 seconds = DurationSeconds(a->Duration());
-        const QString duration = Format(QStringLiteral("%d:%.2d"), {seconds / 3600, seconds / 60 % 60});
+        const QString duration = FormatClockDuration(GridIncludeSeconds, a->Duration());
         int x = text.left();
         Painter->drawText(QRect(x, text.top(), text.width(), text.height()), Qt::AlignVCenter, date);
         x += fm.horizontalAdvance(date) + 6 * cw;
         Painter->drawText(QRect(x, text.top(), text.right() - x, text.height()), Qt::AlignVCenter, duration);
         x += fm.horizontalAdvance(duration) + 6 * cw;
-        const int amountLeft = text.right() - 6 * cw;
+        // The amount starts six widths before the right edge, earlier when it is wider.
+        const QString amount = Index.data(BilledRole).toString();
+        const int amountLeft = text.right() - std::max(6 * cw, fm.horizontalAdvance(amount));
         Painter->drawText(QRect(x, text.top(), std::max(0, amountLeft - x - cw), text.height()), Qt::AlignVCenter,
                           fm.elidedText(a->Description(), Qt::ElideRight, std::max(0, amountLeft - x - cw)));
-        Painter->drawText(QRect(amountLeft, text.top(), 6 * cw + 4, text.height()), Qt::AlignVCenter,
-                          Format(fCurrencyFormat, {a->Euro()}));
+        Painter->drawText(QRect(amountLeft, text.top(), text.right() - amountLeft + 1, text.height()), Qt::AlignVCenter,
+                          amount);
         Painter->restore();
     }
-
-private:
-    QString fCurrencyFormat;
 };
 
 }  // namespace
@@ -96,7 +95,7 @@ TAddInvoiceActivitiesForm::TAddInvoiceActivitiesForm(QWidget* Parent) : QDialog(
     layout->addLayout(form);
     layout->addWidget(new QLabel(QStringLiteral("Activities:"), this));
     clbActivities = new QListWidget(this);
-    clbActivities->setItemDelegate(new TActivityRowDelegate(fCurrencyFormat, clbActivities));
+    clbActivities->setItemDelegate(new TActivityRowDelegate(clbActivities));
     clbActivities->setMinimumSize(ScaleDPI(520), ScaleDPI(220));
     layout->addWidget(clbActivities, 1);
     Totals = new TInvoiceTotalsBlock(this);
@@ -132,13 +131,30 @@ void TAddInvoiceActivitiesForm::cbProjectChange()
 
 void TAddInvoiceActivitiesForm::ShowSelectionTotals()
 {
-    QList<TZentavoActivity*> checked;
+    QList<TZentavoActivity*> listed, checked;
     for (int i = 0; i < clbActivities->count(); ++i)
-        if (clbActivities->item(i)->checkState() == Qt::Checked)
-            if (TZentavoActivity* a = RowActivity(clbActivities->model()->index(i, 0)))
+        if (TZentavoActivity* a = RowActivity(clbActivities->model()->index(i, 0)))
+        {
+            listed.append(a);
+            if (clbActivities->item(i)->checkState() == Qt::Checked)
                 checked.append(a);
+        }
+    // Each row shows what the invoice bills for it, so the checked rows add up to the total.
+    if (fInvoice)
+    {
+        const std::vector<TInvoiceActivityFigures> figures = SelectionFigures(*fInvoice, listed, checked);
+        const QSignalBlocker block(clbActivities);
+        for (int i = 0, r = 0; i < clbActivities->count(); ++i)
+            if (RowActivity(clbActivities->model()->index(i, 0)))
+                clbActivities->item(i)->setData(BilledRole, Format(fCurrencyFormat, {figures[size_t(r++)].Total}));
+    }
     const TTotals t = fInvoice ? SelectionTotals(*fInvoice, checked) : TTotals();
     Totals->Show(fCurrencyFormat, t.ExclVAT, t.VAT, t.IncVAT());
+}
+
+QString TAddInvoiceActivitiesForm::RowAmountText(int Row) const
+{
+    return clbActivities->item(Row)->data(BilledRole).toString();
 }
 
 bool TAddInvoiceActivitiesForm::Execute(TZentavoInvoice* Invoice)

@@ -22,6 +22,8 @@ public:
     TInvoiceTotalsBlock* Totals = nullptr;
 
     void ShowSelectionTotals();
+    // The amount row Row shows: what the invoice bills for its activity.
+    QString RowAmountText(int Row) const;
 
 private:
     void cbProjectChange();

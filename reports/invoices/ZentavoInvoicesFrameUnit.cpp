@@ -51,6 +51,7 @@
 #include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStylePainter>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QUrl>
@@ -160,19 +161,61 @@ public:
     }
 };
 
-// The client box is as high as the lines of the client it shows (an address of several lines).
+// The client box shows the whole client it holds, long lines wrapped at the width it has, and
+// grows with the lines.
 class TClientComboBox : public TSComboBox
 {
 public:
-    using TSComboBox::TSComboBox;
+    explicit TClientComboBox(QWidget* Parent) : TSComboBox(Parent)
+    {
+        QSizePolicy policy(sizePolicy().horizontalPolicy(), QSizePolicy::Minimum);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int Width) const override
+    {
+        const int single = TSComboBox::sizeHint().height();
+        return single + std::max(0, TextRect(QRect(0, 0, Width, single)).height() - fontMetrics().height());
+    }
     QSize sizeHint() const override { return Grown(TSComboBox::sizeHint()); }
     QSize minimumSizeHint() const override { return Grown(TSComboBox::minimumSizeHint()); }
 
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionComboBox opt;
+        initStyleOption(&opt);
+        opt.currentText.clear();
+        painter.drawComplexControl(QStyle::CC_ComboBox, opt);
+        const QRect field = EditField(rect());
+        const QRect text = TextRect(rect());
+        // One line sits in the middle like any box's; more start at the top of the field.
+        const QRect at(field.left(), std::max(field.top(), field.center().y() - text.height() / 2), field.width(),
+                       text.height());
+        style()->drawItemText(&painter, at, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, opt.palette, isEnabled(),
+                              ShownText(), QPalette::ButtonText);
+    }
+
 private:
+    QString ShownText() const { return currentIndex() >= 0 ? currentText() : placeholderText(); }
+    QRect EditField(const QRect& Box) const
+    {
+        QStyleOptionComboBox opt;
+        initStyleOption(&opt);
+        opt.rect = Box;
+        return style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this).adjusted(2, 0, -2, 0);
+    }
+    // The text's wrapped size in the edit field of a box of that size.
+    QRect TextRect(const QRect& Box) const
+    {
+        return fontMetrics().boundingRect(QRect(0, 0, std::max(1, EditField(Box).width()), 1 << 20),
+                                          Qt::AlignLeft | Qt::TextWordWrap, ShownText());
+    }
     QSize Grown(QSize Size) const
     {
-        const QString text = currentIndex() >= 0 ? currentText() : placeholderText();
-        Size.rheight() += int(text.count(QLatin1Char('\n'))) * fontMetrics().lineSpacing();
+        Size.setHeight(std::max(Size.height(), heightForWidth(width() > 0 ? width() : Size.width())));
         return Size;
     }
 };
@@ -181,9 +224,13 @@ private:
 // when the model was reloaded while the page was away.
 constexpr int NumberRole = Qt::UserRole + 1;
 
+// Set on a row the filter hides.
+constexpr int FilteredOutRole = Qt::UserRole + 2;
+
 // A row the filter hides, kept because its invoice is the one shown, is grey and italic.
 void MarkFilteredOut(QListWidgetItem* Item, bool FilteredOut)
 {
+    Item->setData(FilteredOutRole, FilteredOut);
     QFont font = Item->font();
     font.setItalic(FilteredOut);
     Item->setFont(font);
@@ -278,6 +325,7 @@ void TZTAVInvoicesFrame::BuildLeft(QWidget* Parent)
     lbInvoices = new TChoiceListBox(Parent);
     lbInvoices->setObjectName(QStringLiteral("lbInvoices"));
     lbInvoices->installEventFilter(this);
+    lbInvoices->viewport()->installEventFilter(this);
     connect(lbInvoices, &QListWidget::currentRowChanged, this, [this] {
         if (!fUpdating)
             lbInvoicesClick();
@@ -810,10 +858,23 @@ void TZTAVInvoicesFrame::UpdateListRow(TZentavoInvoice* Invoice)
     MarkFilteredOut(item, !CurrentFilter().Passes(*Invoice, Now(), Invoice->ClientNumber()));
 }
 
+void TZTAVInvoicesFrame::DropFilteredOutRows()
+{
+    QScopedValueRollback<bool> guard(fUpdating, true);
+    const QSignalBlocker block(lbInvoices);
+    for (int i = lbInvoices->count() - 1; i >= 0; --i)
+        if (lbInvoices->item(i) != lbInvoices->currentItem() && lbInvoices->item(i)->data(FilteredOutRole).toBool())
+            delete lbInvoices->takeItem(i);
+}
+
 void TZTAVInvoicesFrame::lbInvoicesClick()
 {
     if (fUpdating)
         return;
+    // A row the filter hides was kept only while its invoice was the one shown. A click takes
+    // it out once released: during the press the list still selects by the rows' places.
+    if (!fListPressed)
+        DropFilteredOutRows();
     TZentavoInvoice* inv = Active();
     InvoiceToGUI(inv, false);
     // The preview shows the invoice shown, or goes.
@@ -1178,6 +1239,9 @@ void TZTAVInvoicesFrame::ApplyStatus(TZentavoInvoice* Invoice, TZentavoInvoiceSt
         }
         Invoice->SetStatus(NewStatus);
         Invoice->SetFinalDate(Now());
+        // A Draft bills its activities as they are now.
+        if (TZentavoInvoiceList* list = Invoice->List())
+            list->UpdateInvoiceItems(Invoice);
         Invoice->ComputeInvoiceEntries(false);
         InvoiceToGUI(Invoice, true);
         return;
@@ -1370,7 +1434,7 @@ void TZTAVInvoicesFrame::btnProjectMenuClick()
 void TZTAVInvoicesFrame::RefreshPreview(TZentavoInvoice* Invoice)
 {
     TZentavoInvoiceList* list = GetZentavo()->Invoices();
-    fPrintPreview->cbOpenPDF->setChecked(list ? list->OpenPDF() : true);
+    fPrintPreview->SetOpenPDF(list ? list->OpenPDF() : true);
     FillRenderData(Invoice, fPrintPreview->RenderData());
     fPrintPreview->SetFileName(Invoice->ComputeFileName());
     fPrintPreview->SetFieldsText(Invoice->PreviewFields());
@@ -1485,9 +1549,13 @@ void TZTAVInvoicesFrame::Panel1Resize()
     Panel1->setFixedWidth(width + 2 * margin);
     const int inner = width;
 
-    pnlInvoiceHeader->layout()->invalidate();
-    pnlInvoiceHeader->layout()->activate();
-    pnlInvoiceHeader->setGeometry(margin, margin, inner, pnlInvoiceHeader->layout()->sizeHint().height());
+    QLayout* header = pnlInvoiceHeader->layout();
+    header->invalidate();
+    header->activate();
+    // The client box grows with the lines its client wraps into at this width.
+    pnlInvoiceHeader->setGeometry(margin, margin, inner,
+                                  header->hasHeightForWidth() ? header->totalHeightForWidth(inner)
+                                                              : header->sizeHint().height());
     int y = pnlInvoiceHeader->geometry().bottom() + ScaleDPI(12);
 
     // Figures (prices with all their decimals, large totals) show whole; the Description column
@@ -1607,6 +1675,12 @@ bool TZTAVInvoicesFrame::eventFilter(QObject* Watched, QEvent* Event)
                 btnDeleteInvoiceClick();
             return true;
         }
+    }
+    if (lbInvoices && Watched == lbInvoices->viewport() && (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease))
+    {
+        fListPressed = type == QEvent::MouseButtonPress;
+        if (!fListPressed)
+            DropFilteredOutRows();
     }
     if (type == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton)
     {

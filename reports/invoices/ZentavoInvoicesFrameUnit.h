@@ -189,6 +189,8 @@ private:
     void ItemCellChanged(TZentavoInvoice* Invoice);
     void UpdateListRow(TZentavoInvoice* Invoice);
     void SelectRow(int Row);
+    // Rows kept though the filter hides them go, unless chosen.
+    void DropFilteredOutRows();
     int RowOf(const TZentavoInvoice* Invoice) const;
     void ApplyStatus(TZentavoInvoice* Invoice, TZentavoInvoiceStatus NewStatus);
 
@@ -206,4 +208,6 @@ private:
     // The user changed the filter since the list was last filled.
     bool fFilterChanged = false;
     bool fRowsDropped = false;
+    // A mouse button is down on the invoice list.
+    bool fListPressed = false;
 };

@@ -119,6 +119,12 @@ void TPreviewControl::DrawPage(QPainter& Painter, int Index, const QRectF& Targe
     Painter.restore();
 }
 
+void TPreviewControl::SetNotice(const QString& Value)
+{
+    fNotice = Value;
+    viewport()->update();
+}
+
 void TPreviewControl::SetScaleMode(PrintPreview::TScaleMode Mode, int Percent)
 {
     fScaleMode = Mode;
@@ -182,6 +188,12 @@ void TPreviewControl::paintEvent(QPaintEvent* Event)
     p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
     const QSizeF page = ScreenPageSize(ScalePercent());
     const int n = PageCount();
+    if (n == 0 && !fNotice.isEmpty()) {
+        p.setPen(viewport()->palette().color(QPalette::BrightText));
+        p.drawText(viewport()->rect().adjusted(Gap * 2, Gap * 2, -Gap * 2, -Gap * 2),
+                   Qt::AlignCenter | Qt::TextWordWrap, fNotice);
+        return;
+    }
     const double rowWidth = n * page.width() + (n + 1) * Gap;
     // A row narrower than the view is centred.
     double x = rowWidth < viewport()->width() ? (viewport()->width() - rowWidth) / 2 : -horizontalScrollBar()->value();

@@ -32,6 +32,15 @@ struct TPreviewDeviceInfo
     static TPreviewDeviceInfo DefaultPrinter();
 };
 
+// How the preview laid its pages out: what printing reproduces.
+struct TPreviewLayout
+{
+    TPreviewDeviceInfo Device;
+    QRect PageRect;
+    QRect PrintRect;
+    int PageCount = 0;
+};
+
 // Shows recorded pages in one row at a chosen scale. Pages are recorded once as pictures on the
 // reference device's page and painted scaled, so zooming never renders again; printing replays
 // the same pictures.
@@ -48,6 +57,7 @@ public:
     // The whole physical page and the part inside the page offsets, in reference device pixels.
     QRect PageRect() const;
     QRect PrintRect() const;
+    TPreviewLayout Layout() const { return {fDevice, PageRect(), PrintRect(), PageCount()}; }
 
     // Records every page Renderer draws; returns the number of pages.
     int BuildPages(TTemplatePageRenderer& Renderer);
@@ -56,6 +66,10 @@ public:
     const QPicture& Page(int Index) const { return fPages.at(size_t(Index)); }
     // Paints page Index into Target (device units of Painter's device), scaled to fit it.
     void DrawPage(QPainter& Painter, int Index, const QRectF& Target) const;
+
+    // A text shown in place of pages while there are none (why nothing can be shown).
+    const QString& Notice() const { return fNotice; }
+    void SetNotice(const QString& Value);
 
     void SetScaleMode(PrintPreview::TScaleMode Mode, int Percent = 100);
     PrintPreview::TScaleMode ScaleMode() const { return fScaleMode; }
@@ -75,4 +89,5 @@ private:
     std::vector<QPicture> fPages;
     PrintPreview::TScaleMode fScaleMode = PrintPreview::TScaleMode::Fixed;
     int fPercent = 40;
+    QString fNotice;
 };

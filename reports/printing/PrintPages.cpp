@@ -1,15 +1,14 @@
 #include "reports/printing/PrintPages.h"
 
-#include "reports/printing/PreviewControl.h"
 #include "reports/printing/TemplatePageRenderer.h"
 
 #include <QPainter>
 #include <QPicture>
 #include <QPrinter>
 
-int PrintPreviewPages(const TPreviewControl& Preview, TTemplatePageRenderer& Renderer, QPrinter& Printer)
+int PrintPreviewPages(const TPreviewLayout& Layout, TTemplatePageRenderer& Renderer, QPrinter& Printer)
 {
-    const int count = Preview.PageCount();
+    const int count = Layout.PageCount;
     int from = 1;
     int to = count;
     if (Printer.printRange() == QPrinter::PageRange && Printer.fromPage() > 0) {
@@ -23,7 +22,7 @@ int PrintPreviewPages(const TPreviewControl& Preview, TTemplatePageRenderer& Ren
     if (!painter.begin(&Printer))
         return -1;
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-    const TPreviewDeviceInfo& ref = Preview.DeviceInfo();
+    const TPreviewDeviceInfo& ref = Layout.Device;
     // The reference page in the printer's pixels, fitted to the paper when that differs.
     const double natX = double(Printer.logicalDpiX()) / qMax(1, ref.LogPixelsX);
     const double natY = double(Printer.logicalDpiY()) / qMax(1, ref.LogPixelsY);
@@ -40,8 +39,8 @@ int PrintPreviewPages(const TPreviewControl& Preview, TTemplatePageRenderer& Ren
             const int page = PageIndex + 1;
             if (page > to || failed)
                 return false;
-            T.PageRect = Preview.PageRect();
-            T.PrintRect = Preview.PrintRect();
+            T.PageRect = Layout.PageRect;
+            T.PrintRect = Layout.PrintRect;
             if (page < from) {
                 if (scratchPainter.isActive())
                     scratchPainter.end();
@@ -56,7 +55,7 @@ int PrintPreviewPages(const TPreviewControl& Preview, TTemplatePageRenderer& Ren
             }
             painter.resetTransform();
             painter.scale(natX * k, natY * k);
-            painter.setClipRect(Preview.PageRect());
+            painter.setClipRect(Layout.PageRect);
             T.Canvas = &painter;
             ++printed;
             return true;

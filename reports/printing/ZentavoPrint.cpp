@@ -221,6 +221,7 @@ void TPrintPreviewFrame::BuildLayout()
     connect(cbVATOptions, qOverload<int>(&QComboBox::currentIndexChanged), this,
             [this] { cbSettingsChange(cbVATOptions); });
     connect(cbUSAddress, &QCheckBox::clicked, this, [this] { cbSettingsChange(cbUSAddress); });
+    connect(cbOpenPDF, &QCheckBox::toggled, this, [this] { ReportFieldChange(); });
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(btnPrint, &QPushButton::clicked, this, [this] { btnPrintClick(); });
     connect(btnPDF, &QPushButton::clicked, this, [this] { btnPDFClick(); });
@@ -257,6 +258,7 @@ void TPrintPreviewFrame::SetRendererType(TZentavoTemplateType Value)
         cbTemplates->setCurrentIndex(fTemplates.isEmpty() ? -1 : 0);
     }
     SetInvoiceSettings(Value == rtInvoice);
+    UpdateActions();
 }
 
 bool TPrintPreviewFrame::InvoiceSettings() const
@@ -307,19 +309,54 @@ void TPrintPreviewFrame::UpdatePreview(const QString& DefaultTemplate)
     RebuildRenderer();
 }
 
+void TPrintPreviewFrame::SetOpenPDF(bool Value)
+{
+    const QSignalBlocker block(cbOpenPDF);
+    cbOpenPDF->setChecked(Value);
+}
+
+void TPrintPreviewFrame::ReportFieldChange()
+{
+    if (OnFieldChanged)
+        OnFieldChanged(this);
+}
+
+void TPrintPreviewFrame::UpdateActions()
+{
+    QString notice;
+    if (fTemplates.isEmpty())
+        notice = QStringLiteral("No %1 template is installed.\n\nTemplates are read from the folder \"%2\".")
+                     .arg(fRendererType == rtReport ? QStringLiteral("report") : QStringLiteral("invoice"),
+                          QDir::toNativeSeparators(TZentavoTemplate::TemplatesFolder()));
+    else if (fTemplateFailed)
+        notice = QStringLiteral("The template \"%1\" could not be loaded.").arg(cbTemplates->currentText());
+    Preview->SetNotice(notice);
+    cbTemplates->setEnabled(!fTemplates.isEmpty());
+    const bool shown = fRenderer && Preview->PageCount() > 0;
+    btnPrint->setEnabled(shown);
+    btnPDF->setEnabled(shown);
+}
+
 void TPrintPreviewFrame::RebuildRenderer()
 {
     const int selected = cbTemplates->currentIndex();
-    if (selected < 0 || selected >= fTemplates.size())
+    if (selected < 0 || selected >= fTemplates.size()) {
+        // Nothing of another template stays on show.
+        fRenderer.reset();
+        Preview->Clear();
+        UpdateActions();
         return;
+    }
     ++fRebuildCount;
     fRenderer.reset();
+    fTemplateFailed = false;
     if (InvoiceSettings()) {
         fRenderData->WriteInteger(QStringLiteral("InvoiceLayout"), cbLayout->currentIndex());
         fRenderData->WriteInteger(QStringLiteral("VATOptions"), cbVATOptions->currentIndex());
         fRenderData->WriteBool(QStringLiteral("USAddress"), cbUSAddress->isChecked());
     }
-    fRenderer = std::make_unique<TZentavoTemplate>(fTemplates[selected].Index, fRenderData.get());
+    fRendererTemplate = fTemplates[selected].Index;
+    fRenderer = std::make_unique<TZentavoTemplate>(fRendererTemplate, fRenderData.get());
 
     // The default printer is the reference; without one, the 300 dpi A4 page.
     Preview->SetDeviceInfo(QPrinterInfo::defaultPrinter().isNull() ? TPreviewDeviceInfo::DesignTime()
@@ -328,8 +365,11 @@ void TPrintPreviewFrame::RebuildRenderer()
     const int hy = Preview->DeviceInfo().LogPixelsY / 2;
     Preview->SetPageOffsets(hx, hy, hx, hy);
     Preview->Clear();
-    if (!fRenderer->InitializeTemplate())
+    if (!fRenderer->InitializeTemplate()) {
+        fTemplateFailed = true;
+        UpdateActions();
         return;
+    }
     if (selected != fLastTemplateIndex)
         BuildFieldEditors();
     // A template never receives the values of another template's fields.
@@ -346,6 +386,7 @@ void TPrintPreviewFrame::RebuildRenderer()
     SetValue(fFields, KeyUSAddressSettings, USAddressSetting(cbUSAddress->isChecked()));
     Preview->BuildPages(*fRenderer);
     fLastTemplateIndex = selected;
+    UpdateActions();
     if (fRenderer->Truncated())
         ShowTruncated();
 }
@@ -470,29 +511,33 @@ void TPrintPreviewFrame::FieldEdited()
 void TPrintPreviewFrame::Timer1Timer()
 {
     RebuildRenderer();
-    if (OnFieldChanged)
-        OnFieldChanged(this);
+    ReportFieldChange();
 }
 
 void TPrintPreviewFrame::cbTemplatesChange()
 {
     RebuildRenderer();
-    if (OnFieldChanged)
-        OnFieldChanged(this);
+    ReportFieldChange();
 }
 
 void TPrintPreviewFrame::cbSettingsChange(QObject* Sender)
 {
+    // The document keeps the choice at once, so that a refresh of the preview from what the
+    // owner stored shows it again.
+    SetValue(fFields, KeyInvoiceLayout, QString::number(cbLayout->currentIndex()));
+    SetValue(fFields, KeyVATOptions, QString::number(cbVATOptions->currentIndex()));
+    SetValue(fFields, KeyUSAddressSettings, USAddressSetting(cbUSAddress->isChecked()));
     RebuildRenderer();
     TRegistry reg;
-    if (!reg.OpenKey(RegistryKey, true))
-        return;
-    if (Sender == cbLayout)
-        reg.WriteInteger(QStringLiteral("InvoiceLayout"), cbLayout->currentIndex());
-    else if (Sender == cbVATOptions)
-        reg.WriteInteger(QStringLiteral("VATOptions"), cbVATOptions->currentIndex());
-    else if (Sender == cbUSAddress)
-        reg.WriteBool(QStringLiteral("USAddress"), cbUSAddress->isChecked());
+    if (reg.OpenKey(RegistryKey, true)) {
+        if (Sender == cbLayout)
+            reg.WriteInteger(QStringLiteral("InvoiceLayout"), cbLayout->currentIndex());
+        else if (Sender == cbVATOptions)
+            reg.WriteInteger(QStringLiteral("VATOptions"), cbVATOptions->currentIndex());
+        else if (Sender == cbUSAddress)
+            reg.WriteBool(QStringLiteral("USAddress"), cbUSAddress->isChecked());
+    }
+    ReportFieldChange();
 }
 
 void TPrintPreviewFrame::cbScaleModeChange()
@@ -507,24 +552,46 @@ void TPrintPreviewFrame::Button1Click()
     RebuildRenderer();
 }
 
+struct TPrintPreviewFrame::TShownDocument
+{
+    std::unique_ptr<TTreeFilerNode> Data;
+    std::unique_ptr<TZentavoTemplate> Renderer;  // renders Data
+    TPreviewLayout Layout;
+    bool OpenPDF = false;
+};
+
+std::unique_ptr<TPrintPreviewFrame::TShownDocument> TPrintPreviewFrame::ShownDocument() const
+{
+    if (!fRenderer || Preview->PageCount() == 0)
+        return nullptr;
+    auto shown = std::make_unique<TShownDocument>();
+    shown->Data = TTreeFilerNode::Create();
+    fRenderData->AssignTo(shown->Data.get());
+    shown->Renderer = std::make_unique<TZentavoTemplate>(fRendererTemplate, shown->Data.get());
+    shown->Layout = Preview->Layout();
+    shown->OpenPDF = cbOpenPDF->isChecked();
+    return shown;
+}
+
 void TPrintPreviewFrame::btnPrintClick()
 {
-    if (!fRenderer)
+    const std::unique_ptr<TShownDocument> shown = ShownDocument();
+    if (!shown)
         return;
-    const int pages = Preview->PageCount();
     fPrinter->setPrintRange(QPrinter::AllPages);
     fPrinter->setFromTo(0, 0);
-    if (!PrintDialogs().Print(this, *fPrinter, pages))
+    if (!PrintDialogs().Print(this, *fPrinter, shown->Layout.PageCount))
         return;
-    if (!fRenderer->InitializeTemplate() || PrintPreviewPages(*Preview, *fRenderer, *fPrinter) < 0)
+    if (!shown->Renderer->InitializeTemplate() || PrintPreviewPages(shown->Layout, *shown->Renderer, *fPrinter) < 0)
         GridDialogs().ShowMessage(this, QStringLiteral("The printer could not be started."));
 }
 
 void TPrintPreviewFrame::btnPDFClick()
 {
-    if (!fRenderer)
+    const std::unique_ptr<TShownDocument> shown = ShownDocument();
+    if (!shown)
         return;
-    QString file = OfferedPDFName(fFileName, fRenderer->PDFFileName());
+    QString file = OfferedPDFName(fFileName, shown->Renderer->PDFFileName());
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (!folder.isEmpty())
         file = QDir(folder).filePath(file);
@@ -533,7 +600,7 @@ void TPrintPreviewFrame::btnPDFClick()
                                     {QStringLiteral("Portable Document Files (*.pdf)")}, file, filter))
         return;
     file = WithPDFExtension(file);
-    const TPDFResult r = WriteTemplatePDF(*fRenderer, file);
+    const TPDFResult r = WriteTemplatePDF(*shown->Renderer, file);
     if (!r.Ok) {
         GridDialogs().ShowMessage(this, QStringLiteral("The PDF file \"%1\" could not be saved:\n%2").arg(file, r.Error));
         return;
@@ -541,8 +608,7 @@ void TPrintPreviewFrame::btnPDFClick()
     if (r.Truncated)
         ShowTruncated();
     fPDFFileName = file;
-    if (OnFieldChanged)
-        OnFieldChanged(this);
-    if (cbOpenPDF->isChecked())
+    ReportFieldChange();
+    if (shown->OpenPDF)
         ShellOpen(file);
 }

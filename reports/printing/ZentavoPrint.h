@@ -55,7 +55,10 @@ public:
     const QString& FileName() const { return fFileName; }
     void SetFileName(const QString& Value) { fFileName = Value; }
     const QString& PDFFileName() const { return fPDFFileName; }
-    // A choice worth storing with the document has changed.
+    // Ticks "Open PDF after export" as the owner keeps it, without reporting a change.
+    void SetOpenPDF(bool Value);
+    // A choice worth storing with the document has changed (the "Open PDF after export" box
+    // included).
     std::function<void(TPrintPreviewFrame*)> OnFieldChanged;
 
     void UpdatePreview(const QString& DefaultTemplate = QString());
@@ -103,6 +106,13 @@ private:
     void ReadRegistry();
     void RebuildRenderer();
     void BuildFieldEditors();
+    // Print and PDF act only on pages shown; the preview says why there are none.
+    void UpdateActions();
+    // The document as the preview shows it now, held apart from the preview: a refresh behind
+    // the print or save dialog cannot change what is printed or saved. Null when none is shown.
+    struct TShownDocument;
+    std::unique_ptr<TShownDocument> ShownDocument() const;
+    void ReportFieldChange();
     QString FieldEditValue(int Index) const;
     void FieldEdited();
     void ShowTruncated();
@@ -116,6 +126,10 @@ private:
     std::vector<QWidget*> fFieldEdit;
     QStringList fFieldEditNames;
     int fLastTemplateIndex = -1;
+    // The template list index the renderer was made for.
+    int fRendererTemplate = -1;
+    // The chosen template's library did not load.
+    bool fTemplateFailed = false;
     QString fFileName;
     QString fPDFFileName;
     int fRebuildCount = 0;

@@ -269,7 +269,7 @@ TColor ReportHourCellColor(const TReportTable& Table, int, int Row, TColor Defau
 void SortByStartTime(std::vector<const TZentavoActivity*>& Activities)
 {
     std::stable_sort(Activities.begin(), Activities.end(),
-                     [](const TZentavoActivity* a, const TZentavoActivity* b) { return a->StartTime() < b->StartTime(); });
+                     [](const TZentavoActivity* a, const TZentavoActivity* b) { return DateTimeBefore(a->StartTime(), b->StartTime()); });
 }
 
 TReportBuilder::TReportBuilder(const TZentavo& Root, const TReportOptions& Options)

@@ -1,6 +1,7 @@
 #include "app/datafile/DataFile.h"
 
 #include "FakeSaveTimer.h"
+#include "ScratchFolders.h"
 
 #include "platform/core/DateTime.h"
 #include "storage/TreeFiler.h"
@@ -13,6 +14,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <mutex>
 
@@ -197,14 +200,17 @@ TEST_F(DataFileTest, SaveFailuresKeepTheFilesAndAreReported)
     QDir(Dir.path()).mkpath("ZentavoData.recovery/x");
     Model = 2;
     EXPECT_FALSE(File.Save(pmsMessageOnError));
-    EXPECT_EQ(UI.Messages, QStringList{"File did not save (medium not writable?)..."});
+    const QString recoveryFailed = "File did not save. Cannot write \"" + Path("ZentavoData.recovery") + "\": ";
+    ASSERT_EQ(UI.Messages.size(), 1);
+    EXPECT_TRUE(UI.Messages[0].startsWith(recoveryFailed)) << UI.Messages[0].toStdString();
+    EXPECT_GT(UI.Messages[0].size(), recoveryFailed.size()) << "with the system's reason";
     EXPECT_EQ(ValueIn("ZentavoData.xml"), 1);
     // Silent saves still leave a line in the debug panel.
     UI.LogLines.clear();
     EXPECT_FALSE(File.Save(psmSilent));
     EXPECT_EQ(UI.Messages.size(), 1);
     ASSERT_FALSE(UI.LogLines.isEmpty());
-    EXPECT_TRUE(UI.LogLines.last().startsWith("File did not save (medium not writable?)..."));
+    EXPECT_EQ(UI.LogLines.last(), UI.Messages[0]);
     QDir(Path("ZentavoData.recovery")).removeRecursively();
 
     // A folder that cannot be written at all.
@@ -212,13 +218,58 @@ TEST_F(DataFileTest, SaveFailuresKeepTheFilesAndAreReported)
     File.DataFolder = Path("plain");
     UI.Messages.clear();
     EXPECT_FALSE(File.Save(pmsMessageOnError));
-    EXPECT_EQ(UI.Messages, QStringList{"File did not save (medium not writable?)..."});
+    ASSERT_EQ(UI.Messages.size(), 1);
+    EXPECT_TRUE(UI.Messages[0].startsWith("File did not save. Cannot write \"" + Path("plain/ZentavoData.recovery") + "\": "))
+        << UI.Messages[0].toStdString();
 
     // Without projects nothing is written.
     File.DataFolder = Dir.path();
     File.WriteRoot = [](TTreeFilerNode& Root) { Root.WriteInteger("Other", 1); };
     EXPECT_FALSE(File.Save(pmsMessageOnError));
     EXPECT_EQ(ValueIn("ZentavoData.xml"), 1);
+}
+
+// A save onto a full disk or into a read-only folder tells which file it could not write and the
+// system's reason; the file saved before stays as it was.
+TEST_F(DataFileTest, AFailedSaveNamesTheFileAndTheSystemsReason)
+{
+    const bool root = ::geteuid() == 0;
+    const struct {
+        const char* name;
+        int code;
+    } cases[] = {{"a full disk", ENOSPC}, {"a read-only folder", root ? EROFS : EACCES}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = Path(c.name);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        TScratchMount mount;
+        // A full disk needs a file system of its own, and so does a read-only folder for root
+        // (whom permissions do not stop): where none can be mounted, that case is left out.
+        if (root ? !mount.Mount(folder, "256k") : c.code == ENOSPC)
+            continue;
+        File.DataFolder = folder;
+        Model = 1;
+        ASSERT_TRUE(File.Save(psmSilent));
+        if (c.code == ENOSPC) {
+            QFile filler(QDir(folder).filePath("filler"));
+            ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+            while (filler.write(QByteArray(4096, 'f')) > 0 && filler.flush()) {
+            }
+        } else if (root) {
+            ASSERT_TRUE(mount.Remount("ro"));
+        } else {
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        }
+        Model = 2;
+        UI.Messages.clear();
+        EXPECT_FALSE(File.Save(pmsMessageOnError));
+        EXPECT_EQ(UI.Messages, QStringList{"File did not save. Cannot write \"" + QDir(folder).filePath("ZentavoData.recovery")
+                                           + "\": " + QString::fromLocal8Bit(std::strerror(c.code))});
+        EXPECT_EQ(File.LastSaveMessage(), UI.Messages.value(0));
+        EXPECT_EQ(ValueIn(QString(c.name) + "/ZentavoData.xml"), 1);
+        if (!root)
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
 }
 
 TEST_F(DataFileTest, XmlFailureSwitchesToTheBinaryForm)

@@ -1,5 +1,6 @@
 // The data folder's lock as a crash, a power cut or a failed copy leaves it, and the start-up that
 // meets it.
+#include "../common/EndedProcess.h"
 #include "ProgramProcess.h"
 #include "RecordingUI.h"
 
@@ -17,6 +18,8 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -39,17 +42,6 @@ void WriteLock(const QString& Folder, const QByteArray& Contents)
     f.write(Contents);
 }
 
-// A process that has ended: its id is free.
-qint64 EndedPid()
-{
-    QProcess ended;
-    ended.start(QStringLiteral("/bin/true"));
-    EXPECT_TRUE(ended.waitForStarted());
-    const qint64 pid = ended.processId();
-    EXPECT_TRUE(ended.waitForFinished());
-    return pid;
-}
-
 // A living process started from Program (a copy of sleep under that name).
 struct TLivingProgram
 {
@@ -69,10 +61,26 @@ struct TLivingProgram
     qint64 Pid() const { return Process.processId(); }
 };
 
+// A process of another user, which this one cannot inspect; 0 when there is none.
+qint64 OtherUsersProcess()
+{
+    const uint self = ::geteuid();
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (number && pid > 1 && QFileInfo("/proc/" + entry).ownerId() != self)
+            return pid;
+    }
+    return 0;
+}
+
 TEST(DataFolderLock, ALockThatNamesNoLivingProgramIsTakenOver)
 {
     QTemporaryDir programs;
     TLivingProgram other(programs.path(), QStringLiteral("other-program"));
+    // A program of this kind that works in another folder: it holds no flock on this lock.
+    TLivingProgram zentavo(programs.path(), QStringLiteral("Zentavo"));
+    const qint64 otherUser = OtherUsersProcess();
     const QString self = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     const QByteArray machine = QSysInfo::machineUniqueId();
     const struct {
@@ -88,11 +96,21 @@ TEST(DataFolderLock, ALockThatNamesNoLivingProgramIsTakenOver)
         {"a living process of an earlier boot",
          LockLines(other.Pid(), QStringLiteral("other-program"), machine + "\nboot-before-the-power-cut\n")},
         {"this process's own leftover", LockLines(QCoreApplication::applicationPid(), self)},
+        {"a living unrelated process named as Zentavo", LockLines(other.Pid(), QStringLiteral("Zentavo"))},
+        {"process 1", LockLines(1, QStringLiteral("Zentavo"))},
+        {"a living Zentavo that works elsewhere", LockLines(zentavo.Pid(), programs.filePath("Zentavo"),
+                                                            machine + '\n' + QSysInfo::bootUniqueId() + '\n')},
+        {"another user's process", otherUser ? LockLines(otherUser, QStringLiteral("Zentavo")) : QByteArray("skip")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.contents == "skip")
+            continue;  // no process of another user runs here
         QTemporaryDir dir;
         WriteLock(dir.path(), c.contents);
+        // With the temporaries that starts killed while taking it left.
+        ASSERT_TRUE(WriteText(TDataFolderLock::LockFileName(dir.path()) + ".Xy12ab", {}));
+        ASSERT_TRUE(WriteText(TDataFolderLock::LockFileName(dir.path()) + ".write-test", "Zentavo"));
         TDataFolderLock lock;
         ASSERT_TRUE(lock.Lock(dir.path())) << lock.Error().toStdString();
         EXPECT_TRUE(lock.Locked());
@@ -106,36 +124,52 @@ TEST(DataFolderLock, ALockThatNamesNoLivingProgramIsTakenOver)
     }
 }
 
-// Only a living program keeps the user out, and the message names it and its machine.
+// Only a living program keeps the user out (it holds the lock's flock; of another machine the
+// lock's contents tell), and the message names the program the lock names, and its machine.
 TEST(DataFolderLock, ALivingOtherProgramKeepsTheUserOutAndIsNamed)
 {
-    QTemporaryDir programs;
-    TLivingProgram zentavo(programs.path(), QStringLiteral("Zentavo"));
+    const QString host = QSysInfo::machineHostName();
+    const QString self = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    const qint64 pid = QCoreApplication::applicationPid();
     const struct {
         const char* name;
-        QByteArray contents;
-        QString host;
+        QByteArray contents;  // held by a flock of its own; empty: taken by another lock of this process
+        bool flocked;
+        QString error;  // with @ for the folder
     } cases[] = {
-        {"this machine", LockLines(zentavo.Pid(), programs.filePath("Zentavo")), QSysInfo::machineHostName()},
-        {"with its machine and boot ids",
-         LockLines(zentavo.Pid(), QStringLiteral("Zentavo"), QSysInfo::machineUniqueId() + '\n' + QSysInfo::bootUniqueId() + '\n'),
-         QSysInfo::machineHostName()},
+        {"another lock of a living program", {}, true,
+         QStringLiteral("The data folder \"@\" is in use by %1 (process %2) on %3.").arg(self).arg(pid).arg(host)},
+        {"a holder that names its program", LockLines(4242, QStringLiteral("/opt/other/other-program")), true,
+         QStringLiteral("The data folder \"@\" is in use by other-program (process 4242) on %1.").arg(host)},
+        {"a holder that names no program", LockLines(4242, QString()), true,
+         QStringLiteral("The data folder \"@\" is in use by process 4242 on %1.").arg(host)},
+        {"a holder whose lock cannot be read", "junk", true, QStringLiteral("The data folder \"@\" is in use by another program.")},
         // Whether it lives cannot be told from here: it counts.
-        {"another machine", "4242\nZentavo\nbuild-server-7\nother-machine-id\nother-boot\n", QStringLiteral("build-server-7")},
+        {"another machine", "4242\nZentavo\nbuild-server-7\nother-machine-id\nother-boot\n", false,
+         QStringLiteral("The data folder \"@\" is in use by Zentavo (process 4242) on build-server-7.")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
-        WriteLock(dir.path(), c.contents);
+        TDataFolderLock first;
+        int held = -1;
+        if (c.contents.isEmpty()) {
+            ASSERT_TRUE(first.Lock(dir.path()));
+        } else {
+            WriteLock(dir.path(), c.contents);
+            if (c.flocked) {
+                held = ::open(QFile::encodeName(TDataFolderLock::LockFileName(dir.path())).constData(), O_RDONLY | O_CLOEXEC);
+                ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+            }
+        }
+        const QByteArray before = Read(TDataFolderLock::LockFileName(dir.path()));
         TDataFolderLock lock;
         EXPECT_FALSE(lock.Lock(dir.path()));
         EXPECT_FALSE(lock.Locked());
-        const qint64 pid = c.host == QSysInfo::machineHostName() ? zentavo.Pid() : 4242;
-        EXPECT_EQ(lock.Error(), QStringLiteral("The data folder \"%1\" is in use by Zentavo (process %2) on %3.")
-                                    .arg(dir.path())
-                                    .arg(pid)
-                                    .arg(c.host));
-        EXPECT_EQ(Read(TDataFolderLock::LockFileName(dir.path())), c.contents) << "another's lock is left alone";
+        EXPECT_EQ(lock.Error(), QString(c.error).replace('@', dir.path()));
+        EXPECT_EQ(Read(TDataFolderLock::LockFileName(dir.path())), before) << "another's lock is left alone";
+        if (held >= 0)
+            ::close(held);
     }
 }
 

@@ -161,6 +161,11 @@ TEST(HourTableRules, StoredRowTimesAndPrice)
     StoredRowTimes(0, 0, 0, 0, now, start, end);
     EXPECT_EQ(start, Today);
     EXPECT_EQ(end, Today);
+    // A day before 1899-12-30 is no cleared cell: its date and time join as the moment they name.
+    const TDateTime oldDay = EncodeDate(1, 1, 2);
+    StoredRowTimes(oldDay, 10 * Hour, oldDay, 11 * Hour, now, start, end);
+    EXPECT_NEAR(start, EncodeDateTime(1, 1, 2, 10, 0, 0, 0), 1e-9);
+    EXPECT_NEAR(end, EncodeDateTime(1, 1, 2, 11, 0, 0, 0), 1e-9);
 
     EXPECT_EQ(StoredRowPrice(true, "12"), TRowPrice::LookupRemembered);
     EXPECT_EQ(StoredRowPrice(false, "12"), TRowPrice::FromCell);
@@ -226,6 +231,34 @@ TEST(HourTableRules, DescriptionLineBreaks)
     EXPECT_EQ(StoredDescription("a\r\nb\rc\n"), "a\r\nb\r\nc\r\n");
     EXPECT_EQ(EditorDescription("a\r\nb"), "a\nb");
     EXPECT_EQ(StoredDescription(EditorDescription("x\r\ny")), "x\r\ny");
+}
+
+// The question before a Delete counts exactly the rows that go and tells why the others stay.
+TEST(HourTableRules, DeleteQuestions)
+{
+    const struct {
+        int going, refused, kept;
+        const char* text;
+    } cases[] = {
+        {3, 0, 0, ""},
+        {1, 1, 0, "Delete the entry the service refused? It exists only on this computer and cannot be restored."},
+        {2, 2, 0, "Delete 2 entries the service refused? They exist only on this computer and cannot be restored."},
+        {3, 1, 0, "Delete 3 entries? 1 of them the service refused: it exists only on this computer and cannot be "
+                  "restored."},
+        {4, 2, 0, "Delete 4 entries? 2 of them the service refused: they exist only on this computer and cannot be "
+                  "restored."},
+        {1, 1, 1, "Delete the entry the service refused? It exists only on this computer and cannot be restored. The "
+                  "other selected entry stays: the service holds it and you have no right to change it in this "
+                  "project."},
+        {2, 2, 3, "Delete 2 entries the service refused? They exist only on this computer and cannot be restored. The "
+                  "other 3 selected entries stay: the service holds them and you have no right to change them in "
+                  "this project."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DeleteQuestion(c.going, c.refused, c.kept).toStdString(), c.text) << c.going << c.refused << c.kept;
+    EXPECT_EQ(DeleteKeepsText(2).toStdString(),
+              "The selected entries stay: the service holds them and you have no right to change them in this "
+              "project.");
 }
 
 TEST(TotalsRules, UnderspendAndOverspend)

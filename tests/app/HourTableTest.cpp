@@ -22,8 +22,10 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QTest>
 
 #include <cmath>
+#include <tuple>
 
 namespace {
 
@@ -139,7 +141,7 @@ TEST_F(HourTableTest, OutDateComesBackAsWideAsInDate)
     table->SetSelectedProject(project);
     table->resize(500, 500);
     EXPECT_EQ(g->ColWidths(Col("EndDate")), 0);
-    table->resize(1400, 500);
+    table->resize(1700, 500);  // room for every column at this size, the total whole
     const QString shown = Display(g, Col("EndDate"), 1);
     ASSERT_FALSE(shown.isEmpty());
     EXPECT_GT(g->ColWidths(Col("EndDate")), g->fontMetrics().horizontalAdvance(shown));
@@ -983,4 +985,222 @@ TEST_F(HourTableTest, ClosingRowsInTheMiddleKeepsTheScrollPosition)
     EXPECT_EQ(g->TopRow(), 41 - g->VisibleRowCount());
 }
 
+// Clicks on the heads at the bottom of 187 rows select as before and leave the user there: the
+// rows shown and the current row stay.
+TEST_F(HourTableTest, HeadClicksAtTheBottomOfALongTableKeepThePlace)
+{
+    for (int i = 187; i >= 1; --i)
+        AddEntry(project, clock - i, 0.5);
+    table->SetSelectedProject(project);
+    TFloatGrid* g = table->pgHourTable;
+    QWidget* view = g->viewport();
+    ASSERT_EQ(g->Row(), 187);
+    const int top = g->TopRow();
+    ASSERT_GT(top, 150);
+    const int last = g->ColCount() - 1;
+    const int task = Col("Task"), status = Col("Status");
+    const int shown = top + 2;
+    const struct
+    {
+        const char* name;
+        QPoint at;
+        TGridRect selection;
+        TGridCoord current;
+    } cases[] = {
+        {"Task header", g->CellRect(task, 0).center(), {task, 1, task, 187}, {task, 187}},
+        {"corner", g->CellRect(0, 0).center(), {1, 1, last, 187}, {task, 187}},
+        {"a row head", g->CellRect(0, shown).center(), {1, shown, last, shown}, {task, shown}},
+        {"Status header", g->CellRect(status, 0).center(), {status, 1, status, 187}, {status, shown}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTest::mouseClick(view, Qt::LeftButton, {}, c.at);
+        EXPECT_EQ(g->Selection(), c.selection);
+        EXPECT_EQ((TGridCoord{g->Col(), g->Row()}), c.current);
+        EXPECT_EQ(g->TopRow(), top);
+    }
+}
+
+// A drag down the row heads past the table's bottom edge scrolls on and selects twice the rows
+// the view shows; "Make invoice" offers them all.
+TEST_F(HourTableTest, ARowHeadDragPastTheBottomSelectsMoreRowsThanTheViewShows)
+{
+    TZentavoInvoiceList::Install(root);
+    for (int i = 120; i >= 1; --i)
+        AddEntry(project, clock - i, 0.5);
+    table->SetUseInvoices(true);
+    table->SetSelectedProject(project);
+    TFloatGrid* g = table->pgHourTable;
+    QWidget* view = g->viewport();
+    g->SetTopRow(1);
+    const int rows = 2 * g->VisibleRowCount();
+    const QPoint head = g->CellRect(0, 1).center();
+    const QPoint below(head.x(), view->height() + 20);
+    QTest::mousePress(view, Qt::LeftButton, {}, head);
+    QTest::mouseMove(view, below);
+    QTRY_VERIFY_WITH_TIMEOUT(g->Selection().Bottom >= rows, 20000);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, below);
+    const TGridRect selected = g->Selection();
+    EXPECT_EQ(selected.Top, 1);
+    EXPECT_EQ(selected.Left, 1);
+    EXPECT_EQ(selected.Right, g->ColCount() - 1);
+    EXPECT_GT(g->TopRow(), 1);
+
+    TFakeGridDialogs dialogs;
+    QString offered;
+    dialogs.OnExecute = [&](QDialog& d) {
+        for (QRadioButton* b : d.findChildren<QRadioButton*>())
+            if (b->text().startsWith("Selected activities"))
+                offered = b->text();
+        return int(QDialog::Rejected);
+    };
+    QTest::mouseClick(table->btnMakeInvoice, Qt::LeftButton);
+    EXPECT_EQ(offered, QString("Selected activities (%1 activities)").arg(selected.Bottom));
+}
+
+// A table filled in a tall window that then shrinks (a stored window larger than the screen)
+// still shows its current row, the last one.
+TEST_F(HourTableTest, TheCurrentRowStaysInViewWhenTheWindowShrinks)
+{
+    for (int i = 80; i >= 1; --i)
+        AddEntry(project, clock - i, 0.5);
+    table->resize(900, 1000);
+    QApplication::processEvents();
+    table->SetSelectedProject(project);
+    TFloatGrid* g = table->pgHourTable;
+    ASSERT_EQ(g->Row(), 80);
+    for (int height : {700, 400, 250}) {
+        table->resize(900, height);
+        QApplication::processEvents();
+        const QRect row = g->CellRect(g->Col(), g->Row());
+        EXPECT_FALSE(row.isEmpty()) << height;
+        EXPECT_LE(row.bottom(), g->viewport()->height()) << height;
+    }
+}
+
+// "Make invoice" with nothing to invoice says so, as the report page does, whether the project
+// has no activities or the dialog's choice leaves none.
+TEST_F(HourTableTest, MakeInvoiceWithNothingToInvoiceSaysSo)
+{
+    TZentavoInvoiceList::Install(root);
+    table->SetUseInvoices(true);
+    TFakeGridDialogs dialogs;
+    QStringList seen;
+    dialogs.OnExecute = [&](QDialog& d) {
+        seen << d.windowTitle();
+        // "This project" finds no open activity without an invoice.
+        for (QRadioButton* b : d.findChildren<QRadioButton*>())
+            if (b->text().startsWith("This project"))
+                b->setChecked(true);
+        return int(QDialog::Accepted);
+    };
+    const QString message = "There are no activities in the report. Cannot make an invoice.";
+
+    table->SetSelectedProject(project);
+    ASSERT_TRUE(table->btnMakeInvoice->isEnabled());
+    QTest::mouseClick(table->btnMakeInvoice, Qt::LeftButton);
+    EXPECT_TRUE(seen.isEmpty());
+    EXPECT_EQ(dialogs.Asked, std::vector<QString>{message});
+
+    TZentavoActivity* a = AddEntry(project, clock - 1, 1);
+    a->SetInvoiceNumber("I-9");
+    table->SetSelectedProject(project);
+    dialogs.Asked.clear();
+    QTest::mouseClick(table->btnMakeInvoice, Qt::LeftButton);
+    EXPECT_EQ(seen, QStringList{"Create invoice"});
+    EXPECT_EQ(dialogs.Asked, std::vector<QString>{message});
+    EXPECT_EQ(root->Invoices()->Count(), 0);
+}
+
 }  // namespace
+
+// Before 30 December 1899 a moment is stored as the date minus the time: the table counts,
+// sorts, colours and edits it as the moment it names, and an edit of another column leaves it.
+TEST_F(HourTableTest, EntriesBefore1900CountAndEditAsTheCalendarSays)
+{
+    root->SetKeepDuration(false);
+    const struct
+    {
+        TDateTime Start, End;
+        const char* Duration;
+    } cases[] = {
+        {EncodeDateTime(1, 1, 2, 10, 0, 0, 0), EncodeDateTime(1, 1, 2, 11, 0, 0, 0), "01:00"},
+        {EncodeDateTime(1850, 1, 1, 23, 30, 0, 0), EncodeDateTime(1850, 1, 2, 0, 30, 0, 0), "01:00"},
+        {EncodeDateTime(1899, 12, 29, 23, 0, 0, 0), EncodeDateTime(1899, 12, 30, 1, 0, 0, 0), "02:00"},
+    };
+    // Added latest first: the table sorts them by the calendar.
+    std::vector<TZentavoActivity*> entries;
+    for (int i = int(std::size(cases)) - 1; i >= 0; --i) {
+        TZentavoActivity* a = AddEntry(project, cases[i].Start, 1, "Work", 10);
+        a->SetEndTime(cases[i].End);
+        entries.insert(entries.begin(), a);
+    }
+    table->SetSelectedProject(project);
+    TFloatGrid* g = table->pgHourTable;
+    EXPECT_EQ(table->lblProjectTime->text(), "4 hours 0 min");
+    EXPECT_NEAR(table->TableTotals().TotalEuroOpen, 40, 1e-6);
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const int row = i + 1;
+        SCOPED_TRACE(row);
+        ASSERT_EQ(table->RowActivity(row), entries[size_t(i)]);
+        EXPECT_EQ(Display(g, Col("Duration"), row), cases[i].Duration);
+        EXPECT_EQ(Display(g, Col("StartTime"), row), DateTimeToStr("Time", cases[i].Start, false));
+        EXPECT_EQ(Display(g, Col("EndDate"), row), DateTimeToStr("Date", cases[i].End, false));
+        HourTable::TRowFacts facts = HourTable::RowFactsOf(*entries[size_t(i)], row, false);
+        EXPECT_NE(HourTable::CellColor(facts, "EndTime", clock), HourTable::clWarning) << "no end before its start";
+    }
+    QStringList reasons;
+    g->OnValueRefused = [&](QObject*, int, int, const QString& Reason) { reasons << Reason; };
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        SCOPED_TRACE(i);
+        TZentavoActivity* a = entries[size_t(i)];
+        const auto rowOf = [&] {
+            for (int r = 1; r < g->RowCount(); ++r)
+                if (table->RowActivity(r) == a)
+                    return r;
+            return -1;
+        };
+        ASSERT_GT(rowOf(), 0);
+        int y, m, d, h, n, s, ms;
+        DecodeDate(cases[i].Start, y, m, d);
+        // A new time of day keeps the day; a new day keeps the time.
+        TypeInto(Col("StartTime"), rowOf(), "1030");
+        EXPECT_NEAR(a->StartTime(), EncodeDateTime(y, m, d, 10, 30, 0, 0), 1e-9);
+        EXPECT_EQ(a->StoredEndTime(), cases[i].End);
+        TypeInto(Col("StartDate"), rowOf(), "01011850");
+        EXPECT_NEAR(a->StartTime(), EncodeDateTime(1850, 1, 1, 10, 30, 0, 0), 1e-9);
+        DecodeDateTime(a->StartTime(), y, m, d, h, n, s, ms);
+        EXPECT_EQ(std::tie(y, m, d, h, n), std::make_tuple(1850, 1, 1, 10, 30));
+        a->SetStartTime(cases[i].Start);
+        table->FillHourTable(project, a);
+        // Another column, typed or pasted over the row, leaves the moments alone.
+        const int r2 = rowOf();
+        ASSERT_GT(r2, 0);
+        g->FocusCell(Col("Description"), r2);
+        QGuiApplication::clipboard()->setText("pasted");
+        SendKey(g, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(a->Description(), "pasted");
+        EXPECT_EQ(a->StartTime(), cases[i].Start);
+        EXPECT_EQ(a->StoredEndTime(), cases[i].End);
+        TypeInto(Col("Description"), r2, "typed");
+        EXPECT_EQ(a->Description(), "typed");
+        EXPECT_EQ(a->StartTime(), cases[i].Start);
+        EXPECT_EQ(a->StoredEndTime(), cases[i].End);
+    }
+    EXPECT_TRUE(reasons.isEmpty()) << reasons.join("|").toStdString();
+}
+
+// The per-row total widens for the largest amount, as the duration does for the longest entry.
+TEST_F(HourTableTest, TotalColumnShowsTheLargestAmountWhole)
+{
+    AddEntry(project, clock - 1, 1, "Work", 10);
+    TZentavoActivity* large = AddEntry(project, clock - 2, 9999, "Work", 4215041.25);
+    table->SetSelectedProject(project);
+    TFloatGrid* g = table->pgHourTable;
+    int row = 1;
+    while (table->RowActivity(row) != large)
+        ++row;
+    const QString text = Display(g, Col("Total"), row);
+    EXPECT_TRUE(text.contains("42,146,197,458") || text.contains("42146197458")) << text.toStdString();
+    EXPECT_GT(g->ColWidths(Col("Total")), g->fontMetrics().horizontalAdvance(text));
+}

@@ -161,18 +161,37 @@ TEST_F(MainFormCloudTest, RemindersWhileNotConnected)
                                                "restore the connection."));
 }
 
+// A project the service took away goes, unless it holds entries the service never received (they
+// would be lost): it stays, and its line says why.
 TEST_F(MainFormCloudTest, MessagesOfKindThreeRemoveTheProject)
 {
     TZentavoProject* p = root->Projects()->GetProject(0);
     p->SetdbID(4711);
+    int serverID = 100;
+    for (TZentavoActivity* a : *p->Activities())
+        a->SetdbID(++serverID);
+    TZentavoActivity* unsent = p->Activities()->Add(true);
+    unsent->SetStartTime(46000.25);
+    unsent->SetEndTime(46000.5);
     const int before = root->Projects()->Count();
+    root->CloudMessages()->Add(3, 4711, 0, QStringLiteral("Project removed"));
+    form->CheckCloudMessages();
+    ASSERT_EQ(root->Projects()->Count(), before);
+    EXPECT_EQ(p->LastSyncInfo(), QStringLiteral("Project holds entries the cloud never received, so this project is "
+                                                "not removed. Please delete them or make the project available "
+                                                "offline"));
+    ASSERT_EQ(balloons.size(), 1u);
+    EXPECT_TRUE(balloons[0].Text.endsWith(p->LastSyncInfo()));
+
+    // Once the service holds every entry, the project goes.
+    unsent->SetdbID(++serverID);
     root->CloudMessages()->Add(3, 4711, 0, QStringLiteral("Project removed"));
     form->CheckCloudMessages();
     EXPECT_EQ(root->Projects()->Count(), before - 1);
     EXPECT_EQ(root->CloudMessages()->Count(), 0);
-    ASSERT_EQ(balloons.size(), 1u);
-    EXPECT_EQ(balloons[0].Title, QStringLiteral("Zentavo Cloud message"));
-    EXPECT_EQ(balloons[0].Tag, 3);
+    ASSERT_EQ(balloons.size(), 2u);
+    EXPECT_EQ(balloons[1].Title, QStringLiteral("Zentavo Cloud message"));
+    EXPECT_EQ(balloons[1].Tag, 3);
 }
 
 TEST_F(MainFormCloudTest, EndingWithTheCloudMenuOpenLeavesTheEventLoop)

@@ -58,6 +58,7 @@ protected:
         ClearCloudAccount();
         SetCloudDataFolder(QString());
         SetLastFullSyncTime(0);
+        SetLastSyncResult(0);
         ResetFolderEnvironment();
     }
 

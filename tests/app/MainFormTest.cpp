@@ -200,8 +200,11 @@ TEST_F(MainFormTest, AFailedCloseSaveIsToldOnlyWhenTheUserCloses)
     EXPECT_TRUE(QFileInfo::exists(aside));
     EXPECT_FALSE(form.SaveForClose(false));
     ASSERT_EQ(UI.Messages.size(), 1);
-    EXPECT_EQ(UI.Messages[0], "File did not save (medium not writable?)...\r\n\r\nThe data was kept in \"" + aside +
-                                  "\"; the next start offers it.");
+    // The file that could not be written and why, then where the data went.
+    EXPECT_TRUE(UI.Messages[0].startsWith("File did not save. Cannot write \"" + QDir(Data).filePath("ZentavoData.recovery") + "\": "))
+        << UI.Messages[0].toStdString();
+    EXPECT_TRUE(UI.Messages[0].endsWith("\r\n\r\nThe data was kept in \"" + aside + "\"; the next start offers it."))
+        << UI.Messages[0].toStdString();
 }
 
 TEST_F(MainFormTest, UnreadableFileEndsCreation)

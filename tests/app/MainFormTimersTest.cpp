@@ -138,7 +138,7 @@ TEST_F(MainFormTimersTest, AutosavesHourlyAndRetriesAFailedSaveAtTheNextRefresh)
     EXPECT_EQ(saves, 3);
     // Told at once, and once while the failures go on.
     ASSERT_EQ(UI.Messages.size(), 1);
-    EXPECT_TRUE(UI.Messages[0].startsWith("File did not save (medium not writable?)...")) << UI.Messages[0].toStdString();
+    EXPECT_TRUE(UI.Messages[0].startsWith("File did not save. Cannot write \"" + blocker + "\": ")) << UI.Messages[0].toStdString();
 
     ASSERT_TRUE(QDir(blocker).removeRecursively());
     Refresh();

@@ -1,10 +1,15 @@
 #include "MainFormServiceFixture.h"
 
+#include "cloud/ui/CloudMenu.h"
 #include "cloud/ui/UsersFrame.h"
+#include "controls/DropDownFrameUnit.h"
 #include "grid/FloatGrid.h"
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -96,4 +101,37 @@ TEST_F(MainFormServiceTest, TheUsersPageFollowsTheSignedInAccount)
     EXPECT_TRUE(page->UserList().empty());
     EXPECT_FALSE(page->pnUsers->isEnabled());
     EXPECT_TRUE(form->UsersButton()->isHidden());
+}
+
+// "Disconnect now" clicked while the users page shows takes the window back to the page it
+// showed before, emptied of the account's users.
+TEST_F(MainFormServiceTest, DisconnectingOnTheUsersPageGoesBackToThePageBefore)
+{
+    const int team = service->AddGroup(QStringLiteral("Team"));
+    service->AddUser(QStringLiteral("admin@example.com"), QStringLiteral("secretAd"), 15, team, QStringLiteral("Adam"));
+    form->show();
+    for (TZTAVPageType before : {pptProject, pptReport, pptClients}) {
+        SCOPED_TRACE(int(before));
+        WaitUntil([] { return TZTAVRestThread::QueueCount() == 0; });
+        SwitchAccount(root, *form, QStringLiteral("admin@example.com"), QStringLiteral("secretAd"));
+        form->SetPageType(before);
+        ASSERT_FALSE(form->UsersButton()->isHidden());
+        QTest::mouseClick(form->UsersButton(), Qt::LeftButton);
+        ASSERT_EQ(form->PageType(), pptUsers);
+        ASSERT_FALSE(ShownEmails(*form->UsersPage()).isEmpty());
+
+        QPointer<TCloudMenuFrame> menu = form->ShowCloudMenu();
+        ASSERT_NE(menu, nullptr);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(menu->btnDisconnect->isVisible());
+        QTest::mouseClick(menu->btnDisconnect, Qt::LeftButton);
+        EXPECT_EQ(root->CloudConnectionMode(), cmDisconnected);
+        EXPECT_EQ(form->PageType(), before);
+        EXPECT_TRUE(form->PageFrame(before)->isVisible());
+        EXPECT_FALSE(form->UsersPage()->isVisible());
+        EXPECT_TRUE(ShownEmails(*form->UsersPage()).isEmpty());
+        EXPECT_TRUE(form->UsersButton()->isHidden());
+        TDropDownFrame::CloseFrame(menu);
+        QTRY_VERIFY(!menu || !menu->window()->isVisible());
+    }
 }

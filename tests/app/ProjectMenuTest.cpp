@@ -12,6 +12,8 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/Format.h"
 #include "storage/TreeFiler.h"
+#include "tests/common/LoopbackListener.h"
+#include "tests/common/TestHttpsServer.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -322,7 +324,7 @@ TEST_F(ProjectMenuTest, MakeCloudAsksForAFreeName)
     menu->btnMakeCloudProjectClick();
     EXPECT_EQ(dialogs.captions, (QStringList{"Cloud project with name \"shared\" already exists",
                                              "Cloud project with name \"taken\" already exists"}));
-    EXPECT_EQ(dialogs.messages.last(), "Error adding project to cloud");
+    EXPECT_EQ(dialogs.messages.last(), "Error adding project to cloud\nAccess Denied");
     EXPECT_EQ(local->dbID(), 0);
     EXPECT_EQ(local->Name(), "Fresh");
     EXPECT_TRUE(kinds.isEmpty());
@@ -343,6 +345,68 @@ TEST_F(ProjectMenuTest, MakeCloudAsksForAFreeName)
     TZentavoCloud cloud;
     ASSERT_EQ(cloud.ListProjectNames(names, ids), 0);
     EXPECT_TRUE(names.contains("Fresh"));
+}
+
+// "Make cloud" that cannot reach the service, or loses its answer, says why in the transport's
+// words; a lost answer says the project is linked later, and the next answered attempt links it
+// to the project the service added, once.
+TEST_F(ProjectMenuTest, MakeCloudFailuresSayWhyAndWhatComesNext)
+{
+    TZentavoProject* local = root->Projects()->Add();
+    local->SetName(QStringLiteral("Abroad"));
+    // A port nobody listens at any more: connections are refused.
+    int closedPort = 0;
+    {
+        TLoopbackListener once;
+        closedPort = once.Port();
+    }
+    TTestHttpsServer cutting(Certificates());
+    cutting.AddCut(QStringLiteral("/api"), QByteArray(4096, 'x'));
+    cutting.Start();
+    const struct {
+        const char* name;
+        QString url;
+        const char* message;
+    } cases[] = {
+        {"service down", QStringLiteral("https://127.0.0.1:%1/api").arg(closedPort),
+         "Getting project list failed...\nNo network connection or server not available"},
+        {"connection lost", cutting.URL(QStringLiteral("/api")),
+         "Getting project list failed...\nThe connection to the cloud service was lost during the transfer, please "
+         "try again"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetCloudURL(c.url);
+        Open(local);
+        dialogs.answers << TGridDialogs::gaYes;
+        menu->btnMakeCloudProjectClick();
+        EXPECT_EQ(dialogs.messages.last().toStdString(), c.message);
+        EXPECT_EQ(local->dbID(), 0);
+        EXPECT_EQ(local->PendingCloudName(), "");
+    }
+    cutting.Stop();
+    SetCloudURL(service->URL());
+
+    // The service adds the project; its answer never comes back.
+    SetRestTimeouts(30, 1);
+    service->HoldAnswersOf(QStringLiteral("addProject"), true);
+    Open(local);
+    dialogs.answers << TGridDialogs::gaYes;
+    menu->btnMakeCloudProjectClick();
+    service->OpenGate();
+    SetRestTimeouts(30, 60);
+    EXPECT_EQ(dialogs.messages.last().toStdString(),
+              "Error adding project to cloud\nThe cloud service did not answer in time, please try again later\nThe "
+              "project will be linked to the cloud when the service answers.");
+    EXPECT_EQ(local->dbID(), 0);
+    EXPECT_EQ(local->PendingCloudName(), "Abroad");
+    EXPECT_EQ(CloudLink::ContinuePending(*root), QStringList{"Abroad"});
+    QStringList names;
+    QList<int> ids;
+    TZentavoCloud cloud;
+    ASSERT_EQ(cloud.ListProjectNames(names, ids), 0);
+    ASSERT_EQ(names.count("Abroad"), 1);
+    EXPECT_EQ(local->dbID(), ids.at(names.indexOf("Abroad")));
 }
 
 namespace {

@@ -25,6 +25,7 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -329,29 +330,6 @@ TEST_F(RelocateFolders, FolderInUseElsewhereChangesNothing)
     EXPECT_EQ(Read(QDir(Target).filePath("ZentavoData.xml")), "their projects");
 }
 
-// A small file system of its own at a folder (root only), to fill up or make read-only.
-struct TScratchMount
-{
-    QString Path;
-    bool Mounted = false;
-    bool Mount(const QString& Folder, const QString& Size)
-    {
-        Path = Folder;
-        Mounted = ::geteuid() == 0
-                  && QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=" + Size, "tmpfs", Folder}) == 0;
-        return Mounted;
-    }
-    bool Remount(const QString& Options)
-    {
-        return QProcess::execute(QStringLiteral("mount"), {"-o", "remount," + Options, Path}) == 0;
-    }
-    ~TScratchMount()
-    {
-        if (Mounted)
-            QProcess::execute(QStringLiteral("umount"), {Path});
-    }
-};
-
 // Tells like a message box: the event loop runs while the message shows. A progress dialog that
 // shows then is noted.
 struct TLookingDialogs : TFakeGridDialogs
@@ -514,6 +492,9 @@ TEST(DataFolderLock, ALockThatCannotBeRemovedAfterItsProgramEndedHoldsNoOne)
     }
     TDataFolderLock lock;
     EXPECT_TRUE(lock.Lock(dir.path())) << lock.Error().toStdString();
+    // Used unlocked, and the settings page can say why.
+    EXPECT_FALSE(lock.Locked());
+    EXPECT_EQ(lock.UnlockedReason(), "the data folder cannot hold its lock file (" + ErrnoText(root ? EROFS : EACCES) + ")");
     lock.Release();
     EXPECT_FALSE(lock.LockForWriting(dir.path())) << "but it is no folder to switch to";
     EXPECT_TRUE(lock.Error().startsWith("Zentavo cannot write to the folder")) << lock.Error().toStdString();
@@ -817,10 +798,13 @@ TEST_F(RelocateThroughThePage, WhileSavesFailTheUserIsToldAndCanMoveAway)
     root->Projects()->GetProject(0)->SetName(QStringLiteral("Named while saves fail"));
     ASSERT_TRUE(WaitUntil([&] { return form->SaveFailed(); }));
     ASSERT_EQ(UI.Messages.size(), 1);
-    EXPECT_TRUE(UI.Messages[0].startsWith("File did not save (medium not writable?)...")) << UI.Messages[0].toStdString();
+    const QString failed = "File did not save. Cannot write \"" + QDir(Data).filePath("ZentavoData.recovery") + "\": "
+                           + QString::fromLocal8Bit(std::strerror(ENOTDIR));
+    EXPECT_TRUE(UI.Messages[0].startsWith(failed)) << UI.Messages[0].toStdString();
     EXPECT_TRUE(UI.Messages[0].contains(Data));
     form->SetPageType(pptConfig);
-    EXPECT_TRUE(page->lbSaveStatus->text().startsWith("Not saved")) << page->lbSaveStatus->text().toStdString();
+    // The settings page says the same as the message.
+    EXPECT_EQ(page->lbSaveStatus->text(), UI.Messages[0].left(UI.Messages[0].indexOf('\r')));
     // A second failure in a row is not told again.
     root->Projects()->GetProject(0)->Activities()->Add(true)->SetDescription(QStringLiteral("Typed while saves fail"));
     const int saves = file.SaveCount();

@@ -190,7 +190,8 @@ TEST(SaveKill, ASigtermAfterFailingSavesLeavesTheDataWhereTheNextStartFindsIt)
     child.waitForFinished();
     const QString errors = QString::fromUtf8(child.readAllStandardError());
     ASSERT_TRUE(kept()) << errors.toStdString();
-    EXPECT_TRUE(errors.contains("message: File did not save (medium not writable?)...")) << "the failing save was told";
+    EXPECT_TRUE(errors.contains("message: File did not save. Cannot write \"" + QDir(data).filePath("ZentavoData.recovery") + "\": "))
+        << "the failing save was told with its file";
 
     QFile::remove(data);
     ASSERT_TRUE(QDir().rename(root + "/data-away", data));

@@ -3,10 +3,14 @@
 
 #include "MainFormServiceFixture.h"
 
+#include "app/datafile/DataFile.h"
 #include "app/mainwindow/HourTable.h"
+#include "app/projects/ProjectMenu.h"
 #include "app/projects/ProjectPage.h"
 #include "app/projects/ProjectPanel.h"
 #include "controls/Indicator.h"
+#include "controls/VelqorTransparentButton.h"
+#include "grid/GridDialogs.h"
 #include "grid/FloatGrid.h"
 #include "model/Activities.h"
 #include "platform/core/DateTime.h"
@@ -197,6 +201,112 @@ TEST_F(StatusGlyphTest, AClickThatCannotSyncSaysWhy)
     EXPECT_TRUE(StatusText().contains(QStringLiteral("(last sync: "))) << StatusText().toStdString();
 }
 
+// Answers every question with Yes and records the messages.
+class YesDialogs : public TGridDialogs
+{
+public:
+    TAnswer AskYesNo(QWidget*, const QString&, TAnswer) override { return gaYes; }
+    void ShowMessage(QWidget*, const QString& Text) override { messages << Text; }
+    QStringList messages;
+};
+
+// A timed sync that fails shows on every project it was for and on the header's cloud, in the
+// failure's words; the status line tells the last answered request ("Make cloud" of another
+// project), and the next timed sync that succeeds clears every sign.
+TEST_F(StatusGlyphTest, AFailedTimedSyncIsToldUntilOneSucceeds)
+{
+    TZentavoProject* other = root->Projects()->Add();
+    other->SetName(QStringLiteral("Other"));
+    other->SetdbID(service->AddProject(QStringLiteral("a@example.com"), QStringLiteral("Other")));
+    TVqTransparentButton* cloud = form->CloudButton();
+    ASSERT_TRUE(cloud);
+    YesDialogs dialogs;
+    struct TRestore
+    {
+        TGridDialogs* Previous;
+        ~TRestore() { SetGridDialogs(Previous); }
+    } restore{SetGridDialogs(&dialogs)};
+    const auto timedSync = [&] {
+        bool done = false;
+        TZentavoCloudSynchronize::Create({}, smChanges, form.get(), [&](void* Sender) {
+            form->CloudSyncDone(static_cast<TZentavoCloudSynchronize*>(Sender)->Response());
+            done = true;
+        });
+        return WaitUntil([&] { return done; }, 20000);
+    };
+    const auto select = [&](TZentavoProject* Project) {
+        form->FillProjects(Project);
+        page->ShowCloudStatus(Project);
+    };
+    int closedPort = 0;
+    {
+        TLoopbackListener once;
+        closedPort = once.Port();
+    }
+    const struct {
+        const char* name;
+        std::function<void()> fail;
+        const char* words;
+    } cases[] = {
+        {"a maintenance page",
+         [&] {
+             service->SetCannedAnswer(QStringLiteral("Retrieve"),
+                                      "<html><head><title>503 Service Unavailable</title></head><body>"
+                                      "<h1>Service Unavailable</h1><p>Back soon.</p></body></html>");
+         },
+         "Unknown network error"},
+        {"an unreachable service",
+         [&] { SetCloudURL(QStringLiteral("https://127.0.0.1:%1/api").arg(closedPort)); },
+         "No network connection or server not available"},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString failed = QStringLiteral("Synchronization failed: ") + QString::fromUtf8(c.words);
+        ASSERT_TRUE(timedSync());
+        select(project);
+        ASSERT_TRUE(StatusText().startsWith(QStringLiteral("Project is up to date."))) << StatusText().toStdString();
+        c.fail();
+        ASSERT_TRUE(timedSync());
+        EXPECT_TRUE(StatusText().startsWith(QStringLiteral("Connection: ") + QString::fromUtf8(c.words)))
+            << StatusText().toStdString();
+        EXPECT_EQ(cloud->GlyphFontColor(), clRed);
+        EXPECT_EQ(cloud->toolTip(), failed);
+        for (TZentavoProject* p : {project, other}) {
+            EXPECT_EQ(p->LastSyncInfo(), failed);
+            EXPECT_LT(p->LastError(), 0);
+        }
+
+        // The service answers again: "Make cloud" of a local project succeeds.
+        service->ClearCannedAnswers();
+        SetCloudURL(service->URL());
+        TZentavoProject* local = root->Projects()->Add();
+        local->SetName(QStringLiteral("Local %1").arg(++round));
+        TZentavoActivity* a = local->Activities()->Add(true);
+        a->SetStartTime(46002.25);
+        a->SetEndTime(46002.5);
+        form->FillProjects(local);
+        TProjectMenuFrame* menu = form->ProjectSettings(local);
+        ASSERT_TRUE(menu);
+        menu->btnMakeCloudProject->click();
+        ASSERT_GT(local->dbID(), 0);
+        EXPECT_EQ(dialogs.messages.last(), QStringLiteral("Project \"%1\" added sucessfully to the cloud ").arg(local->Name()));
+        select(local);
+        EXPECT_TRUE(StatusText().startsWith(QStringLiteral("Project is up to date."))) << StatusText().toStdString();
+        EXPECT_EQ(cloud->GlyphFontColor(), TColor(0x00FFB66C));
+        // The projects of the failed sync still say so until a sync of them succeeds.
+        select(project);
+        EXPECT_EQ(StatusText(), failed);
+        ASSERT_TRUE(timedSync());
+        for (TZentavoProject* p : {project, other, local}) {
+            select(p);
+            EXPECT_TRUE(StatusText().startsWith(QStringLiteral("Project is up to date."))) << StatusText().toStdString();
+        }
+        EXPECT_EQ(cloud->GlyphFontColor(), TColor(0x00FFB66C));
+        EXPECT_EQ(cloud->toolTip(), QStringLiteral("Connection to Zentavo Cloud"));
+    }
+}
+
 // What the status line and a click on the glyph say in each state the program can be in: each
 // tells what happened (the service cannot be reached, the connection was lost, the service did
 // not answer in time, or it refused the sign-in) and what waits.
@@ -350,7 +460,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "No cloud access: the service refused the sign-in, please connect again in the cloud menu",
                     "Not synchronized: the cloud sign-in failed, please connect again in the cloud menu",
                     cmDisconnectedByError},
-        TStatusCase{"EditWaiting", ssEditWaiting, "1 changes synchronized, 1 change waits to be sent (last sync: ",
+        TStatusCase{"EditWaiting", ssEditWaiting, "1 change synchronized, 1 change waits to be sent (last sync: ",
                     "Project is up to date. ", cmConnected},
         TStatusCase{"RemovedMember", ssRemovedMember,
                     "Project: Access Denied - Error: Project not found on server or no access; 1 entry is kept here",
@@ -362,39 +472,76 @@ INSTANTIATE_TEST_SUITE_P(
                     cmConnected}),
     [](const ::testing::TestParamInfo<TStatusCase>& Info) { return std::string(Info.param.Name); });
 
-// A read-only member deletes an entry the service refused: it goes here, nothing is sent for it
-// and the service keeps what it holds; an entry the service holds stays.
-TEST_F(StatusGlyphTest, AReadOnlyMemberDeletesHisRefusedEntry)
+// A member who may not write (made read-only, or removed from the project) deletes a mixed
+// selection: only the entry the service refused goes, the question counts it and tells why the
+// others stay, nothing is queued for what the service holds. The data file keeps it so through a
+// kill and a start; once access is given back, the service still holds every entry it held.
+struct TMemberCase
 {
-    service->AddUser(QStringLiteral("r@example.com"), QStringLiteral("secretR"), 1, 0, QStringLiteral("Rita"));
-    service->AddProjectMember(shared, QStringLiteral("r@example.com"), 3);
-    root->SetCloudEmail(QStringLiteral("r@example.com"));
-    root->SetCloudPassword(QStringLiteral("secretR"));
-    ASSERT_EQ(TZentavoCloud::Validate(QStringLiteral("r@example.com"), QStringLiteral("secretR")), 0);
-    TZentavoActivity* mine = project->Activities()->Add(true);
-    mine->SetStartTime(46001.25);
-    mine->SetEndTime(46001.5);
-    mine->SetDescription(QStringLiteral("not mine to write"));
-    mine->SetModified();
+    const char* Name;
+    bool Removed;
+    const char* Line;       // the status line after the timed sync
+    const char* LineAfter;  // and after the refused entry was deleted
+};
+
+class NoWriteMemberTest : public StatusGlyphTest, public ::testing::WithParamInterface<TMemberCase>
+{
+};
+
+TEST_P(NoWriteMemberTest, DeletesOnlyWhatTheServiceRefusedAndKeepsWhatItHolds)
+{
+    const TMemberCase& c = GetParam();
+    const QString email = QStringLiteral("m@example.com");
+    service->AddUser(email, QStringLiteral("secretM"), 1, 0, QStringLiteral("Mia"));
+    service->AddProjectMember(shared, email, coReadWrite);
+    const auto signIn = [&] {
+        root->SetCloudEmail(email);
+        root->SetCloudPassword(QStringLiteral("secretM"));
+        root->SetCloudConnectionMode(cmConnected);
+        ASSERT_EQ(TZentavoCloud::Validate(email, QStringLiteral("secretM")), 0);
+    };
+    signIn();
+    const auto newEntry = [&](const QString& Text) {
+        TZentavoActivity* a = project->Activities()->Add(true);
+        a->SetStartTime(46001.25);
+        a->SetEndTime(46001.5);
+        a->SetDescription(Text);
+        a->SetModified();
+    };
+    newEntry(QStringLiteral("held 1"));
+    newEntry(QStringLiteral("held 2"));
     {
         TZentavoCloud cloud;
         ASSERT_EQ(cloud.Synchronize({project}, smFull), 0);
     }
-    ASSERT_EQ(project->Activities()->Count(), 2);
-    TZentavoActivity* held = nullptr;
-    for (TZentavoActivity* a : *project->Activities())
-        if (!a->Refused())
-            held = a;
-    ASSERT_TRUE(held);
-    ASSERT_EQ(project->RefusedCount(), 1);
-    ASSERT_EQ(project->UserType(), utReadOnly);
-    const QStringList atService = ServiceTexts();
-    page->ProjectSelected(project);
-    ASSERT_TRUE(WaitUntil([&] { return table->pgHourTable->RowCount() == 3; }));
-    page->ShowCloudStatus();
-    EXPECT_EQ(StatusText(),
-              QStringLiteral("Project: Access Denied - 1 entry refused by the service (no write access); it is kept here"));
+    const QStringList held{QStringLiteral("Drawn"), QStringLiteral("held 1"), QStringLiteral("held 2")};
+    const auto serviceTexts = [&] {
+        QStringList texts = ServiceTexts();
+        texts.sort();
+        return texts;
+    };
+    ASSERT_EQ(serviceTexts(), held);
+    TZentavoCloud owner(QStringLiteral("a@example.com"), QStringLiteral("secretA"));
+    if (c.Removed)
+        ASSERT_EQ(owner.DeleteProjectUser(shared, email), 0);
+    else
+        ASSERT_EQ(owner.EditProjectUser(shared, email, coReadOnly, QString(), false), 0);
+
+    // Unaware of it, she records one more; the timed sync tells her.
+    newEntry(QStringLiteral("refused"));
+    bool done = false;
+    TZentavoCloudSynchronize::Create({}, smChanges, form.get(), [&](void* Sender) {
+        form->CloudSyncDone(static_cast<TZentavoCloudSynchronize*>(Sender)->Response());
+        done = true;
+    });
+    ASSERT_TRUE(WaitUntil([&] { return done; }));
+    EXPECT_EQ(project->UserType(), utReadOnly);
+    EXPECT_EQ(project->RefusedCount(), 1);
+    // The shown project follows the rights the answer left.
+    ASSERT_TRUE(WaitUntil([&] { return table->pgHourTable->RowCount() == 5; }));
+    EXPECT_EQ(StatusText(), QString::fromUtf8(c.Line));
     EXPECT_FALSE(table->btnAdd->isEnabled());
+    EXPECT_FALSE(table->btnClose->isEnabled());
     EXPECT_TRUE(table->btnDelete->isEnabled());
 
     QStringList questions;
@@ -412,38 +559,96 @@ TEST_F(StatusGlyphTest, AReadOnlyMemberDeletesHisRefusedEntry)
                             Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(g->viewport(), &release);
     };
-    // Every row chosen (the corner head): only the refused one may go.
+    // A held row alone: nothing goes, nothing is asked, and she is told why.
+    QStringList refusals;
+    table->ShowRefusal = [&](const QString& Text) { refusals << Text; };
     clickRowHead(1);
     ASSERT_EQ(g->Selection().Top, 1);
     ASSERT_EQ(g->Selection().Bottom, 1);
+    ASSERT_FALSE(table->RowActivity(1)->Refused());
+    table->btnDelete->click();
+    EXPECT_EQ(refusals, QStringList{QStringLiteral(
+                            "The selected entry stays: the service holds it and you have no right to change it in "
+                            "this project.")});
+    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_EQ(project->Activities()->Count(), 4);
+    // Every row chosen (the corner head): only the refused one may go.
     clickRowHead(0);
     ASSERT_EQ(g->Selection().Top, 1);
-    ASSERT_EQ(g->Selection().Bottom, 2);
+    ASSERT_EQ(g->Selection().Bottom, 4);
     service->ClearRequests();
     table->btnDelete->click();
     EXPECT_EQ(questions, QStringList{QStringLiteral(
                              "Delete the entry the service refused? It exists only on this computer and cannot be "
-                             "restored.")});
-    ASSERT_EQ(project->Activities()->Count(), 1);
-    EXPECT_EQ(project->Activities()->Items(0), held);
-    EXPECT_FALSE(held->Deleted());
-    EXPECT_FALSE(held->ToBeSent());
+                             "restored. The other 3 selected entries stay: the service holds them and you have no "
+                             "right to change them in this project.")});
+    QStringList here;
+    for (TZentavoActivity* a : *project->Activities()) {
+        here << a->Description();
+        EXPECT_FALSE(a->Deleted()) << a->Description().toStdString();
+        EXPECT_FALSE(a->ToBeSent()) << a->Description().toStdString();
+    }
+    here.sort();
+    EXPECT_EQ(here, held);
     EXPECT_FALSE(table->btnDelete->isEnabled());
     page->ShowCloudStatus();
-    EXPECT_TRUE(StatusText().startsWith(QStringLiteral("Project is up to date. The refused entries were deleted here")))
-        << StatusText().toStdString();
-    // Nothing goes out for it, now or at the next synchronisation, and the service is unchanged.
-    WaitUntil([] { return false; }, 300);
-    EXPECT_TRUE(service->Requests().isEmpty());
+    EXPECT_TRUE(StatusText().startsWith(QString::fromUtf8(c.LineAfter))) << StatusText().toStdString();
+
+    // Written, then the program is killed: what the next start reads is the file.
+    ASSERT_TRUE(form->Save(psmSilent));
+    QFile file(form->ProjectFileName());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray onDisk = file.readAll();
+    file.close();
+    form.reset();
+    FreeZentavo();
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(onDisk);
+    file.close();
+    TRecordingUI ui;
+    TZentavoDataFile data(ui);
+    data.DataFolder = Data;
+    data.ProgramVersion = ZENTAVO_VERSION;
+    data.ReadRoot = [](TTreeFilerNode& Root) { GetZentavo()->ReadFromFiler(&Root); };
+    ASSERT_TRUE(data.LoadProjectFile(data.StandardFileName(), false, false)) << ui.LogLines.join('\n').toStdString();
+    root = GetZentavo();
+    project = root->Projects()->GetByID(shared);
+    ASSERT_TRUE(project);
+    EXPECT_EQ(project->UserType(), utReadOnly) << "the service's no stays through a start";
+    EXPECT_EQ(project->Activities()->Count(), 3);
+
+    // Access given back: the next sync leaves the service holding every entry it held.
+    if (c.Removed)
+        ASSERT_EQ(owner.AddProjectUser(shared, email, coReadWrite, QString(), false), 0);
+    else
+        ASSERT_EQ(owner.EditProjectUser(shared, email, coReadWrite, QString(), false), 0);
+    signIn();
     {
         TZentavoCloud cloud;
-        ASSERT_EQ(cloud.Synchronize({project}, smChanges), 0);
+        ASSERT_EQ(cloud.Synchronize({project}, smFull), 0);
     }
-    EXPECT_TRUE(LastBody(QStringLiteral("Retrieve"))
-                    .value(QStringLiteral("projects")).toArray()[0].toObject()
-                    .value(QStringLiteral("activities")).toArray().isEmpty());
-    EXPECT_EQ(ServiceTexts(), atService);
-    EXPECT_EQ(project->LastError(), 0);
+    EXPECT_EQ(project->UserType(), utReadWrite);
+    EXPECT_EQ(serviceTexts(), held);
+    for (const auto v : service->State().value(QStringLiteral("projects")).toArray())
+        if (v.toObject().value(QStringLiteral("id")).toInt() == shared)
+            for (const auto a : v.toObject().value(QStringLiteral("activities")).toArray())
+                EXPECT_FALSE(a.toObject().value(QStringLiteral("deleted")).toBool());
+    here.clear();
+    for (TZentavoActivity* a : *project->Activities())
+        here << a->Description();
+    here.sort();
+    EXPECT_EQ(here, held);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Members, NoWriteMemberTest,
+    ::testing::Values(
+        TMemberCase{"ReadOnly", false,
+                    "Project: Access Denied - 1 entry refused by the service (no write access); it is kept here",
+                    "Project is up to date. The refused entries were deleted here"},
+        TMemberCase{"Removed", true,
+                    "Project: Access Denied - Error: Project not found on server or no access; 1 entry is kept here",
+                    "Project: Access Denied - Error: Project not found on server or no access"}),
+    [](const ::testing::TestParamInfo<TMemberCase>& Info) { return std::string(Info.param.Name); });
 
 }  // namespace

@@ -312,16 +312,20 @@ TEST_F(UpdateCheck, ChangeTextOrderAndNoCheckDuringTheResultStep)
         checkingInside = Update.Checking();
         return 0;
     };
+    const int indexRequests = int(server->Requests().count("/software.xml"));
     update->Execute(TUpdateOptions{uoShowAlways});
-    ASSERT_TRUE(update->WaitForCheck(60000));
-    QDeadlineTimer deadline(30000);
+    QDeadlineTimer deadline(60000);
     while (dialogs == 0 && !deadline.hasExpired())
         CheckSynchronize(50);
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(caption, "Updated updater");
     EXPECT_EQ(ApplicationTitle(), "Updated");
+    // The check whose result is shown has ended, and the Execute inside started none: its
+    // index would have been asked for once more.
     EXPECT_FALSE(checkingInside);
     EXPECT_FALSE(update->ResultStepRunning());
+    ASSERT_TRUE(update->WaitForCheck(60000));
+    EXPECT_EQ(server->Requests().count("/software.xml"), indexRequests + 1);
 }
 
 TEST_F(UpdateCheck, ANewExecuteOrTheEndStopsASlowCheck)

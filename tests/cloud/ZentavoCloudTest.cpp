@@ -13,6 +13,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <cmath>
+#include <map>
+
 namespace {
 
 TEST(CloudCodes, CodeStrTable)
@@ -201,6 +204,7 @@ protected:
         ClearCloudAccount();
         SetCloudDataFolder(QString());
         SetLastFullSyncTime(0);
+        SetLastSyncResult(0);
         SetNowFunction(nullptr);
     }
 
@@ -417,7 +421,7 @@ TEST_F(CloudSync, BlockingSyncSendsAndSettlesEntries)
     EXPECT_EQ(merged->ID(), uid);
     EXPECT_GT(merged->dbID(), 0);
     EXPECT_EQ(merged->Modified(), msUnchanged);
-    EXPECT_EQ(p->LastSyncInfo(), QStringLiteral("1 changes synchronized"));
+    EXPECT_EQ(p->LastSyncInfo(), QStringLiteral("1 change synchronized"));
     EXPECT_EQ(ServiceActivities(shared).size(), 1);
     // What came from the service is not sent back to it.
     EXPECT_EQ(Count(QStringLiteral("setProjectColor")) + Count(QStringLiteral("setProjectAttr")), 0);
@@ -802,6 +806,125 @@ TEST_F(CloudSync, WritesWithoutWriteRightsAreRefusedAndTold)
         EXPECT_TRUE(a->Refused());
         EXPECT_EQ(p->LastError(), -105);
     }
+}
+
+// Timers record times with fractions of a second; the service keeps whole seconds. Going to the
+// cloud changes nothing the project bills: every duration and the total read the same before the
+// first synchronisation, after it, and at the service.
+TEST_F(CloudSync, AProjectMadeCloudBillsWhatItBilledBefore)
+{
+    TZentavoProject* p = root->Projects()->Add();
+    p->SetName(QStringLiteral("Timed"));
+    // Fractions on either side of a half second, at start and end.
+    const double fractions[][2] = {{0.1, 0.2}, {0.49, 0.51}, {0.51, 0.49}, {0.9, 0.1}, {0.999, 0.001}, {0.3, 0.8}};
+    TDateTime start = 46000.3 + 0.123 / 86400;
+    for (const auto& f : fractions) {
+        TZentavoActivity* a = p->Activities()->Add(true);
+        start += 0.05;
+        a->SetStartTime(std::floor(start * 86400) / 86400 + f[0] / 86400);
+        a->SetEndTime(std::floor((start + 0.03) * 86400) / 86400 + f[1] / 86400);
+        a->SetPrice(97.5);
+    }
+    const auto figures = [&] {
+        std::map<qint64, qint64> seconds;
+        double euro = 0;
+        for (TZentavoActivity* a : *p->Activities()) {
+            seconds[a->ID()] = DurationSeconds(a->Duration());
+            euro += a->Euro();
+        }
+        return std::pair{seconds, euro};
+    };
+    const auto before = figures();
+    TZentavoCloud cloud;
+    int id = 0;
+    ASSERT_EQ(cloud.AddProject(QStringLiteral("Timed"), 0, nullptr, id), 0);
+    p->SetdbID(id);
+    p->SetCloudOptions(coOwner);
+    ASSERT_EQ(cloud.Synchronize({p}, smFull), 0);
+    const auto after = figures();
+    EXPECT_EQ(after.first, before.first);
+    EXPECT_EQ(after.second, before.second);
+    std::map<qint64, qint64> atService;
+    for (const auto v : ServiceActivities(id)) {
+        const QJsonObject a = v.toObject();
+        atService[a.value(QStringLiteral("uid")).toInteger()] =
+            a.value(QStringLiteral("endtime")).toInteger() - a.value(QStringLiteral("starttime")).toInteger();
+    }
+    EXPECT_EQ(atService, before.first);
+}
+
+// A member removed from a project, with nothing to send: the timed (queued) sync learns it from
+// the answer's place for the project, and her stored rights no longer let her change anything
+// the service holds, until an answer grants them again.
+TEST_F(CloudSync, AQueuedSyncTellsAProjectTheServiceGrantsNoAccessTo)
+{
+    SignIn(QStringLiteral("b@example.com"), QStringLiteral("secretB"));
+    TZentavoProject* mine = CloudProject(service->AddProject(QStringLiteral("b@example.com"), QStringLiteral("Mine")));
+    TZentavoProject* p = CloudProject(shared);
+    const auto queued = [&] {
+        int done = 0;
+        TZentavoCloudSynchronize::Create({}, smChanges, &form, [&](void*) { ++done; });
+        return WaitUntil([&] { return done > 0; });
+    };
+    ASSERT_TRUE(queued());
+    ASSERT_TRUE(p->IsProjectEditor());
+    {
+        TZentavoCloud owner(QStringLiteral("a@example.com"), QStringLiteral("secretA"));
+        ASSERT_EQ(owner.DeleteProjectUser(shared, QStringLiteral("b@example.com")), 0);
+    }
+    ASSERT_TRUE(queued());
+    EXPECT_EQ(p->CloudOptions(), coNoAccess);
+    EXPECT_EQ(p->UserType(), utReadOnly);
+    EXPECT_FALSE(p->CanTime());
+    EXPECT_EQ(p->LastError(), -105);
+    EXPECT_EQ(p->LastSyncInfo(), QStringLiteral("Error: Project not found on server or no access"));
+    EXPECT_EQ(mine->UserType(), utOwner);
+    EXPECT_EQ(mine->LastError(), 0);
+    {
+        TZentavoCloud owner(QStringLiteral("a@example.com"), QStringLiteral("secretA"));
+        ASSERT_EQ(owner.AddProjectUser(shared, QStringLiteral("b@example.com"), coReadWrite, QString(), false), 0);
+    }
+    ASSERT_TRUE(queued());
+    EXPECT_EQ(p->UserType(), utReadWrite);
+    EXPECT_EQ(p->LastError(), 0);
+}
+
+// A synchronisation that fails, queued or blocking, is told on each project it was for, in the
+// failure's words, until one of it succeeds.
+TEST_F(CloudSync, AFailedSyncIsToldOnTheProjectsItWasFor)
+{
+    TZentavoProject* p = CloudProject(shared);
+    TZentavoProject* other = CloudProject(service->AddProject(QStringLiteral("a@example.com"), QStringLiteral("Other")));
+    const QByteArray page("<html><body><h1>503 Service Unavailable</h1></body></html>");
+    const QString failed = QStringLiteral("Synchronization failed: Unknown network error");
+    const auto queued = [&] {
+        int done = 0;
+        TZentavoCloudSynchronize::Create({}, smChanges, &form, [&](void*) { ++done; });
+        return WaitUntil([&] { return done > 0; });
+    };
+    service->SetCannedAnswer(QStringLiteral("Retrieve"), page);
+    ASSERT_TRUE(queued());
+    EXPECT_EQ(LastSyncResult(), -3);
+    for (TZentavoProject* x : {p, other}) {
+        EXPECT_EQ(x->LastError(), -3);
+        EXPECT_EQ(x->LastSyncInfo(), failed);
+    }
+    service->ClearCannedAnswers();
+    ASSERT_TRUE(queued());
+    EXPECT_EQ(LastSyncResult(), 0);
+    for (TZentavoProject* x : {p, other})
+        EXPECT_EQ(x->LastError(), 0);
+
+    // The blocking form of one project: only that one says so.
+    service->SetCannedAnswer(QStringLiteral("Retrieve"), page);
+    TZentavoCloud cloud;
+    EXPECT_EQ(cloud.Synchronize({p}, smChanges), -3);
+    EXPECT_EQ(p->LastSyncInfo(), failed);
+    EXPECT_EQ(other->LastError(), 0);
+    service->ClearCannedAnswers();
+    EXPECT_EQ(cloud.Synchronize({p}, smChanges), 0);
+    EXPECT_EQ(p->LastError(), 0);
+    EXPECT_EQ(LastSyncResult(), 0);
 }
 
 TEST_F(CloudSync, PostAnsweredZeroSettlesTheSentEntries)

@@ -1,3 +1,4 @@
+#include "controls/DialogFit.h"
 #include "controls/DropDownFrameUnit.h"
 #include "platform/core/DateTime.h"
 
@@ -481,6 +482,23 @@ TEST_F(DropDownFrameTest, ADialogOfTheFrameIsCentredOnTheHostWindow)
         const QPoint centre = dialog.frameGeometry().center();
         const QPoint owner = host->frameGeometry().center();
         EXPECT_LE((centre - owner).manhattanLength(), 2) << centre.x() << "," << centre.y();
+    }
+    {
+        // Widened to its title as it shows: centred at the width it shows at, whichever of the
+        // two sees the dialog first (here the panel).
+        InstallDialogFitting();
+        QDialog titled(edit);
+        titled.setWindowTitle(QStringLiteral("A title much wider than the one box below it"));
+        auto* layout = new QVBoxLayout(&titled);
+        layout->addWidget(new QLineEdit(&titled));
+        titled.adjustSize();  // as showing it does before anyone sees it shown
+        titled.winId();
+        TDropDownFrame::HostOf(frame)->KeepAbove(&titled);
+        titled.show();
+        Flush();
+        ASSERT_GT(titled.width(), layout->totalSizeHint().width() + 50);
+        const QPoint centre = titled.frameGeometry().center();
+        EXPECT_LE((centre - host->frameGeometry().center()).manhattanLength(), 2) << centre.x() << "," << centre.y();
     }
     {
         QDialog placed(edit);

@@ -12,9 +12,12 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+
+#include <tuple>
 
 namespace {
 
@@ -487,7 +490,9 @@ TEST_F(GridEditingTest, SeparatorsEndTheFieldTheyAreTypedIn)
         double Start;
         const char* Keys;
         double Stored;
+        const char* Refusal = "";  // quotes what was typed, not the mask's blanks
     } cases[] = {
+        {"&Time", 9 * Hour, "1:60", 9 * Hour, "\"1:60\" is not a valid time."},
         {"&Time", 9 * Hour, "2:30", 2.5 * Hour},
         {"&Time", 9 * Hour, "02:00", 2 * Hour},
         {"&Time", 9 * Hour, "21:30", 21.5 * Hour},
@@ -509,8 +514,12 @@ TEST_F(GridEditingTest, SeparatorsEndTheFieldTheyAreTypedIn)
             for (const QChar ch : QString(c.Keys))
                 Key(ed, ch.isDigit() ? Qt::Key_0 + ch.digitValue() : ch == u' ' ? Qt::Key_Space : Qt::Key_Colon, QString(ch));
             EXPECT_TRUE(ed->isVisible());
+            QStringList refused;
+            grid->OnValueRefused = [&](QObject*, int, int, const QString& Reason) { refused << Reason; };
             Key(ed, Qt::Key_Return);
+            grid->OnValueRefused = nullptr;
             EXPECT_NEAR(grid->GetCell(1, 1), c.Stored, 1e-9);
+            EXPECT_EQ(refused.join("|"), c.Refusal);
         }
 }
 
@@ -532,19 +541,22 @@ TEST_F(GridEditingTest, EnterTabAndEscInTheMaskedEditor)
     EXPECT_EQ(grid->Row(), 2);  // Enter moves on
     EXPECT_EQ(log, QStringList{"changed 1,1 user"});
 
+    // Esc closes the editor and keeps what was typed, without moving on.
     Key(grid.get(), Qt::Key_F2);
-    Type(ed, "1");
-    Key(ed, Qt::Key_Escape);  // nothing written
+    Type(ed, "12");
+    Key(ed, Qt::Key_Escape);
     EXPECT_FALSE(ed->isVisible());
-    EXPECT_NEAR(grid->GetCell(1, 2), 14.5 * Hour, 1e-9);
+    EXPECT_NEAR(grid->GetCell(1, 2), 12.5 * Hour, 1e-9);
+    EXPECT_EQ(grid->Row(), 2);
+    EXPECT_EQ(log, (QStringList{"changed 1,1 user", "changed 1,2 user"}));
 
     Key(grid.get(), Qt::Key_F2);
     Type(ed, "0");
     Key(ed, Qt::Key_Tab);  // commits, then the grid moves on
     EXPECT_FALSE(ed->isVisible());
-    EXPECT_NEAR(grid->GetCell(1, 2), 4.5 * Hour, 1e-9);
+    EXPECT_NEAR(grid->GetCell(1, 2), 2.5 * Hour, 1e-9);
     EXPECT_EQ(grid->Col(), 2);
-    EXPECT_EQ(log, QStringList({"changed 1,1 user", "changed 1,2 user"}));
+    EXPECT_EQ(log, QStringList({"changed 1,1 user", "changed 1,2 user", "changed 1,2 user"}));
 }
 
 // The keys typed into a duration from its start, and the text they make.
@@ -857,6 +869,73 @@ TEST_F(GridEditingTest, AfterARefusalTheNextValueGoesWhereTheUserMeantIt)
     grid->OnValueRefused = nullptr;
 }
 
+// With a refusal's balloon up, a double click anywhere is a whole double click: the balloon lets
+// the window system hand it on and goes at the first press.
+TEST_F(GridEditingTest, ADoubleClickAfterARefusalOpensTheCellItHits)
+{
+    Code("&Duration");
+    grid->SetCell(1, 1, 1 * Hour);
+    grid->SetCell(1, 3, 5 * Hour);
+    grid->FocusCell(1, 1);
+    Key(grid.get(), Qt::Key_F2);
+    TDateTimeInplaceEdit* ed = grid->DateTimeEditor();
+    Type(ed, "2599");
+    Key(ed, Qt::Key_Return);
+    QWidget* balloon = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && QString(w->metaObject()->className()).contains("Balloon"))
+            balloon = w;
+    ASSERT_NE(balloon, nullptr);
+    EXPECT_TRUE(balloon->windowFlags().testFlag(Qt::WindowTransparentForInput));
+    const QPoint p = grid->CellRect(1, 3).center();
+    const QPoint global = grid->viewport()->mapToGlobal(p);
+    for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                            QEvent::MouseButtonRelease})
+    {
+        const bool down = type != QEvent::MouseButtonRelease;
+        QMouseEvent e(type, p, global, Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(grid->viewport(), &e);
+    }
+    // It fades out at once, long before its own time (5 s) is up.
+    QElapsedTimer waited;
+    waited.start();
+    while (balloon->isVisible() && waited.elapsed() < 2500)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(balloon->isVisible());
+    EXPECT_EQ(grid->Row(), 3);
+    ASSERT_TRUE(ed->isVisible());
+    Type(ed, "02");
+    Key(ed, Qt::Key_Return);
+    EXPECT_NEAR(grid->GetCell(1, 3), 2 * Hour, 1e-9);
+    EXPECT_NEAR(grid->GetCell(1, 1), 1 * Hour, 1e-9);
+}
+
+// Select all keeps the current cell where it was; the next key typed edits that cell.
+TEST_F(GridEditingTest, SelectAllKeepsTheCurrentCell)
+{
+    Code("0.00");
+    for (int r = 1; r <= 4; ++r)
+        grid->SetCell(2, r, r);
+    grid->FocusCell(2, 3);
+    Key(grid.get(), Qt::Key_A, QString(), Qt::ControlModifier);
+    const TGridRect all = grid->Selection();
+    EXPECT_EQ(all.Left, 1);
+    EXPECT_EQ(all.Top, 1);
+    EXPECT_EQ(all.Right, 3);
+    EXPECT_EQ(all.Bottom, 7);
+    EXPECT_EQ(grid->Col(), 2);
+    EXPECT_EQ(grid->Row(), 3);
+    Key(grid.get(), Qt::Key_7, "7");
+    ASSERT_NE(TextEditor(), nullptr);
+    Key(TextEditor(), Qt::Key_Return);
+    EXPECT_EQ(grid->GetCell(2, 3), 7);
+    EXPECT_EQ(grid->GetCell(2, 1), 1);
+    // A click after it selects the one cell again.
+    Click(grid->viewport(), grid->CellRect(1, 2).center());
+    const TGridRect one = grid->Selection();
+    EXPECT_EQ(std::tie(one.Left, one.Top, one.Right, one.Bottom), std::make_tuple(1, 2, 1, 2));
+}
+
 // Pasted duration texts are read as typed ones; the grid's own copy of stored day counts comes
 // back as it went.
 TEST_F(GridEditingTest, PastedDurationsAreReadAsTyped)
@@ -884,6 +963,72 @@ TEST_F(GridEditingTest, PastedDurationsAreReadAsTyped)
     QApplication::clipboard()->setText("2.30");
     Key(grid.get(), Qt::Key_V, QString(), Qt::ControlModifier);
     EXPECT_NEAR(grid->GetCell(1, 2), 2.5 * Hour, 1e-9);
+    grid->OnValueRefused = nullptr;
+}
+
+// A text pasted into a date or time cell is read as the same text typed into its editor, or
+// refused with the cell as it was: a number is no day count there. The grid's own copy of a
+// stored value still comes back as it went.
+TEST_F(GridEditingTest, PastedDatesAndTimesAreReadAsTyped)
+{
+    const struct
+    {
+        const char* Locale;
+        const char* Code;
+        const char* Text;
+        double Value;  // -1: refused
+    } cases[] = {
+        {"en_US", "&Date", "1.5", -1},
+        {"en_US", "&Date", "0.25", -1},
+        {"en_US", "&Date", "45000", -1},
+        {"en_US", "&Date", "2:30", -1},
+        {"en_US", "&Date", "03/07/2024", EncodeDate(2024, 3, 7)},
+        {"en_US", "&Time", "1.5", -1},
+        {"en_US", "&Time", "0.25", -1},
+        {"en_US", "&Time", "45000", -1},
+        {"en_US", "&Time", "2:30", 2.5 * Hour},
+        {"en_US", "&Time", "0200", 2 * Hour},
+        {"de_DE", "&Date", "1,5", -1},
+        {"de_DE", "&Date", "45000", -1},
+        {"de_DE", "&Date", "07.03.2024", EncodeDate(2024, 3, 7)},
+        {"de_DE", "&Time", "1,5", -1},
+        {"de_DE", "&Time", "0.25", -1},
+        {"de_DE", "&Time", "2:30", 2.5 * Hour},
+        {"de_DE", "&Time", "0200", 2 * Hour},
+    };
+    QStringList refused;
+    grid->OnValueRefused = [&](QObject*, int, int, const QString& Reason) { refused << Reason; };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.Locale) + " " + c.Code + " " + c.Text);
+        SetFormatSettings(TFormatSettings::FromLocale(QLocale(QString::fromLatin1(c.Locale))));
+        InitGridDateFormats();
+        Code(c.Code);
+        const TDateTime before = QString(c.Code) == "&Date" ? EncodeDate(2020, 1, 2) : 9 * Hour;
+        grid->SetCell(1, 1, before);
+        grid->FocusCell(1, 1);
+        refused.clear();
+        QApplication::clipboard()->setText(c.Text);
+        Key(grid.get(), Qt::Key_V, QString(), Qt::ControlModifier);
+        if (c.Value < 0)
+        {
+            EXPECT_NEAR(grid->GetCell(1, 1), before, 1e-9);
+            ASSERT_EQ(refused.size(), 1);
+            EXPECT_TRUE(refused[0].startsWith(QString("\"") + c.Text + "\" is not a valid")) << refused[0].toStdString();
+        }
+        else
+        {
+            EXPECT_NEAR(grid->GetCell(1, 1), c.Value, 1e-9);
+            EXPECT_TRUE(refused.isEmpty()) << refused.join("|").toStdString();
+        }
+        // The grid's own copy of a day count pastes back as it was copied.
+        grid->SetCell(1, 2, before + 1);
+        grid->FocusCell(1, 2);
+        grid->CopyToClipboard(false);
+        grid->FocusCell(1, 1);
+        Key(grid.get(), Qt::Key_V, QString(), Qt::ControlModifier);
+        EXPECT_NEAR(grid->GetCell(1, 1), before + 1, 1e-9);
+    }
     grid->OnValueRefused = nullptr;
 }
 

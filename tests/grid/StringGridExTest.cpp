@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QTest>
 
 namespace {
 
@@ -287,6 +288,123 @@ TEST_F(BaseGrid, DragOverRowHeadsSelectsTheRowsPassed)
     Mouse(grid.viewport(), QEvent::MouseMove, head4);
     Mouse(grid.viewport(), QEvent::MouseButtonRelease, head4, Qt::NoButton);
     EXPECT_EQ(grid.Selection(), (TGridRect{2, 2, 2, 2}));
+}
+
+// A drag whose pointer goes beyond the view's edge scrolls on while the pointer stays there and
+// selects the rows it brings in, over the row heads as over the cells; the release ends it.
+TEST_F(BaseGrid, DragBeyondAnEdgeScrollsAndSelectsOn)
+{
+    grid.SetRowCount(200);
+    grid.SetColCount(4);
+    grid.SetOptions(grid.Options() + TGridOptions{goFixedRowClick});
+    grid.show();
+    const int visible = grid.VisibleRowCount();
+    const int below = grid.viewport()->height() + 30;
+    struct Case
+    {
+        const char* name;
+        int top;           // first row shown when pressed
+        int col;           // column pressed (0: the row heads)
+        int towardsY;      // pointer held here
+        bool down;
+    } cases[] = {
+        {"row heads, down", 1, 0, below, true},
+        {"cells, down", 1, 2, below, true},
+        {"row heads, up over the header", 150, 0, 5, false},
+        {"cells, up above the view", 150, 2, -40, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        grid.SetSelection({1, c.top, 1, c.top});
+        grid.SetTopRow(c.top);
+        const QPoint pressed = grid.CellRect(c.col, c.top + 2).center();
+        Mouse(grid.viewport(), QEvent::MouseButtonPress, pressed);
+        const QPoint held(pressed.x(), c.towardsY);
+        Mouse(grid.viewport(), QEvent::MouseMove, held);
+        // Twice the rows the view shows, reached by scrolling alone.
+        if (c.down)
+            QTRY_VERIFY_WITH_TIMEOUT(grid.Selection().Bottom >= c.top + 2 + 2 * visible, 20000);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(grid.Selection().Top <= c.top + 2 - 2 * visible, 20000);
+        Mouse(grid.viewport(), QEvent::MouseButtonRelease, held, Qt::NoButton);
+        const TGridRect sel = grid.Selection();
+        EXPECT_EQ(c.down ? sel.Top : sel.Bottom, c.top + 2);
+        EXPECT_EQ(sel.Left, c.col == 0 ? 1 : 2);
+        EXPECT_EQ(sel.Right, c.col == 0 ? 3 : 2);
+        // The current row is the one the drag reached, in view.
+        EXPECT_EQ(grid.Row(), c.down ? sel.Bottom : sel.Top);
+        EXPECT_FALSE(grid.CellRect(grid.Col(), grid.Row()).isEmpty());
+        // Released: nothing scrolls or grows any more.
+        const int top = grid.TopRow();
+        QTest::qWait(300);
+        EXPECT_EQ(grid.Selection(), sel);
+        EXPECT_EQ(grid.TopRow(), top);
+    }
+}
+
+// A block set around the current cell keeps it current and leaves the view where it is, as a
+// column selected at the bottom of a long table must; extending it again starts from that cell.
+TEST_F(BaseGrid, ABlockAroundTheCurrentCellKeepsTheView)
+{
+    grid.SetRowCount(200);
+    grid.SetColCount(5);
+    grid.show();
+    grid.FocusCell(2, 187);
+    const int top = grid.TopRow();
+    ASSERT_GT(top, 100);
+    struct Case
+    {
+        const char* name;
+        TGridRect block;
+        bool current;          // given a current cell
+        TGridCoord at;
+        TGridCoord expected;
+    } cases[] = {
+        {"its column", {2, 1, 2, 199}, false, {}, {2, 187}},
+        {"another column, the row kept", {4, 1, 4, 199}, true, {4, 187}, {4, 187}},
+        {"every cell", {1, 1, 4, 199}, false, {}, {4, 187}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (c.current)
+            grid.SetSelection(c.block, c.at);
+        else
+            grid.SetSelection(c.block);
+        EXPECT_EQ(grid.Selection(), c.block);
+        EXPECT_EQ((TGridCoord{grid.Col(), grid.Row()}), c.expected);
+        EXPECT_EQ(grid.TopRow(), top);
+    }
+    Key(&grid, Qt::Key_Down, QString(), Qt::ShiftModifier);
+    EXPECT_EQ(grid.Selection(), (TGridRect{4, 187, 4, 188}));
+    EXPECT_EQ(grid.Row(), 188);
+}
+
+// The current row the user had in view stays in view whatever the size the view takes (a
+// window shrunk after its table was filled); one scrolled away stays away.
+TEST_F(BaseGrid, AResizeKeepsTheCurrentRowInView)
+{
+    grid.SetRowCount(120);
+    grid.SetColCount(4);
+    grid.resize(400, 600);
+    grid.show();
+    grid.FocusCell(1, 119);
+    const auto inView = [this] {
+        const QRect r = grid.CellRect(grid.Col(), grid.Row());
+        return !r.isEmpty() && r.bottom() < grid.viewport()->height();
+    };
+    ASSERT_TRUE(inView());
+    for (int height : {300, 120, 60, 600, 200})
+    {
+        grid.resize(400, height);
+        EXPECT_TRUE(inView()) << height;
+    }
+    // Scrolled away by the user: the view stays where it was put.
+    grid.SetTopRow(10);
+    grid.resize(400, 150);
+    EXPECT_EQ(grid.TopRow(), 10);
+    EXPECT_FALSE(inView());
 }
 
 // A right click makes the cell pointed at current before the menu opens; inside the selection

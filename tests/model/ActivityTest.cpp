@@ -199,6 +199,15 @@ TEST_F(Activity, DescriptionIsCutOnACharacterBoundary)
     a->SetDescription(QString(4095, 'x') + clef + "tail");
     EXPECT_EQ(a->Description().size(), 4095);
     EXPECT_FALSE(a->Description().back().isHighSurrogate());
+    // Nor inside a line break, and every line break is kept as the data file reads it back.
+    a->SetDescription(QString(4095, 'x') + "\r\ntail");
+    EXPECT_EQ(a->Description(), QString(4095, 'x'));
+    a->SetDescription("a\nb\rc\r\nd");
+    EXPECT_EQ(a->Description(), "a\r\nb\r\nc\r\nd");
+    a->SetDescription(QString(4095, 'x') + "\nb");
+    EXPECT_EQ(a->Description(), QString(4095, 'x'));
+    a->SetDescription(QString(4094, 'x') + "\nb");
+    EXPECT_EQ(a->Description(), QString(4094, 'x') + "\r\n");
 }
 
 TEST_F(Activity, CopyTakesTheDataButNotTheIdentity)
@@ -429,6 +438,35 @@ TEST_F(Activity, SortByStart)
     EXPECT_EQ(list[0]->StartTime(), 1);
     EXPECT_EQ(list[2]->StartTime(), 3);
     EXPECT_THROW(list[3], EListError);
+}
+
+// Before 1899-12-30 the stored value is the date minus the time: the list, the durations and the
+// totals follow the calendar, not the stored numbers.
+TEST_F(Activity, EntriesBefore1900SortAndCountAsTheCalendarSays)
+{
+    TZentavoProject* p = AddProject("P");
+    const TDateTime evening = EncodeDateTime(1850, 1, 1, 23, 30, 0, 0);
+    const TDateTime morning = EncodeDateTime(1850, 1, 1, 6, 0, 0, 0);
+    const TDateTime firstDay = EncodeDateTime(1, 1, 2, 10, 0, 0, 0);
+    TZentavoActivity* late = AddEntry(p, evening, 1, "Work", 10);
+    TZentavoActivity* early = AddEntry(p, morning, 2, "Work", 10);
+    TZentavoActivity* first = AddEntry(p, firstDay, 1, "Work", 10);
+    EXPECT_NEAR(late->StoredEndTime(), EncodeDateTime(1850, 1, 2, 0, 30, 0, 0), 1e-9);
+    TZentavoActivityList list;
+    for (TZentavoActivity* a : *p->Activities())
+        list.Add(a);
+    list.Sort();
+    EXPECT_EQ(list[0], first);
+    EXPECT_EQ(list[1], early);
+    EXPECT_EQ(list[2], late);
+    for (const auto& [a, hours] : {std::pair{late, 1.0}, std::pair{early, 2.0}, std::pair{first, 1.0}}) {
+        EXPECT_NEAR(a->DurationHours(), hours, 1e-6);
+        EXPECT_NEAR(a->Euro(), hours * 10, 1e-6);
+    }
+    double hours = 0, euro = 0;
+    p->Activities()->Compute(hours, euro, TZentavoStatusTypes{ptsOpen}, TZentavoTaskTypes{ttStandard});
+    EXPECT_NEAR(hours * 24, 4, 1e-6);
+    EXPECT_NEAR(euro, 40, 1e-6);
 }
 
 TEST_F(Activity, FileRoundTripAndRunningState)

@@ -632,28 +632,70 @@ TEST_F(InvoiceTest, RemoveAndCheckOriginalActivities)
     EXPECT_EQ(copies.Count(), 2);
     TZentavoInvoiceActivity foreign;
     EXPECT_FALSE(copies.RemoveActivity(&foreign));
+
+    // Copies read from a file know no source identifier: the activity on this invoice that
+    // started in the same second is theirs.
+    TZentavoInvoice* stored = NewInvoice("2");
+    QList<TZentavoActivity*> work;
+    for (const double start : {clock - 2, clock - 3, clock - 4}) {
+        work << AddEntry(project, start, 1);
+        work.back()->SetInvoiceNumber("2");
+        stored->Activities()->AddActivity(*work.back());
+    }
+    auto node = TTreeFilerNode::Create();
+    invoices->WriteToFiler(node.get());
+    invoices->ReadFromFiler(node.get());
+    stored = invoices->GetByName("2");
+    ASSERT_NE(stored, nullptr);
+    work[1]->SetStartTime(work[1]->StartTime() + 2 * Second);
+    work[2]->SetDuration(work[2]->Duration() + 2 * Second);
+    stored->Activities()->CheckOriginalActivities(missings, errors);
+    EXPECT_EQ(missings, 1);  // the one that starts later now
+    EXPECT_EQ(errors, 2);    // and the longer one
+    const TZentavoInvoiceActivityList& read = *stored->Activities();
+    ASSERT_EQ(read.Count(), 3);
+    EXPECT_EQ(read[0]->FindSource(), work[0]);
+    EXPECT_EQ(read[1]->FindSource(), nullptr);
 }
 
+// Drafts follow their activities; a submitted invoice keeps the copies it was sent with and
+// follows only its client; a finalised one follows neither.
 TEST_F(InvoiceTest, UpdateInvoiceItemsRefreshesOnlyOpenInvoices)
 {
     TZentavoClient* client = root->Clients()->AddNew();
     client->SetName("Acme");
     TZentavoInvoice* open = NewInvoice("1");
     TZentavoInvoice* paid = NewInvoice("2");
+    TZentavoInvoice* sent = NewInvoice("3");
     open->SetClientNumber(client->Number());
     paid->SetClientNumber(client->Number());
+    sent->SetClientNumber(client->Number());
     paid->SetStatus(isPaid);
     AddEntry(project, clock - 1, 1)->SetInvoiceNumber("1");
     AddEntry(project, clock - 2, 2)->SetInvoiceNumber("1");
     AddEntry(project, clock - 3, 3)->SetInvoiceNumber("2");
+    TZentavoActivity* sentWork = Bill(sent, project, 5);
+    sent->SetStatus(isSubmitted);
     paid->Activities()->Add()->SetAmount(7);
 
+    sentWork->SetDuration(sentWork->Duration() * 2);
+    AddEntry(project, clock - 4, 1)->SetInvoiceNumber("3");
     invoices->UpdateInvoiceItems();
     EXPECT_EQ(open->Activities()->Count(), 2);
     EXPECT_AMOUNT(open->TotalHours(), 3);
     EXPECT_EQ(open->PersistentClient()->Name(), "Acme");
     EXPECT_AMOUNT(paid->TotalHours(), 7);
     EXPECT_EQ(paid->PersistentClient()->Name(), "");
+    EXPECT_EQ(sent->Activities()->Count(), 1);
+    EXPECT_AMOUNT(sent->TotalHours(), 5);
+    EXPECT_EQ(sent->PersistentClient()->Name(), "Acme");
+    invoices->UpdateInvoiceItems(sent);
+    EXPECT_AMOUNT(sent->TotalHours(), 5);
+    // Back to Draft it follows them.
+    sent->SetStatus(isDraft);
+    invoices->UpdateInvoiceItems(sent);
+    EXPECT_EQ(sent->Activities()->Count(), 2);
+    EXPECT_AMOUNT(sent->TotalHours(), 11);
 
     // The live client shows while draft; the frozen copy afterwards.
     client->SetName("Acme Ltd");

@@ -46,7 +46,7 @@ protected:
     {
         TZentavoActivity* a = p->Activities()->Add(true);
         a->SetStartTime(start);
-        a->SetEndTime(start + hours * Hour);
+        a->SetEndTime(IncDateTime(start, hours * Hour));
         a->SetTaskName(task);
         a->SetPrice(price);
         return a;

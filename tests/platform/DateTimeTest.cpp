@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
+#include <tuple>
 
 TEST(DateTime, EncodeDecode)
 {
@@ -111,4 +113,51 @@ TEST(DateTime, CalendarBoundsAndDurationSeconds)
     EXPECT_GT(DurationSeconds(1e300), 0);
     EXPECT_LT(DurationSeconds(-1e300), 0);
     EXPECT_EQ(DurationSeconds(std::numeric_limits<double>::quiet_NaN()), 0);
+}
+
+// Before 1899-12-30 the stored value is the date minus the time: spans, sums, order and the
+// joining of a date with a time count the moments the values name.
+TEST(DateTime, MomentsBeforeTheEpochCountAsTheyRead)
+{
+    struct Case
+    {
+        TDateTime Start, End;
+        double Hours;
+    };
+    const Case cases[] = {
+        {EncodeDateTime(1, 1, 2, 10, 0, 0, 0), EncodeDateTime(1, 1, 2, 11, 0, 0, 0), 1},
+        {EncodeDateTime(1850, 1, 1, 23, 30, 0, 0), EncodeDateTime(1850, 1, 2, 0, 30, 0, 0), 1},
+        {EncodeDateTime(1899, 12, 29, 23, 0, 0, 0), EncodeDateTime(1899, 12, 30, 1, 0, 0, 0), 2},
+        {EncodeDateTime(1899, 12, 29, 6, 0, 0, 0), EncodeDateTime(1899, 12, 31, 6, 0, 0, 0), 48},
+        {EncodeDateTime(2024, 3, 5, 8, 0, 0, 0), EncodeDateTime(2024, 3, 5, 9, 30, 0, 0), 1.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(DateTimeToQDateTime(c.Start).toString(Qt::ISODate).toStdString());
+        EXPECT_NEAR(DateTimeSpan(c.Start, c.End) * 24, c.Hours, 1e-6);
+        EXPECT_NEAR(DateTimeSpan(c.End, c.Start) * 24, -c.Hours, 1e-6);
+        EXPECT_EQ(MilliSecondsBetween(c.Start, c.End), qint64(std::llround(c.Hours * 3600000)));
+        EXPECT_NEAR(IncDateTime(c.Start, c.Hours / 24), c.End, 1e-7);
+        EXPECT_NEAR(IncDateTime(c.End, -c.Hours / 24), c.Start, 1e-7);
+        EXPECT_EQ(CompareDateTime(c.Start, c.End), -1);
+        EXPECT_EQ(CompareDateTime(c.End, c.Start), 1);
+        EXPECT_EQ(CompareDateTime(c.Start, c.Start), 0);
+        EXPECT_TRUE(DateTimeBefore(c.Start, c.End));
+        EXPECT_FALSE(DateTimeBefore(c.End, c.Start));
+        // The date of one and the time of the other, whatever their signs.
+        int y, m, d, h, n, s, ms;
+        DecodeDateTime(ComposeDateTime(c.End, c.Start), y, m, d, h, n, s, ms);
+        int ey, em, ed, sh, sn, ss, sms;
+        DecodeDate(c.End, ey, em, ed);
+        DecodeTime(c.Start, sh, sn, ss, sms);
+        EXPECT_EQ(std::tie(y, m, d, h, n), std::tie(ey, em, ed, sh, sn));
+    }
+    // A day on from 29 December 06:00 is 30 December 06:00, two days on 31 December 06:00.
+    const TDateTime morning = EncodeDateTime(1899, 12, 29, 6, 0, 0, 0);
+    EXPECT_NEAR(IncDay(morning, 1), EncodeDateTime(1899, 12, 30, 6, 0, 0, 0), 1e-9);
+    EXPECT_NEAR(IncDay(morning, 2), EncodeDateTime(1899, 12, 31, 6, 0, 0, 0), 1e-9);
+    // From 1899-12-30 on the arithmetic is the plain one, to the bit.
+    const TDateTime modern = 45000.123456789;
+    EXPECT_EQ(DateTimeToDays(modern), modern);
+    EXPECT_EQ(DaysToDateTime(modern), modern);
+    EXPECT_EQ(ComposeDateTime(45000, 0.123456789), 45000.123456789);
 }

@@ -1,4 +1,5 @@
 #include "platform/SingleInstance.h"
+#include "platform/core/LockFile.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,9 @@
 #include <QProcess>
 #include <QSysInfo>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <thread>
 
 namespace {
 
@@ -46,19 +50,57 @@ TEST(SingleInstance, MessageLayout)
     EXPECT_FALSE(TSingleInstance::ParseMessage(unterminated, sender, text));
 }
 
-TEST(SingleInstance, StaleLockOfADeadProcessIsTakenOver)
+// A lock no living instance holds (a crash at its one write leaves it empty) never ends a start
+// silently: the start runs, holds the lock and listens.
+TEST(SingleInstance, ALockNoLivingInstanceHoldsIsTakenOver)
 {
-    QTemporaryDir dir;
-    TSingleInstance probe("ZTAVMapping", dir.path());
-    {
-        QFile f(probe.LockFileName());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    const struct {
+        const char* name;
+        QByteArray contents;
+    } cases[] = {
+        {"empty", {}},
+        {"cut off", "21474"},
         // A pid far above any the kernel hands out.
-        f.write("2147483600\nZentavo\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+        {"a process that has ended", "2147483600\nZentavo\n" + QSysInfo::machineHostName().toUtf8() + "\n"},
+        {"process 1, which does not hold it", "1\nZentavo\n" + QSysInfo::machineHostName().toUtf8() + "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        TSingleInstance first("ZTAVMapping", dir.path());
+        {
+            QFile f(first.LockFileName());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.contents);
+        }
+        EXPECT_FALSE(first.OtherInstanceRunning({}));
+        EXPECT_TRUE(first.HoldsLock());
+        EXPECT_TRUE(first.IsListening());
     }
-    TSingleInstance first("ZTAVMapping", dir.path());
-    EXPECT_FALSE(first.OtherInstanceRunning({}));
-    EXPECT_TRUE(first.IsListening());
+}
+
+// A start that finds the lock held but no instance answering runs itself: once the holder has
+// ended it holds the lock; while a holder that never answers lives, it runs without.
+TEST(SingleInstance, AStartThatFindsNoInstanceToHandOverToRuns)
+{
+    for (const bool holderEnds : {true, false}) {
+        SCOPED_TRACE(holderEnds ? "the holder ends meanwhile" : "the holder never answers");
+        QTemporaryDir dir;
+        TSingleInstance start("ZTAVMapping", dir.path());
+        auto holder = std::make_unique<TLockFile>(start.LockFileName());
+        ASSERT_EQ(holder->TryLock(), TLockFile::lrLocked);
+        std::thread ender;
+        if (holderEnds)
+            ender = std::thread([&holder] {
+                QThread::msleep(300);
+                holder->Release();
+            });
+        EXPECT_FALSE(start.OtherInstanceRunning({}));
+        if (ender.joinable())
+            ender.join();
+        EXPECT_EQ(start.HoldsLock(), holderEnds);
+        EXPECT_EQ(start.IsListening(), holderEnds);
+    }
 }
 
 // The second process of the hand-off test; does nothing in a normal run.

@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextCursor>
 #include <QToolButton>
 
@@ -324,6 +325,49 @@ TEST_F(ClientPageTest, AddAndDelete)
     page.btnDeleteInvoice->click();
     EXPECT_EQ(page.Active(), acme);
     EXPECT_EQ(page.fClientEdit->edName->text(), QStringLiteral("ACME"));
+}
+
+// A click into the list's empty area (or a Ctrl+click on the chosen row) keeps the client the
+// editor shows chosen and highlighted, so "Delete" asks for the client the user sees.
+TEST_F(ClientPageTest, TheChosenClientStaysChosenWhateverTheListIsClickedOn)
+{
+    TFakeGridDialogs dialogs;
+    dialogs.Answer = TGridDialogs::gaNo;
+    TZTAVClientsFrame page;
+    page.resize(900, 600);
+    page.show();
+    page.Initialize();
+    QListWidget* list = page.lbClients;
+    const auto rowAt = [list](int Row) { return list->visualItemRect(list->item(Row)).center(); };
+    const QRect last = list->visualItemRect(list->item(list->count() - 1));
+    const QPoint empty(last.left() + 10, list->viewport()->height() - 5);
+    ASSERT_EQ(list->itemAt(empty), nullptr) << "no empty area under the rows";
+    const struct
+    {
+        const char* name;
+        Qt::MouseButton button;
+        Qt::KeyboardModifiers modifiers;
+        bool onTheRow;
+    } clicks[] = {
+        {"left click below the rows", Qt::LeftButton, {}, false},
+        {"right click below the rows", Qt::RightButton, {}, false},
+        {"Ctrl+click on the row", Qt::LeftButton, Qt::ControlModifier, true},
+    };
+    for (int row : {0, 1})
+        for (const auto& c : clicks) {
+            SCOPED_TRACE(std::string(c.name) + (row == 0 ? " (ACME)" : " (Beta)"));
+            TZentavoClient* client = row == 0 ? acme : beta;
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowAt(row));
+            QTest::mouseClick(list->viewport(), c.button, c.modifiers, c.onTheRow ? rowAt(row) : empty);
+            EXPECT_EQ(page.Active(), client);
+            ASSERT_NE(list->currentItem(), nullptr);
+            EXPECT_TRUE(list->currentItem()->isSelected());
+            EXPECT_EQ(list->selectedItems().size(), 1);
+            EXPECT_EQ(page.fClientEdit->edName->text(), client->Name());
+            dialogs.Asked.clear();
+            QTest::mouseClick(page.btnDeleteInvoice, Qt::LeftButton);
+            EXPECT_EQ(dialogs.Asked, std::vector<QString>{"Delete client " + client->Name() + "?"});
+        }
 }
 
 TEST_F(ClientPageTest, ImportAndExportThroughThePage)

@@ -12,6 +12,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTest>
+
+#include <cmath>
 
 using namespace InvoiceDialogs;
 
@@ -164,6 +169,66 @@ TEST_F(InvoiceDialogsTest, SelectionTotalsAreWhatTheInvoiceGrowsBy)
     inv->ComputeInvoiceEntries(false);
     EXPECT_NEAR(inv->TotalExclVAT(), net + t.ExclVAT, 1e-9);
     EXPECT_NEAR(inv->TotalVAT(), vat + t.VAT, 1e-9);
+}
+
+// Each row of "Add activities" shows what the invoice bills for its activity: the checked rows
+// add up to the total shown, which is what the invoice grows by, for durations with seconds and
+// prices with three decimals, joining a line the invoice has and making new ones.
+TEST_F(InvoiceDialogsTest, AddActivitiesRowsAddUpToTheTotal)
+{
+    TZentavoInvoice* inv = root->Invoices()->AddNew(QStringLiteral("I-5"));
+    const TDateTime day = EncodeDateTime(2024, 12, 9, 9, 0, 0, 0);
+    Add(docs, day, 1, QStringLiteral("Work"), 75.125)->SetInvoiceNumber(inv->Number());
+    root->Invoices()->UpdateInvoiceItems(inv);
+    inv->ComputeInvoiceEntries(true);
+    const double before = inv->TotalExclVAT();
+    const struct
+    {
+        int Seconds;
+        double Price;
+    } listed[] = {{4033, 75.125}, {1201, 75.125}, {10799, 39.995}, {31, 75.125}, {5437, 62.333}};
+    for (int i = 0; i < 5; ++i)
+        Add(docs, day + (i + 1) * 0.1, listed[i].Seconds / 3600.0, QStringLiteral("Work"), listed[i].Price);
+    const auto cents = [](const QString& Text) {
+        return std::llround(Text.section(QLatin1Char(' '), -1).toDouble() * 100);
+    };
+    // Clicks on the check boxes of these rows, in turn; after each, what the rows show.
+    const QList<int> clicks = {0, 2, 1, 4, 3, 2};
+    qint64 shown = 0;
+    TFakeGridDialogs dialogs;
+    TAddInvoiceActivitiesForm form;
+    dialogs.OnExecute = [&](QDialog&) {
+        form.show();
+        form.cbProject->setCurrentIndex(form.cbProject->findText(QStringLiteral("Docs")));
+        emit form.cbProject->activated(form.cbProject->currentIndex());
+        QListWidget* list = form.clbActivities;
+        EXPECT_EQ(list->count(), 5);
+        // 1:07:13 at 75.125 on its own bills 1.12 h: 84.14.
+        EXPECT_EQ(form.RowAmountText(0), QStringLiteral("EUR 84.14"));
+        for (int row : clicks)
+        {
+            QStyleOptionViewItem opt;
+            opt.initFrom(list->viewport());
+            opt.rect = list->visualItemRect(list->item(row));
+            opt.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+            opt.text = list->item(row)->text();
+            const QPoint at = list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, list).center();
+            const Qt::CheckState was = list->item(row)->checkState();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+            EXPECT_NE(list->item(row)->checkState(), was) << "row " << row;
+            qint64 rows = 0;
+            for (int r = 0; r < list->count(); ++r)
+                if (list->item(r)->checkState() == Qt::Checked)
+                    rows += cents(form.RowAmountText(r));
+            shown = cents(form.Totals->lblExcl->text());
+            EXPECT_EQ(rows, shown) << "after a click on row " << row;
+        }
+        return int(QDialog::Accepted);
+    };
+    ASSERT_TRUE(form.Execute(inv));
+    inv->ComputeInvoiceEntries(false);
+    EXPECT_EQ(std::llround((inv->TotalExclVAT() - before) * 100), shown);
+    EXPECT_EQ(inv->Activities()->Count(), 5);
 }
 
 TEST_F(InvoiceDialogsTest, DuePeriodParsing)

@@ -30,6 +30,7 @@
 #include <QKeyEvent>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -227,12 +228,13 @@ TEST_F(InvoicesFrameTest, StatusWorkflow)
         {isDraft, isApproved, false, false, isDraft, false, 1},
         {isSubmitted, isRejected, true, false, isRejected, true, 1},
         {isDraft, isSubmitted, true, false, isSubmitted, true, 0},
-        {isSubmitted, isDraft, true, false, isDraft, false, 0},
+        {isSubmitted, isDraft, true, false, isDraft, true, 2},
+        {isSubmitted, isDraft, false, true, isSubmitted, false, 3},
         {isApproved, isPaid, true, false, isPaid, true, 0},
         {isPaid, isRejected, true, false, isRejected, true, 0},
         {isPaid, isDraft, true, false, isDraft, true, 2},
         {isPaid, isDraft, false, false, isPaid, false, 2},
-        {isRejected, isSubmitted, true, true, isSubmitted, true, 3},
+        {isRejected, isSubmitted, true, true, isSubmitted, true, 0},
         {isApproved, isDraft, false, true, isApproved, false, 3},
     };
     for (const Case& c : cases)
@@ -317,6 +319,89 @@ TEST_F(InvoicesFrameTest, AFinalisedInvoiceKeepsItsDate)
         EXPECT_EQ(inv->Date(), EncodeDate(2024, 12, 1));
         EXPECT_EQ(Trunc(frame->dtDate->DateTime()), Trunc(EncodeDate(2024, 12, 1)));
     }
+}
+
+// A Submitted invoice is what was sent: when its activities change (a duration, a price, one
+// removed) every reprint, also after a restart, is the first one, its details adding up to its
+// lines. Restored to Draft after the warning that counts the changes, it bills them.
+TEST_F(InvoicesFrameTest, ASubmittedInvoiceIsWhatWasSent)
+{
+    TFakeGridDialogs dialogs;
+    const TDateTime day = EncodeDateTime(2024, 12, 3, 9, 0, 0, 0);
+    TZentavoInvoice* inv = AddInvoice(QStringLiteral("S-1"), day);
+    const struct
+    {
+        int Seconds;
+        double Price;
+    } work[] = {{4033, 75.125}, {8441, 75.125}, {2825, 75.125}, {5999, 99.999}};  // 1:07:13 ...
+    QList<TZentavoActivity*> billed;
+    for (int i = 0; i < 4; ++i)
+    {
+        billed << Add(web, day + i * Hour * 3, work[i].Seconds / 3600.0, QStringLiteral("Work"), work[i].Price);
+        billed.back()->SetDescription(QStringLiteral("Task %1").arg(i));
+        billed.back()->SetInvoiceNumber(inv->Number());
+    }
+    root->Invoices()->SetFilterSettings(QString());
+    frame->Initialize();
+    ASSERT_EQ(frame->Active(), inv);
+    ChooseStatus(isSubmitted);
+    ASSERT_EQ(inv->Status(), isSubmitted);
+
+    // A reprint: the page shows the invoice again from the model, then fills the document.
+    const auto print = [&] {
+        frame->Initialize();
+        auto node = TTreeFilerNode::Create();
+        frame->FillRenderData(frame->Active(), node.get());
+        // Details and lines add up to the net, in cents and hundredths of hours.
+        const auto sum = [&](const QString& Rows, const QString& Key) {
+            qint64 units = 0;
+            for (int i = 0; i <= node->NodesMax(Rows); ++i)
+                units += std::llround(node->GetNodes(Rows, i)->ReadDouble(Key, 0) * 100);
+            return units;
+        };
+        EXPECT_EQ(sum(QStringLiteral("Activity"), QStringLiteral("Total")), sum(QStringLiteral("Summary"), QStringLiteral("Total")));
+        EXPECT_EQ(sum(QStringLiteral("Summary"), QStringLiteral("Total")),
+                  std::llround(node->ReadDouble(QStringLiteral("TotalExclVAT"), 0) * 100));
+        EXPECT_EQ(sum(QStringLiteral("Activity"), QStringLiteral("Hours")), sum(QStringLiteral("Summary"), QStringLiteral("Hours")));
+        QStringList xml;
+        node->AssignTo(xml);
+        return xml.join(QLatin1Char('\n'));
+    };
+    const QString first = print();
+    ASSERT_TRUE(first.contains(QStringLiteral("Task 2")));
+
+    billed[0]->SetDuration(billed[0]->Duration() + 1799.0 / 86400);
+    billed[1]->SetPrice(80.5);
+    billed[2]->Delete();
+    EXPECT_EQ(print(), first);
+    EXPECT_EQ(print(), first);
+    // A restart: the data file is read again.
+    auto stored = TTreeFilerNode::Create();
+    root->Invoices()->WriteToFiler(stored.get());
+    root->Invoices()->ReadFromFiler(stored.get());
+    frame->SelectInvoice(QStringLiteral("S-1"));
+    EXPECT_EQ(print(), first);
+
+    inv = frame->Active();
+    ASSERT_NE(inv, nullptr);
+    dialogs.Answer = TGridDialogs::gaYes;
+    ChooseStatus(isDraft);
+    ASSERT_EQ(inv->Status(), isDraft);
+    ASSERT_EQ(dialogs.Asked.size(), 1u);
+    EXPECT_TRUE(dialogs.Asked[0].startsWith(
+        QStringLiteral("Warning: your invoice will change! There are 1 missing activities and 3 changed activities.")))
+        << dialogs.Asked[0].toStdString();
+    // The Draft bills its activities as they are now: each price's time rounded once.
+    ASSERT_EQ(inv->Activities()->Count(), 3);
+    const double hours75 = (work[0].Seconds + 1799) / 3600.0, hours80 = work[1].Seconds / 3600.0,
+                 hours99 = work[3].Seconds / 3600.0;
+    EXPECT_NEAR(inv->TotalExclVAT(),
+                RoundMoney(RoundHours(hours75) * 75.125) + RoundMoney(RoundHours(hours80) * 80.5)
+                    + RoundMoney(RoundHours(hours99) * 99.999),
+                1e-9);
+    const QString draft = print();
+    EXPECT_NE(draft, first);
+    EXPECT_FALSE(draft.contains(QStringLiteral("Task 2")));
 }
 
 TEST_F(InvoicesFrameTest, RestoringKeepsAClientThatIsNoLongerListed)
@@ -677,6 +762,46 @@ TEST_F(InvoicesFrameTest, HeaderFieldsNumberMemoAndClient)
     EXPECT_EQ(frame->cbClient->itemData(frame->cbClient->currentIndex()).toString(), globex->Number());
     // The newest client comes first after the empty row.
     EXPECT_EQ(frame->cbClient->itemData(1).toString(), globex->Number());
+}
+
+// The client box shows the client's whole address, its long lines wrapped, and grows with
+// them: nothing is cut at its edge and nothing below it is covered, however narrow the page.
+TEST_F(InvoicesFrameTest, TheClientBoxShowsTheWholeAddress)
+{
+    TZentavoInvoice* inv = WebInvoice(QStringLiteral("I-1"));
+    TZentavoClient* client = inv->Client();
+    ASSERT_NE(client, nullptr);
+    client->SetName(QStringLiteral("Stichting Internationale Samenwerking voor Duurzame Grachtenpanden"));
+    client->SetAddress(QStringLiteral("Keizersgracht 1234, Building C"));
+    client->SetPostal(QStringLiteral("1017 AB"));
+    client->SetCity(QStringLiteral("Amsterdam"));
+    client->SetState(QStringLiteral("Noord-Holland"));
+    root->Invoices()->SetFilterSettings(QString());
+    frame->show();
+    frame->Initialize();
+    ASSERT_EQ(frame->Active(), inv);
+    const QString shown = frame->cbClient->currentText();
+    for (const QString& part : {client->Name(), client->Address(), QStringLiteral("1017 AB Amsterdam"),
+                                QStringLiteral("Noord-Holland")})
+        EXPECT_TRUE(shown.contains(part)) << part.toStdString();
+    int previous = 0;
+    for (const int width : {1600, 1000, 760})
+    {
+        frame->resize(width, 800);
+        QApplication::processEvents();
+        TSComboBox* box = frame->cbClient;
+        // Four lines at least; more where a line wraps.
+        EXPECT_GE(box->height(), box->heightForWidth(box->width())) << width;
+        EXPECT_GE(box->height(), 4 * box->fontMetrics().lineSpacing()) << width;
+        EXPECT_GE(box->height(), previous) << width;
+        previous = box->height();
+        EXPECT_LE(box->geometry().bottom(), frame->cbStatus->geometry().top()) << width;
+        EXPECT_LE(box->geometry().right(), frame->pnlInvoiceHeader->width()) << width;
+    }
+    // A narrow page wraps the long name: the box is higher than on a wide one.
+    frame->resize(1600, 800);
+    QApplication::processEvents();
+    EXPECT_GT(previous, frame->cbClient->height());
 }
 
 TEST_F(InvoicesFrameTest, WheelScrollsTheInvoiceArea)

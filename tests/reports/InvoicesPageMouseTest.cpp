@@ -13,12 +13,16 @@
 #include "reports/invoices/FilterPanel.h"
 #include "reports/invoices/ZentavoInvoicesFrameUnit.h"
 #include "reports/invoices/ZentavoRecordInvoice.h"
+#include "platform/ShellOpen.h"
+#include "reports/printing/PrintPreviewLogic.h"
 #include "reports/printing/ZentavoPrint.h"
 #include "tests/grid/FakeGridDialogs.h"
 #include "tests/reports/InvoicesPageFixture.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -65,6 +69,16 @@ protected:
     {
         return root->Invoices()->GetByName(
             frame->lbInvoices->item(Row)->text().section(QLatin1Char(' '), 0, 0));
+    }
+    // The first row's invoice in the print preview, with InvoiceLindra; null without it.
+    TPrintPreviewFrame* PreviewFirstRow()
+    {
+        EXPECT_GE(PrintFixture::LindraIndex(), 0) << "InvoiceLindra.so missing in " ZENTAVO_TEMPLATES_DIR;
+        frame->fTemplateDLL = QStringLiteral("Lindra");
+        ClickRow(0);
+        frame->btnPreviewClick();
+        TPrintPreviewFrame* preview = frame->PrintPreview();
+        return preview && preview->isVisible() && preview->Renderer() ? preview : nullptr;
     }
     // A press and a release on the row, as a user clicks.
     void ClickRow(int Row, Qt::MouseButton Button = Qt::LeftButton)
@@ -125,19 +139,14 @@ TEST_F(InvoicesPageMouseTest, AClickOnEachRowShowsThatInvoice)
 // offered, the document written and the link all belong to that invoice.
 TEST_F(InvoicesPageMouseTest, ThePreviewAndItsPDFFollowTheClickedInvoice)
 {
-    ASSERT_GE(PrintFixture::LindraIndex(), 0) << "InvoiceLindra.so missing in " ZENTAVO_TEMPLATES_DIR;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     TFakeGridDialogs dialogs;
     AddInvoices();
     root->Invoices()->SetOpenPDF(false);
     ShowPage();
-    frame->fTemplateDLL = QStringLiteral("Lindra");
-    ClickRow(0);
-    frame->btnPreviewClick();
-    TPrintPreviewFrame* preview = frame->PrintPreview();
+    TPrintPreviewFrame* preview = PreviewFirstRow();
     ASSERT_NE(preview, nullptr);
-    ASSERT_TRUE(preview->isVisible());
     for (int row : {1, 2, 0, 2})
     {
         const std::string what = Format("row %d", {row}).toStdString();
@@ -207,45 +216,111 @@ TEST_F(InvoicesPageMouseTest, AClickIntoTheEmptyAreaKeepsTheInvoiceTheEditsReach
     ExpectShown(inv, "after recording");
 }
 
-// "Record invoice" to Paid under the default filter (Draft, Submitted, Approved): the invoice
-// stays shown and chosen, marked as filtered out, through every refill, until another is picked.
-TEST_F(InvoicesPageMouseTest, RecordingAStatusTheFilterHidesKeepsTheInvoiceShown)
+// "Record invoice" to a status the default filter (Draft, Submitted, Approved) hides: the
+// invoice stays shown and chosen, marked as filtered out, through every refill; the click that
+// picks another takes it from the list, whatever the status.
+TEST_F(InvoicesPageMouseTest, ARecordedInvoiceTheFilterHidesStaysUntilAnotherIsPicked)
 {
     TFakeGridDialogs dialogs;
     dialogs.OnExecute = [](QDialog&) { return int(QDialog::Accepted); };
     AddInvoices();
     ShowPage(QStringLiteral("Status=7;OlderOneYear=1"));
-    ClickRow(0);
+    for (const TZentavoInvoiceStatus status : {isPaid, isRejected})
+    {
+        const std::string what = InvoiceStatusName(status).toStdString();
+        ASSERT_EQ(frame->lbInvoices->count(), 3) << what;
+        ClickRow(0);
+        TZentavoInvoice* inv = RowInvoice(0);
+        frame->cbStatus->setCurrentIndex(status);
+        emit frame->cbStatus->activated(status);
+        ASSERT_EQ(inv->Status(), status) << what;
+        ExpectShown(inv, what + " recorded");
+        const auto marked = [&] {
+            const QListWidgetItem* item = frame->lbInvoices->currentItem();
+            return item->font().italic() && !item->toolTip().isEmpty();
+        };
+        EXPECT_TRUE(marked()) << what;
+
+        // The model's refill, a refill of the list and showing the page again keep it.
+        QApplication::processEvents();
+        frame->RefillFromModel();
+        ExpectShown(inv, what + " after the model's refill");
+        frame->FillInvoiceList();
+        ExpectShown(inv, what + " after a list fill");
+        frame->Initialize();
+        ExpectShown(inv, what + " after showing the page again");
+        EXPECT_TRUE(marked()) << what;
+        ASSERT_EQ(frame->lbInvoices->count(), 3) << what;
+
+        ClickRow(1);
+        ASSERT_EQ(frame->lbInvoices->count(), 2) << what;
+        ExpectShown(root->Invoices()->GetByName(QStringLiteral("I-2")), what + " another one picked");
+        EXPECT_FALSE(frame->lbInvoices->currentItem()->font().italic()) << what;
+        for (int row = 0; row < frame->lbInvoices->count(); ++row)
+            EXPECT_NE(RowInvoice(row), inv) << what;
+        // The next round starts from the invoice as it was.
+        inv->SetStatus(isDraft);
+        frame->FillInvoiceList();
+    }
+}
+
+// The preview's lay-out and "Open PDF after export" stay as the user set them when the page is
+// refilled behind the save or print dialog, and the document put out is the one shown.
+TEST_F(InvoicesPageMouseTest, ThePreviewKeepsItsChoicesAndPutsOutWhatItShows)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    AddInvoices();
+    web->Activities()->Items(0)->SetDescription(QStringLiteral("Homepage layout"));
+    web->Activities()->Items(1)->SetDescription(QStringLiteral("Contact form"));
+    ShowPage();
+    TPrintPreviewFrame* preview = PreviewFirstRow();
+    ASSERT_NE(preview, nullptr);
     TZentavoInvoice* inv = RowInvoice(0);
-    frame->cbStatus->setCurrentIndex(isPaid);
-    emit frame->cbStatus->activated(isPaid);
-    ASSERT_EQ(inv->Status(), isPaid);
-    ExpectShown(inv, "recorded");
-    const auto marked = [&] {
-        const QListWidgetItem* item = frame->lbInvoices->currentItem();
-        return item->font().italic() && !item->toolTip().isEmpty();
-    };
-    EXPECT_TRUE(marked());
+    ASSERT_EQ(preview->cbLayout->currentIndex(), 0);
+    ASSERT_TRUE(preview->cbOpenPDF->isChecked());
+    preview->cbLayout->setCurrentIndex(1);  // "Details only"
+    QTest::mouseClick(preview->cbOpenPDF, Qt::LeftButton, {}, QPoint(6, preview->cbOpenPDF->height() / 2));
+    ASSERT_FALSE(preview->cbOpenPDF->isChecked());
 
-    // The model's refill, a refill of the list and showing the page again keep it.
-    QApplication::processEvents();
-    frame->RefillFromModel();
-    ExpectShown(inv, "after the model's refill");
-    frame->FillInvoiceList();
-    ExpectShown(inv, "after a list fill");
-    frame->Initialize();
-    ExpectShown(inv, "after showing the page again");
-    EXPECT_TRUE(marked());
-    ASSERT_EQ(frame->lbInvoices->count(), 3);
-
-    ClickRow(1);
-    ExpectShown(RowInvoice(1), "another one picked");
-    EXPECT_FALSE(frame->lbInvoices->currentItem()->font().italic());
-    // Once another invoice is chosen, the filter is obeyed again.
-    frame->FillInvoiceList();
-    EXPECT_EQ(frame->lbInvoices->count(), 2);
-    for (int row = 0; row < frame->lbInvoices->count(); ++row)
-        EXPECT_NE(RowInvoice(row), inv);
+    // What a model change does while the dialog is open: the list is filled again.
+    struct TRefillingDialogs : TFakeGridDialogs
+    {
+        TZTAVInvoicesFrame* Page = nullptr;
+        bool SaveFileName(QWidget* Parent, const QString& Title, const QStringList& Filters, QString& Name,
+                          int& Index) override
+        {
+            Page->FillInvoiceList();
+            return TFakeGridDialogs::SaveFileName(Parent, Title, Filters, Name, Index);
+        }
+    } saving;
+    saving.Page = frame.get();
+    PrintFixture::TPDFPrintDialogs printing;
+    printing.Behind = [&] { frame->FillInvoiceList(); };
+    QStringList opened;
+    SetShellOpen([&](const QString& Target) {
+        opened << Target;
+        return true;
+    });
+    saving.FileName = dir.filePath(QStringLiteral("saved.pdf"));
+    printing.File = dir.filePath(QStringLiteral("printed.pdf"));
+    preview->btnPDF->click();
+    preview->btnPrint->click();
+    SetShellOpen(nullptr);
+    for (const QString& file : {saving.FileName, printing.File})
+    {
+        const QString text = PrintFixture::Tool(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+        EXPECT_TRUE(text.contains(QStringLiteral("Homepage layout"))) << file.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Contact form"))) << file.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("Web (Work)"))) << file.toStdString();
+    }
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(preview->cbLayout->currentIndex(), 1);
+    EXPECT_FALSE(preview->cbOpenPDF->isChecked());
+    // The invoice and the list keep the choices for the next time.
+    EXPECT_EQ(PrintPreview::ValueOf(PrintPreview::FromDelimitedText(inv->PreviewFields()), PrintPreview::KeyInvoiceLayout),
+              QStringLiteral("1"));
+    EXPECT_FALSE(root->Invoices()->OpenPDF());
 }
 
 // A new filter the user sets hides the invoice shown like any other.

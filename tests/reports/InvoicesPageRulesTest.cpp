@@ -122,22 +122,25 @@ TEST_F(InvoicesPageRulesTest, ClientDateAndStatusFilter)
 
 TEST_F(InvoicesPageRulesTest, StatusWorkflowTable)
 {
+    // Rows: from Draft, Submitted, Approved, Paid, Rejected; columns: to the same. Back to Draft
+    // is a restore from every other status: only a Draft follows its activities.
+    const TInvoiceStatusStep N = issNone, Rc = issRecord, S = issSet, Rs = issRestore;
+    const TInvoiceStatusStep steps[5][5] = {
+        {N, S, Rc, Rc, Rc},
+        {Rs, N, Rc, Rc, Rc},
+        {Rs, S, N, S, S},
+        {Rs, S, S, N, S},
+        {Rs, S, S, S, N},
+    };
     const TZentavoInvoiceStatus all[] = {isDraft, isSubmitted, isApproved, isPaid, isRejected};
     for (TZentavoInvoiceStatus from : all)
         for (TZentavoInvoiceStatus to : all)
         {
             SCOPED_TRACE(QStringLiteral("%1 -> %2").arg(int(from)).arg(int(to)).toStdString());
-            const bool fromOpen = from <= isSubmitted;
-            const bool toOpen = to <= isSubmitted;
-            TInvoiceStatusStep expected = from == to ? issNone
-                : fromOpen ? (toOpen ? issSet : issRecord)
-                           : (toOpen ? issRestore : issSet);
-            EXPECT_EQ(InvoiceStatusStep(from, to), expected);
-            const bool finalDate = from != to && (fromOpen ? to == isSubmitted : !toOpen);
-            EXPECT_EQ(StatusStepSetsFinalDate(from, to), finalDate);
+            EXPECT_EQ(InvoiceStatusStep(from, to), steps[from][to]);
+            // Every set and record dates the step; a restore dates it itself.
+            EXPECT_EQ(StatusStepSetsFinalDate(from, to), from != to && to != isDraft);
         }
-    EXPECT_TRUE(StatusStepSetsFinalDate(isApproved, isPaid));
-    EXPECT_FALSE(StatusStepSetsFinalDate(isSubmitted, isDraft));
 
     bool warning = false;
     EXPECT_EQ(RestoreInvoiceQuestion(2, 1, warning),
@@ -206,20 +209,22 @@ TEST_F(InvoicesPageRulesTest, EntryCellRules)
     EXPECT_FALSE(InvoiceItemCellBold(*amount, QStringLiteral("Price")));
 }
 
-// The client's text leaves out what the client lacks and keeps the address's lines.
+// The client's text is its number, name and contact, then the whole address a line each as
+// the document prints it, leaving out what the client lacks.
 TEST_F(InvoicesPageRulesTest, ClientTextShowsWhatTheClientHas)
 {
     const struct
     {
-        const char *Name, *Contact, *Address, *City, *Text;
+        const char *Name, *Contact, *Address, *Postal, *City, *State, *Text;
     } cases[] = {
-        {"ACME", "Jo", "Main St 1", "Springfield", "C - ACME (Jo) Main St 1, Springfield"},
-        {"ACME", "", "", "", "C - ACME"},
-        {"ACME", "Jo", "", "", "C - ACME (Jo)"},
-        {"ACME", "", "", "Springfield", "C - ACME Springfield"},
-        {"", "", "Main St 1", "", "C Main St 1"},
-        {"ACME", "", "Building C\r\nFloor 4\r\nRoom 12\r\nMain St 1\r\nPO Box 9\r\n", "Springfield",
-         "C - ACME Building C\nFloor 4\nRoom 12\nMain St 1\nPO Box 9, Springfield"},
+        {"ACME", "Jo", "Main St 1", "62701", "Springfield", "IL", "C - ACME (Jo)\nMain St 1\n62701 Springfield\nIL"},
+        {"ACME", "", "", "", "", "", "C - ACME"},
+        {"ACME", "Jo", "", "", "", "", "C - ACME (Jo)"},
+        {"ACME", "", "", "", "Springfield", "", "C - ACME\nSpringfield"},
+        {"ACME", "", "", "1017 AB", "", "", "C - ACME\n1017 AB"},
+        {"", "", "Main St 1", "", "", "", "C\nMain St 1"},
+        {"ACME", "", "Building C\r\nFloor 4\r\n\r\nMain St 1\r\n", "", "Springfield", "",
+         "C - ACME\nBuilding C\nFloor 4\nMain St 1\nSpringfield"},
     };
     for (const auto& c : cases)
     {
@@ -228,8 +233,10 @@ TEST_F(InvoicesPageRulesTest, ClientTextShowsWhatTheClientHas)
         client.SetName(QString::fromLatin1(c.Name));
         client.SetContact(QString::fromLatin1(c.Contact));
         client.SetAddress(QString::fromLatin1(c.Address));
+        client.SetPostal(QString::fromLatin1(c.Postal));
         client.SetCity(QString::fromLatin1(c.City));
-        EXPECT_EQ(InvoiceClientText(&client), QString::fromLatin1(c.Text)) << c.Text;
+        client.SetState(QString::fromLatin1(c.State));
+        EXPECT_EQ(InvoiceClientText(&client).toStdString(), c.Text);
     }
     EXPECT_EQ(InvoiceClientText(nullptr), QStringLiteral("(No client...)"));
 }

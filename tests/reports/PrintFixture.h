@@ -4,14 +4,17 @@
 // tools that read written PDF files.
 
 #include "platform/FontSubstitution.h"
+#include "reports/printing/ZentavoPrint.h"
 #include "reports/printing/ZentavoPrintTemplates.h"
 #include "storage/TreeFiler.h"
 
+#include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace PrintFixture {
@@ -68,6 +71,33 @@ inline int LindraIndex()
             return i.Index;
     return -1;
 }
+
+// Answers the print dialog with a PDF-file printer and an optional page range; Behind runs
+// while the dialog would be open. Installed for the lifetime of the object.
+struct TPDFPrintDialogs : TPrintDialogs
+{
+    QString File;
+    int From = 0, To = 0;
+    int OfferedPages = -1;
+    std::function<void()> Behind;
+    TPrintDialogs* Previous = nullptr;
+    TPDFPrintDialogs() { Previous = SetPrintDialogs(this); }
+    ~TPDFPrintDialogs() override { SetPrintDialogs(Previous); }
+    bool Print(QWidget*, QPrinter& Printer, int PageCount) override
+    {
+        OfferedPages = PageCount;
+        if (Behind)
+            Behind();
+        Printer.setOutputFormat(QPrinter::PdfFormat);
+        Printer.setOutputFileName(File);
+        if (From > 0) {
+            Printer.setPrintRange(QPrinter::PageRange);
+            Printer.setFromTo(From, To);
+        }
+        return true;
+    }
+    bool PageSetup(QWidget*, QPrinter&) override { return true; }
+};
 
 // Runs a poppler tool; a missing tool fails the test (it is part of the set-up).
 inline QString Tool(const QString& Name, const QStringList& Args)

@@ -7,6 +7,7 @@
 #include "grid/GridDialogs.h"
 #include "platform/Registry.h"
 #include "platform/ShellOpen.h"
+#include "platform/core/Format.h"
 #include "platform/core/CountingTimer.h"
 #include "reports/printing/PreviewControl.h"
 #include "reports/printing/PrintPreviewLogic.h"
@@ -18,8 +19,10 @@
 #include <QLineEdit>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 
 using namespace PrintFixture;
 
@@ -30,6 +33,7 @@ struct TSaveDialogs : TGridDialogs
     QString Answer;          // the chosen file; empty cancels
     QString Offered;         // the name the dialog was opened with
     QStringList Messages;
+    std::function<void()> Behind;  // runs while the dialog is open
     TGridDialogs* Previous = nullptr;
     TSaveDialogs() { Previous = SetGridDialogs(this); }
     ~TSaveDialogs() override { SetGridDialogs(Previous); }
@@ -39,32 +43,11 @@ struct TSaveDialogs : TGridDialogs
         EXPECT_EQ(Title, QStringLiteral("Save PDF file..."));
         EXPECT_EQ(Filters, QStringList{QStringLiteral("Portable Document Files (*.pdf)")});
         Offered = Name;
+        if (Behind)
+            Behind();
         Name = Answer;
         return !Answer.isEmpty();
     }
-};
-
-// Answers the print dialog with a PDF-file printer and an optional page range.
-struct TFakePrintDialogs : TPrintDialogs
-{
-    QString File;
-    int From = 0, To = 0;
-    int OfferedPages = -1;
-    TPrintDialogs* Previous = nullptr;
-    TFakePrintDialogs() { Previous = SetPrintDialogs(this); }
-    ~TFakePrintDialogs() override { SetPrintDialogs(Previous); }
-    bool Print(QWidget*, QPrinter& Printer, int PageCount) override
-    {
-        OfferedPages = PageCount;
-        Printer.setOutputFormat(QPrinter::PdfFormat);
-        Printer.setOutputFileName(File);
-        if (From > 0) {
-            Printer.setPrintRange(QPrinter::PageRange);
-            Printer.setFromTo(From, To);
-        }
-        return true;
-    }
-    bool PageSetup(QWidget*, QPrinter&) override { return true; }
 };
 
 int PdfPages(const QString& File)
@@ -270,19 +253,21 @@ TEST_F(PrintPreviewFrameTest, PDFExportOffersTheInvoiceNameAndOpensOnlyWhenTicke
     EXPECT_EQ(Opened, QStringList{first});
     EXPECT_TRUE(dialogs.Messages.isEmpty());
 
+    // Unticking the box is a choice the owner keeps.
     f->cbOpenPDF->setChecked(false);
+    EXPECT_EQ(FieldChanged, 2);
     f->SetFileName(QStringLiteral(" 2026/042 "));
     dialogs.Answer = fDir.filePath(QStringLiteral("second.txt"));
     f->btnPDFClick();
     EXPECT_EQ(QFileInfo(dialogs.Offered).fileName(), QStringLiteral("2026-042.pdf"));
     EXPECT_EQ(f->PDFFileName(), fDir.filePath(QStringLiteral("second.pdf")));
     EXPECT_EQ(Opened.size(), 1);
-    EXPECT_EQ(FieldChanged, 2);
+    EXPECT_EQ(FieldChanged, 3);
 
     // Cancelled: nothing changes.
     dialogs.Answer.clear();
     f->btnPDFClick();
-    EXPECT_EQ(FieldChanged, 2);
+    EXPECT_EQ(FieldChanged, 3);
 }
 
 TEST_F(PrintPreviewFrameTest, PDFThatCannotBeWrittenIsReported)
@@ -305,7 +290,7 @@ TEST_F(PrintPreviewFrameTest, PDFThatCannotBeWrittenIsReported)
 
 TEST_F(PrintPreviewFrameTest, PrintingReplaysThePagesAndTheRange)
 {
-    TFakePrintDialogs printing;
+    TPDFPrintDialogs printing;
     auto f = ReportFrame(100);  // 40 rows a page: three pages
     f->UpdatePreview();
     ASSERT_EQ(f->Preview->PageCount(), 3);
@@ -325,4 +310,64 @@ TEST_F(PrintPreviewFrameTest, PrintingReplaysThePagesAndTheRange)
     EXPECT_TRUE(second.contains(QStringLiteral("Row 40")));
     EXPECT_FALSE(second.contains(QStringLiteral("Row 0\n")));
     EXPECT_FALSE(second.contains(QStringLiteral("Row 80")));
+}
+
+// The lay-out and "Open PDF after export" are the user's choices: the owner hears of them at
+// once, and "PDF..." and "Print..." put out the document shown when they were clicked, even when
+// the owner refreshes the preview from older choices and other data behind their dialog.
+TEST_F(PrintPreviewFrameTest, TheDocumentShownIsTheOneSavedOrPrinted)
+{
+    TSaveDialogs saving;
+    TPDFPrintDialogs printing;
+    const struct
+    {
+        int Layout;
+        bool OpenPDF, Print;
+        bool Details, Summary;  // what the document holds
+    } cases[] = {
+        {1, false, false, true, false}, {0, true, false, false, true},  {2, false, false, true, true},
+        {1, true, true, true, false},   {0, false, true, false, true},  {2, true, true, true, true},
+    };
+    for (const auto& c : cases) {
+        const std::string what = Format("layout %d open %d print %d", {c.Layout, int(c.OpenPDF), int(c.Print)}).toStdString();
+        auto f = InvoiceFrame();
+        f->show();
+        f->SetOpenPDF(!c.OpenPDF);
+        f->SetFieldsText(QStringLiteral("InvoiceLayout=%1").arg((c.Layout + 1) % 3));
+        f->UpdatePreview();
+        const QString stored = f->FieldsText();
+        FieldChanged = 0;
+        f->cbLayout->setCurrentIndex(c.Layout);
+        QTest::mouseClick(f->cbOpenPDF, Qt::LeftButton, {}, QPoint(6, f->cbOpenPDF->height() / 2));
+        ASSERT_EQ(f->cbOpenPDF->isChecked(), c.OpenPDF) << what;
+        EXPECT_EQ(FieldChanged, 2) << what;
+        EXPECT_EQ(PrintPreview::ValueOf(f->Fields(), PrintPreview::KeyInvoiceLayout), QString::number(c.Layout)) << what;
+
+        // Behind the dialog the owner fills the preview with another invoice and older choices.
+        const auto behind = [&] {
+            auto other = InvoiceTree();
+            other->WriteString(QStringLiteral("Number"), QStringLiteral("2026-999"));
+            other->CopyTo(f->RenderData());
+            f->SetFieldsText(stored);
+            f->SetOpenPDF(!c.OpenPDF);
+            f->UpdatePreview();
+        };
+        const QString file = fDir.filePath(Format("case%d%d%d.pdf", {c.Layout, int(c.OpenPDF), int(c.Print)}));
+        Opened.clear();
+        if (c.Print) {
+            printing.File = file;
+            printing.Behind = behind;
+            f->btnPrint->click();
+        } else {
+            saving.Answer = file;
+            saving.Behind = behind;
+            f->btnPDF->click();
+            EXPECT_EQ(Opened, c.OpenPDF ? QStringList{file} : QStringList()) << what;
+        }
+        const QString text = Tool(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+        EXPECT_TRUE(text.contains(QStringLiteral("2026-042"))) << what;
+        EXPECT_FALSE(text.contains(QStringLiteral("2026-999"))) << what;
+        EXPECT_EQ(text.contains(QStringLiteral("Act 1")), c.Details) << what;
+        EXPECT_EQ(text.contains(QStringLiteral("Development")), c.Summary) << what;
+    }
 }

@@ -20,6 +20,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -419,6 +421,51 @@ TEST_F(ReportPrintTest, PrintTogglesThePreviewAndWritesAPDF)
     preview->JvTransparentButton1->OnClick(preview->JvTransparentButton1);
     EXPECT_TRUE(preview->isHidden());
     EXPECT_FALSE(frame.ScrollBox1->isHidden());
+}
+
+// Without a report template, or with one that does not load, the preview says so and "Print..."
+// and "PDF..." cannot be clicked; a template put in place shows at the next "Print".
+TEST_F(ReportPrintTest, WithoutAReportTemplateThePreviewSaysSo)
+{
+    const QString installed = TZentavoTemplate::TemplatesFolder() + QStringLiteral("ReportItems.so");
+    const QString away = fDir.filePath(QStringLiteral("ReportItems.so"));
+    ASSERT_TRUE(QFile::rename(installed, away));
+    TReportFrame frame;
+    frame.resize(1200, 800);
+    frame.Initialize(web);
+    frame.BuildReports();
+    frame.JvTransparentButton1->click();
+    TPrintPreviewFrame* preview = frame.PrintPreview();
+    ASSERT_TRUE(preview);
+    EXPECT_FALSE(preview->isHidden());
+    EXPECT_TRUE(preview->Preview->Notice().startsWith(QStringLiteral("No report template is installed.")))
+        << preview->Preview->Notice().toStdString();
+    EXPECT_TRUE(preview->Preview->Notice().contains(QDir::toNativeSeparators(TZentavoTemplate::TemplatesFolder())));
+    EXPECT_EQ(preview->Preview->PageCount(), 0);
+    for (QWidget* w : std::initializer_list<QWidget*>{preview->btnPrint, preview->btnPDF, preview->cbTemplates})
+        EXPECT_FALSE(w->isEnabled()) << w->metaObject()->className();
+
+    // One that does not load is named; nothing can be printed either.
+    const QString broken = TZentavoTemplate::TemplatesFolder() + QStringLiteral("ReportBroken.so");
+    QFile garbage(broken);
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write("not a library");
+    garbage.close();
+    frame.JvTransparentButton1->click();
+    frame.JvTransparentButton1->click();
+    EXPECT_EQ(preview->Preview->Notice(), QStringLiteral("The template \"Broken\" could not be loaded."));
+    EXPECT_FALSE(preview->btnPrint->isEnabled());
+    EXPECT_FALSE(preview->btnPDF->isEnabled());
+    EXPECT_TRUE(preview->cbTemplates->isEnabled());
+
+    ASSERT_TRUE(QFile::remove(broken));
+    ASSERT_TRUE(QFile::rename(away, installed));
+    frame.JvTransparentButton1->click();
+    frame.JvTransparentButton1->click();
+    EXPECT_TRUE(preview->Preview->Notice().isEmpty());
+    EXPECT_EQ(preview->Preview->PageCount(), 1);
+    for (QWidget* w : std::initializer_list<QWidget*>{preview->btnPrint, preview->btnPDF, preview->cbTemplates})
+        EXPECT_TRUE(w->isEnabled()) << w->metaObject()->className();
 }
 
 class MakeInvoiceTest : public ReportSetupTest

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QLocale>
 
 #include <clocale>
@@ -107,7 +108,9 @@ TEST(TreeFilerNode, StoredFormOfTexts)
     const QChar ff(0x00FF);
     const Case cases[] = {
         {QStringLiteral("a\r\nb"), QStringLiteral("a") + ff + QStringLiteral("b"), QStringLiteral("a\r\nb")},
-        {QStringLiteral("a\nb"), QStringLiteral("ab"), QStringLiteral("ab")},
+        // Every line break is one, whatever its form.
+        {QStringLiteral("a\nb"), QStringLiteral("a") + ff + QStringLiteral("b"), QStringLiteral("a\r\nb")},
+        {QStringLiteral("a\n\rb\n"), QStringLiteral("a") + ff + ff + QStringLiteral("b") + ff, QStringLiteral("a\r\n\r\nb\r\n")},
         {QStringLiteral("a\rb"), QStringLiteral("a") + ff + QStringLiteral("b"), QStringLiteral("a\r\nb")},
         {QStringLiteral("a") + ff + QStringLiteral("b"), QStringLiteral("a") + ff + QStringLiteral("b"), QStringLiteral("a\r\nb")},
         {QStringLiteral("a") + QChar(0) + QStringLiteral("b"), QStringLiteral("ab"), QStringLiteral("ab")},
@@ -796,4 +799,38 @@ TEST(TreeFilerMemory, ATreeBuiltAgainTakesTheMemoryTheLastOneLeft)
     auto limited = std::make_shared<TTreeFilerMemory>(64 * 1024);
     build(limited).reset();
     EXPECT_LE(limited->KeptBytes(), 64u * 1024);
+}
+
+// A line break of any form written into a value comes back a line break from both file forms,
+// and what is read back is written and read again the same.
+TEST(TreeFilerNode, LineBreaksOfEveryFormSurviveBothFileForms)
+{
+    const struct
+    {
+        QString Written, Read;
+    } cases[] = {
+        {QStringLiteral("a\nb"), QStringLiteral("a\r\nb")},
+        {QStringLiteral("a\rb"), QStringLiteral("a\r\nb")},
+        {QStringLiteral("a\r\nb"), QStringLiteral("a\r\nb")},
+        {QStringLiteral("\na\n\nb\r"), QStringLiteral("\r\na\r\n\r\nb\r\n")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Written.toStdString());
+        for (const bool binary : {false, true}) {
+            SCOPED_TRACE(binary ? "binary" : "XML");
+            QString text = c.Written;
+            for (int round = 0; round < 2; ++round) {
+                TTreeFilerNode tree;
+                tree.WriteString(QStringLiteral("Description"), text);
+                QBuffer buffer;
+                buffer.open(QIODevice::ReadWrite);
+                ASSERT_TRUE(binary ? tree.SaveToBinary(buffer) : tree.SaveToXML(buffer));
+                buffer.seek(0);
+                TTreeFilerNode back;
+                ASSERT_TRUE(binary ? back.LoadFromBinary(buffer) : back.LoadFromXML(buffer));
+                text = back.ReadString(QStringLiteral("Description"), QString());
+                EXPECT_EQ(text, c.Read);
+            }
+        }
+    }
 }

@@ -1,0 +1,227 @@
+// The lock file one living program holds at a time: starts that meet at the same moment, and
+// starts that a kill ends anywhere in taking, holding or releasing it.
+#include "../common/EndedProcess.h"
+#include "platform/SingleInstance.h"
+#include "platform/core/LockFile.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QProcess>
+#include <QSysInfo>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const char* ChildVariable = "ZENTAVO_LOCK_CHILD";  // the lock file the child takes
+const char* KindVariable = "ZENTAVO_LOCK_CHILD_KIND";  // "lock" or "single-instance"
+const char* KillVariable = "ZENTAVO_LOCK_KILL_AT";
+const char* PauseVariable = "ZENTAVO_LOCK_PAUSE_AT";  // a step at which the child lingers
+const char* GoVariable = "ZENTAVO_LOCK_GO";    // a file whose appearance starts the take
+const char* EndVariable = "ZENTAVO_LOCK_END";  // a file whose appearance ends the hold
+
+int gKillAt = 0;
+int gPauseAt = 0;
+constexpr int LookStep = 10;  // follows each look at a lock file that is there
+
+QByteArray LockLines(qint64 Pid, const QByteArray& Program, const QByteArray& Rest = {})
+{
+    return QByteArray::number(Pid) + '\n' + Program + '\n' + QSysInfo::machineHostName().toUtf8() + '\n' + Rest;
+}
+
+bool WriteFile(const QString& FileName, const QByteArray& Contents)
+{
+    QFile f(FileName);
+    return f.open(QIODevice::WriteOnly) && f.write(Contents) == Contents.size();
+}
+
+QStringList Entries(const QString& Folder)
+{
+    QStringList names = QDir(Folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    names.removeAll(QStringLiteral("go"));
+    names.removeAll(QStringLiteral("end"));
+    return names;
+}
+
+std::unique_ptr<QProcess> StartChild(const QMap<QString, QString>& Variables)
+{
+    auto child = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (auto it = Variables.begin(); it != Variables.end(); ++it)
+        env.insert(it.key(), it.value());
+    child->setProcessEnvironment(env);
+    child->setProcessChannelMode(QProcess::SeparateChannels);
+    child->start(QCoreApplication::applicationFilePath(), {"--gtest_filter=LockFileChild.TakesTheLockAndHoldsIt"});
+    return child;
+}
+
+// The line "result <result> <holder's process id>" of a child; empty until it has taken its turn.
+QByteArray ResultLine(QProcess& Child, QByteArray& Output)
+{
+    Output += Child.readAllStandardOutput();
+    for (const QByteArray& line : Output.split('\n'))
+        if (line.startsWith("result "))
+            return line;
+    return {};
+}
+
+}  // namespace
+
+// The child of the tests below; does nothing in a normal run.
+TEST(LockFileChild, TakesTheLockAndHoldsIt)
+{
+    const QString name = qEnvironmentVariable(ChildVariable);
+    if (name.isEmpty())
+        GTEST_SKIP() << "runs only as a child of the lock tests";
+    gKillAt = qEnvironmentVariableIntValue(KillVariable);
+    gPauseAt = qEnvironmentVariableIntValue(PauseVariable);
+    TLockFile::StepHook = [](int Step) {
+        if (Step == gKillAt)
+            ::raise(SIGKILL);
+        // Once: long enough for every start to have looked before any goes on.
+        if (Step == gPauseAt && std::exchange(gPauseAt, 0))
+            QThread::msleep(500);
+    };
+    const QString go = qEnvironmentVariable(GoVariable);
+    while (!go.isEmpty() && !QFileInfo::exists(go))
+        QThread::usleep(200);
+    int result = 0;
+    qint64 holder = 0;
+    std::unique_ptr<TLockFile> lock;
+    std::unique_ptr<TSingleInstance> instance;
+    if (qEnvironmentVariable(KindVariable) == QLatin1String("single-instance")) {
+        const QFileInfo info(name);
+        instance = std::make_unique<TSingleInstance>(info.completeBaseName(), info.path());
+        result = instance->OtherInstanceRunning({}) ? TLockFile::lrHeld : TLockFile::lrLocked;
+    } else {
+        lock = std::make_unique<TLockFile>(name);
+        result = lock->TryLock(120000);
+        if (lock->Holder())
+            holder = lock->Holder()->Pid;
+    }
+    std::printf("result %d %lld\n", result, holder);
+    std::fflush(stdout);
+    const QString end = qEnvironmentVariable(EndVariable);
+    while (!end.isEmpty() && !QFileInfo::exists(end))
+        QThread::msleep(5);
+}
+
+// Several starts at the same moment on one folder whose lock no living program holds: exactly
+// one takes it, and the others are told it holds the lock. Each lingers after looking at the lock,
+// so that all of them find it free before any takes it over.
+TEST(LockFile, OfSimultaneousStartsOnAStaleLockExactlyOneTakesIt)
+{
+    const struct {
+        const char* name;
+        QByteArray contents;
+    } stale[] = {
+        {"a process that has ended", LockLines(EndedPid(), "Zentavo")},
+        {"empty, as a kill at its write leaves it", {}},
+        {"a process of an earlier boot", LockLines(1, "Zentavo", QSysInfo::machineUniqueId() + "\nan-earlier-boot\n")},
+    };
+    constexpr int Starts = 5;
+    constexpr int Rounds = 3;
+    for (const auto& kind : stale) {
+        for (int round = 0; round < Rounds; ++round) {
+            SCOPED_TRACE(kind.name);
+            SCOPED_TRACE(round);
+            QTemporaryDir dir;
+            const QString name = dir.filePath("ZentavoData.lock");
+            ASSERT_TRUE(WriteFile(name, kind.contents));
+            std::vector<std::unique_ptr<QProcess>> children;
+            for (int i = 0; i < Starts; ++i) {
+                children.push_back(StartChild({{ChildVariable, name},
+                                               {PauseVariable, QString::number(LookStep)},
+                                               {GoVariable, dir.filePath("go")},
+                                               {EndVariable, dir.filePath("end")}}));
+                ASSERT_TRUE(children.back()->waitForStarted(60000));
+            }
+            ASSERT_TRUE(WriteFile(dir.filePath("go"), "go"));
+            std::vector<QByteArray> outputs(Starts), results(Starts);
+            QDeadlineTimer deadline(180000);
+            for (int i = 0; i < Starts; ++i)
+                while (results[i].isEmpty() && !deadline.hasExpired() && children[i]->state() == QProcess::Running) {
+                    children[i]->waitForReadyRead(50);
+                    results[i] = ResultLine(*children[i], outputs[i]);
+                }
+            qint64 winner = 0;
+            int taken = 0;
+            for (int i = 0; i < Starts; ++i)
+                ASSERT_FALSE(results[i].isEmpty()) << outputs[i].toStdString() << children[i]->readAllStandardError().toStdString();
+            for (int i = 0; i < Starts; ++i)
+                if (results[i].split(' ').value(1) == QByteArray::number(TLockFile::lrLocked)) {
+                    ++taken;
+                    winner = children[i]->processId();
+                }
+            EXPECT_EQ(taken, 1);
+            for (int i = 0; i < Starts; ++i) {
+                if (children[i]->processId() != winner) {
+                    EXPECT_EQ(results[i], "result " + QByteArray::number(TLockFile::lrHeld) + ' ' + QByteArray::number(winner));
+                }
+            }
+            ASSERT_TRUE(WriteFile(dir.filePath("end"), "end"));
+            for (auto& child : children) {
+                EXPECT_TRUE(child->waitForFinished(60000));
+                EXPECT_EQ(child->exitCode(), 0) << child->readAllStandardError().toStdString();
+            }
+            EXPECT_EQ(Entries(dir.path()), QStringList()) << "the lock released and no temporary left";
+        }
+    }
+}
+
+// A start killed after any file call of taking, holding or releasing the lock, over no lock or
+// over a stale one: the next start takes it, and once it is released nothing is left.
+TEST(LockFile, AStartKilledAtAnyStepKeepsNoOneOut)
+{
+    const struct {
+        const char* name;
+        QByteArray kind;
+        bool stale;
+    } starts[] = {
+        {"the lock on a free folder", "lock", false},
+        {"the lock over a stale one", "lock", true},
+        {"the single-instance guard", "single-instance", false},
+        {"the single-instance guard over a stale lock", "single-instance", true},
+    };
+    for (const auto& start : starts) {
+        for (int step = 1; step <= TLockFile::StepCount; ++step) {
+            SCOPED_TRACE(start.name);
+            SCOPED_TRACE(step);
+            QTemporaryDir dir;
+            const QString name = dir.filePath("ZTAVMapping.lock");
+            if (start.stale) {
+                ASSERT_TRUE(WriteFile(name, LockLines(EndedPid(), "Zentavo")));
+            }
+            // The hold ends at once: the release's steps are reached too.
+            ASSERT_TRUE(WriteFile(dir.filePath("end"), "end"));
+            auto child = StartChild({{ChildVariable, name},
+                                     {KindVariable, QString::fromLatin1(start.kind)},
+                                     {KillVariable, QString::number(step)},
+                                     {EndVariable, dir.filePath("end")}});
+            ASSERT_TRUE(child->waitForFinished(120000));
+            // A fresh lock is published by a no-replace rename; a stale one is looked at and
+            // replaced by a rename.
+            const bool reached = start.stale ? step != 5 : step != 6 && step != 7 && step != 10;
+            EXPECT_EQ(child->exitStatus() == QProcess::CrashExit, reached) << child->readAll().toStdString();
+
+            TLockFile next(name);
+            EXPECT_EQ(next.TryLock(), TLockFile::lrLocked);
+            next.Release();
+            QStringList left = Entries(dir.path());
+            left.removeAll(QStringLiteral("ZTAVMapping.socket"));
+            EXPECT_EQ(left, QStringList());
+        }
+    }
+}
