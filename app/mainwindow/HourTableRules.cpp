@@ -177,8 +177,9 @@ TGuardDecision InvoiceGuardDecision(TInvoiceState State, bool CloudProject, bool
         return {TGuardAction::Ask,
                 QStringLiteral("Changing this activity will change the associated draft invoice. Are you sure?")};
     case TInvoiceState::Submitted:
-        return {TGuardAction::Ask, QStringLiteral("The associated invoice is submitted and changing this activity "
-                                                  "will change the submitted invoice. Are you sure?")};
+        // A submitted invoice keeps what was sent; only a restore to Draft takes the change in.
+        return {TGuardAction::Ask, QStringLiteral("The associated invoice is submitted and keeps what it was sent "
+                                                  "with; restore it to Draft to bill this change. Are you sure?")};
     case TInvoiceState::Approved:
     case TInvoiceState::Paid:
     case TInvoiceState::Rejected:

@@ -236,7 +236,7 @@ QString InvoiceStatusNote(int Status)
     switch (Status)
     {
     case isDraft: return QStringLiteral("- Editable\r\n- Active Link to activities\r\n- No change warning");
-    case isSubmitted: return QStringLiteral("- Non-editable\r\n- Active Link to activities\r\n- Display change warning");
+    case isSubmitted: return QStringLiteral("- Non-editable\r\n- Embedded activities\r\n- Display change warning");
     case isApproved:
     case isPaid:
     case isRejected: return QStringLiteral("- Read only\r\n- Embedded activities\r\n- No link to activities");

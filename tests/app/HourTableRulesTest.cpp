@@ -178,7 +178,7 @@ TEST(HourTableRules, InvoiceGuardDecisions)
     using A = TGuardAction;
     const QString draft = "Changing this activity will change the associated draft invoice. Are you sure?";
     const QString submitted =
-        "The associated invoice is submitted and changing this activity will change the submitted invoice. Are you sure?";
+        "The associated invoice is submitted and keeps what it was sent with; restore it to Draft to bill this change. Are you sure?";
     const QString closedDelete = "The associated invoice is closed. This means when you delete the corresponding "
                                  "activities, you cann't set the invoice back to an editable draft. Are you sure?";
     const QString closedEdit = "The associated invoice is closed. Cannot change activity.";
