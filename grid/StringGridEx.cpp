@@ -384,16 +384,30 @@ void TStringGridEx::NoteView()
     fCurrentColInView = ColInView(fCurrent.X);
 }
 
+int TStringGridEx::FixedRowsHeight() const
+{
+    int h = 0;
+    for (int r = 0; r < fFixedRows; ++r)
+        if (!RowHidden(r))
+            h += RowHeights(r) + fGridLineWidth;
+    return h;
+}
+
+int TStringGridEx::FixedColsWidth() const
+{
+    int w = 0;
+    for (int c = 0; c < fFixedCols; ++c)
+        w += ColWidths(c) + fGridLineWidth;
+    return w;
+}
+
 bool TStringGridEx::RowInView(int ARow) const
 {
     if (ARow < fFixedRows)
         return true;
     if (ARow < fTopLeft.Y)
         return false;
-    int avail = viewport()->height();
-    for (int r = 0; r < fFixedRows; ++r)
-        if (!RowHidden(r))
-            avail -= RowHeights(r) + fGridLineWidth;
+    const int avail = viewport()->height() - FixedRowsHeight();
     int used = 0;
     for (int r = fTopLeft.Y; r <= ARow && used <= avail; ++r)
         if (!RowHidden(r))
@@ -407,9 +421,7 @@ bool TStringGridEx::ColInView(int ACol) const
         return true;
     if (ACol < fTopLeft.X)
         return false;
-    int avail = viewport()->width();
-    for (int c = 0; c < fFixedCols; ++c)
-        avail -= ColWidths(c) + fGridLineWidth;
+    const int avail = viewport()->width() - FixedColsWidth();
     int used = 0;
     for (int c = fTopLeft.X; c <= ACol && used <= avail; ++c)
         used += ColWidths(c) + fGridLineWidth;
@@ -456,10 +468,7 @@ void TStringGridEx::SetTopLeft(int ACol, int ARow)
 
 int TStringGridEx::MaxTopRow() const
 {
-    int h = viewport()->height();
-    for (int r = 0; r < fFixedRows; ++r)
-        if (!RowHidden(r))
-            h -= RowHeights(r) + fGridLineWidth;
+    const int h = viewport()->height() - FixedRowsHeight();
     int top = fRowCount - 1;
     int used = 0;
     for (int r = fRowCount - 1; r >= fFixedRows; --r)
@@ -479,9 +488,7 @@ int TStringGridEx::MaxTopRow() const
 
 int TStringGridEx::MaxLeftCol() const
 {
-    int w = viewport()->width();
-    for (int c = 0; c < fFixedCols; ++c)
-        w -= ColWidths(c) + fGridLineWidth;
+    const int w = viewport()->width() - FixedColsWidth();
     int left = fColCount - 1;
     int used = 0;
     for (int c = fColCount - 1; c >= fFixedCols; --c)
@@ -496,10 +503,7 @@ int TStringGridEx::MaxLeftCol() const
 
 int TStringGridEx::VisibleRowCount() const
 {
-    int y = 0;
-    for (int r = 0; r < fFixedRows; ++r)
-        if (!RowHidden(r))
-            y += RowHeights(r) + fGridLineWidth;
+    int y = FixedRowsHeight();
     const int h = viewport()->height();
     int n = 0;
     for (int r = fTopLeft.Y; r < fRowCount; ++r)
@@ -516,9 +520,7 @@ int TStringGridEx::VisibleRowCount() const
 
 int TStringGridEx::VisibleColCount() const
 {
-    int x = 0;
-    for (int c = 0; c < fFixedCols; ++c)
-        x += ColWidths(c) + fGridLineWidth;
+    int x = FixedColsWidth();
     const int w = viewport()->width();
     int n = 0;
     for (int c = fTopLeft.X; c < fColCount; ++c)
@@ -600,9 +602,7 @@ int TStringGridEx::RowPos(int ARow) const
     }
     if (ARow < fTopLeft.Y)
         return -1;
-    for (int r = 0; r < fFixedRows; ++r)
-        if (!RowHidden(r))
-            y += RowHeights(r) + fGridLineWidth;
+    y = FixedRowsHeight();
     const int h = viewport()->height();
     for (int r = fTopLeft.Y; r < ARow; ++r)
     {
@@ -627,8 +627,7 @@ int TStringGridEx::ColPos(int ACol) const
     }
     if (ACol < fTopLeft.X)
         return -1;
-    for (int c = 0; c < fFixedCols; ++c)
-        x += ColWidths(c) + fGridLineWidth;
+    x = FixedColsWidth();
     const int w = viewport()->width();
     for (int c = fTopLeft.X; c < ACol; ++c)
     {
@@ -999,10 +998,7 @@ void TStringGridEx::ClampInView(int ACol, int ARow)
     else
     {
         // Move the top down until the row's bottom fits.
-        int avail = viewport()->height();
-        for (int r = 0; r < fFixedRows; ++r)
-            if (!RowHidden(r))
-                avail -= RowHeights(r) + fGridLineWidth;
+        const int avail = viewport()->height() - FixedRowsHeight();
         int used = 0;
         for (int r = top; r <= ARow; ++r)
             if (!RowHidden(r))
@@ -1019,9 +1015,7 @@ void TStringGridEx::ClampInView(int ACol, int ARow)
         left = ACol;
     else
     {
-        int avail = viewport()->width();
-        for (int c = 0; c < fFixedCols; ++c)
-            avail -= ColWidths(c) + fGridLineWidth;
+        const int avail = viewport()->width() - FixedColsWidth();
         int used = 0;
         for (int c = left; c <= ACol; ++c)
             used += ColWidths(c) + fGridLineWidth;
@@ -1202,13 +1196,8 @@ void TStringGridEx::paintEvent(QPaintEvent*)
 
 int TStringGridEx::SizingIndex(const QPoint& p, bool& isCol) const
 {
-    int fixedH = 0;
-    for (int r = 0; r < fFixedRows; ++r)
-        if (!RowHidden(r))
-            fixedH += RowHeights(r) + fGridLineWidth;
-    int fixedW = 0;
-    for (int c = 0; c < fFixedCols; ++c)
-        fixedW += ColWidths(c) + fGridLineWidth;
+    const int fixedH = FixedRowsHeight();
+    const int fixedW = FixedColsWidth();
     if (fOptions.Contains(goColSizing) && p.y() < fixedH)
     {
         for (int c = 0; c < fColCount; ++c)
@@ -1386,10 +1375,7 @@ void TStringGridEx::SelectRowsFromHead(int ToRow)
 TGridCoord TStringGridEx::DragTarget(const QPoint& Pos, bool Step) const
 {
     const int lw = fGridLineWidth;
-    int fixedH = 0;
-    for (int r = 0; r < fFixedRows; ++r)
-        if (!RowHidden(r))
-            fixedH += RowHeights(r) + lw;
+    const int fixedH = FixedRowsHeight();
     int row = -1;
     if (Pos.y() < fixedH)
     {
@@ -1419,9 +1405,7 @@ TGridCoord TStringGridEx::DragTarget(const QPoint& Pos, bool Step) const
                 row = NextVisibleRow(row + 1, 1);
         }
     }
-    int fixedW = 0;
-    for (int c = 0; c < fFixedCols; ++c)
-        fixedW += ColWidths(c) + lw;
+    const int fixedW = FixedColsWidth();
     int col = -1;
     if (Pos.x() < fixedW)
         col = Step ? std::max(fFixedCols, fTopLeft.X - 1) : fTopLeft.X;
@@ -1474,13 +1458,8 @@ void TStringGridEx::DragTo(const QPoint& Pos, bool Step)
         return;
     }
     // Beyond an edge the view goes on scrolling while the pointer stays there.
-    int fixedH = 0;
-    for (int r = 0; r < fFixedRows; ++r)
-        if (!RowHidden(r))
-            fixedH += RowHeights(r) + fGridLineWidth;
-    int fixedW = 0;
-    for (int c = 0; c < fFixedCols; ++c)
-        fixedW += ColWidths(c) + fGridLineWidth;
+    const int fixedH = FixedRowsHeight();
+    const int fixedW = FixedColsWidth();
     const bool beyondRows = Pos.y() < fixedH || Pos.y() >= viewport()->height();
     const bool beyondCols = fGridState == gsSelecting && (Pos.x() < fixedW || Pos.x() >= viewport()->width());
     if (!beyondRows && !beyondCols)

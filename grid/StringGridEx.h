@@ -236,6 +236,9 @@ protected:
     void MoveCurrent(int ACol, int ARow, bool MoveAnchor, bool Show);
     void ClampInView(int ACol, int ARow);
     // Whether the whole row (column) is in view; one larger than the view when it is the first shown.
+    // The height of the fixed rows and the width of the fixed columns, grid lines included.
+    int FixedRowsHeight() const;
+    int FixedColsWidth() const;
     bool RowInView(int ARow) const;
     bool ColInView(int ACol) const;
     void UpdateScrollBars();
