@@ -12,8 +12,41 @@ using TestApp = QGuiApplication;
 using TestApp = QCoreApplication;
 #endif
 
+#include <QDir>
+
+#include <chrono>
 #include <clocale>
 #include <memory>
+#include <thread>
+
+namespace {
+
+int ThreadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// The leak check at exit stops every thread and can itself crash on one that is ending at that
+// moment, as the painter's pool threads do once the application is gone. Let the ending ones end;
+// a thread that stays (no drop for a while) is left to the check.
+int AfterThreadsEnded(int Result)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    int count = ThreadCount();
+    auto lastDrop = Clock::now();
+    while (count > 1 && Clock::now() < deadline && Clock::now() - lastDrop < std::chrono::milliseconds(300))
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const int now = ThreadCount();
+        if (now < count)
+            lastDrop = Clock::now();
+        count = now;
+    }
+    return Result;
+}
+
+}  // namespace
 
 #if ZENTAVO_TEST_APP == 2
 // A test program may bring its own application object (the program's, with its event handling).
@@ -28,10 +61,18 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
 #if ZENTAVO_TEST_APP == 2
     if (CreateTestApplication) {
-        std::unique_ptr<QApplication> app(CreateTestApplication(argc, argv));
-        return RUN_ALL_TESTS();
+        int result = 0;
+        {
+            std::unique_ptr<QApplication> app(CreateTestApplication(argc, argv));
+            result = RUN_ALL_TESTS();
+        }
+        return AfterThreadsEnded(result);
     }
 #endif
-    TestApp app(argc, argv);
-    return RUN_ALL_TESTS();
+    int result = 0;
+    {
+        TestApp app(argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    return AfterThreadsEnded(result);
 }
