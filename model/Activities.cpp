@@ -109,6 +109,12 @@ bool TZentavoActivity::ToBeSent() const
     return fdbID <= 0 && !fDeleted && fProject->Cloud();
 }
 
+bool TZentavoActivity::BeforeCloudTime() const
+{
+    return !fDeleted
+           && (DateTimeBefore(fStartTime, CloudEarliestMoment) || DateTimeBefore(EndTime(), CloudEarliestMoment));
+}
+
 void TZentavoActivity::SetModified()
 {
     fModified = msModified;

@@ -22,6 +22,8 @@ using TZentavoTaskTypes = TSet<TZentavoTaskType>;
 
 // Longest description kept; longer texts are cut when set or written.
 constexpr int MaxActivityDescription = 4096;
+// The service counts times in seconds from 1970-01-01 and cannot hold an earlier one.
+constexpr double CloudEarliestMoment = 25569.0;
 
 // One timed work entry of a project.
 class TZentavoActivity
@@ -64,6 +66,9 @@ public:
     // yet confirmed, or never held by the service (no server id: read from a data file, made
     // offline, or recorded while the project was local).
     bool ToBeSent() const;
+    // Its start or end lies before what the service's times can carry: it is not sent, and stays
+    // here as it is until the user moves it on.
+    bool BeforeCloudTime() const;
     // The service refused it at the last synchronisation (no write access there): it stays here,
     // unsent, and is offered again. Not kept in the data file; each synchronisation decides anew.
     bool Refused() const { return fRefused; }

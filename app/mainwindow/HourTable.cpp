@@ -800,7 +800,8 @@ void THourTable::HourTableChanged()
     // A moment the data file could not read back ("99999999h" from today) leaves the entry as it is.
     if (timeEdit) {
         const QString refusal =
-            CalendarRefusal(timeEdit->SetStart ? timeEdit->Start : 0, timeEdit->SetEnd ? timeEdit->End : 0);
+            CalendarRefusal(timeEdit->SetStart ? std::optional(timeEdit->Start) : std::nullopt,
+                            timeEdit->SetEnd ? std::optional(timeEdit->End) : std::nullopt, fProject->Cloud());
         if (!refusal.isEmpty()) {
             WriteRow(row, a);
             pgHourTable->ClearUpdate();
@@ -908,7 +909,11 @@ void THourTable::StoreRow(int Row, int FromCol, int ToCol)
         end = IncDateTime(start, g->GetValueAsDateTime(kDuration, Row));
     // A row the data file could not read back keeps its entry as it is.
     const bool setsEnd = a->ActiveState() == asInactive || (a->ActiveState() == asActive && coversEnd);
-    if (const QString refusal = CalendarRefusal(start, setsEnd ? end : 0); !refusal.isEmpty()) {
+    const bool coversStart = covers(idxStartDate) || covers(idxStartTime);
+    if (const QString refusal = CalendarRefusal(coversStart ? std::optional(start) : std::nullopt,
+                                                setsEnd && coversEnd ? std::optional(end) : std::nullopt,
+                                                fProject->Cloud());
+        !refusal.isEmpty()) {
         WriteRow(Row, a);
         g->RefuseValue(std::max(FromCol, 1), Row, refusal);
         return;

@@ -116,15 +116,22 @@ TTimeEdit ApplyTimeEdit(TTimeColumn Column, const TTimeFacts& Facts, TDateTime N
     return e;
 }
 
-QString CalendarRefusal(TDateTime Start, TDateTime End)
+QString CalendarRefusal(std::optional<TDateTime> Start, std::optional<TDateTime> End, bool Cloud)
 {
+    // The date as the table shows dates: the locale's order with the whole year.
+    auto shown = [](TDateTime Date) { return DateTimeToStr(QStringLiteral("Date"), Date, false); };
     for (const auto& [moment, what] : {std::pair{Start, "start"}, std::pair{End, "end"}}) {
-        if (IsCalendarDateTime(moment))
+        if (!moment)
             continue;
-        const bool late = !(moment < MinCalendarDateTime + 1);
-        // The date as the table shows dates: the locale's order with the whole year.
-        const QString bound = DateTimeToStr(QStringLiteral("Date"), late ? EncodeDate(9999, 12, 31) : EncodeDate(1, 1, 1), false);
-        return Format("The %s of this activity would lie %s %s, outside the calendar.", {what, late ? "after" : "before", bound});
+        if (!IsCalendarDateTime(*moment)) {
+            const bool late = !(*moment < MinCalendarDateTime + 1);
+            const QString bound = shown(late ? EncodeDate(9999, 12, 31) : EncodeDate(1, 1, 1));
+            return Format("The %s of this activity would lie %s %s, outside the calendar.",
+                          {what, late ? "after" : "before", bound});
+        }
+        if (Cloud && DateTimeBefore(*moment, CloudEarliestMoment))
+            return Format("The %s of this activity would lie before %s, which the cloud cannot hold.",
+                          {what, shown(CloudEarliestMoment)});
     }
     return QString();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 // The hour table's rules without widgets: cell colours and formats, edit arithmetic, the
 // write-back of a pasted or cleared row and the invoice guard's decisions.
 
@@ -92,10 +94,10 @@ struct TTimeEdit
 // "Duration" the entered duration.
 TTimeEdit ApplyTimeEdit(TTimeColumn Column, const TTimeFacts& Facts, TDateTime NewValue);
 
-// Why a start and end would leave the calendar the program reads ("" when both stay inside; 0
-// for a moment the edit leaves as it is): the refusal of an edit, with the calendar's bound as
-// a date as the table shows it.
-QString CalendarRefusal(TDateTime Start, TDateTime End);
+// Why a start and end would leave the calendar the program reads, or, in a cloud project, the
+// times the service can hold ("" when both stay inside; none for a moment the edit leaves as it
+// is): the refusal of an edit, with the bound as a date as the table shows it.
+QString CalendarRefusal(std::optional<TDateTime> Start, std::optional<TDateTime> End, bool Cloud = false);
 
 // The start and end a pasted or cleared row stores: a start of zero becomes today 0:00, an end
 // of zero the start.

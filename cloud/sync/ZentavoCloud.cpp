@@ -8,6 +8,7 @@
 #include "model/Zentavo.h"
 #include "model/ZentavoFolders.h"
 #include "platform/core/Base64.h"
+#include "platform/core/DateText.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Format.h"
 #include "platform/core/SafeFile.h"
@@ -211,16 +212,18 @@ void WriteProject(TZentavoProject* Project, TJSON* Array, bool Queued, std::vect
     }
     TJSON* activities = nullptr;
     for (TZentavoActivity* a : *Project->Activities()) {
-        if (!a->ToBeSent())
+        // An earlier time would reach the service as 1970 and come back so: such an entry stays.
+        if (!a->ToBeSent() || a->BeforeCloudTime())
+            continue;
+        auto node = TJSON::CreateAs(vkObject);
+        if (!ActivityToJSON(a, node.get()))
             continue;
         if (!activities) {
             auto array = TJSON::CreateAs(vkArray);
             array->SetName(QStringLiteral("activities"));
             activities = p->Add(std::move(array));
         }
-        TJSON* node = activities->Add(TJSON::CreateAs(vkObject));
-        if (!ActivityToJSON(a, node))
-            continue;
+        activities->Add(std::move(node));
         Sent.push_back({Project->dbID(), a, a->ID()});
         a->SetModifiedState(msPending);
     }
@@ -382,13 +385,23 @@ void TellSyncResult(TZentavoProject* Project, int Changes, int Unconfirmed, bool
     else if (Unconfirmed > 1)
         info += Format(", %d entries not confirmed by the service; they are sent again", {Unconfirmed});
     // Edited during the exchange: not sent this time, so not up to date.
-    const int waiting = int(std::count_if(Project->Activities()->begin(), Project->Activities()->end(),
-                                          [](const TZentavoActivity* a) { return a->Modified() == msModified; }));
+    int waiting = 0, early = 0;
+    for (const TZentavoActivity* a : *Project->Activities()) {
+        if (a->ToBeSent() && a->BeforeCloudTime())
+            ++early;
+        else if (a->Modified() == msModified)
+            ++waiting;
+    }
     if (waiting == 1)
         info += QStringLiteral(", 1 change waits to be sent");
     else if (waiting > 1)
         info += Format(", %d changes wait to be sent", {waiting});
-    Project->SetLastError(Unconfirmed > 0 || waiting > 0 ? 1 : 0);
+    const QString earliest = DateToStr(CloudEarliestMoment);
+    if (early == 1)
+        info += Format(", 1 entry lies before %s, which the cloud cannot hold; it is kept here", {earliest});
+    else if (early > 1)
+        info += Format(", %d entries lie before %s, which the cloud cannot hold; they are kept here", {early, earliest});
+    Project->SetLastError(Unconfirmed > 0 || waiting > 0 || early > 0 ? 1 : 0);
     Project->SetLastSyncInfo(info);
 }
 

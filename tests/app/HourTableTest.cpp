@@ -1188,6 +1188,27 @@ TEST_F(HourTableTest, EntriesBefore1900CountAndEditAsTheCalendarSays)
         EXPECT_EQ(a->StoredEndTime(), cases[i].End);
     }
     EXPECT_TRUE(reasons.isEmpty()) << reasons.join("|").toStdString();
+
+    // The cloud cannot hold a time before 1970: in a cloud project such a date is refused, typed
+    // or pasted, with the entry as it was.
+    project->SetdbID(77);
+    project->SetCloudOptions(coOwner);
+    TZentavoActivity* a = AddEntry(project, EncodeDateTime(1990, 5, 2, 9, 0, 0, 0), 1, "Work", 10);
+    table->FillHourTable(project, a);
+    const int row = table->RowOf(a);
+    const TDateTime start = a->StartTime(), end = a->StoredEndTime();
+    const QString refusal = "The start of this activity would lie before " + DateTimeToStr("&Date", CloudEarliestMoment, false)
+                            + ", which the cloud cannot hold.";
+    TypeInto(Col("StartDate"), row, "01011969");
+    QGuiApplication::clipboard()->setText(DateTimeToStr("&Date", EncodeDate(1850, 1, 1), false));
+    g->FocusCell(Col("StartDate"), row);
+    SendKey(g, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(reasons, QStringList({refusal, refusal}));
+    EXPECT_EQ(a->StartTime(), start);
+    EXPECT_EQ(a->StoredEndTime(), end);
+    TypeInto(Col("StartDate"), row, "01011970");
+    EXPECT_EQ(a->StartTime(), EncodeDateTime(1970, 1, 1, 9, 0, 0, 0));
+    EXPECT_EQ(reasons.size(), 2);
 }
 
 // The per-row total widens for the largest amount, as the duration does for the longest entry.

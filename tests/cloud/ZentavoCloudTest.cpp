@@ -5,6 +5,7 @@
 #include "model/Zentavo.h"
 #include "model/ZentavoFolders.h"
 #include "platform/core/AnsiCodePage.h"
+#include "platform/core/DateText.h"
 #include "platform/core/DateTime.h"
 
 #include <QBuffer>
@@ -425,6 +426,74 @@ TEST_F(CloudSync, BlockingSyncSendsAndSettlesEntries)
     EXPECT_EQ(ServiceActivities(shared).size(), 1);
     // What came from the service is not sent back to it.
     EXPECT_EQ(Count(QStringLiteral("setProjectColor")) + Count(QStringLiteral("setProjectAttr")), 0);
+}
+
+// The service counts in seconds from 1970: an entry that starts or ends earlier would come back
+// moved to 1970, so it stays here as it is, told on the project's line, until it is moved on.
+TEST_F(CloudSync, EntriesBefore1970StayHereAndAreTold)
+{
+    TZentavoProject* p = CloudProject(shared);
+    struct Case
+    {
+        const char* Text;
+        TDateTime Start, End;
+        bool Sent;
+    };
+    const Case cases[] = {
+        {"1850", EncodeDateTime(1850, 3, 1, 9, 0, 0, 0), EncodeDateTime(1850, 3, 1, 10, 0, 0, 0), false},
+        {"across", EncodeDateTime(1969, 12, 31, 23, 0, 0, 0), EncodeDateTime(1970, 1, 1, 1, 0, 0, 0), false},
+        {"first second", CloudEarliestMoment, EncodeDateTime(1970, 1, 1, 1, 0, 0, 0), true},
+        {"today", 46000.25, 46000.5, true},
+    };
+    for (const Case& c : cases) {
+        TZentavoActivity* a = NewEntry(p, QString::fromLatin1(c.Text));
+        a->SetStartTime(c.Start);
+        a->SetEndTime(c.End);
+    }
+    TZentavoCloud cloud;
+    EXPECT_EQ(cloud.Synchronize({p}, smChanges), 0);
+    QStringList sent;
+    for (const QJsonValue& v : LastBody(QStringLiteral("Retrieve"))
+                                   .value(QStringLiteral("projects")).toArray().at(0).toObject()
+                                   .value(QStringLiteral("activities")).toArray())
+        sent << v.toObject().value(QStringLiteral("description")).toString();
+    sent.sort();
+    EXPECT_EQ(sent, (QStringList{QStringLiteral("first second"), QStringLiteral("today")}));
+    ASSERT_EQ(p->Activities()->Count(), 4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
+        TZentavoActivity* a = nullptr;
+        for (TZentavoActivity* e : *p->Activities())
+            if (e->Description() == QLatin1String(c.Text))
+                a = e;
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->StartTime(), c.Start);
+        EXPECT_EQ(a->StoredEndTime(), c.End);
+        EXPECT_EQ(a->dbID() > 0, c.Sent);
+        EXPECT_EQ(a->Modified(), c.Sent ? msUnchanged : msModified);
+    }
+    EXPECT_EQ(p->LastSyncInfo(), QStringLiteral("2 changes synchronized, 2 entries lie before ") + DateToStr(CloudEarliestMoment)
+                                     + QStringLiteral(", which the cloud cannot hold; they are kept here"));
+    EXPECT_EQ(p->LastError(), 1);
+
+    // Moved into what the service holds, the entry goes out; a deleted one goes to be deleted.
+    for (TZentavoActivity* e : *p->Activities()) {
+        if (e->Description() == QLatin1String("1850")) {
+            e->SetStartTime(EncodeDateTime(1990, 3, 1, 9, 0, 0, 0));
+            e->SetEndTime(EncodeDateTime(1990, 3, 1, 10, 0, 0, 0));
+            e->SetModified();
+        } else if (e->Description() == QLatin1String("across")) {
+            e->SetDeleted(true);
+            e->SetModified();
+        }
+    }
+    EXPECT_EQ(cloud.Synchronize({p}, smChanges), 0);
+    EXPECT_EQ(p->LastError(), 0) << p->LastSyncInfo().toStdString();
+    for (TZentavoActivity* e : *p->Activities()) {
+        SCOPED_TRACE(e->Description().toStdString());
+        EXPECT_EQ(e->Modified(), msUnchanged);
+        EXPECT_GT(e->dbID(), 0);
+    }
 }
 
 TEST_F(CloudSync, UnknownProjectAndUnexpectedAnswer)
