@@ -8,8 +8,10 @@
 #include "model/FilerHelpers.h"
 #include "model/Projects.h"
 #include "model/Zentavo.h"
+#include "platform/core/DateText.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
+#include "platform/core/Format.h"
 #include "platform/core/NumberText.h"
 #include "platform/core/TextFile.h"
 #include "storage/TreeFiler.h"
@@ -107,6 +109,14 @@ bool TZentavoActivity::ToBeSent() const
     if (fModified != msUnchanged)
         return true;
     return fdbID <= 0 && !fDeleted && fProject->Cloud();
+}
+
+QString BeforeCloudTimeText(int Count)
+{
+    const QString earliest = DateToStr(CloudEarliestMoment);
+    return Count == 1 ? Format("1 entry lies before %s, which the cloud cannot hold; it is kept here", {earliest})
+                      : Format("%d entries lie before %s, which the cloud cannot hold; they are kept here",
+                               {Count, earliest});
 }
 
 bool TZentavoActivity::BeforeCloudTime() const

@@ -24,6 +24,8 @@ using TZentavoTaskTypes = TSet<TZentavoTaskType>;
 constexpr int MaxActivityDescription = 4096;
 // The service counts times in seconds from 1970-01-01 and cannot hold an earlier one.
 constexpr double CloudEarliestMoment = 25569.0;
+// What is told of Count entries that stay here for it ("1 entry lies before ...").
+QString BeforeCloudTimeText(int Count);
 
 // One timed work entry of a project.
 class TZentavoActivity

@@ -90,7 +90,7 @@ QString FirstSync(TZentavoProject& Project)
     // The server ids the answer granted reach the disk now, not with the next change save.
     if (!Project.Zentavo()->SaveNow() && failure.isEmpty())
         failure = kNotSaved;
-    if (const int unsent = ProjectMenu::UnsentActivities(Project); failure.isEmpty() && unsent > 0)
+    if (const int unsent = ProjectMenu::UnsentActivities(Project, true); failure.isEmpty() && unsent > 0)
         failure = Project.LastSyncInfo().startsWith(QLatin1String("Error"))
             ? Project.LastSyncInfo()
             : Format("%d not confirmed by the service", {unsent});

@@ -505,7 +505,11 @@ void TProjectMenuFrame::btnMakeCloudProjectClick()
     const QString failure = CloudLink::FirstSync(*fProject);
     RequireUpdate(ProjectMenu::ukCloudState);
     CloseDropDown();
-    if (failure.isEmpty())
+    const int early = ProjectMenu::UnsentActivities(*fProject) - ProjectMenu::UnsentActivities(*fProject, true);
+    if (failure.isEmpty() && early > 0)
+        GridDialogs().ShowMessage(this, Format("Project \"%s\" added sucessfully to the cloud ", {candidate})
+                                            + QStringLiteral("\n") + BeforeCloudTimeText(early) + u'.');
+    else if (failure.isEmpty())
         GridDialogs().ShowMessage(this, Format("Project \"%s\" added sucessfully to the cloud ", {candidate}));
     else
         GridDialogs().ShowMessage(this, ProjectMenu::MakeCloudFailedText(candidate, failure));

@@ -138,11 +138,11 @@ bool NameTaken(const QStringList& Taken, const QString& Name)
     return Taken.contains(Name, Qt::CaseInsensitive);
 }
 
-int UnsentActivities(const TZentavoProject& Project)
+int UnsentActivities(const TZentavoProject& Project, bool SendableOnly)
 {
     int n = 0;
     for (const TZentavoActivity* a : *Project.Activities())
-        if (!a->Deleted() && (a->ToBeSent() || a->dbID() <= 0))
+        if (!a->Deleted() && (a->ToBeSent() || a->dbID() <= 0) && !(SendableOnly && a->BeforeCloudTime()))
             ++n;
     return n;
 }

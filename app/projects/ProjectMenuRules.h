@@ -67,8 +67,9 @@ QStringList TakenProjectNames(const QStringList& CloudNames, const TZentavoProje
                               const TZentavoProject* Except);
 bool NameTaken(const QStringList& Taken, const QString& Name);
 
-// The project's entries the service does not hold yet (deleted ones aside).
-int UnsentActivities(const TZentavoProject& Project);
+// The project's entries the service does not hold yet (deleted ones aside); with SendableOnly,
+// without those that stay here because their times lie before what the service holds.
+int UnsentActivities(const TZentavoProject& Project, bool SendableOnly = false);
 // The message of a "Make cloud" whose first synchronisation did not bring every entry to the
 // service: the project is a cloud project, its entries stay here and go with the next one.
 QString MakeCloudFailedText(const QString& ProjectName, const QString& Reason);

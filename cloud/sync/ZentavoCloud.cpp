@@ -8,7 +8,6 @@
 #include "model/Zentavo.h"
 #include "model/ZentavoFolders.h"
 #include "platform/core/Base64.h"
-#include "platform/core/DateText.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Format.h"
 #include "platform/core/SafeFile.h"
@@ -396,11 +395,8 @@ void TellSyncResult(TZentavoProject* Project, int Changes, int Unconfirmed, bool
         info += QStringLiteral(", 1 change waits to be sent");
     else if (waiting > 1)
         info += Format(", %d changes wait to be sent", {waiting});
-    const QString earliest = DateToStr(CloudEarliestMoment);
-    if (early == 1)
-        info += Format(", 1 entry lies before %s, which the cloud cannot hold; it is kept here", {earliest});
-    else if (early > 1)
-        info += Format(", %d entries lie before %s, which the cloud cannot hold; they are kept here", {early, earliest});
+    if (early > 0)
+        info += QStringLiteral(", ") + BeforeCloudTimeText(early);
     Project->SetLastError(Unconfirmed > 0 || waiting > 0 || early > 0 ? 1 : 0);
     Project->SetLastSyncInfo(info);
 }

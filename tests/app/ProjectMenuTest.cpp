@@ -523,6 +523,30 @@ TEST_F(ProjectMenuTest, MakeCloudKeepsEveryEntryHereInTheDataFileAndOnTheService
     }
 }
 
+// An entry before 1970, which the service cannot hold, stays here as it is; the rest goes, and
+// the message says which stays and why.
+TEST_F(ProjectMenuTest, MakeCloudKeepsAnEntryBefore1970HereAndSaysSo)
+{
+    TZentavoProject* local = root->Projects()->Add();
+    local->SetName(QStringLiteral("Old"));
+    const TDateTime early = EncodeDateTime(1850, 1, 1, 9, 0, 0, 0);
+    for (TDateTime start : {early, UnixTimeToDateTime(1767258000)}) {
+        TZentavoActivity* a = local->Activities()->Add(true);
+        a->SetStartTime(start);
+        a->SetEndTime(start + 1.0 / 24);
+    }
+    Open(local);
+    dialogs.answers << TGridDialogs::gaYes;
+    menu->btnMakeCloudProjectClick();
+    ASSERT_GT(local->dbID(), 0);
+    EXPECT_EQ(dialogs.messages.last(), "Project \"Old\" added sucessfully to the cloud \n" + BeforeCloudTimeText(1) + ".");
+    EXPECT_EQ(ServiceEntryLines(*service, local->dbID()).size(), 1);
+    EXPECT_EQ(local->Activities()->Items(0)->StartTime(), early);
+    EXPECT_EQ(local->Activities()->Items(0)->dbID(), 0);
+    EXPECT_GT(local->Activities()->Items(1)->dbID(), 0);
+    EXPECT_TRUE(local->LastSyncInfo().endsWith(BeforeCloudTimeText(1))) << local->LastSyncInfo().toStdString();
+}
+
 // A first synchronisation that fails is not reported as a success; nothing is lost, and the
 // next synchronisation brings every entry to the service.
 TEST_F(ProjectMenuTest, MakeCloudWithAFailedFirstSyncSaysSoAndKeepsTheEntries)
