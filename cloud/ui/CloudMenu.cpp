@@ -4,6 +4,7 @@
 #include "controls/DropDownFrameUnit.h"
 #include "grid/GridDialogs.h"
 #include "model/Activities.h"
+#include "model/ModelChange.h"
 #include "model/Zentavo.h"
 #include "platform/core/Format.h"
 
@@ -49,6 +50,14 @@ public:
 private:
     QWidget* fFrame;
 };
+
+// The account and its connection live in the data file: a change of them is saved like any
+// other, so a crash after "Disconnect now" does not connect the next start.
+void SetConnectionMode(TZentavo* Root, TZentavoConnectionMode Mode)
+{
+    Root->SetCloudConnectionMode(Mode);
+    NotifyModelChange(csSettings, caChanged);
+}
 
 }  // namespace
 
@@ -166,7 +175,7 @@ void TCloudMenuFrame::Connect()
     if (result != 0) {
         // A service that did not answer refused nothing: the connection stays as it was.
         if (TZentavoCloud::IsSignInRefusal(result))
-            root->SetCloudConnectionMode(cmDisconnectedByError);
+            SetConnectionMode(root, cmDisconnectedByError);
         GridDialogs().ShowMessage(this, TZentavoCloud::CodeStr(result));
         return;
     }
@@ -188,7 +197,7 @@ void TCloudMenuFrame::Connect()
     root->SetCloudEmail(email);
     root->SetCloudPassword(password);
     root->SetCloudUserID(CloudServerUserID());
-    root->SetCloudConnectionMode(cmConnected);
+    SetConnectionMode(root, cmConnected);
     if (OnCloudConnectionChanged)
         OnCloudConnectionChanged(this, removed);
     if (removed) {
@@ -203,7 +212,7 @@ void TCloudMenuFrame::Connect()
 
 void TCloudMenuFrame::btnDisconnectClick()
 {
-    GetZentavo()->SetCloudConnectionMode(cmDisconnected);
+    SetConnectionMode(GetZentavo(), cmDisconnected);
     if (OnCloudConnectionChanged)
         OnCloudConnectionChanged(this, false);
     Panel1->hide();

@@ -2,6 +2,7 @@
 
 #include "cloud/sync/ZentavoCloud.h"
 #include "cloud/ui/CloudMenu.h"
+#include "model/ModelChange.h"
 #include "controls/DropDownFrameUnit.h"
 #include "grid/GridDialogs.h"
 #include "model/Activities.h"
@@ -112,7 +113,13 @@ protected:
 
 TEST_F(CloudMenuTest, ConnectStoresTheAccount)
 {
+    // Every change of the account reaches the data file's owner, which saves it.
+    int settingsChanges = 0;
+    auto subscription = ModelNotifier().Subscribe([&](const TZentavoModelChange& Change) {
+        settingsChanges += Change.Subject == csSettings ? 1 : 0;
+    });
     Connect(QStringLiteral(" a@example.com "), QStringLiteral("secretA"));
+    EXPECT_GE(settingsChanges, 1);
     EXPECT_TRUE(dialogs.questions.isEmpty());
     EXPECT_EQ(root->CloudEmail(), QStringLiteral("a@example.com"));
     EXPECT_EQ(root->CloudConnectionMode(), cmConnected);
@@ -123,9 +130,11 @@ TEST_F(CloudMenuTest, ConnectStoresTheAccount)
     // The same address again asks nothing.
     Connect(QStringLiteral("a@example.com"), QStringLiteral("secretA"));
     EXPECT_TRUE(dialogs.questions.isEmpty());
+    settingsChanges = 0;
     menu->btnDisconnectClick();
     EXPECT_EQ(root->CloudConnectionMode(), cmDisconnected);
     EXPECT_EQ(root->CloudEmail(), QStringLiteral("a@example.com"));
+    EXPECT_EQ(settingsChanges, 1);
 }
 
 TEST_F(CloudMenuTest, FailedSignInKeepsTheCredentials)
