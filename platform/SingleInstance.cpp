@@ -20,6 +20,9 @@ namespace {
 // A first instance may still be starting its channel.
 constexpr int ConnectTimeoutMs = 5000;
 constexpr int ReadTimeoutMs = 3000;
+// What the running instance answers once it has taken a command line. A channel that takes the
+// message but never answers (its program hangs or is being ended) has not taken it.
+constexpr char HandOffTaken = '\x01';
 
 QString DefaultFolder()
 {
@@ -149,10 +152,14 @@ bool TSingleInstance::SendToRunning(const QByteArray& Message)
     if (!socket.waitForConnected(500))
         return false;
     socket.write(Message);
-    const bool ok = socket.waitForBytesWritten(ReadTimeoutMs) || socket.bytesToWrite() == 0;
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState)
-        socket.waitForDisconnected(500);
+    bool ok = socket.waitForBytesWritten(ReadTimeoutMs) || socket.bytesToWrite() == 0;
+    if (ok)
+    {
+        char answer = 0;
+        ok = (socket.bytesAvailable() > 0 || socket.waitForReadyRead(ReadTimeoutMs)) && socket.getChar(&answer) &&
+             answer == HandOffTaken;
+    }
+    socket.abort();
     return ok;
 }
 
@@ -182,10 +189,16 @@ void TSingleInstance::AcceptConnection()
             QString commandLine;
             const QByteArray message = *buffer;
             buffer->clear();
-            socket->disconnectFromServer();
             // Our own message never counts as a hand-off.
-            if (ParseMessage(message, sender, commandLine) && sender != quint32(QCoreApplication::applicationPid()) &&
-                OnHandOff)
+            const bool taken = ParseMessage(message, sender, commandLine) &&
+                               sender != quint32(QCoreApplication::applicationPid()) && OnHandOff;
+            if (taken)
+            {
+                socket->putChar(HandOffTaken);
+                socket->flush();
+            }
+            socket->disconnectFromServer();
+            if (taken)
                 OnHandOff(commandLine);
         };
         connect(socket, &QLocalSocket::readyRead, this, handle);

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSysInfo>
+#include <QLocalServer>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -80,15 +81,22 @@ TEST(SingleInstance, ALockNoLivingInstanceHoldsIsTakenOver)
 }
 
 // A start that finds the lock held but no instance answering runs itself: once the holder has
-// ended it holds the lock; while a holder that never answers lives, it runs without.
+// ended it holds the lock; while a holder that never answers lives, it runs without. A channel
+// that takes the message without answering (a program that hangs or is being ended) is no
+// instance to hand over to.
 TEST(SingleInstance, AStartThatFindsNoInstanceToHandOverToRuns)
 {
+    for (const bool silentChannel : {false, true})
     for (const bool holderEnds : {true, false}) {
         SCOPED_TRACE(holderEnds ? "the holder ends meanwhile" : "the holder never answers");
+        SCOPED_TRACE(silentChannel ? "its channel takes the message" : "no channel");
         QTemporaryDir dir;
         TSingleInstance start("ZTAVMapping", dir.path());
         auto holder = std::make_unique<TLockFile>(start.LockFileName());
         ASSERT_EQ(holder->TryLock(), TLockFile::lrLocked);
+        QLocalServer channel;
+        if (silentChannel)
+            ASSERT_TRUE(channel.listen(start.ServerName()));
         std::thread ender;
         if (holderEnds)
             ender = std::thread([&holder] {
