@@ -13,6 +13,7 @@ using TestApp = QCoreApplication;
 #endif
 
 #include <QDir>
+#include <QFile>
 
 #include <chrono>
 #include <clocale>
@@ -21,24 +22,32 @@ using TestApp = QCoreApplication;
 
 namespace {
 
-int ThreadCount()
+// The threads of this process except D-Bus's connection thread, which lives until the end.
+int EndingThreadCount()
 {
-    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+    int count = 0;
+    for (const QString& t : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+    {
+        QFile name(QStringLiteral("/proc/self/task/%1/comm").arg(t));
+        if (!name.open(QIODevice::ReadOnly) || name.readAll().trimmed() != "QDBusConnection")
+            ++count;
+    }
+    return count;
 }
 
 // The leak check at exit stops every thread and can itself crash on one that is ending at that
 // moment, as the painter's pool threads do once the application is gone. Let the ending ones end;
-// a thread that stays (no drop for a while) is left to the check.
+// a thread that stays (no drop for a second) is left to the check.
 int AfterThreadsEnded(int Result)
 {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::seconds(5);
-    int count = ThreadCount();
+    int count = EndingThreadCount();
     auto lastDrop = Clock::now();
-    while (count > 1 && Clock::now() < deadline && Clock::now() - lastDrop < std::chrono::milliseconds(300))
+    while (count > 1 && Clock::now() < deadline && Clock::now() - lastDrop < std::chrono::seconds(1))
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        const int now = ThreadCount();
+        const int now = EndingThreadCount();
         if (now < count)
             lastDrop = Clock::now();
         count = now;
