@@ -877,8 +877,9 @@ void TZTAVInvoicesFrame::lbInvoicesClick()
         DropFilteredOutRows();
     TZentavoInvoice* inv = Active();
     InvoiceToGUI(inv, false);
-    // The preview shows the invoice shown, or goes.
-    if (fPrintPreview && fPrintPreview->isVisible())
+    // The preview shows the invoice shown, or goes; also while the page itself is hidden (it is
+    // filled again on its way back, after edits on other pages).
+    if (fPrintPreview && !fPrintPreview->isHidden())
     {
         if (inv)
             RefreshPreview(inv);
@@ -1691,7 +1692,8 @@ bool TZTAVInvoicesFrame::eventFilter(QObject* Watched, QEvent* Event)
     }
     else if (type == QEvent::MouseButtonDblClick && Watched == AeroPanel2)
         AeroPanel2DblClick();
-    else if (type == QEvent::Hide && Watched == fPrintPreview)
+    // Only the preview's own closing gives the place back to the editor, not the page's hiding.
+    else if (type == QEvent::Hide && Watched == fPrintPreview && fPrintPreview->isHidden())
         ScrollBox1->show();
     else if (type == QEvent::Resize && Watched == ScrollBox1->viewport() && Active())
         Panel1Resize();

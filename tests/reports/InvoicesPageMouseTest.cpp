@@ -323,6 +323,33 @@ TEST_F(InvoicesPageMouseTest, ThePreviewKeepsItsChoicesAndPutsOutWhatItShows)
     EXPECT_FALSE(root->Invoices()->OpenPDF());
 }
 
+// A visit to another page leaves the preview as it was, filling the invoice area, and on the way
+// back it shows the invoice as it now stands (its client renamed on the clients page meanwhile).
+TEST_F(InvoicesPageMouseTest, ThePreviewSurvivesAnotherPageAndFollowsTheInvoice)
+{
+    AddInvoices();
+    ShowPage();
+    TPrintPreviewFrame* preview = PreviewFirstRow();
+    ASSERT_NE(preview, nullptr);
+    TZentavoInvoice* inv = RowInvoice(0);
+    ASSERT_NE(inv->Client(), nullptr);
+    ASSERT_TRUE(frame->ScrollBox1->isHidden());
+
+    frame->hide();
+    inv->Client()->SetName(QStringLiteral("Renamed Ltd"));
+    frame->Initialize();  // what the main window does when the page comes back
+    frame->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(frame->ScrollBox1->isHidden());
+    EXPECT_TRUE(preview->isVisible());
+    EXPECT_EQ(preview->RenderData()->ReadString(QStringLiteral("ClientName"), QString()), QStringLiteral("Renamed Ltd"));
+
+    // Closed by the user, the preview gives its place back to the invoice.
+    frame->btnPreviewClick();
+    EXPECT_FALSE(preview->isVisible());
+    EXPECT_TRUE(frame->ScrollBox1->isVisible());
+}
+
 // A new filter the user sets hides the invoice shown like any other.
 TEST_F(InvoicesPageMouseTest, ANewFilterIsObeyed)
 {
