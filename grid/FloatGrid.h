@@ -294,6 +294,9 @@ public:
     // text ("1:30", "90m", "1,5"), refusing what does not read; StoredValues marks the grid's own
     // copy of stored values (day counts), taken as they are.
     void PasteText(const QString& Text, bool StoredValues = false);
+    // Writes one imported value as a paste writes it: read as typed, or refused where it would
+    // have gone.
+    void ImportIntoCell(int ACol, int ARow, const QString& Value);
     void CopyToClipboardAsPicture();
     bool ExportData(QString delimiter, QString FileName, QStringList* Data, bool ExportSelection, bool Formated,
                     bool IncludeHeaders);

@@ -133,6 +133,13 @@ void TFloatGrid::PasteIntoCell(int ACol, int ARow, const QString& Value, bool St
         RefuseValue(ACol, ARow, DateTextRefusal(code, Value, QStringLiteral("pasted")));
 }
 
+void TFloatGrid::ImportIntoCell(int ACol, int ARow, const QString& Value)
+{
+    // The import tells its whole range once it is written, as a paste does.
+    TChangeHold hold(fInOnChange);
+    PasteIntoCell(ACol, ARow, Value, false);
+}
+
 void TFloatGrid::PasteText(const QString& Text, bool StoredValues)
 {
     if (!fMayEdit)

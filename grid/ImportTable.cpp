@@ -42,13 +42,17 @@ void ImportLinesIntoGrid(TFloatGrid& Grid, QStringList Lines, const TImportOptio
         Lines = Lines.mid(0, GridMaxRows);
 
     Grid.BeginUpdate();
+    int lastCol = fixedCols - 1;
     try
     {
-        for (int r = fixedRows; r < Grid.RowCount(); ++r)
-            for (int c = fixedCols; c < Grid.ColCount(); ++c)
-                if (writable(c, r))
+        // The preview shows the text alone. A screen's grid holds what the user keeps: the text
+        // goes over the rows it fills as a paste would, each value read as typed, and the rows
+        // below stay as they are.
+        if (!Report)
+            for (int r = fixedRows; r < Grid.RowCount(); ++r)
+                for (int c = fixedCols; c < Grid.ColCount(); ++c)
                     Grid.SetCells(c, r, QString());
-        if (Options.AppendRows)
+        if (Options.AppendRows && (!Report || Grid.RowCount() < int(Lines.size()) + fixedRows))
             Grid.SetRowCount(int(Lines.size()) + fixedRows);
         else if (Grid.RowCount() - fixedRows < Lines.size())
             Lines = Lines.mid(0, std::max(0, Grid.RowCount() - fixedRows));
@@ -64,8 +68,11 @@ void ImportLinesIntoGrid(TFloatGrid& Grid, QStringList Lines, const TImportOptio
                         return false;
                     Grid.SetColCount(col + 1);
                 }
-                if (writable(col, r))
+                if (!Report)
                     Grid.SetCells(col, r, value);
+                else if (writable(col, r))
+                    Grid.ImportIntoCell(col, r, value);
+                lastCol = std::max(lastCol, col);
                 ++col;
                 return true;
             };
@@ -95,10 +102,11 @@ void ImportLinesIntoGrid(TFloatGrid& Grid, QStringList Lines, const TImportOptio
     }
     Grid.EndUpdate();
     Grid.UpdateSize();
-    if (!Report || Grid.RowCount() <= fixedRows || Grid.ColCount() <= fixedCols)
+    if (!Report || Grid.RowCount() <= fixedRows || Lines.isEmpty() || lastCol < fixedCols)
         return;
-    // Screens learn of the import as of a paste over the whole data area.
-    const TGridRect block{fixedCols, fixedRows, Grid.ColCount() - 1, Grid.RowCount() - 1};
+    // Screens learn of the import as of a paste over the rows it filled.
+    const TGridRect block{fixedCols, fixedRows, std::min(lastCol, Grid.ColCount() - 1),
+                          std::min(fixedRows + int(Lines.size()) - 1, Grid.RowCount() - 1)};
     for (int r = block.Top; r <= block.Bottom; ++r)
         Grid.SetBoolList(1, r, true);
     for (int c = block.Left; c <= block.Right; ++c)

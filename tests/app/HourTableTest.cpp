@@ -1211,6 +1211,42 @@ TEST_F(HourTableTest, EntriesBefore1900CountAndEditAsTheCalendarSays)
     EXPECT_EQ(reasons.size(), 2);
 }
 
+// "Import Data" goes over the rows its lines fill as a paste does: each value read as typed, an
+// unreadable one refused with its row as it was, and the rows below kept whole.
+TEST_F(HourTableTest, ImportedTextWritesOnlyTheRowsItFills)
+{
+    TZentavoActivity* entries[] = {AddEntry(project, clock - 3, 1, "Work", 10), AddEntry(project, clock - 2, 2, "Work", 10),
+                                   AddEntry(project, clock - 1, 3, "Work", 10)};
+    table->SetSelectedProject(project);
+    TFloatGrid* g = table->pgHourTable;
+    std::vector<std::pair<TDateTime, TDateTime>> before;
+    for (TZentavoActivity* a : entries)
+        before.emplace_back(a->StartTime(), a->StoredEndTime());
+    TZentavoActivity* first = table->RowActivity(1);
+    TZentavoActivity* second = table->RowActivity(2);
+    const QString day = DateTimeToStr("&Date", EncodeDate(2025, 12, 10), false);
+    const QStringList lines{day + ",08:00," + day + ",09:30", "1.5,08:00"};
+    TFakeGridDialogs dialogs;
+    dialogs.OnExecute = [](QDialog&) { return int(QDialog::Accepted); };
+    QStringList reasons;
+    g->OnValueRefused = [&](QObject*, int, int, const QString& Reason) { reasons << Reason; };
+    g->ImportData(&lines);
+    g->OnValueRefused = nullptr;
+
+    EXPECT_EQ(first->StartTime(), EncodeDateTime(2025, 12, 10, 8, 0, 0, 0));
+    EXPECT_NEAR(first->StoredEndTime(), EncodeDateTime(2025, 12, 10, 9, 30, 0, 0), 1e-9);
+    EXPECT_EQ(reasons.size(), 1);
+    for (size_t i = 0; i < std::size(entries); ++i) {
+        if (entries[i] == first)
+            continue;
+        SCOPED_TRACE(i);
+        EXPECT_EQ(entries[i]->StoredEndTime(), before[i].second);
+        if (entries[i] != second)
+            EXPECT_EQ(entries[i]->StartTime(), before[i].first);
+    }
+    EXPECT_EQ(project->Activities()->Count(), 3);
+}
+
 // The per-row total widens for the largest amount, as the duration does for the longest entry.
 TEST_F(HourTableTest, TotalColumnShowsTheLargestAmountWhole)
 {

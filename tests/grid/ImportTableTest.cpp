@@ -248,10 +248,13 @@ TEST_F(ImportGridTest, ReportsChangesAndKeepsReadOnlyCells)
 {
     grid->SetFormats(TGridStrings{"$", "r$", "$"});
     grid->SetCells(1, 1, "fixed");
+    grid->SetCells(2, 3, "kept");
     Import("a\tb\nc\td");
     EXPECT_EQ(Row(1), (QStringList{"fixed", "b"}));
     EXPECT_EQ(Row(2), (QStringList{"", "d"}));
-    EXPECT_EQ(log, (std::vector<QString>{"changed 2,1 1", "changed 2,2 1", "changed 2,3 1"}));
+    // The rows below the text stay as they were, and only the rows written are reported.
+    EXPECT_EQ(Row(3), (QStringList{"", "kept"}));
+    EXPECT_EQ(log, (std::vector<QString>{"changed 2,1 1", "changed 2,2 1"}));
     EXPECT_TRUE(grid->GetBoolList(1, 2));
 
     grid->SetMayEdit(false);
