@@ -67,9 +67,10 @@ bool TZentavoFilter::Match(const TZentavoActivity& Activity) const
         if (!ListHolds(fUsers, user))
             return false;
     }
-    if (fStartTime > 0 && DateTimeBefore(Activity.StartTime(), fStartTime))
+    // Zero is no limit; a limit before 1900 is a negative day count, and holds.
+    if (fStartTime != 0 && DateTimeBefore(Activity.StartTime(), fStartTime))
         return false;
-    if (fEndTime > 0 && DateTimeBefore(fEndTime, Activity.EndTime()))
+    if (fEndTime != 0 && DateTimeBefore(fEndTime, Activity.EndTime()))
         return false;
     if (!fTasks.isEmpty() && !ListHolds(fTasks, Activity.TaskName()))
         return false;
@@ -179,13 +180,16 @@ void AppendInt(QString& Key, qint64 Value, int MinDigits)
 namespace {
 
 // Appends the key to Key.
+constexpr qint64 PeriodKeyOffset = 1000000000;
+
 void BuildReportKey(QString& key, const TZentavoActivity& Activity, int Period, TZentavoKeyOptions KeyOptions)
 {
     using namespace ReportKeys;
     const bool byInvoice = KeyOptions.Contains(koInvoiceNumber);
     if (byInvoice)
         AppendText(key, Activity.InvoiceNumber());
-    AppendInt(key, Period);
+    // Offset and padded, so that keys sort in calendar order, days before 1900 too.
+    AppendInt(key, qint64(Period) + PeriodKeyOffset, 10);
     AppendInt(key, Activity.Project() ? Activity.Project()->Index() : 0, 3);
     AppendText(key, Activity.TaskName());
     AppendText(key, Activity.Status());
@@ -482,8 +486,11 @@ void TZentavoReportItemList::AddActivity(const TZentavoActivity& Activity)
         return;
     }
     row->fDuration += Activity.Duration();
-    row->fStartTime = std::min(row->fStartTime, Activity.StartTime());
-    row->fEndTime = std::max(row->fEndTime, Activity.EndTime());
+    // Compared as moments: before 1900 a later time of day is a smaller stored number.
+    if (DateTimeBefore(Activity.StartTime(), row->fStartTime))
+        row->fStartTime = Activity.StartTime();
+    if (DateTimeBefore(row->fEndTime, Activity.EndTime()))
+        row->fEndTime = Activity.EndTime();
     if (Activity.TaskType() == ttFixPrice && !hidden)
         row->fPrice += Activity.Price();
 }
@@ -513,7 +520,10 @@ void TZentavoReportItemList::AddInvoiceActivity(const TZentavoInvoiceActivity& A
         row->fPrice += Activity.OriginalPrice();
     }
     row->fDuration += Activity.Duration();
-    row->fStartTime = std::min(row->fStartTime, Activity.StartTime());
-    row->fEndTime = std::max(row->fEndTime, Activity.EndTime());
+    // Compared as moments: before 1900 a later time of day is a smaller stored number.
+    if (DateTimeBefore(Activity.StartTime(), row->fStartTime))
+        row->fStartTime = Activity.StartTime();
+    if (DateTimeBefore(row->fEndTime, Activity.EndTime()))
+        row->fEndTime = Activity.EndTime();
     ++row->fTotalItems;
 }

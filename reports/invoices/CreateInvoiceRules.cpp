@@ -26,22 +26,25 @@ TDateRange MakeRange(bool FromChecked, TDateTime FromDay, bool ToChecked, TDateT
 {
     TDateRange r;
     r.Partial = Partial;
+    // Days before 1900 count too: their moments are taken as the calendar reads them.
+    r.HasFrom = FromChecked;
     if (FromChecked)
-        r.From = std::floor(FromDay);
+        r.From = DateOf(FromDay);
+    r.HasTo = ToChecked;
     if (ToChecked)
-        r.To = std::floor(ToDay) + 1;
+        r.To = IncDateTime(DateOf(ToDay), 1);
     return r;
 }
 
 bool InRange(const TZentavoActivity& Activity, const TDateRange& Range)
 {
-    if (Range.From > 1)
+    if (Range.HasFrom)
     {
         const TDateTime t = Range.Partial ? Activity.EndTime() : Activity.StartTime();
         if (DateTimeBefore(t, Range.From))
             return false;
     }
-    if (Range.To > 1)
+    if (Range.HasTo)
     {
         const TDateTime t = Range.Partial ? Activity.StartTime() : Activity.EndTime();
         if (DateTimeBefore(Range.To, t))

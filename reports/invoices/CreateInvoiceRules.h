@@ -17,11 +17,13 @@ namespace CreateInvoice {
 
 enum TInvoiceScope : int { isSelected, isProject, isClient, isAll };
 
-// From and To are 0 when unset; Partial takes activities that only overlap the range.
+// From and To are unset without their flags; Partial takes activities that only overlap the range.
 struct TDateRange
 {
     TDateTime From = 0;
     TDateTime To = 0;
+    bool HasFrom = false;
+    bool HasTo = false;
     bool Partial = false;
 };
 

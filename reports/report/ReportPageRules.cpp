@@ -20,7 +20,7 @@ bool FillReportFilter(const TReportFilterChecks& Checks, TZentavoFilter& Filter)
     if (Checks.From)
         Filter.SetStartTime(QDateToDateTime(*Checks.From));
     if (Checks.To)
-        Filter.SetEndTime(QDateToDateTime(Checks.To->addDays(1)) - 1.0 / SecsPerDay);
+        Filter.SetEndTime(IncDateTime(QDateToDateTime(Checks.To->addDays(1)), -1.0 / SecsPerDay));
     if (!Checks.AllTasks)
         for (const QString& t : Checks.Tasks)
             Filter.AddTask(t);

@@ -2,6 +2,7 @@
 
 #include "model/CloudInterface.h"
 #include "model/ReportItems.h"
+#include "platform/core/DateTime.h"
 
 #include <cmath>
 #include <functional>
@@ -223,6 +224,36 @@ TEST_F(ReportTest, RowsSumDurationAndKeepFirstFieldsAndSpan)
     EXPECT_EQ(list[1]->ProjectName(), "Alpha");
     EXPECT_THROW(list.GetItem(2), EListError);
     EXPECT_THROW(list.AddItem(list.Keys(0).toUpper(), std::make_unique<TZentavoReportItem>(&list)), EListError);
+}
+
+// Before 1900 a row spans from its earliest start to its latest end, and rows per day follow the
+// calendar, through year 1 to year 9999.
+TEST_F(ReportTest, RowsBefore1900SpanAndSortAsTheCalendarReads)
+{
+    auto entry = [&](TDateTime Start, TDateTime End) {
+        TZentavoActivity* a = AddEntry(other, Start, 1);
+        a->SetStartTime(Start);
+        a->SetEndTime(End);
+        return a;
+    };
+    entry(EncodeDateTime(1850, 1, 1, 23, 0, 0, 0), EncodeDateTime(1850, 1, 1, 23, 30, 0, 0));
+    entry(EncodeDateTime(1850, 1, 1, 2, 0, 0, 0), EncodeDateTime(1850, 1, 1, 4, 0, 0, 0));
+    const TDateTime days[] = {EncodeDate(9999, 12, 31), EncodeDate(1, 1, 2), EncodeDate(2027, 6, 1), EncodeDate(1899, 12, 29)};
+    for (TDateTime d : days)
+        entry(ComposeDateTime(d, EncodeTime(10, 0, 0, 0)), ComposeDateTime(d, EncodeTime(11, 0, 0, 0)));
+    TZentavoReportItemList list(ptDay, {});
+    list.AddActivities(*other->Activities());
+    ASSERT_EQ(list.Count(), 5);
+    const std::vector<int> years{1, 1850, 1899, 2027, 9999};
+    for (int i = 0; i < list.Count(); ++i) {
+        int y = 0, m = 0, d = 0;
+        DecodeDate(list[i]->StartTime(), y, m, d);
+        EXPECT_EQ(y, years[size_t(i)]) << i;
+    }
+    const TZentavoReportItem* day1850 = list[1];
+    EXPECT_EQ(day1850->StartTime(), EncodeDateTime(1850, 1, 1, 2, 0, 0, 0));
+    EXPECT_EQ(day1850->EndTime(), EncodeDateTime(1850, 1, 1, 23, 30, 0, 0));
+    EXPECT_AMOUNT(day1850->Duration() * 24, 2.5);
 }
 
 TEST_F(ReportTest, FixedPricesAddUpAndHiddenPricesGiveZero)

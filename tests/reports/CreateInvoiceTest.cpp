@@ -1,5 +1,7 @@
 #include "grid/FloatGrid.h"
 #include "model/Invoices.h"
+#include "model/ReportItems.h"
+#include "platform/core/DateTime.h"
 #include "controls/DTPEx.h"
 #include "platform/Registry.h"
 #include "platform/core/DateText.h"
@@ -118,6 +120,28 @@ TEST_F(CreateInvoiceTest, DateRangeWithAndWithoutPartial)
     EXPECT_FALSE(InRange(*running, MakeRange(false, 0, true, EncodeDate(2024, 12, 19), false)));
     EXPECT_TRUE(InRange(*running, MakeRange(false, 0, true, EncodeDate(2024, 12, 19), true)));
     root->SetActiveActivity(nullptr);
+
+    // Days before 1900 bound the range as the calendar reads them, here and in the report's filter.
+    TZentavoActivity* old = docs->Activities()->Add(true);
+    old->SetStartTime(EncodeDateTime(1850, 1, 1, 9, 0, 0, 0));
+    old->SetEndTime(EncodeDateTime(1850, 1, 1, 10, 0, 0, 0));
+    const Case early[] = {
+        {true, EncodeDate(1850, 1, 2), false, 0, false, false},
+        {false, 0, true, EncodeDate(1849, 12, 31), false, false},
+        {true, EncodeDate(1849, 12, 31), true, EncodeDate(1850, 1, 1), false, true},
+        {true, EncodeDate(1850, 1, 1), true, EncodeDate(1850, 1, 1), false, true},
+    };
+    for (const Case& c : early) {
+        SCOPED_TRACE(c.From);
+        SCOPED_TRACE(c.To);
+        EXPECT_EQ(InRange(*old, MakeRange(c.FromSet, c.From, c.ToSet, c.To, c.Partial)), c.In);
+        TZentavoFilter filter;
+        if (c.FromSet)
+            filter.SetStartTime(c.From);
+        if (c.ToSet)
+            filter.SetEndTime(IncDateTime(IncDateTime(c.To, 1), -1.0 / SecsPerDay));
+        EXPECT_EQ(filter.Match(*old), c.In);
+    }
 }
 
 TEST_F(CreateInvoiceTest, ComputeItemsPerKindAndCheckBox)
