@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <memory>
 
@@ -629,6 +630,19 @@ bool TDateTimeInplaceEdit::DurationKey(QKeyEvent* e)
     return true;
 }
 
+void TDateTimeInplaceEdit::BlankFieldFromCaret()
+{
+    QString text = displayText();
+    const int caret = cursorPosition();
+    int pos = caret;
+    while (pos < int(fPattern.size()) && pos < text.size() && IsDigitLetter(fPattern[pos]))
+        text[pos++] = QLatin1Char(' ');
+    if (pos == caret)
+        return;
+    ShowText(text);
+    setCursorPosition(caret);
+}
+
 void TDateTimeInplaceEdit::EndField()
 {
     // A separator ends the field the caret is in: its positions after the caret are left blank.
@@ -716,6 +730,7 @@ void TDateTimeInplaceEdit::keyPressEvent(QKeyEvent* e)
         fFresh = false;
         const QString t = e->text();
         const bool plain = t.size() == 1 && !(mods & (Qt::ControlModifier | Qt::AltModifier));
+        const bool fieldStart = std::exchange(fFieldStart, false);
         if (plain && t[0].isLetter())
         {
             // The mask would drop it without a word.
@@ -727,9 +742,13 @@ void TDateTimeInplaceEdit::keyPressEvent(QKeyEvent* e)
         {
             // "2:30" over 09:00: the separator ends the hours, the old 9 does not stay.
             EndField();
+            fFieldStart = true;
             e->accept();
             return;
         }
+        // "3/1" over 06/16: the month typed after the separator is 1, not 1 and the old 6.
+        if (plain && t[0].isDigit() && fieldStart)
+            BlankFieldFromCaret();
     }
     // The value is taken when the editor closes, never while the user is still typing: a
     // commit redraws the row, which would close the editor under the next key.
@@ -740,6 +759,7 @@ void TDateTimeInplaceEdit::mousePressEvent(QMouseEvent* e)
 {
     // A click places the caret: typing goes on from there as the mask says.
     fFresh = false;
+    fFieldStart = false;
     fTyped.clear();
     TGridCellEditor<QLineEdit>::mousePressEvent(e);
 }

@@ -129,6 +129,10 @@ private:
     bool DurationKey(QKeyEvent* e);
     // A separator typed: the rest of the caret's field is left blank and the caret moves on.
     void EndField();
+    // The positions of the caret's field from the caret on are left blank.
+    void BlankFieldFromCaret();
+    // The user ended the field before with a separator: the next digit starts this field anew.
+    bool fFieldStart = false;
     void ShowTyped();
     // What a refusal calls the code's value ("duration", "time", ...).
     QString KindWord() const;

@@ -491,17 +491,23 @@ TEST_F(GridEditingTest, SeparatorsEndTheFieldTheyAreTypedIn)
         const char* Keys;
         double Stored;
         const char* Refusal = "";  // quotes what was typed, not the mask's blanks
+        bool OverTheOldText = false;  // only typed over the old text (Ctrl+A would blank its year)
     } cases[] = {
         {"&Time", 9 * Hour, "1:60", 9 * Hour, "\"1:60\" is not a valid time."},
         {"&Time", 9 * Hour, "2:30", 2.5 * Hour},
         {"&Time", 9 * Hour, "02:00", 2 * Hour},
         {"&Time", 9 * Hour, "21:30", 21.5 * Hour},
         {"&Date", EncodeDate(2026, 11, 15), "1/2/2026", EncodeDate(2026, 1, 2)},
+        // A field begun after a separator keeps none of its old digits.
+        {"&Date", EncodeDate(2027, 6, 16), "3/1", EncodeDate(2027, 3, 1), "", true},
+        {"&Time", 9.75 * Hour, "2:3", 2 * Hour + 3.0 / 1440},
         {"&DateTime", EncodeDate(2026, 11, 15) + 14.5 * Hour, "1/2/20269:05", EncodeDate(2026, 1, 2) + 9 * Hour + 5.0 / 1440},
     };
     for (const auto& c : cases)
         for (const bool selectAll : {false, true})
         {
+            if (selectAll && c.OverTheOldText)
+                continue;
             SCOPED_TRACE(std::string(c.Code) + " " + c.Keys + (selectAll ? ", Ctrl+A" : ""));
             Code(c.Code);
             grid->SetCell(1, 1, c.Start);
