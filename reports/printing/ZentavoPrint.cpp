@@ -609,6 +609,7 @@ void TPrintPreviewFrame::btnPDFClick()
         ShowTruncated();
     fPDFFileName = file;
     ReportFieldChange();
-    if (shown->OpenPDF)
-        ShellOpen(file);
+    // Saved either way; a desktop without a PDF viewer is said, not passed over.
+    if (shown->OpenPDF && !ShellOpen(file))
+        GridDialogs().ShowMessage(this, QStringLiteral("The PDF file \"%1\" was saved, but no program could open it.").arg(file));
 }

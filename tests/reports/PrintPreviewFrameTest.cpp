@@ -268,6 +268,15 @@ TEST_F(PrintPreviewFrameTest, PDFExportOffersTheInvoiceNameAndOpensOnlyWhenTicke
     dialogs.Answer.clear();
     f->btnPDFClick();
     EXPECT_EQ(FieldChanged, 3);
+
+    // No program opens PDF files here: the PDF is saved and the user is told.
+    SetShellOpen([](const QString&) { return false; });
+    f->cbOpenPDF->setChecked(true);
+    dialogs.Answer = fDir.filePath(QStringLiteral("third.pdf"));
+    f->btnPDFClick();
+    EXPECT_TRUE(QFileInfo::exists(dialogs.Answer));
+    EXPECT_EQ(dialogs.Messages,
+              QStringList{"The PDF file \"" + dialogs.Answer + "\" was saved, but no program could open it."});
 }
 
 TEST_F(PrintPreviewFrameTest, PDFThatCannotBeWrittenIsReported)
