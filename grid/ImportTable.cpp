@@ -33,7 +33,6 @@ void ImportLinesIntoGrid(TFloatGrid& Grid, QStringList Lines, const TImportOptio
 {
     const int fixedRows = Grid.FixedRows();
     const int fixedCols = Grid.FixedCols();
-    auto writable = [&](int c, int r) { return !Report || Grid.CellMayChange(c, r); };
     if (Report && !Grid.MayEdit())
         return;
     if (Lines.isEmpty())
@@ -68,9 +67,10 @@ void ImportLinesIntoGrid(TFloatGrid& Grid, QStringList Lines, const TImportOptio
                         return false;
                     Grid.SetColCount(col + 1);
                 }
+                // A cell the user may not change keeps its value.
                 if (!Report)
                     Grid.SetCells(col, r, value);
-                else if (writable(col, r))
+                else
                     Grid.ImportIntoCell(col, r, value);
                 lastCol = std::max(lastCol, col);
                 ++col;

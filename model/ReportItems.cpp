@@ -179,9 +179,19 @@ void AppendInt(QString& Key, qint64 Value, int MinDigits)
 
 namespace {
 
-// Appends the key to Key.
 constexpr qint64 PeriodKeyOffset = 1000000000;
 
+// A row spans its earliest start to its latest end, compared as moments: before 1900 a later
+// time of day is a smaller stored number.
+void WidenSpan(TDateTime& Start, TDateTime& End, TDateTime ActivityStart, TDateTime ActivityEnd)
+{
+    if (DateTimeBefore(ActivityStart, Start))
+        Start = ActivityStart;
+    if (DateTimeBefore(End, ActivityEnd))
+        End = ActivityEnd;
+}
+
+// Appends the key to Key.
 void BuildReportKey(QString& key, const TZentavoActivity& Activity, int Period, TZentavoKeyOptions KeyOptions)
 {
     using namespace ReportKeys;
@@ -486,11 +496,7 @@ void TZentavoReportItemList::AddActivity(const TZentavoActivity& Activity)
         return;
     }
     row->fDuration += Activity.Duration();
-    // Compared as moments: before 1900 a later time of day is a smaller stored number.
-    if (DateTimeBefore(Activity.StartTime(), row->fStartTime))
-        row->fStartTime = Activity.StartTime();
-    if (DateTimeBefore(row->fEndTime, Activity.EndTime()))
-        row->fEndTime = Activity.EndTime();
+    WidenSpan(row->fStartTime, row->fEndTime, Activity.StartTime(), Activity.EndTime());
     if (Activity.TaskType() == ttFixPrice && !hidden)
         row->fPrice += Activity.Price();
 }
@@ -520,10 +526,6 @@ void TZentavoReportItemList::AddInvoiceActivity(const TZentavoInvoiceActivity& A
         row->fPrice += Activity.OriginalPrice();
     }
     row->fDuration += Activity.Duration();
-    // Compared as moments: before 1900 a later time of day is a smaller stored number.
-    if (DateTimeBefore(Activity.StartTime(), row->fStartTime))
-        row->fStartTime = Activity.StartTime();
-    if (DateTimeBefore(row->fEndTime, Activity.EndTime()))
-        row->fEndTime = Activity.EndTime();
+    WidenSpan(row->fStartTime, row->fEndTime, Activity.StartTime(), Activity.EndTime());
     ++row->fTotalItems;
 }
