@@ -505,14 +505,17 @@ void TProjectMenuFrame::btnMakeCloudProjectClick()
     const QString failure = CloudLink::FirstSync(*fProject);
     RequireUpdate(ProjectMenu::ukCloudState);
     CloseDropDown();
-    const int early = ProjectMenu::UnsentActivities(*fProject) - ProjectMenu::UnsentActivities(*fProject, true);
-    if (failure.isEmpty() && early > 0)
-        GridDialogs().ShowMessage(this, Format("Project \"%s\" added sucessfully to the cloud ", {candidate})
-                                            + QStringLiteral("\n") + BeforeCloudTimeText(early) + u'.');
-    else if (failure.isEmpty())
-        GridDialogs().ShowMessage(this, Format("Project \"%s\" added sucessfully to the cloud ", {candidate}));
-    else
+    if (!failure.isEmpty())
+    {
         GridDialogs().ShowMessage(this, ProjectMenu::MakeCloudFailedText(candidate, failure));
+        return;
+    }
+    QString text = Format("Project \"%s\" added sucessfully to the cloud ", {candidate});
+    // Entries the service cannot hold stayed here: the user learns which and why.
+    if (const int early = ProjectMenu::UnsentActivities(*fProject) - ProjectMenu::UnsentActivities(*fProject, true);
+        early > 0)
+        text += QStringLiteral("\n") + BeforeCloudTimeText(early) + u'.';
+    GridDialogs().ShowMessage(this, text);
 }
 
 void TProjectMenuFrame::btnMakeOfflineClick()
