@@ -292,8 +292,8 @@ TEST_F(HourTableTest, DurationTextsStoreWhatTheyMeanOrChangeNothing)
                 if (!c.both && c.comma != comma)
                     continue;
                 const QString text = c.text;
-                // Nothing to type as a first key or to paste as a cell.
-                if (text.isEmpty() && (way == "key" || way == "paste"))
+                // Nothing to type as a first key or to paste: an empty clipboard pastes nothing.
+                if (text.isEmpty() && (way == "key" || way.startsWith("paste")))
                     continue;
                 SCOPED_TRACE(std::string(locale) + ", " + way.toStdString() + ": " + c.text);
                 a->SetStartTime(start);
@@ -1283,7 +1283,7 @@ TEST_F(HourTableTest, ImportedTextWritesOnlyTheRowsItFills)
     TZentavoActivity* first = table->RowActivity(1);
     TZentavoActivity* second = table->RowActivity(2);
     const QString day = DateTimeToStr("&Date", EncodeDate(2025, 12, 10), false);
-    const QStringList lines{day + ",08:00," + day + ",09:30", "1.5,08:00"};
+    const QStringList lines{day + ",08:00," + day + ",09:30", "45000,08:00"};
     TFakeGridDialogs dialogs;
     dialogs.OnExecute = [](QDialog&) { return int(QDialog::Accepted); };
     QStringList reasons;
