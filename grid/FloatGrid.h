@@ -290,8 +290,9 @@ public:
     void CopyToClipboard(bool AsDisplay);
     void CopyAlltoClipboard(bool AsDisplay);
     void PasteFromClipboard();
-    // Pastes Text as if it came from the clipboard. Duration cells read pasted text as typed
-    // text ("1:30", "90m", "1,5"), refusing what does not read; StoredValues marks the grid's own
+    // Pastes Text as if it came from the clipboard. Date, time and duration cells read a pasted
+    // value as the same keys typed into the cell, pick lists take only what they hold, and a
+    // refused value leaves its cell as it was and says why; StoredValues marks the grid's own
     // copy of stored values (day counts), taken as they are.
     void PasteText(const QString& Text, bool StoredValues = false);
     // Writes one imported value as a paste writes it: read as typed, or refused where it would
@@ -472,8 +473,8 @@ private:
     int fTypedCol = -1;
     int fTypedRow = -1;
     QString fTypedOriginal;
-    // Writes one pasted value into a cell.
-    void PasteIntoCell(int ACol, int ARow, const QString& Value, bool StoredValue);
+    // Writes one pasted value into a cell; false when the cell may not change or refused it.
+    bool PasteIntoCell(int ACol, int ARow, const QString& Value, bool StoredValue);
     std::unique_ptr<TQuickHelpBalloonHint> fRefusalHint;
     int fRefusalCount = 0;
     void RefuseUnreadableEdit();
@@ -495,11 +496,20 @@ private:
     void EnterPressed();
     void TypeIntoCell(int ACol, int ARow, QKeyEvent* e);
     void TypeIntoList(int ACol, int ARow, QKeyEvent* e);
+    // The masked editor shows the cell's value as it opens over the cell.
+    void ShowCellInDateEditor(TDateTimeInplaceEdit* Editor, int ACol, int ARow, const QString& Code);
+    // Text read into a masked date cell as the same keys typed into it: true with the value the
+    // editor would write, false with the reason it would give.
+    bool TypedDateValue(int ACol, int ARow, const QString& Text, TDateTime& Value, QString& Reason);
+    // Text pasted into a pick list: true with the cell text of the item it names.
+    bool PickListValue(int ACol, int ARow, const QString& Text, QString& CellText);
     void StepCell(int ACol, int ARow, int Step);
     void MouseReleaseAction(int ACol, int ARow, const QPoint& Pos);
     void UpdateGridButton(const QPoint& Pos);
     void PlaceDateEditors();
     QPointer<TDateTimeInplaceEdit> fDateTimeEdit;
+    // Never shown: pasted text is typed into it.
+    QPointer<TDateTimeInplaceEdit> fTypingEdit;
     QPointer<TGridDateTimePicker> fDatePicker;
     QPointer<TGridButton> fGridButton;
     QPointer<QObject> fFilteredEditor;

@@ -112,25 +112,33 @@ void TFloatGrid::PasteFromClipboard()
     PasteText(text, data && data->hasFormat(kStoredValuesMime) && QString::fromUtf8(data->data(kStoredValuesMime)) == text);
 }
 
-void TFloatGrid::PasteIntoCell(int ACol, int ARow, const QString& Value, bool StoredValue)
+bool TFloatGrid::PasteIntoCell(int ACol, int ARow, const QString& Value, bool StoredValue)
 {
     if (!CellMayChange(ACol, ARow))
-        return;
-    const QString code = GetFormat(ACol, ARow);
-    // The grid's own copy holds stored values.
-    if (StoredValue || !IsMaskedDateCode(code))
+        return false;
+    // A pick list takes an item it holds, as its popup does; nothing else.
+    QString text;
+    if (!PickListValue(ACol, ARow, Value, text))
     {
-        SetCellText(ACol, ARow, Value, true);
-        return;
+        RefuseValue(ACol, ARow, QLatin1Char('"') + Value.trimmed() + QStringLiteral("\" is not in the list."));
+        return false;
     }
-    // Read as if typed: "1:30", "0200", "90m", "2h", decimal hours; digits alone into a time or
-    // date as the mask takes them. A number is no day count here ("1.5" is not a date), and
-    // what does not read is refused where it would have gone.
+    // The grid's own copy holds stored values.
+    if (StoredValue || !IsMaskedDateCode(GetFormat(ACol, ARow)))
+    {
+        SetCellText(ACol, ARow, text, true);
+        return true;
+    }
+    // Anything else is what the same keys typed into the cell would give.
     TDateTime v = 0;
-    if (PastedDateValue(code, Value, GridIncludeSeconds, v))
-        SetCell(ACol, ARow, v);
-    else
-        RefuseValue(ACol, ARow, DateTextRefusal(code, Value, QStringLiteral("pasted")));
+    QString reason;
+    if (!TypedDateValue(ACol, ARow, text, v, reason))
+    {
+        RefuseValue(ACol, ARow, reason);
+        return false;
+    }
+    SetCell(ACol, ARow, v);
+    return true;
 }
 
 void TFloatGrid::ImportIntoCell(int ACol, int ARow, const QString& Value)
@@ -144,12 +152,14 @@ void TFloatGrid::PasteText(const QString& Text, bool StoredValues)
 {
     if (!fMayEdit)
         return;
-    const TPasteTable table = ParsePasteText(Text, FormatSettings().ListSeparator);
+    const TGridRect sel = Selection();
+    // One line into the one cell selected is that cell's text, list separators and all.
+    const bool oneCell = sel.Left == sel.Right && sel.Top == sel.Bottom;
+    const TPasteTable table = ParsePasteText(Text, FormatSettings().ListSeparator, GridMaxRows, oneCell);
     if (table.Height() == 0)
         return;
     if (EditorMode())
         HideEditor();
-    const TGridRect sel = Selection();
     const int startCol = std::max(sel.Left, FixedCols());
     const int startRow = std::max(sel.Top, TStringGridEx::FixedRows());
     const qint64 needCols = qint64(startCol) + table.Width;
@@ -186,6 +196,7 @@ void TFloatGrid::PasteText(const QString& Text, bool StoredValues)
     }
 
     TGridRect block;
+    int taken = 0;
     {
         TChangeHold hold(fInOnChange);
         if (table.SingleValue())
@@ -194,7 +205,7 @@ void TFloatGrid::PasteText(const QString& Text, bool StoredValues)
             const QString& value = table.Lines[0][0];
             for (int r = block.Top; r <= std::min(block.Bottom, RowCount() - 1); ++r)
                 for (int c = block.Left; c <= block.Right; ++c)
-                    PasteIntoCell(c, r, value, StoredValues);
+                    taken += PasteIntoCell(c, r, value, StoredValues);
         }
         else
         {
@@ -204,12 +215,13 @@ void TFloatGrid::PasteText(const QString& Text, bool StoredValues)
             {
                 const QStringList& values = table.Lines[size_t(r - startRow)];
                 for (int c = startCol; c <= block.Right && c - startCol < values.size(); ++c)
-                    PasteIntoCell(c, r, values[c - startCol], StoredValues);
+                    taken += PasteIntoCell(c, r, values[c - startCol], StoredValues);
             }
         }
     }
     block.Bottom = std::min(block.Bottom, RowCount() - 1);
-    if (block.Right < block.Left || block.Bottom < block.Top)
+    // Nothing taken, nothing changed: a refused value leaves its row as it was.
+    if (taken == 0 || block.Right < block.Left || block.Bottom < block.Top)
         return;
     SetSelection(block);
     for (int r = block.Top; r <= block.Bottom; ++r)

@@ -49,6 +49,20 @@ bool IsButtonCode(const QString& lower)
     return lower.startsWith(QLatin1Char('p')) || lower.startsWith(QLatin1Char('c'));
 }
 
+bool IsDurationCode(const QString& bare)
+{
+    return IsMaskedDateCode(bare) && DateCodeKindWord(bare) == QLatin1String("duration");
+}
+
+// Whether a key typed into a cell opens its editor with that key. A duration reads as a whole
+// what it is given ("90m" and "abc" alike), so every key opens it.
+bool StartsEditing(const QString& bare, QChar ch)
+{
+    const QChar decimal = FormatSettings().DecimalSeparator;
+    return ch.isDigit() || ch == QLatin1Char('.') || ch == QLatin1Char(',') || ch == decimal ||
+           ch == QLatin1Char('-') || (ch == QLatin1Char(':') && IsMaskedDateCode(bare)) || IsDurationCode(bare);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -183,10 +197,7 @@ void TFloatGrid::ActivateCell(int ACol, int ARow)
             lower.contains(QLatin1String("duration")))
         {
             TDateTimeInplaceEdit* ed = DateTimeEditor();
-            ed->SetFormatStr(bare);
-            // An empty duration starts from nothing, not from today's day count.
-            const bool duration = !lower.contains(QLatin1String("date")) && !lower.contains(QLatin1String("time"));
-            ed->SetDateTime(empty ? (duration ? 0.0 : Now()) : GetCell(ACol, ARow));
+            ShowCellInDateEditor(ed, ACol, ARow, bare);
             ed->Col = ACol;
             ed->Row = ARow;
             ed->setGeometry(rect.adjusted(1, 1, -1, -1));
@@ -209,6 +220,92 @@ void TFloatGrid::ActivateCell(int ACol, int ARow)
         return;
     }
     OpenTextEditor();
+}
+
+void TFloatGrid::ShowCellInDateEditor(TDateTimeInplaceEdit* Editor, int ACol, int ARow, const QString& Code)
+{
+    const QString lower = Code.toLower();
+    Editor->SetFormatStr(Code);
+    // An empty duration starts from nothing, not from today's day count.
+    const bool duration = !lower.contains(QLatin1String("date")) && !lower.contains(QLatin1String("time"));
+    const bool empty = Cells(ACol, ARow).trimmed().isEmpty();
+    Editor->SetDateTime(empty ? (duration ? 0.0 : Now()) : GetCell(ACol, ARow));
+}
+
+bool TFloatGrid::TypedDateValue(int ACol, int ARow, const QString& Text, TDateTime& Value, QString& Reason)
+{
+    const QString bare = BareCode(GetFormat(ACol, ARow));
+    const QString text = Text.trimmed();
+    Reason = DateTextRefusal(bare, text, QStringLiteral("pasted"));
+    // The keys the table passes by before one opens the editor; a letter it refuses.
+    qsizetype first = 0;
+    while (first < text.size() && !StartsEditing(bare, text[first]))
+    {
+        if (text[first].isLetter())
+            return false;
+        ++first;
+    }
+    if (first == text.size())
+        return false;
+    if (!fTypingEdit)
+        fTypingEdit = new TDateTimeInplaceEdit(this);
+    // As the editor opens over the cell: its value shown, the caret at the start.
+    ShowCellInDateEditor(fTypingEdit, ACol, ARow, bare);
+    fTypingEdit->Col = fTypingEdit->Row = -1;  // its refusals are told once, for the whole text
+    fTypingEdit->CaretHome();
+    return fTypingEdit->TypeText(text.mid(first)) && fTypingEdit->TypedValue(Value);
+}
+
+bool TFloatGrid::PickListValue(int ACol, int ARow, const QString& Text, QString& CellText)
+{
+    CellText = Text;
+    const QString code = StripFormatPrefix(GetFormat(ACol, ARow));
+    const QString lower = code.toLower();
+    // Lists that take free text, and lists without items to judge by, take what comes.
+    if (!IsListFormat(code) || code.endsWith(QLatin1Char('#')) || code.startsWith(QLatin1String("$[")) ||
+        lower == QLatin1String("lookupedit") || Text == Cells(ACol, ARow))
+        return true;
+    TGridStrings inlineItems;
+    const TGridStrings* items = nullptr;
+    if (code.startsWith(QLatin1Char('[')))
+    {
+        for (const QString& s : InlineListItems(code))
+        {
+            if (s.isEmpty())
+                break;
+            inlineItems.Add(s, inlineItems.Count());
+        }
+        items = &inlineItems;
+    }
+    else
+        items = GetCellStrings(ACol, ARow);
+    if (!items)
+        return true;
+    const QString text = Text.trimmed();
+    int at = -1;
+    if (lower == QLatin1String("lookuplist string"))
+    {
+        // An item by its text, as the list popup takes a typed one (any case).
+        for (int i = 0; i < items->Count() && at < 0; ++i)
+            if (items->Strings(i) == text)
+                at = i;
+        if (at < 0)
+            at = items->IndexOf(text);
+        if (at >= 0)
+            CellText = items->Strings(at);
+        return at >= 0;
+    }
+    // Index and object lists store a number, which the grid's own copy gives back; an item's
+    // text names it too.
+    const bool objects = lower == QLatin1String("lookuplist object");
+    qint64 number = 0;
+    if (TryStrToInt64(text, number))
+        at = objects ? items->IndexOfObject(qintptr(number)) : (number >= 0 && number < items->Count() ? int(number) : -1);
+    if (at < 0)
+        at = items->IndexOf(text);
+    if (at >= 0)
+        CellText = QString::number(objects ? qint64(items->Objects(at)) : qint64(at));
+    return at >= 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -482,13 +579,9 @@ void TFloatGrid::TypeIntoCell(int ACol, int ARow, QKeyEvent* e)
         return;
     QChar ch = e->text()[0];
     const bool keypad = e->modifiers() & Qt::KeypadModifier;
-    const QChar decimal = FormatSettings().DecimalSeparator;
     if (keypad && (ch == QLatin1Char('.') || ch == QLatin1Char(',')))
-        ch = decimal;
-    // A duration reads as a whole what it is given ("90m" and "abc" alike), so every key opens it.
-    const bool duration = IsMaskedDateCode(bare) && DateCodeKindWord(bare) == QLatin1String("duration");
-    const bool starter = ch.isDigit() || ch == QLatin1Char('.') || ch == QLatin1Char(',') || ch == decimal ||
-                         ch == QLatin1Char('-') || (ch == QLatin1Char(':') && IsMaskedDateCode(bare)) || duration;
+        ch = FormatSettings().DecimalSeparator;
+    const bool starter = StartsEditing(bare, ch);
     if (!starter && ch.isLetter() && IsMaskedDateCode(bare))
     {
         // A masked cell takes no letters; it keeps its value and says why.

@@ -225,41 +225,6 @@ bool DateTimeEditValue(const QString& Code, const QString& Text, bool IncludeSec
     return ok;
 }
 
-bool IsTypedDigits(const QString& Code, bool IncludeSeconds, const QString& Text)
-{
-    const QString t = Text.trimmed();
-    const QString pattern = DateTimeEditPattern(Code, IncludeSeconds);
-    const auto positions = std::count_if(pattern.begin(), pattern.end(), IsDigitLetter);
-    return !t.isEmpty() && t.size() <= positions &&
-           std::all_of(t.begin(), t.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
-}
-
-bool PastedDateValue(const QString& Code, const QString& Text, bool IncludeSeconds, TDateTime& Value)
-{
-    if (!IsTypedDigits(Code, IncludeSeconds, Text))
-        return DateTimeEditValue(Code, Text, IncludeSeconds, Value);
-    const QString digits = Text.trimmed();
-    QString text;
-    if (KindOf(Code).Duration)
-    {
-        int caret = 0;
-        QString pattern;
-        text = TypedDurationText(Code, IncludeSeconds, digits, pattern, caret);
-    }
-    else
-    {
-        // Position by position, as the mask takes them.
-        const TFormatSettings& fs = GridDateFormats(false);
-        int next = 0;
-        for (const QChar c : DateTimeEditPattern(Code, IncludeSeconds))
-            if (IsDigitLetter(c))
-                text += next < digits.size() ? digits[next++] : QLatin1Char(' ');
-            else
-                text += c == QLatin1Char('/') ? fs.DateSeparator : c == QLatin1Char(':') ? fs.TimeSeparator : c;
-    }
-    return DateTimeEditValue(Code, text, IncludeSeconds, Value);
-}
-
 bool RollDateTimeDigit(const QString& Code, QString& Text, int Pos, int Step, bool IncludeSeconds)
 {
     if (Pos < 0 || Pos >= Text.size() || !Text[Pos].isDigit())
@@ -436,6 +401,7 @@ QString TDateTimeInplaceEdit::KindWord() const
 
 void TDateTimeInplaceEdit::RefuseKey(const QString& Key)
 {
+    fKeyRefused = true;
     if (Col >= 0)
         fGrid->RefuseValue(Col, Row, QLatin1Char('"') + Key + QStringLiteral("\" is not a valid ") + KindWord() + QLatin1Char('.'));
 }
@@ -524,28 +490,38 @@ void TDateTimeInplaceEdit::InsertFreeText(const QString& Text, bool FromStart)
     FreeText(text, caret - blanksBefore + int(QString(Text).remove(QLatin1Char(' ')).size()));
 }
 
+bool TDateTimeInplaceEdit::TypeText(const QString& Text)
+{
+    fKeyRefused = false;
+    for (const QChar ch : Text)
+    {
+        // Enter, Tab and Esc would close the editor: no key types a line break or a Tab.
+        if (!ch.isPrint())
+            return false;
+        // Qt's key of a Latin-1 character is the code of its upper case; the editor reads the text.
+        const ushort up = ch.toUpper().unicode();
+        QKeyEvent key(QEvent::KeyPress, up < 0x100 ? int(up) : int(Qt::Key_unknown), Qt::NoModifier, QString(ch));
+        keyPressEvent(&key);
+        if (fKeyRefused)
+            return false;
+    }
+    return true;
+}
+
 void TDateTimeInplaceEdit::PasteAsTyped()
 {
-    // Read as typed text, whatever the mask could show of it; a value not touched yet is replaced.
     const QString pasted = QGuiApplication::clipboard()->text().trimmed();
-    const bool whole = fFresh || selectedText().size() == displayText().size();
-    fFresh = false;
-    if (whole && IsTypedDigits(fFormatStr, GridIncludeSeconds, pasted))
-    {
-        fTyped = pasted;
-        ShowTyped();
-        return;
-    }
-    if (whole)
+    if (fFresh || (hasSelectedText() && selectedText().size() == displayText().size()))
         selectAll();
     fTyped.clear();
-    InsertFreeText(pasted, false);
+    if (!TypeText(pasted) && !fKeyRefused && Col >= 0)
+        fGrid->RefuseValue(Col, Row, DateTextRefusal(fFormatStr, pasted, QStringLiteral("pasted")));
 }
 
 void TDateTimeInplaceEdit::contextMenuEvent(QContextMenuEvent* e)
 {
     std::unique_ptr<QMenu> menu(createStandardContextMenu());
-    if (KindOf(fFormatStr).Duration && !fFreeText)
+    if (!fFreeText)
         if (QAction* paste = menu->findChild<QAction*>(QStringLiteral("edit-paste")))
         {
             disconnect(paste, nullptr, this, nullptr);
@@ -711,14 +687,14 @@ void TDateTimeInplaceEdit::keyPressEvent(QKeyEvent* e)
         return;
     }
     Special = 0;
+    if (e->matches(QKeySequence::Paste))
+    {
+        PasteAsTyped();
+        e->accept();
+        return;
+    }
     if (KindOf(fFormatStr).Duration)
     {
-        if (e->matches(QKeySequence::Paste))
-        {
-            PasteAsTyped();
-            e->accept();
-            return;
-        }
         if (DurationKey(e))
         {
             e->accept();

@@ -38,12 +38,6 @@ QString SolidEditText(const QString& Code, const QString& Text);
 // Reads an editor text by the code: date and time, time, date (grid date formats) or duration
 // (a blank in a duration is no digit; a text without digits, or a negative one, does not read).
 bool DateTimeEditValue(const QString& Code, const QString& Text, bool IncludeSeconds, TDateTime& Value);
-// Whether a pasted text of a masked date code is read as the same digits typed from the start:
-// a run of no more digits than the code's pattern holds ("0200" is 02:00, as typed).
-bool IsTypedDigits(const QString& Code, bool IncludeSeconds, const QString& Text);
-// Reads a pasted text of a masked date code: typed digits as the editor shows them, anything
-// else as a whole.
-bool PastedDateValue(const QString& Code, const QString& Text, bool IncludeSeconds, TDateTime& Value);
 // Rolls the digit at Pos by Step (+1 or -1, 9 wraps to 0 and 0 to 9) when the new text still
 // reads as a value of the code; false (Text unchanged) otherwise.
 bool RollDateTimeDigit(const QString& Code, QString& Text, int Pos, int Step, bool IncludeSeconds);
@@ -114,6 +108,11 @@ public:
     void SetDateTime(TDateTime Value);
     // The caret to the first position shown.
     void CaretHome();
+    // Types Text from where the editor stands, each character as the key that types it; false
+    // as soon as the editor refuses a key. A paste is read so, as the same text typed.
+    bool TypeText(const QString& Text);
+    // The value of what the editor holds, as closing it would write it; false when it does not read.
+    bool TypedValue(TDateTime& Value) { return EditedValue(Value); }
 
 protected:
     bool EditedValue(TDateTime& Value) override;
@@ -147,8 +146,11 @@ private:
     // Text typed or pasted where the mask has no position for it: from the start it follows
     // the keys typed so far, else it goes in at the caret.
     void InsertFreeText(const QString& Text, bool FromStart);
-    // Ctrl+V, Shift+Insert and the context menu's Paste of a duration.
+    // Ctrl+V, Shift+Insert and the context menu's Paste: the clipboard's text typed; a value
+    // not touched yet is typed over whole.
     void PasteAsTyped();
+    // A key was refused since TypeText began.
+    bool fKeyRefused = false;
     bool fFreeText = false;
     // The keys typed from the start while the caret stays after them; empty when not typing so.
     QString fTyped;

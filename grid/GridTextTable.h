@@ -23,17 +23,28 @@ struct TPasteTable
     bool SingleValue() const { return Lines.size() == 1 && Lines[0].size() == 1; }
 };
 
+// What a paste reads of clipboard text: characters beyond PasteMaxChars, values of a line beyond
+// GridMaxCols and lines once PasteMaxCells values are read are dropped.
+constexpr qsizetype PasteMaxChars = 64 * 1024 * 1024;
+constexpr qint64 PasteMaxCells = 4000000;
+
 // The separator of clipboard text: a Tab when the text has one, else ListSeparator when the
 // text has that, else none.
 QChar PasteSeparator(const QString& Text, QChar ListSeparator);
 
 // Splits clipboard text: lines end at CR LF or LF (a last line without one counts); a blank
-// separator takes runs of blanks as one and each line is trimmed first. Lines beyond MaxLines
-// are dropped.
-TPasteTable ParsePasteText(const QString& Text, QChar ListSeparator, int MaxLines = GridMaxRows);
+// separator takes runs of blanks as one and drops blanks at the ends of a line. A value that
+// starts with a double quote runs to the quote before a separator or the end of a line, holding
+// separators, line breaks and doubled quotes (one quote each) as spreadsheets write them; a
+// quote not closed so is an ordinary character. With OneCell, text without a Tab that makes one
+// line is one value, list separators and all. Lines beyond MaxLines are dropped.
+TPasteTable ParsePasteText(const QString& Text, QChar ListSeparator, int MaxLines = GridMaxRows, bool OneCell = false);
 
-// Clipboard text of a block: values joined by Tab, every row ending with CR LF.
-QString JoinClipboardRows(const std::vector<QStringList>& Rows);
+// One value of copied text: in double quotes, inner quotes doubled, when it holds a line break,
+// a Tab, ListSeparator or a double quote, so that a paste reads it back whole.
+QString ClipboardField(const QString& Value, QChar ListSeparator);
+// Clipboard text of a block: values (ClipboardField) joined by Tab, every row ending with CR LF.
+QString JoinClipboardRows(const std::vector<QStringList>& Rows, QChar ListSeparator = FormatSettings().ListSeparator);
 
 // One field of an exported line. With any delimiter but Tab the field is quoted when it holds
 // the delimiter, a double quote or a line break (quotes inside doubled); Tab-delimited text is

@@ -292,10 +292,8 @@ TEST_F(HourTableTest, DurationTextsStoreWhatTheyMeanOrChangeNothing)
                 if (!c.both && c.comma != comma)
                     continue;
                 const QString text = c.text;
-                // Nothing to type as a first key or to paste as a cell; a "," in a paste is a
-                // column break where it is the list separator.
-                if ((text.isEmpty() && (way == "key" || way == "paste"))
-                    || (way == "paste" && text.contains(FormatSettings().ListSeparator)))
+                // Nothing to type as a first key or to paste: an empty clipboard pastes nothing.
+                if (text.isEmpty() && (way == "key" || way.startsWith("paste")))
                     continue;
                 SCOPED_TRACE(std::string(locale) + ", " + way.toStdString() + ": " + c.text);
                 a->SetStartTime(start);
@@ -333,6 +331,66 @@ TEST_F(HourTableTest, DurationTextsStoreWhatTheyMeanOrChangeNothing)
                 g->OnValueRefused = nullptr;
             }
     }
+    SetFormatSettings(before);
+    InitGridDateFormats();
+}
+
+// The table's own copy of a description with a line break, a Tab, the list separator or quotes
+// pastes onto another row whole, the row below as it was and no row added; one line with the
+// list separator pasted into a description stays whole with the status as it was; a status or
+// task the list does not hold is refused with the row as it was.
+TEST_F(HourTableTest, PastedTextsStayInTheCellTheyArePastedInto)
+{
+    const TFormatSettings before = FormatSettings();
+    TZentavoActivity* a = AddEntry(project, clock - 30 * Hour, 1, "Work", 10);
+    TZentavoActivity* b = AddEntry(project, clock - 20 * Hour, 1, "Work", 10);
+    TZentavoActivity* c = AddEntry(project, clock - 10 * Hour, 1, "Work", 10);
+    c->SetDescription("third");
+    TFloatGrid* g = table->pgHourTable;
+    QStringList reasons;
+    g->OnValueRefused = [&](QObject*, int, int, const QString& Reason) { reasons << Reason; };
+    const QString status = b->Status(), task = b->TaskName();
+    for (const char* locale : {"en_GB", "de_DE"}) {
+        SCOPED_TRACE(locale);
+        SetFormatSettings(TFormatSettings::FromLocale(QLocale(locale)));
+        InitGridDateFormats();
+        for (const QString text : {"lf1\r\nlf2", "left\tright", "Smith, John", "Smith; John", "say \"hi\", \"bye\""}) {
+            SCOPED_TRACE(text.toStdString());
+            a->SetDescription(text);
+            b->SetDescription("second");
+            table->FillHourTable(project, a);
+            g->FocusCell(Col("Description"), table->RowOf(a));
+            SendKey(g, Qt::Key_C, Qt::ControlModifier);
+            g->FocusCell(Col("Description"), table->RowOf(b));
+            SendKey(g, Qt::Key_V, Qt::ControlModifier);
+            EXPECT_EQ(b->Description(), text);
+            EXPECT_EQ(c->Description(), "third");
+            EXPECT_EQ(project->Activities()->Count(), 3);
+            EXPECT_EQ(g->RowCount(), 4);
+        }
+        const QString line = "Call with Smith" + QString(FormatSettings().ListSeparator) + " John re: census";
+        g->FocusCell(Col("Description"), table->RowOf(b));
+        QGuiApplication::clipboard()->setText(line);
+        SendKey(g, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(b->Description(), line);
+        EXPECT_EQ(b->Status(), status);
+        EXPECT_EQ(c->Description(), "third");
+    }
+    EXPECT_TRUE(reasons.isEmpty()) << reasons.join("|").toStdString();
+    for (const char* column : {"Status", "Task"}) {
+        SCOPED_TRACE(column);
+        reasons.clear();
+        b->SetModifiedState(msUnchanged);
+        g->FocusCell(Col(column), table->RowOf(b));
+        QGuiApplication::clipboard()->setText("No such item");
+        SendKey(g, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(reasons, QStringList{"\"No such item\" is not in the list."});
+        EXPECT_EQ(b->Status(), status);
+        EXPECT_EQ(b->TaskName(), task);
+        EXPECT_EQ(b->Modified(), msUnchanged);
+        EXPECT_EQ(g->GetValueAsString(column, table->RowOf(b)), QString(column) == "Status" ? status : task);
+    }
+    g->OnValueRefused = nullptr;
     SetFormatSettings(before);
     InitGridDateFormats();
 }
@@ -1225,7 +1283,7 @@ TEST_F(HourTableTest, ImportedTextWritesOnlyTheRowsItFills)
     TZentavoActivity* first = table->RowActivity(1);
     TZentavoActivity* second = table->RowActivity(2);
     const QString day = DateTimeToStr("&Date", EncodeDate(2025, 12, 10), false);
-    const QStringList lines{day + ",08:00," + day + ",09:30", "1.5,08:00"};
+    const QStringList lines{day + ",08:00," + day + ",09:30", "45000,08:00"};
     TFakeGridDialogs dialogs;
     dialogs.OnExecute = [](QDialog&) { return int(QDialog::Accepted); };
     QStringList reasons;

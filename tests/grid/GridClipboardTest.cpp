@@ -9,7 +9,10 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QMimeData>
+
+#include <map>
 
 namespace {
 
@@ -42,6 +45,51 @@ TEST(PasteText, SplitsIntoLinesAndValues)
     }
     EXPECT_EQ(ParsePasteText("a\nb\nc\n", ',', 2).Height(), 2);
     EXPECT_EQ(JoinClipboardRows({{"A", "B"}, {"C", "D"}}), "A\tB\r\nC\tD\r\n");
+}
+
+// Quoted values as spreadsheets write them, quotes that close nothing, and one line into one cell.
+TEST(PasteText, ReadsQuotedValuesAndOneLineIntoOneCell)
+{
+    struct Case
+    {
+        const char* text;
+        QChar listSep;
+        bool oneCell;
+        std::vector<QStringList> lines;
+    };
+    const Case cases[] = {
+        {"\"lf1\nlf2\"\t\"crlf1\r\ncrlf2\"\r\n\"a\tb\"\t\"say \"\"hi\"\"\"\r\n", ',', false,
+         {{"lf1\nlf2", "crlf1\r\ncrlf2"}, {"a\tb", "say \"hi\""}}},
+        {"\"Smith, John\",x\r\n1,2", ',', false, {{"Smith, John", "x"}, {"1", "2"}}},
+        {"\"cr1\rcr2\"\t\"\"\r\n", ',', false, {{"cr1\rcr2", ""}}},
+        {"a,b,\r\n", ',', false, {{"a", "b", ""}}},
+        // A quote that no quote before a separator or a line end closes is an ordinary character.
+        {"\"a\"b\tc\r\n", ',', false, {{"\"a\"b", "c"}}},
+        {"5\" screen\t\"open\r\nnext\t\"x\"", ',', false, {{"5\" screen", "\"open"}, {"next", "x"}}},
+        // Blanks as the separator: runs of them are one, quoted ones are kept.
+        {"  \"a  b\"   c \r\nq", ' ', false, {{"a  b", "c"}, {"q"}}},
+        // One line into one cell stays whole; several lines or a Tab still split.
+        {"Call with Smith, John re: census", ',', true, {{"Call with Smith, John re: census"}}},
+        {"Call with Smith; John re: census\r\n", ';', true, {{"Call with Smith; John re: census"}}},
+        {"\"Smith, John\"\r\n", ',', true, {{"Smith, John"}}},
+        {"\"lf1\r\nlf2\"\r\n", ',', true, {{"lf1\r\nlf2"}}},
+        {"Call with Smith, John", ',', false, {{"Call with Smith", " John"}}},
+        {"a,b\r\nc,d", ',', true, {{"a", "b"}, {"c", "d"}}},
+        {"a,b\tc", ',', true, {{"a,b", "c"}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ParsePasteText(QString::fromUtf8(c.text), c.listSep, GridMaxRows, c.oneCell).Lines, c.lines)
+            << c.text;
+
+    // What the grid copies reads back as it was.
+    const std::vector<QStringList> block{{"lf1\nlf2", "left\tright"}, {"Smith, John", "say \"hi\""}, {"cr\rlf", ""}};
+    const QString copied = JoinClipboardRows(block, ',');
+    EXPECT_EQ(copied, "\"lf1\nlf2\"\t\"left\tright\"\r\n\"Smith, John\"\t\"say \"\"hi\"\"\"\r\n\"cr\rlf\"\t\r\n");
+    EXPECT_EQ(ParsePasteText(copied, ',').Lines, block);
+    EXPECT_EQ(ParsePasteText(copied, ';').Lines, block);
+
+    // A line is read up to the grid's widest.
+    EXPECT_EQ(ParsePasteText(QString(GridMaxCols + 50, QLatin1Char('\t')), ',').Width, GridMaxCols);
 }
 
 struct GridClipboardTest : ::testing::Test
@@ -204,6 +252,167 @@ TEST_F(GridClipboardTest, ReadOnlyCellsAreNeverChanged)
     grid->SetCellsEnabled(false);
     grid->PasteText("z");
     EXPECT_EQ(grid->Cells(3, 1), "keep");
+}
+
+// The grid's own copy of texts with line breaks, Tabs, the list separator and quotes pastes back
+// whole, one cell and a block, under a comma and a semicolon locale: every cell as it was
+// copied, no other cell touched, no question about the grid's size.
+TEST_F(GridClipboardTest, OwnCopyPastesBackWhole)
+{
+    const QStringList texts = {"lf1\nlf2", "crlf1\r\ncrlf2", "cr1\rcr2", "left\tright", "Smith, John",
+                               "Smith; John", "say \"hi\"", "\"quoted\"", "a \"b\", c;\r\nd\te"};
+    grid->SetColCount(5);
+    grid->SetRowCount(10);
+    grid->SetFormats(TGridStrings{"$", "$", "$", "$", "$"});
+    grid->SetMayAddDelRows(true);
+    std::map<std::pair<int, int>, QString> expected;
+    auto fill = [&] {
+        expected.clear();
+        for (int r = 1; r < grid->RowCount(); ++r)
+            for (int c = 1; c < grid->ColCount(); ++c)
+                grid->SetCells(c, r, expected[{c, r}] = QString("keep %1,%2").arg(c).arg(r));
+    };
+    auto put = [&](int c, int r, const QString& text) { grid->SetCells(c, r, expected[{c, r}] = text); };
+    auto check = [&] {
+        for (const auto& [cell, text] : expected)
+            EXPECT_EQ(grid->Cells(cell.first, cell.second), text) << cell.first << "," << cell.second;
+        EXPECT_EQ(grid->RowCount(), 10);
+        EXPECT_TRUE(dialogs.Asked.empty());
+    };
+    for (const char* locale : {"en_GB", "de_DE"})
+    {
+        SCOPED_TRACE(locale);
+        SetFormatSettings(TFormatSettings::FromLocale(QLocale(locale)));
+        for (const QString& text : texts)
+        {
+            SCOPED_TRACE(text.toStdString());
+            fill();
+            put(1, 1, text);
+            grid->SetSelection({1, 1, 1, 1});
+            grid->CopyToClipboard(false);
+            grid->SetSelection({2, 5, 2, 5});
+            grid->PasteFromClipboard();
+            expected[{2, 5}] = text;
+            check();
+        }
+        // A block of three rows and three columns onto the rows below.
+        fill();
+        for (int i = 0; i < 9; ++i)
+            put(1 + i % 3, 1 + i / 3, texts[i]);
+        grid->SetSelection({1, 1, 3, 3});
+        grid->CopyToClipboard(false);
+        grid->SetSelection({2, 5, 2, 5});
+        grid->PasteFromClipboard();
+        for (int i = 0; i < 9; ++i)
+            expected[{2 + i % 3, 5 + i / 3}] = texts[i];
+        check();
+        EXPECT_EQ(grid->Selection(), (TGridRect{2, 5, 4, 7}));
+    }
+    SetFormatSettings(TFormatSettings::Invariant());
+}
+
+// One line pasted into the one cell selected goes whole into it, list separators and all; with
+// more cells selected, several lines or a Tab it still splits.
+TEST_F(GridClipboardTest, OneLineGoesWholeIntoTheOneCellSelected)
+{
+    grid->SetFormats(TGridStrings{"$", "$", "$", "$"});
+    const struct
+    {
+        const char* locale;
+        const char* text;
+        TGridRect selection;
+        QStringList row1;  // columns 1 to 3 of the first data row
+        QStringList row2;
+    } cases[] = {
+        {"en_GB", "Call with Smith, John re: census", {1, 1, 1, 1}, {"Call with Smith, John re: census", "", ""}, {"", "", ""}},
+        {"de_DE", "Call with Smith; John re: census\r\n", {1, 1, 1, 1}, {"Call with Smith; John re: census", "", ""}, {"", "", ""}},
+        {"en_GB", "a, b", {1, 1, 2, 1}, {"a", " b", ""}, {"", "", ""}},
+        {"en_GB", "a,b\r\nc,d\r\n", {1, 1, 1, 1}, {"a", "b", ""}, {"c", "d", ""}},
+        {"en_GB", "a,b\tc", {1, 1, 1, 1}, {"a,b", "c", ""}, {"", "", ""}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        SetFormatSettings(TFormatSettings::FromLocale(QLocale(c.locale)));
+        for (int r = 1; r <= 2; ++r)
+            for (int col = 1; col <= 3; ++col)
+                grid->SetCells(col, r, "");
+        grid->SetSelection(c.selection);
+        grid->PasteText(c.text);
+        EXPECT_EQ((QStringList{grid->Cells(1, 1), grid->Cells(2, 1), grid->Cells(3, 1)}), c.row1);
+        EXPECT_EQ((QStringList{grid->Cells(1, 2), grid->Cells(2, 2), grid->Cells(3, 2)}), c.row2);
+    }
+    SetFormatSettings(TFormatSettings::Invariant());
+}
+
+// A pick list takes a pasted item it holds, in the list's own spelling, and the grid's own copy
+// of an index or object; any other value is refused with the reason, the cell as it was and
+// nothing reported. Lists that take free text take it.
+TEST_F(GridClipboardTest, PickListsTakeOnlyWhatTheyHold)
+{
+    grid->SetColCount(6);
+    TGridStrings items{"Open", "Closed"};
+    items.SetObjects(0, 10);
+    items.SetObjects(1, 20);
+    grid->SetFormats(TGridStrings{"$", "lookuplist string", "[Standard,Fix Price,Budget]", "lookuplist index",
+                                  "lookuplist object", "lookupedit"});
+    for (int i = 1; i <= 5; ++i)
+        grid->Formats().SetObjects(i, reinterpret_cast<qintptr>(&items));
+    grid->SetFormatType(ftColumn);
+    grid->Loaded();
+    QStringList refused;
+    grid->OnValueRefused = [&](QObject*, int c, int r, const QString& Reason) {
+        refused << QString("%1,%2 ").arg(c).arg(r) + Reason;
+    };
+    const struct
+    {
+        int col;
+        const char* start;
+        const char* pasted;
+        const char* stored;  // as it was when refused
+        bool taken;
+    } cases[] = {
+        {1, "Open", "closed", "Closed", true},
+        {1, "Open", "Closed ", "Closed", true},
+        {1, "Open", "No such status", "Open", false},
+        {1, "Open", "\r\n", "Open", false},
+        {2, "0", "Budget", "2", true},
+        {2, "0", "1", "1", true},
+        {2, "0", "3", "0", false},
+        {2, "0", "Gold", "0", false},
+        {3, "0", "closed", "1", true},
+        {3, "1", "-1", "1", false},
+        {4, "10", "20", "20", true},
+        {4, "10", "Closed", "20", true},
+        {4, "10", "30", "10", false},
+        {5, "Open", "Anything else", "Anything else", true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.col) + " " + c.pasted);
+        grid->SetCells(c.col, 1, c.start);
+        log.clear();
+        refused.clear();
+        Track();
+        grid->SetSelection({c.col, 1, c.col, 1});
+        QGuiApplication::clipboard()->setText(c.pasted);
+        grid->PasteFromClipboard();
+        EXPECT_EQ(grid->Cells(c.col, 1), c.stored);
+        if (c.taken)
+            EXPECT_TRUE(refused.isEmpty()) << refused.join("|").toStdString();
+        else
+        {
+            EXPECT_EQ(refused, QStringList{QString("%1,1 \"").arg(c.col) + QString(c.pasted).trimmed() + "\" is not in the list."});
+            EXPECT_TRUE(log.empty());
+        }
+    }
+    // In a block the refused cell keeps its value and the others are written.
+    grid->SetCells(1, 1, "Open");
+    grid->SetCells(1, 2, "Open");
+    grid->SetSelection({1, 1, 1, 1});
+    grid->PasteText("Gone\r\nClosed\r\n");
+    EXPECT_EQ(Column(1).mid(0, 2), (QStringList{"Open", "Closed"}));
+    grid->OnValueRefused = nullptr;
 }
 
 TEST_F(GridClipboardTest, CopyAsPictureOffersVectorAndBitmap)

@@ -972,62 +972,86 @@ TEST_F(GridEditingTest, PastedDurationsAreReadAsTyped)
     grid->OnValueRefused = nullptr;
 }
 
-// A text pasted into a date or time cell is read as the same text typed into its editor, or
-// refused with the cell as it was: a number is no day count there. The grid's own copy of a
-// stored value still comes back as it went.
-TEST_F(GridEditingTest, PastedDatesAndTimesAreReadAsTyped)
+// A text pasted into a date, time or duration cell gives what the same keys typed into the cell
+// and Enter give, or both refuse it: per cell kind and locale. The grid's own copy of a stored
+// value still comes back as it went.
+TEST_F(GridEditingTest, PastedTextsGiveWhatTypingGives)
 {
+    const double refused = -1;
+    const TDateTime none = -2;  // the value is not checked, only that both ways agree
     const struct
     {
         const char* Locale;
         const char* Code;
         const char* Text;
-        double Value;  // -1: refused
+        double Value;
     } cases[] = {
-        {"en_US", "&Date", "1.5", -1},
-        {"en_US", "&Date", "0.25", -1},
-        {"en_US", "&Date", "45000", -1},
-        {"en_US", "&Date", "2:30", -1},
-        {"en_US", "&Date", "03/07/2024", EncodeDate(2024, 3, 7)},
-        {"en_US", "&Time", "1.5", -1},
-        {"en_US", "&Time", "0.25", -1},
-        {"en_US", "&Time", "45000", -1},
-        {"en_US", "&Time", "2:30", 2.5 * Hour},
+        {"en_GB", "&Duration", "45000", 45 * Hour},
+        {"en_GB", "&Duration", "90m", 1.5 * Hour},
+        {"de_DE", "&Duration", "1,5", 1.5 * Hour},
+        {"en_GB", "&Duration", "1234:56", (1234 + 56 / 60.0) * Hour},
+        {"en_GB", "&Duration", "99999999:00", refused},
+        {"en_GB", "&Duration", "-1:00", refused},
+        {"en_GB", "&Time", "2.30", 2.5 * Hour},
+        {"en_GB", "&Time", "1.5", (1 + 5 / 60.0) * Hour},
+        {"en_US", "&Time", "2.30", 2.5 * Hour},
+        {"en_US", "&Time", "1.5", (1 + 5 / 60.0) * Hour},
         {"en_US", "&Time", "0200", 2 * Hour},
-        {"de_DE", "&Date", "1,5", -1},
-        {"de_DE", "&Date", "45000", -1},
-        {"de_DE", "&Date", "07.03.2024", EncodeDate(2024, 3, 7)},
-        {"de_DE", "&Time", "1,5", -1},
-        {"de_DE", "&Time", "0.25", -1},
+        {"en_US", "&Time", "45000", refused},
+        {"en_US", "&Time", "abc", refused},
+        {"de_DE", "&Time", "1,5", (1 + 5 / 60.0) * Hour},
         {"de_DE", "&Time", "2:30", 2.5 * Hour},
-        {"de_DE", "&Time", "0200", 2 * Hour},
+        {"en_GB", "&Date", "31.12.1899", EncodeDate(1899, 12, 31)},
+        {"en_GB", "&Date", "31/12/2026", EncodeDate(2026, 12, 31)},
+        {"de_DE", "&Date", "31/12/2026", EncodeDate(2026, 12, 31)},
+        {"de_DE", "&Date", "07.03.2024", EncodeDate(2024, 3, 7)},
+        {"en_US", "&Date", "03/07/2024", EncodeDate(2024, 3, 7)},
+        {"en_US", "&Date", "1.5", none},
+        {"en_US", "&Date", "45000", refused},
+        {"en_US", "&Date", "2:30", refused},
+        {"en_GB", "&DateTime", "31/12/2026 10:00", EncodeDate(2026, 12, 31) + 10 * Hour},
     };
-    QStringList refused;
-    grid->OnValueRefused = [&](QObject*, int, int, const QString& Reason) { refused << Reason; };
+    QStringList reasons;
+    grid->OnValueRefused = [&](QObject*, int, int, const QString& Reason) { reasons << Reason; };
+    auto keyOf = [](QChar ch) { return int(ch.toUpper().unicode()); };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(std::string(c.Locale) + " " + c.Code + " " + c.Text);
         SetFormatSettings(TFormatSettings::FromLocale(QLocale(QString::fromLatin1(c.Locale))));
         InitGridDateFormats();
         Code(c.Code);
-        const TDateTime before = QString(c.Code) == "&Date" ? EncodeDate(2020, 1, 2) : 9 * Hour;
+        const bool date = QString(c.Code).contains("Date");
+        const TDateTime before = date ? EncodeDate(2020, 1, 2) : 9 * Hour;
+
         grid->SetCell(1, 1, before);
         grid->FocusCell(1, 1);
-        refused.clear();
+        reasons.clear();
+        for (const QChar ch : QString(c.Text))
+            Key(DateEditorOpen() ? static_cast<QWidget*>(grid->DateTimeEditor()) : grid.get(), keyOf(ch), QString(ch));
+        if (DateEditorOpen())
+            Key(grid->DateTimeEditor(), Qt::Key_Return);
+        const TDateTime typed = grid->GetCell(1, 1);
+        const bool typedRefused = !reasons.isEmpty();
+
+        grid->SetCell(1, 1, before);
+        grid->FocusCell(1, 1);
+        reasons.clear();
         QApplication::clipboard()->setText(c.Text);
         Key(grid.get(), Qt::Key_V, QString(), Qt::ControlModifier);
-        if (c.Value < 0)
+        EXPECT_NEAR(grid->GetCell(1, 1), typed, 1e-9);
+        EXPECT_EQ(reasons.isEmpty(), !typedRefused) << reasons.join("|").toStdString();
+        if (c.Value == refused)
         {
-            EXPECT_NEAR(grid->GetCell(1, 1), before, 1e-9);
-            ASSERT_EQ(refused.size(), 1);
-            EXPECT_TRUE(refused[0].startsWith(QString("\"") + c.Text + "\" is not a valid")) << refused[0].toStdString();
+            EXPECT_NEAR(typed, before, 1e-9);
+            ASSERT_EQ(reasons.size(), 1);
+            EXPECT_TRUE(reasons[0].startsWith(QString("\"") + c.Text + "\" is not a valid")) << reasons[0].toStdString();
         }
-        else
+        else if (c.Value != none)
         {
-            EXPECT_NEAR(grid->GetCell(1, 1), c.Value, 1e-9);
-            EXPECT_TRUE(refused.isEmpty()) << refused.join("|").toStdString();
+            EXPECT_NEAR(typed, c.Value, 1e-9);
         }
-        // The grid's own copy of a day count pastes back as it was copied.
+
+        // The grid's own copy of a stored value pastes back as it was copied.
         grid->SetCell(1, 2, before + 1);
         grid->FocusCell(1, 2);
         grid->CopyToClipboard(false);
@@ -1035,6 +1059,16 @@ TEST_F(GridEditingTest, PastedDatesAndTimesAreReadAsTyped)
         Key(grid.get(), Qt::Key_V, QString(), Qt::ControlModifier);
         EXPECT_NEAR(grid->GetCell(1, 1), before + 1, 1e-9);
     }
+    // A duration beyond the calendar names the bound.
+    SetFormatSettings(TFormatSettings::FromLocale(QLocale("en_GB")));
+    InitGridDateFormats();
+    Code("&Duration");
+    reasons.clear();
+    grid->FocusCell(1, 1);
+    QApplication::clipboard()->setText("99999999:00");
+    Key(grid.get(), Qt::Key_V, QString(), Qt::ControlModifier);
+    EXPECT_EQ(reasons, QStringList{"\"99999999:00\" is not a valid duration: a duration cannot be longer than the "
+                                   "87649440 hours of the calendar."});
     grid->OnValueRefused = nullptr;
 }
 
