@@ -592,7 +592,7 @@ TEST_F(CloudEndToEnd, ARemovedMembersRunningTimerIsKeptHereAndEndsForTheLead)
     TZentavoActivity* a = p->Activities()->Items(0);
     EXPECT_EQ(a->Description(), "Timed by Ben");
     EXPECT_EQ(GetZentavo()->ActiveActivity(), nullptr) << "stopped";
-    EXPECT_EQ(a->Modified(), msModified) << "kept as unsent work";
+    EXPECT_TRUE(a->ToBeSent()) << "kept as unsent work (the close-save offered it, the service refused it)";
     EXPECT_GE(a->EndTime(), started - 1.0 / 86400);
     EXPECT_LE(a->EndTime(), ended);
     EXPECT_GT(DateTimeToUnixTime(a->EndTime()), synced) << "the time since the last synchronisation is kept";

@@ -320,27 +320,29 @@ TEST_F(CloudServiceRules, RemovingAMemberEndsTheirRunningEntriesWhereTheyWereLas
     EXPECT_EQ(garden1.value(done), E(finished, false));
     EXPECT_EQ(garden1.value(annsOwn), E(synced, true)) << "the lead's own runs on";
     EXPECT_EQ(retrieve(*ann, shed, {}).value(elsewhere), E(synced, true)) << "still a member there";
-    // The removed member's program sends the entry again: refused, nothing changes.
-    retrieve(*bob, garden, {entry(running, 1, "bob", synced + 600, true)});
-    EXPECT_EQ(retrieve(*ann, garden, {}).value(running), E(synced, false));
 
-    // Taken back before his program heard of it: his timer runs on for everyone; the finished
-    // entry stays finished.
+    // Taken back before his program heard of it: for him nothing happened, and his timer runs on
+    // for everyone; the finished entry stays finished.
     EXPECT_EQ(ann->addProjectUser(garden, QStringLiteral("bob@example.org"), 2, QString(), true), 0);
     const auto garden2 = retrieve(*ann, garden, {});
     EXPECT_EQ(garden2.value(running), E(synced, true));
     EXPECT_EQ(garden2.value(done), E(finished, false));
-    // The seeding hooks do the same.
+    EXPECT_EQ(bob->getMessages()->Count(), 0);
+
+    // Once his program heard of the removal (his sync is refused), it ends the timer itself: the
+    // entry stays ended when he is taken back, until his program sends its end. The seeding hooks
+    // do as the owner's calls.
     service->RemoveProjectMember(garden, QStringLiteral("bob@example.org"));
     EXPECT_EQ(retrieve(*ann, garden, {}).value(running), E(synced, false));
-    EXPECT_EQ(bob->validateProjectUser(garden), -105);
+    EXPECT_TRUE(retrieve(*bob, garden, {entry(running, 1, "bob", synced + 600, true)}).isEmpty());
+    EXPECT_EQ(retrieve(*ann, garden, {}).value(running), E(synced, false));
     service->AddProjectMember(garden, QStringLiteral("bob@example.org"), 2);
-    EXPECT_EQ(retrieve(*ann, garden, {}).value(running), E(synced, true));
-    // Ended by the lead meanwhile, it stays ended when he comes back.
-    service->RemoveProjectMember(garden, QStringLiteral("bob@example.org"));
-    retrieve(*ann, garden, {entry(running, 1, "bob", synced + 60, false)});
-    service->AddProjectMember(garden, QStringLiteral("bob@example.org"), 2);
-    EXPECT_EQ(retrieve(*ann, garden, {}).value(running), E(synced + 60, false));
+    EXPECT_EQ(retrieve(*ann, garden, {}).value(running), E(synced, false));
+    auto told = bob->getMessages();
+    ASSERT_EQ(told->Count(), 1);
+    EXPECT_EQ(told->GetItem(0)->ReadInteger(QStringLiteral("kind")), 1);
+    EXPECT_EQ(retrieve(*bob, garden, {entry(running, 1, "bob", synced + 900, false)}).value(running),
+              E(synced + 900, false));
 }
 
 // Fifty clients at once are all inside the service together: none waits for a worker.

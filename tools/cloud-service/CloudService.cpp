@@ -696,15 +696,28 @@ void TCloudService::RemoveProjectMember(int ProjectID, const QString& Email)
 void TCloudService::PutMember(int ProjectID, int UserID, const QJsonObject& Right)
 {
     fMembers[ProjectID][UserID] = Right;
-    // Back before the member's program heard of the removal: its timers run on for everyone again.
+    // Taken back before the member's program heard of the removal: for it nothing happened, and
+    // its timers run on for everyone again. One that heard ended them itself and sends their end.
+    bool unheard = false;
+    for (int i = 0; i < fMessages.size(); ++i) {
+        const QJsonObject& m = fMessages[i];
+        if (Int(m, QStringLiteral("userID")) == UserID && Int(m, QStringLiteral("kind")) == mkProjectRemoved
+            && Int(m, QStringLiteral("id")) == ProjectID) {
+            fMessages.removeAt(i);
+            unheard = true;
+            break;
+        }
+    }
     for (auto& [aid, a] : fActivities[ProjectID])
         if (Int(a, QStringLiteral("userID")) == UserID && a.contains(kStoppedOnRemoval)) {
             a.remove(kStoppedOnRemoval);
-            a[QStringLiteral("active")] = true;
+            if (unheard)
+                a[QStringLiteral("active")] = true;
         }
-    AddMessage(UserID, mkProjectAdded,
-               QStringLiteral("You were added to the project ") + Str(*FindProject(ProjectID), QStringLiteral("Name")),
-               ProjectID);
+    if (!unheard)
+        AddMessage(UserID, mkProjectAdded,
+                   QStringLiteral("You were added to the project ") + Str(*FindProject(ProjectID), QStringLiteral("Name")),
+                   ProjectID);
 }
 
 void TCloudService::DropMember(int ProjectID, int UserID)
