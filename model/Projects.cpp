@@ -6,6 +6,7 @@
 #include "model/CloudInterface.h"
 #include "model/Zentavo.h"
 #include "model/ZentavoHelpers.h"
+#include "platform/core/DateText.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Format.h"
@@ -272,6 +273,8 @@ void TZentavoProject::TellRefused(int Refused, bool NoAccess)
     QString info;
     if (NoAccess) {
         info = QStringLiteral("Error: Project not found on server or no access");
+        if (fStoppedOnAccessLoss != 0)
+            info += QStringLiteral("; ") + StoppedOnAccessLossText();
         if (Refused == 1)
             info += QStringLiteral("; 1 entry is kept here");
         else if (Refused > 1)
@@ -290,11 +293,33 @@ void TZentavoProject::AccessLost()
 {
     const bool changed = fCloudOptions != coNoAccess;
     fCloudOptions = coNoAccess;
+    // The service will take nothing more of a timer running here: what it ran since the last
+    // synchronisation is work the service never received. It ends now and stays as such.
+    if (TZentavoActivity* running = fZentavo->ActiveActivity(); running && running->Project() == this) {
+        fZentavo->SetActiveActivity(nullptr);
+        running->SetModified();
+        running->SetRefused(true);
+        fStoppedOnAccessLoss = running->StoredEndTime();
+    }
     TellRefused(RefusedCount(), true);
     ActivitiesChanged();
     // The rights reach the disk: a start after a crash still keeps what the service holds.
     if (changed)
         NotifyModelChange(csProject, caChanged, this, this);
+}
+
+QString TZentavoProject::StoppedOnAccessLossText() const
+{
+    if (fStoppedOnAccessLoss == 0)
+        return QString();
+    return Format("the running entry was stopped at %s, when access ended", {DateTimeToStr(fStoppedOnAccessLoss)});
+}
+
+void TZentavoProject::SetNoAccess(bool value)
+{
+    fNoAccess = value;
+    if (!value)
+        fStoppedOnAccessLoss = 0;
 }
 
 int TZentavoProject::RefusedCount() const

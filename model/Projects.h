@@ -198,10 +198,17 @@ public:
     void TellRefused(int Refused, bool NoAccess);
     // The service answered "no access": nothing it holds may change here (the stored rights read
     // so until an answer grants them again), and the line tells it with the entries kept here.
+    // A timer of the project running here stops at this moment and is kept as unsent work.
     void AccessLost();
+    // When AccessLost stopped the project's running entry (0: it stopped none); until access
+    // returns. Not kept in the data file.
+    TDateTime StoppedOnAccessLoss() const { return fStoppedOnAccessLoss; }
+    // "the running entry was stopped at ..., when access ended", or empty.
+    QString StoppedOnAccessLossText() const;
     // The entries the service refused that are still here.
     int RefusedCount() const;
-    void SetNoAccess(bool value) { fNoAccess = value; }
+    // False: the service grants access again.
+    void SetNoAccess(bool value);
     // Tells the line again after refused entries were deleted here.
     void RefusedEntriesDeleted();
     int LastSyncTime() const { return fLastSyncTime; }
@@ -252,6 +259,7 @@ private:
     int fLastError = 1;
     QString fLastSyncInfo;
     bool fNoAccess = false;  // the last answer held nothing of the project
+    TDateTime fStoppedOnAccessLoss = 0;
     std::unique_ptr<TZentavoTaskList> fProjectTasks;
     int fLastSyncTime = 0;
     QString fImageHash;

@@ -491,14 +491,20 @@ void TZentavoMainForm::CheckCloudMessages()
             changed = true;
         } else if (m.Kind == 3 && m.ID > 0) {
             while (TZentavoProject* p = root->Projects()->GetByID(m.ID)) {
+                // A timer running in it stops here and becomes work the service never received.
+                p->AccessLost();
                 // Entries the service never received (refused, or not yet sent) would be lost.
                 const bool unsent = ProjectMenu::UnsentActivities(*p) > 0;
                 if (p->HasInvoiceItems() || unsent) {
-                    const QString text = unsent
+                    QString text = unsent
                         ? QStringLiteral("Project holds entries the cloud never received, so this project is not "
                                          "removed. Please delete them or make the project available offline")
                         : QStringLiteral("Project has draft invoices attached, so this project is not removed. Please "
                                          "manually remove project or make available offline");
+                    if (QString stopped = p->StoppedOnAccessLossText(); unsent && !stopped.isEmpty()) {
+                        stopped[0] = stopped[0].toUpper();
+                        text = stopped + QStringLiteral(". ") + text;
+                    }
                     p->SetLastSyncInfo(text);
                     note = QStringLiteral("\r\n") + text;
                     break;

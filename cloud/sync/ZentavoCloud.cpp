@@ -312,6 +312,8 @@ void ReplaceActivities(TZentavoProject* Project, TJSON* Activities)
             answered.emplace(an->ReadInt64(QStringLiteral("uid"), 0), an);
     }
     Project->Activities()->ClearForServiceCopy([&](qint64 ID) { return answered.count(ID) != 0; });
+    // The answer tells every entry that runs elsewhere now; one it no longer runs must not run on here.
+    Project->ActiveRemoteActivities()->Clear();
     std::unordered_map<qint64, TZentavoActivity*> kept;
     for (TZentavoActivity* a : *Project->Activities())
         if (a->ID() != 0)
@@ -327,6 +329,7 @@ void ReplaceActivities(TZentavoProject* Project, TJSON* Activities)
         }
         ActivityFromJSON(an, Project->Activities()->Add(false));
     }
+    Project->ActiveRemoteChanged();
 }
 
 // Whether a member with these options may write entries of the project.

@@ -7,9 +7,11 @@
 #include "RecordingUI.h"
 
 #include "app/datafile/DataFile.h"
+#include "cloud/sync/ZentavoCloud.h"
 #include "model/Activities.h"
 #include "model/Projects.h"
 #include "model/Zentavo.h"
+#include "platform/core/DateTime.h"
 #include "storage/TreeFiler.h"
 #include "tools/cloud-service/CloudService.h"
 #include "tools/cloud-service/TestCertificates.h"
@@ -30,6 +32,7 @@
 #include <QThread>
 
 #include <functional>
+#include <optional>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -121,9 +124,10 @@ protected:
     }
 
     // A data file signed in to Email with the given cloud projects and new (unsent) entries.
+    // Running, when given, is an entry that runs since an hour ago.
     void WriteDataFile(const TProgramCopy& Copy, const QString& Email, const QString& Password,
                        const QMap<int, QString>& Projects, const QList<TEntry>& Entries,
-                       const TIdentity& Identity = {})
+                       const TIdentity& Identity = {}, const std::optional<TEntry>& Running = std::nullopt)
     {
         FreeZentavo();
         TZentavo* root = GetZentavo();
@@ -148,6 +152,15 @@ protected:
             a->SetDescription(e.Description);
             a->SetModified();
             start += 1;
+        }
+        if (Running) {
+            TZentavoProject* p = root->Projects()->GetByID(Running->ProjectID);
+            p->SetCloudOptions(coReadWrite);
+            TZentavoActivity* a = p->Activities()->Add(true);
+            a->SetStartTime(Now() - 1.0 / 24);
+            a->SetDescription(Running->Description);
+            a->SetModified();
+            root->SetActiveActivity(a);
         }
         TRecordingUI ui;
         TZentavoDataFile file(ui);
@@ -283,6 +296,17 @@ protected:
                     texts << a.toObject().value("description").toString();
         texts.sort();
         return texts;
+    }
+
+    // The entry with this text at the service.
+    QJsonObject ServiceEntry(int ProjectID, const QString& Description)
+    {
+        for (const auto v : service->State().value("projects").toArray())
+            if (v.toObject().value("id").toInt() == ProjectID)
+                for (const auto a : v.toObject().value("activities").toArray())
+                    if (a.toObject().value("description").toString() == Description)
+                        return a.toObject();
+        return {};
     }
 
     // Whether Email has asked for a synchronisation of exactly this project.
@@ -525,6 +549,68 @@ TEST_F(CloudEndToEnd, MakeCloudKilledAtAnyStepReachesTheServiceOnce)
         EXPECT_EQ(QSet<QString>(texts.begin(), texts.end()).size(), kEntries);
         EXPECT_TRUE(allSent);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Ben is removed from the plan while his timer runs there. His next start learns it: the timer
+// stops at that moment and the plan stays with the entry, as work the service never received.
+// The service ends the entry where Ben last synchronised it, and Anna's copy holds it so: its
+// end no longer follows the clock.
+TEST_F(CloudEndToEnd, ARemovedMembersRunningTimerIsKeptHereAndEndsForTheLead)
+{
+    const int plan = service->AddProject("anna@example.com", "Plan");
+    service->AddProjectMember(plan, "ben@example.com", coReadWrite);
+    const TProgramCopy anna = MakeCopy("anna", true);
+    const TProgramCopy ben = MakeCopy("ben", false);
+
+    WriteDataFile(ben, "ben@example.com", "Ben-pass1", {{plan, "Plan"}}, {}, {}, TEntry{plan, "Timed by Ben"});
+    Run(ben, [&] { return ServiceEntry(plan, "Timed by Ben").value("active").toBool(); },
+        "Ben's running entry at the service");
+    const qint64 synced = ServiceEntry(plan, "Timed by Ben").value("endtime").toInteger();
+    ASSERT_GT(synced, 0);
+
+    service->RemoveProjectMember(plan, "ben@example.com");
+    EXPECT_FALSE(ServiceEntry(plan, "Timed by Ben").value("active").toBool());
+    EXPECT_EQ(ServiceEntry(plan, "Timed by Ben").value("endtime").toInteger(), synced);
+    // Added after the removal, so its notice is handled after the removal's.
+    const int shed = service->AddProject("anna@example.com", "Shed");
+    service->AddProjectMember(shed, "ben@example.com", coReadWrite);
+    // The stop must lie after the last synchronisation: the clock moves on first.
+    QDeadlineTimer tick(kDeadlineMs);
+    while (DateTimeToUnixTime(Now()) <= synced + 1 && !tick.hasExpired())
+        QThread::msleep(50);
+    const TDateTime started = Now();
+    Run(ben, [&] { return RetrieveOf("ben@example.com", shed); }, "Ben's sync of the project added after the removal");
+    const TDateTime ended = Now();
+    LoadDataFile(ben);
+    TZentavoProject* p = GetZentavo()->Projects()->GetByID(plan);
+    ASSERT_NE(p, nullptr) << "the plan stays while it holds Ben's time";
+    ASSERT_EQ(p->Activities()->Count(), 1);
+    TZentavoActivity* a = p->Activities()->Items(0);
+    EXPECT_EQ(a->Description(), "Timed by Ben");
+    EXPECT_EQ(GetZentavo()->ActiveActivity(), nullptr) << "stopped";
+    EXPECT_TRUE(a->ToBeSent()) << "kept as unsent work (the close-save offered it, the service refused it)";
+    EXPECT_GE(a->EndTime(), started - 1.0 / 86400);
+    EXPECT_LE(a->EndTime(), ended);
+    EXPECT_GT(DateTimeToUnixTime(a->EndTime()), synced) << "the time since the last synchronisation is kept";
+    EXPECT_EQ(p->CloudOptions(), coNoAccess);
+    FreeZentavo();
+    EXPECT_EQ(ServiceEntry(plan, "Timed by Ben").value("endtime").toInteger(), synced);
+
+    // Anna's start merges Ben's entry, ended; her copy saves its end, not the time of the save.
+    WriteDataFile(anna, "anna@example.com", "Anna-pass1", {{plan, "Plan"}}, {});
+    const int desk = service->AddProject("ben@example.com", "Desk");
+    service->AddProjectMember(desk, "anna@example.com", coReadWrite);
+    Run(anna, [&] { return RetrieveOf("anna@example.com", desk); }, "Anna's sync of the project added last");
+    LoadDataFile(anna);
+    p = GetZentavo()->Projects()->GetByID(plan);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->Activities()->Count(), 1);
+    EXPECT_EQ(DateTimeToUnixTime(p->Activities()->Items(0)->EndTime()), synced);
+    FreeZentavo();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "cloud/rest/RestQueue.h"
 #include "model/Activities.h"
 #include "platform/core/CountingTimer.h"
+#include "platform/core/DateText.h"
 #include "model/ZentavoFolders.h"
 #include "tools/cloud-service/CloudService.h"
 #include "tools/cloud-service/TestCertificates.h"
@@ -192,6 +193,42 @@ TEST_F(MainFormCloudTest, MessagesOfKindThreeRemoveTheProject)
     ASSERT_EQ(balloons.size(), 2u);
     EXPECT_EQ(balloons[1].Title, QStringLiteral("Zentavo Cloud message"));
     EXPECT_EQ(balloons[1].Tag, 3);
+}
+
+// The notice arrives while a timer of that project runs here (no synchronisation has told it
+// yet): the timer stops at that moment and is work the service never received, so the project
+// stays, and its line and the balloon say when the timer stopped.
+TEST_F(MainFormCloudTest, MessagesOfKindThreeStopATimerOfTheProjectAndKeepItsTime)
+{
+    TZentavoProject* p = root->Projects()->GetProject(0);
+    p->SetdbID(4711);
+    p->SetCloudOptions(coReadWrite);
+    int serverID = 100;
+    for (TZentavoActivity* a : *p->Activities())
+        a->SetdbID(++serverID);
+    p->SetActive(true);
+    TZentavoActivity* running = root->ActiveActivity();
+    ASSERT_NE(running, nullptr);
+    // As after the synchronisation that sent it running.
+    running->SetdbID(++serverID);
+    running->SetModifiedState(msUnchanged);
+    Advance(25 * 60);
+    const TDateTime lost = clock;
+    const int before = root->Projects()->Count();
+    root->CloudMessages()->Add(3, 4711, 0, QStringLiteral("You were removed from the project"));
+    form->CheckCloudMessages();
+    ASSERT_EQ(root->Projects()->Count(), before);
+    EXPECT_EQ(root->ActiveActivity(), nullptr);
+    EXPECT_DOUBLE_EQ(running->StoredEndTime(), lost);
+    EXPECT_TRUE(running->ToBeSent());
+    Advance(3600);
+    EXPECT_DOUBLE_EQ(running->EndTime(), lost);
+    EXPECT_EQ(p->LastSyncInfo(), QStringLiteral("The running entry was stopped at ") + DateTimeToStr(lost) +
+                                     QStringLiteral(", when access ended. Project holds entries the cloud never "
+                                                    "received, so this project is not removed. Please delete them or "
+                                                    "make the project available offline"));
+    ASSERT_EQ(balloons.size(), 1u);
+    EXPECT_EQ(balloons[0].Text, QStringLiteral("You were removed from the project\r\n") + p->LastSyncInfo());
 }
 
 TEST_F(MainFormCloudTest, EndingWithTheCloudMenuOpenLeavesTheEventLoop)

@@ -263,6 +263,88 @@ TEST_F(CloudServiceRules, RetrieveStoresAndAnswers)
     EXPECT_EQ(withTasks->Find(QStringLiteral("tasks"))->GetItem(0)->ReadString(QStringLiteral("name")), QStringLiteral("Digging"));
 }
 
+// A removed member's program can no longer end the member's running entry, so the service ends
+// it where it was last synchronised; entries of others, of other projects, and finished ones stay
+// as they are. Taken back before the member's program heard of it, the entry runs on.
+TEST_F(CloudServiceRules, RemovingAMemberEndsTheirRunningEntriesWhereTheyWereLastSynchronised)
+{
+    service->AddUser(QStringLiteral("ann@example.org"), QStringLiteral("pw"), 10);
+    service->AddUser(QStringLiteral("bob@example.org"), QStringLiteral("pw"), 10);
+    const int garden = service->AddProject(QStringLiteral("ann@example.org"), QStringLiteral("Garden"));
+    const int shed = service->AddProject(QStringLiteral("ann@example.org"), QStringLiteral("Shed"));
+    for (int pid : {garden, shed})
+        service->AddProjectMember(pid, QStringLiteral("bob@example.org"), 2);
+    auto ann = Client(QStringLiteral("ann@example.org"), QStringLiteral("pw"));
+    auto bob = Client(QStringLiteral("bob@example.org"), QStringLiteral("pw"));
+    const auto entry = [](int id, qint64 uid, const QString& user, qint64 end, bool active) {
+        return QJsonObject{{"id", id}, {"username", user}, {"uid", uid}, {"project", 0}, {"starttime", 1700000000},
+                           {"endtime", end}, {"description", QString::number(uid)}, {"taskname", "T"},
+                           {"price", 10}, {"exprice", 0}, {"status", "open"}, {"statustype", 0}, {"invoice", ""},
+                           {"tasktype", 0}, {"deleted", false}, {"active", active}, {"synccode", QJsonValue()}};
+    };
+    // Each entry of the answer by its service id: its end and whether it runs.
+    using E = std::pair<qint64, bool>;
+    const auto retrieve = [](TZTAVRestClient& Client, int ProjectID, const QJsonArray& Entries) {
+        const QJsonObject body{{"projects", QJsonArray{QJsonObject{{"ID", ProjectID}, {"activities", Entries}}}},
+                               {"mode", 1}};
+        auto req = Tree(QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact)));
+        Client.AddCredentials(req.get());
+        auto answer = Client.Retrieve(req.get());
+        QMap<int, E> entries;
+        TJSON* project = answer->Find(QStringLiteral("projects"))->GetItem(0);
+        if (TJSON* acts = project->Find(QStringLiteral("activities")); Kind(acts) == vkArray)
+            for (int i = 0; i < acts->Count(); ++i) {
+                TJSON* a = acts->GetItem(i);
+                EXPECT_EQ(Kind(a->Find(QStringLiteral("stoppedOnRemoval"))), vkNull) << "kept to the service";
+                entries[a->ReadInteger(QStringLiteral("id"))] = {a->ReadInt64(QStringLiteral("endtime")),
+                                                               a->ReadBoolean(QStringLiteral("active"))};
+            }
+        return entries;
+    };
+    const qint64 synced = 1700001800;
+    const qint64 finished = 1700000900;
+    const auto bobsGarden =
+        retrieve(*bob, garden, {entry(0, 1, "bob", synced, true), entry(0, 2, "bob", finished, false)});
+    ASSERT_EQ(bobsGarden.size(), 2);
+    const int running = bobsGarden.key(E(synced, true)), done = bobsGarden.key(E(finished, false));
+    const int elsewhere = retrieve(*bob, shed, {entry(0, 3, "bob", synced, true)}).firstKey();
+    auto annsGarden = retrieve(*ann, garden, {entry(0, 4, "ann", synced, true)});
+    annsGarden.remove(running);
+    annsGarden.remove(done);
+    ASSERT_EQ(annsGarden.size(), 1);
+    const int annsOwn = annsGarden.firstKey();
+
+    EXPECT_EQ(ann->deleteProjectUser(garden, QStringLiteral("bob@example.org")), 0);
+    const auto garden1 = retrieve(*ann, garden, {});
+    EXPECT_EQ(garden1.value(running), E(synced, false)) << "ends at its last synchronised end";
+    EXPECT_EQ(garden1.value(done), E(finished, false));
+    EXPECT_EQ(garden1.value(annsOwn), E(synced, true)) << "the lead's own runs on";
+    EXPECT_EQ(retrieve(*ann, shed, {}).value(elsewhere), E(synced, true)) << "still a member there";
+
+    // Taken back before his program heard of it: for him nothing happened, and his timer runs on
+    // for everyone; the finished entry stays finished.
+    EXPECT_EQ(ann->addProjectUser(garden, QStringLiteral("bob@example.org"), 2, QString(), true), 0);
+    const auto garden2 = retrieve(*ann, garden, {});
+    EXPECT_EQ(garden2.value(running), E(synced, true));
+    EXPECT_EQ(garden2.value(done), E(finished, false));
+    EXPECT_EQ(bob->getMessages()->Count(), 0);
+
+    // Once his program heard of the removal (his sync is refused), it ends the timer itself: the
+    // entry stays ended when he is taken back, until his program sends its end. The seeding hooks
+    // do as the owner's calls.
+    service->RemoveProjectMember(garden, QStringLiteral("bob@example.org"));
+    EXPECT_EQ(retrieve(*ann, garden, {}).value(running), E(synced, false));
+    EXPECT_TRUE(retrieve(*bob, garden, {entry(running, 1, "bob", synced + 600, true)}).isEmpty());
+    EXPECT_EQ(retrieve(*ann, garden, {}).value(running), E(synced, false));
+    service->AddProjectMember(garden, QStringLiteral("bob@example.org"), 2);
+    EXPECT_EQ(retrieve(*ann, garden, {}).value(running), E(synced, false));
+    auto told = bob->getMessages();
+    ASSERT_EQ(told->Count(), 1);
+    EXPECT_EQ(told->GetItem(0)->ReadInteger(QStringLiteral("kind")), 1);
+    EXPECT_EQ(retrieve(*bob, garden, {entry(running, 1, "bob", synced + 900, false)}).value(running),
+              E(synced + 900, false));
+}
+
 // Fifty clients at once are all inside the service together: none waits for a worker.
 TEST_F(CloudServiceRules, FiftyClientsAreServedAtOnce)
 {

@@ -958,6 +958,122 @@ TEST_F(CloudSync, AQueuedSyncTellsAProjectTheServiceGrantsNoAccessTo)
     EXPECT_EQ(p->LastError(), 0);
 }
 
+// A member removed while her timer runs: the timed sync that learns it stops the timer at that
+// moment and keeps the entry as work the service never received, told on the project's line;
+// nothing the service holds changes. Taken back, the entry goes up with the time kept here.
+TEST_F(CloudSync, ARemovedMembersRunningTimerStopsWhenAccessEndsAndIsKept)
+{
+    TDateTime now = 46000.375;
+    SetNowFunction([&] { return now; });
+    SignIn(QStringLiteral("b@example.com"), QStringLiteral("secretB"));
+    TZentavoProject* p = CloudProject(shared);
+    const auto queued = [&] {
+        int done = 0;
+        TZentavoCloudSynchronize::Create({}, smChanges, &form, [&](void*) { ++done; });
+        return WaitUntil([&] { return done > 0; }, 120000);
+    };
+    const auto atService = [&] {
+        const QJsonArray entries = ServiceActivities(shared);
+        return entries.size() == 1 ? entries[0].toObject() : QJsonObject();
+    };
+    ASSERT_TRUE(queued());
+    ASSERT_TRUE(p->CanTime());
+    p->SetActive(true);
+    TZentavoActivity* running = root->ActiveActivity();
+    ASSERT_NE(running, nullptr);
+    now += 10.0 / 1440;
+    ASSERT_TRUE(queued());
+    const QJsonObject synced = atService();
+    ASSERT_TRUE(synced.value(QStringLiteral("active")).toBool());
+    ASSERT_EQ(synced.value(QStringLiteral("endtime")).toInteger(), DateTimeToUnixTime(now));
+    {
+        TZentavoCloud owner(QStringLiteral("a@example.com"), QStringLiteral("secretA"));
+        ASSERT_EQ(owner.DeleteProjectUser(shared, QStringLiteral("b@example.com")), 0);
+    }
+    now += 20.0 / 1440;
+    const TDateTime lost = now;
+    ASSERT_TRUE(queued());
+    EXPECT_EQ(root->ActiveActivity(), nullptr);
+    ASSERT_EQ(p->Activities()->Count(), 1);
+    ASSERT_EQ(p->Activities()->Items(0), running);
+    EXPECT_DOUBLE_EQ(running->StoredEndTime(), lost);
+    EXPECT_EQ(running->Modified(), msModified);
+    EXPECT_TRUE(running->ToBeSent());
+    EXPECT_TRUE(running->Refused());
+    EXPECT_DOUBLE_EQ(p->StoppedOnAccessLoss(), lost);
+    const QString told = QStringLiteral("Error: Project not found on server or no access; the running entry was "
+                                        "stopped at ") + DateTimeToStr(lost) +
+                         QStringLiteral(", when access ended; 1 entry is kept here");
+    EXPECT_EQ(p->LastSyncInfo(), told);
+    EXPECT_EQ(p->LastError(), -105);
+    // Its end no longer follows the clock, and the next syncs keep it and say so again.
+    now += 1.0 / 24;
+    EXPECT_DOUBLE_EQ(running->EndTime(), lost);
+    ASSERT_TRUE(queued());
+    ASSERT_EQ(p->Activities()->Count(), 1);
+    EXPECT_DOUBLE_EQ(running->EndTime(), lost);
+    EXPECT_TRUE(running->Refused());
+    EXPECT_EQ(p->LastSyncInfo(), told);
+    EXPECT_EQ(atService().value(QStringLiteral("endtime")).toInteger(), DateTimeToUnixTime(lost - 20.0 / 1440));
+    EXPECT_FALSE(atService().value(QStringLiteral("active")).toBool());
+
+    {
+        TZentavoCloud owner(QStringLiteral("a@example.com"), QStringLiteral("secretA"));
+        ASSERT_EQ(owner.AddProjectUser(shared, QStringLiteral("b@example.com"), coReadWrite, QString(), false), 0);
+    }
+    ASSERT_TRUE(queued());
+    EXPECT_EQ(atService().value(QStringLiteral("endtime")).toInteger(), DateTimeToUnixTime(lost));
+    EXPECT_FALSE(atService().value(QStringLiteral("active")).toBool());
+    EXPECT_EQ(root->ActiveActivity(), nullptr);
+    EXPECT_FALSE(running->ToBeSent());
+    EXPECT_DOUBLE_EQ(p->StoppedOnAccessLoss(), 0);
+    EXPECT_EQ(p->LastError(), 0);
+}
+
+// The lead's copy of a removed member's running entry stops at its last synchronised end, in an
+// incremental and in a full synchronisation, and its duration stays as the clock moves on.
+TEST_F(CloudSync, ARemovedMembersRunningEntryStopsAtItsLastSynchronisedEndForTheLead)
+{
+    const qint64 start = DateTimeToUnixTime(46000.375), synced = start + 1800;
+    auto ben = Client(QStringLiteral("b@example.com"), QStringLiteral("secretB"));
+    const QJsonObject entry{{"id", 0}, {"username", "Ben"}, {"uid", Q_INT64_C(0x7000000000000001)},
+                            {"project", shared}, {"starttime", start}, {"endtime", synced},
+                            {"description", "Ben works"}, {"taskname", ""}, {"price", 10}, {"exprice", 0},
+                            {"status", ""}, {"statustype", 0}, {"invoice", ""}, {"tasktype", 0},
+                            {"deleted", false}, {"active", true}, {"synccode", QJsonValue()}};
+    const QJsonObject body{{"projects", QJsonArray{QJsonObject{{"ID", shared}, {"activities", QJsonArray{entry}}}}},
+                           {"mode", 1}};
+    auto request = TJSON::CreateFromString(QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact)));
+    ben->AddCredentials(request.get());
+    ASSERT_EQ(ben->Retrieve(request.get())->Kind(), vkObject);
+    ASSERT_EQ(ServiceActivities(shared).size(), 1);
+
+    for (const TZentavoSyncMode mode : {smChanges, smFull}) {
+        SCOPED_TRACE(int(mode));
+        TDateTime now = 46000.5;
+        SetNowFunction([&] { return now; });
+        root->Projects()->Clear();
+        TZentavoProject* p = CloudProject(shared);
+        TZentavoCloud cloud;
+        ASSERT_EQ(cloud.Synchronize({p}, smFull), 0);
+        ASSERT_EQ(p->Activities()->Count(), 1);
+        TZentavoActivity* a = p->Activities()->Items(0);
+        ASSERT_EQ(a->ActiveState(), asRemote);
+        EXPECT_DOUBLE_EQ(a->EndTime(), now) << "runs on the lead's screen";
+        service->RemoveProjectMember(shared, QStringLiteral("b@example.com"));
+        ASSERT_EQ(cloud.Synchronize({p}, mode), 0);
+        ASSERT_EQ(p->Activities()->Count(), 1);
+        a = p->Activities()->Items(0);
+        EXPECT_EQ(a->ActiveState(), asInactive);
+        EXPECT_DOUBLE_EQ(a->EndTime(), UnixTimeToDateTime(synced));
+        const TDateTime duration = a->Duration();
+        now += 1;
+        EXPECT_DOUBLE_EQ(a->Duration(), duration);
+        EXPECT_DOUBLE_EQ(a->EndTime(), UnixTimeToDateTime(synced));
+        service->AddProjectMember(shared, QStringLiteral("b@example.com"), coReadWrite);
+    }
+}
+
 // A synchronisation that fails, queued or blocking, is told on each project it was for, in the
 // failure's words, until one of it succeeds.
 TEST_F(CloudSync, AFailedSyncIsToldOnTheProjectsItWasFor)

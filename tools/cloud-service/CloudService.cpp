@@ -53,6 +53,9 @@ constexpr int rolePowerAdmin = 20;
 constexpr int statusActive = 1;
 constexpr int statusMustChange = 2;
 
+// Marks a stored entry that ran when its author was removed from the project.
+const QString kStoppedOnRemoval = QStringLiteral("stoppedOnRemoval");
+
 // Message kinds.
 constexpr int mkProjectAdded = 1;
 constexpr int mkProjectRemoved = 3;
@@ -675,13 +678,61 @@ void TCloudService::AddProjectMember(int ProjectID, const QString& Email, int Op
     QJsonObject* user = FindUser(Email);
     if (!user || !FindProject(ProjectID))
         throw Exception(QStringLiteral("No such user or project"));
-    const int uid = int(Int(*user, QStringLiteral("ID")));
-    fMembers[ProjectID][uid] =
-        QJsonObject{{QStringLiteral("options"), Options}, {QStringLiteral("cloudsettings"), QString()}};
-    AddMessage(uid, mkProjectAdded,
-               QStringLiteral("You were added to the project ") + Str(*FindProject(ProjectID), QStringLiteral("Name")),
-               ProjectID);
+    PutMember(ProjectID, int(Int(*user, QStringLiteral("ID"))),
+              QJsonObject{{QStringLiteral("options"), Options}, {QStringLiteral("cloudsettings"), QString()}});
     Save();
+}
+
+void TCloudService::RemoveProjectMember(int ProjectID, const QString& Email)
+{
+    std::lock_guard lock(fLock);
+    QJsonObject* user = FindUser(Email);
+    if (!user || !FindProject(ProjectID) || !MemberOf(ProjectID, int(Int(*user, QStringLiteral("ID")))))
+        throw Exception(QStringLiteral("No such member"));
+    DropMember(ProjectID, int(Int(*user, QStringLiteral("ID"))));
+    Save();
+}
+
+void TCloudService::PutMember(int ProjectID, int UserID, const QJsonObject& Right)
+{
+    fMembers[ProjectID][UserID] = Right;
+    // Taken back before the member's program heard of the removal: for it nothing happened, and
+    // its timers run on for everyone again. One that heard ended them itself and sends their end.
+    bool unheard = false;
+    for (int i = 0; i < fMessages.size(); ++i) {
+        const QJsonObject& m = fMessages[i];
+        if (Int(m, QStringLiteral("userID")) == UserID && Int(m, QStringLiteral("kind")) == mkProjectRemoved
+            && Int(m, QStringLiteral("id")) == ProjectID) {
+            fMessages.removeAt(i);
+            unheard = true;
+            break;
+        }
+    }
+    for (auto& [aid, a] : fActivities[ProjectID])
+        if (Int(a, QStringLiteral("userID")) == UserID && a.contains(kStoppedOnRemoval)) {
+            a.remove(kStoppedOnRemoval);
+            if (unheard)
+                a[QStringLiteral("active")] = true;
+        }
+    if (!unheard)
+        AddMessage(UserID, mkProjectAdded,
+                   QStringLiteral("You were added to the project ") + Str(*FindProject(ProjectID), QStringLiteral("Name")),
+                   ProjectID);
+}
+
+void TCloudService::DropMember(int ProjectID, int UserID)
+{
+    fMembers[ProjectID].erase(UserID);
+    // The member can no longer send the end of a running entry, so it would run on for everyone:
+    // it ends where the member last synchronised it.
+    for (auto& [aid, a] : fActivities[ProjectID])
+        if (Int(a, QStringLiteral("userID")) == UserID && Member(a, QStringLiteral("active")).toBool()) {
+            a[QStringLiteral("active")] = false;
+            a[kStoppedOnRemoval] = true;
+        }
+    AddMessage(UserID, mkProjectRemoved,
+               QStringLiteral("You were removed from the project ") + Str(*FindProject(ProjectID), QStringLiteral("Name")),
+               ProjectID);
 }
 
 QString TCloudService::LastResetPassword(const QString& Email)
@@ -1129,13 +1180,12 @@ QJsonValue TCloudService::Dispatch(const QString& Method, const QJsonObject& Req
         if (!u)
             return rcUserNotFound;
         const int uid = int(Int(*u, QStringLiteral("ID")));
-        const QString name = Str(project, QStringLiteral("Name"));
         if (is("addProjectUser")) {
             if (MemberOf(projectId, uid))
                 return rcUserExists;
-            fMembers[projectId][uid] = QJsonObject{{QStringLiteral("options"), Int(Req, QStringLiteral("options"))},
-                                                   {QStringLiteral("cloudsettings"), Str(Req, QStringLiteral("cloudsettings"))}};
-            AddMessage(uid, mkProjectAdded, QStringLiteral("You were added to the project ") + name, projectId);
+            PutMember(projectId, uid,
+                      QJsonObject{{QStringLiteral("options"), Int(Req, QStringLiteral("options"))},
+                                  {QStringLiteral("cloudsettings"), Str(Req, QStringLiteral("cloudsettings"))}});
         } else if (is("editProjectUser")) {
             QJsonObject* m = MemberOf(projectId, uid);
             if (!m)
@@ -1145,8 +1195,7 @@ QJsonValue TCloudService::Dispatch(const QString& Method, const QJsonObject& Req
         } else {
             if (!MemberOf(projectId, uid))
                 return rcUserNotFound;
-            fMembers[projectId].erase(uid);
-            AddMessage(uid, mkProjectRemoved, QStringLiteral("You were removed from the project ") + name, projectId);
+            DropMember(projectId, uid);
         }
     }
     touch();
@@ -1320,6 +1369,7 @@ QJsonObject TCloudService::ProjectAnswer(QJsonObject& Project, const QJsonObject
             continue;
         QJsonObject e = act;
         e.remove(QStringLiteral("userID"));
+        e.remove(kStoppedOnRemoval);
         activities.append(e);
     }
     a[QStringLiteral("activities")] = activities;

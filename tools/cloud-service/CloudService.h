@@ -89,6 +89,9 @@ public:
     int AddProject(const QString& OwnerEmail, const QString& Name, int Color = 0);
     // Also tells the member (a "project added" message).
     void AddProjectMember(int ProjectID, const QString& Email, int Options);
+    // As the project's owner does: tells the member, and the member's running entries there end
+    // where they were last synchronised.
+    void RemoveProjectMember(int ProjectID, const QString& Email);
     // The temporary password of the last reset of Email (there is no mail here).
     QString LastResetPassword(const QString& Email);
     // The state as the data file holds it.
@@ -113,6 +116,9 @@ private:
     void StopWriter();
     void HoldHere(std::unique_lock<std::mutex>& Lock, const QString& Method, bool AfterHandling);
     int NextId();
+    // A member joins (again) or leaves a project, told by a message.
+    void PutMember(int ProjectID, int UserID, const QJsonObject& Right);
+    void DropMember(int ProjectID, int UserID);
 
     int CheckUser(const QString& Email, const QString& Hash, QJsonObject*& User);
     QJsonObject* FindUser(const QString& Email);
