@@ -129,7 +129,7 @@ TEST_F(ReportPageTest, TypedDatesLimitTheReportWhateverTheirDayCount)
     {
         SCOPED_TRACE(c.Name);
         TReportFrame frame;
-        frame.Initialize(web);
+        frame.Initialize(nullptr);  // every project: no per-project set-up carries dates over
         frame.tmUpdate->Stop();
         int changes = 0;
         for (TDateTimePickerEx* picker : {frame.dtFrom, frame.dtToDate})
