@@ -668,10 +668,11 @@ void TQuickHelpBalloonWindowEx::ShowBalloon(const QRect& Rect, const QPoint& Anc
         hide();
     FIsAnchored = AnchorForm != nullptr;
     // Above its form (and with it), not above other programs; without a form above everything.
+    // One that only tells is a hint window: no window manager frames it or takes its clicks.
     Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
     if (fOwner && fOwner->TransparentForMouse())
-        flags |= Qt::WindowTransparentForInput;
-    if (!AnchorForm)
+        flags = Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput;
+    else if (!AnchorForm)
         flags |= Qt::WindowStaysOnTopHint;
     QWidget* parent = AnchorForm ? AnchorForm->window() : nullptr;
     if (parentWidget() != parent || windowFlags() != flags)
@@ -1061,6 +1062,9 @@ void TQuickHelpBalloonHint::InternalActivateHintPos()
     }
     // 3. Active, hooked, measured.
     fActive = true;
+    // The key being handled when the balloon came up does not close it; the next one does.
+    fKeysClose = false;
+    QTimer::singleShot(0, this, [this] { fKeysClose = fActive; });
     QWidget* form = fData.RAnchorWindow;
     if (!fWindow)
         fWindow = new TQuickHelpBalloonWindowEx(this);
@@ -1184,9 +1188,10 @@ void TQuickHelpBalloonHint::SetTransparentForMouse(bool Value)
 
 bool TQuickHelpBalloonHint::eventFilter(QObject* Watched, QEvent* Event)
 {
-    // The press goes on to where it was aimed; the balloon only goes.
+    // The press or key goes on to where it was aimed; the balloon only goes.
     if (fTransparentForMouse && fActive && Watched->isWidgetType() && Watched != fWindow.data() &&
-        (Event->type() == QEvent::MouseButtonPress || Event->type() == QEvent::MouseButtonDblClick))
+        (Event->type() == QEvent::MouseButtonPress || Event->type() == QEvent::MouseButtonDblClick ||
+         (fKeysClose && (Event->type() == QEvent::KeyPress || Event->type() == QEvent::ShortcutOverride))))
         CancelHint();
     if (Watched != fHookedForm || !fActive)
         return QObject::eventFilter(Watched, Event);

@@ -323,8 +323,9 @@ public:
     bool UseBalloonAsApplicationHint() const;
     void SetUseBalloonAsApplicationHint(bool Value);
     bool Active() const { return fActive; }
-    // A balloon that only tells: clicks go through it to what lies below, whole (a double click
-    // stays one), and any press in the program closes it.
+    // A balloon that only tells: a hint window that clicks go through to what lies below, whole
+    // (a double click stays one); any press of a mouse button or a key in the program closes it
+    // and still does what it does.
     bool TransparentForMouse() const { return fTransparentForMouse; }
     void SetTransparentForMouse(bool Value);
 
@@ -372,6 +373,7 @@ private:
     QPointer<TImageList> fImages;
     bool fActive = false;
     bool fTransparentForMouse = false;
+    bool fKeysClose = false;
     THintData fData;
     QPointer<TQuickHelpBalloonWindowEx> fWindow;
     QTimer* fTimer = nullptr;

@@ -1064,9 +1064,27 @@ void TStringGridEx::UpdateScrollBars()
         setVerticalScrollBarPolicy(vertical);
     if (horizontalScrollBarPolicy() != horizontal)
         setHorizontalScrollBarPolicy(horizontal);
+    KeepTopLeftInRange();
     setup(verticalScrollBar(), fFixedRows, MaxTopRow(), fTopLeft.Y, VisibleRowCount());
     setup(horizontalScrollBar(), fFixedCols, MaxLeftCol(), fTopLeft.X, VisibleColCount());
     fSyncingScroll = false;
+}
+
+void TStringGridEx::KeepTopLeftInRange()
+{
+    // Wider columns, a wider view or fewer columns: the view never stays scrolled past what the
+    // last column (row) needs, where nothing is left to scroll back with and no bar to do it.
+    const int left = std::clamp(fTopLeft.X, fFixedCols, std::max(fFixedCols, MaxLeftCol()));
+    int top = std::clamp(fTopLeft.Y, fFixedRows, std::max(fFixedRows, MaxTopRow()));
+    if (top != fTopLeft.Y && NextVisibleRow(top, 1) >= 0)
+        top = NextVisibleRow(top, 1);
+    if (left == fTopLeft.X && top == fTopLeft.Y)
+        return;
+    fTopLeft = {left, top};
+    NoteView();
+    UpdateEditorGeometry();
+    viewport()->update();
+    TopLeftChanged();
 }
 
 void TStringGridEx::scrollContentsBy(int, int)

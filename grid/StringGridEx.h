@@ -259,6 +259,8 @@ private:
     int MaxTopRow() const;
     int MaxLeftCol() const;
     void SetTopLeft(int ACol, int ARow);
+    // Brings the view back within what its columns and rows need to scroll.
+    void KeepTopLeftInRange();
     void UpdateEditorGeometry();
     void ResizeCells(int cols, int rows);
     int SizingIndex(const QPoint& p, bool& isCol) const;

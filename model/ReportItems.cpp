@@ -67,10 +67,10 @@ bool TZentavoFilter::Match(const TZentavoActivity& Activity) const
         if (!ListHolds(fUsers, user))
             return false;
     }
-    // Zero is no limit; a limit before 1900 is a negative day count, and holds.
-    if (fStartTime != 0 && DateTimeBefore(Activity.StartTime(), fStartTime))
+    // A limit before 1900 is a negative day count, and holds; so does 30/12/1899 (0).
+    if (fHasStartTime && DateTimeBefore(Activity.StartTime(), fStartTime))
         return false;
-    if (fEndTime != 0 && DateTimeBefore(fEndTime, Activity.EndTime()))
+    if (fHasEndTime && DateTimeBefore(fEndTime, Activity.EndTime()))
         return false;
     if (!fTasks.isEmpty() && !ListHolds(fTasks, Activity.TaskName()))
         return false;

@@ -39,10 +39,21 @@ public:
     void AddTask(const QString& TaskName) { AddName(fTasks, TaskName); }
     void AddUser(const QString& User) { AddName(fUsers, User); }
 
+    // A limit that is set holds whatever its value (0 is 30/12/1899); unset means no limit.
     TDateTime StartTime() const { return fStartTime; }
-    void SetStartTime(TDateTime value) { fStartTime = value; }
+    void SetStartTime(TDateTime value)
+    {
+        fStartTime = value;
+        fHasStartTime = true;
+    }
+    bool HasStartTime() const { return fHasStartTime; }
     TDateTime EndTime() const { return fEndTime; }
-    void SetEndTime(TDateTime value) { fEndTime = value; }
+    void SetEndTime(TDateTime value)
+    {
+        fEndTime = value;
+        fHasEndTime = true;
+    }
+    bool HasEndTime() const { return fHasEndTime; }
     const QString& Status() const { return fStatus; }
     TZentavoStatusTypeSet StatusTypes() const { return fStatusTypes; }
     void SetStatusTypes(TZentavoStatusTypeSet value) { fStatusTypes = value; }
@@ -67,6 +78,8 @@ private:
 
     TDateTime fStartTime = 0;
     TDateTime fEndTime = 0;
+    bool fHasStartTime = false;
+    bool fHasEndTime = false;
     QString fStatus;
     TZentavoStatusTypeSet fStatusTypes{ptsOpen, ptsClosed};
     TZentavoTaskTypeSet fTaskTypes{ttStandard, ttFixPrice, ttBudget};

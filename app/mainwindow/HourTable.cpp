@@ -1261,7 +1261,9 @@ void THourTable::LayoutColumns()
     if (descIdx < 0)
         return;
     TLayoutInput in;
-    in.TableWidth = g->width();
+    // What the columns may fill: inside the frame, less the description's own grid line, so
+    // that every column fits whole and the table has nothing to scroll sideways.
+    in.TableWidth = g->width() - 2 * g->frameWidth() - g->GridLineWidth();
     in.ScrollBarWidth = g->verticalScrollBar()->sizeHint().width();
     for (int c = 0; c < g->ColCount(); ++c)
         if (c != descIdx)

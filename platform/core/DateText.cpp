@@ -295,13 +295,8 @@ bool ScanDate(TScanner& sc, const TFormatSettings& fs, TDateTime& value)
             day = n2;
         }
     }
-    if (year <= 99 && yearLength <= 2) {
-        const int window = fs.TwoDigitYearCenturyWindow;
-        const int start = YearOf(Now()) - window;
-        year += start / 100 * 100;
-        if (window > 0 && year < start)
-            year += 100;
-    }
+    if (year <= 99 && yearLength <= 2)
+        year = WindowedYear(year, fs);
     return TryEncodeDate(year, month, day, value);
 }
 
@@ -377,6 +372,16 @@ QString TimeToStr(TDateTime value, const TFormatSettings& settings)
 QString DateTimeToStr(TDateTime value, const TFormatSettings& settings)
 {
     return FormatDateTime(QStringLiteral("c"), value, settings);
+}
+
+int WindowedYear(int year, const TFormatSettings& settings)
+{
+    const int window = settings.TwoDigitYearCenturyWindow;
+    const int start = YearOf(Now()) - window;
+    year += start / 100 * 100;
+    if (window > 0 && year < start)
+        year += 100;
+    return year;
 }
 
 bool TryStrToDate(const QString& s, TDateTime& value, const TFormatSettings& settings)

@@ -32,6 +32,8 @@ QString DateTimeToStr(TDateTime value, const TFormatSettings& settings = FormatS
 // midnight, 12 PM noon. A date and time is a date, then a time; failing that, a time alone.
 // Blanks around the parts are allowed; nothing else may follow.
 bool TryStrToDate(const QString& s, TDateTime& value, const TFormatSettings& settings = FormatSettings());
+// A year typed with one or two digits, placed by TwoDigitYearCenturyWindow as reading dates does.
+int WindowedYear(int year, const TFormatSettings& settings = FormatSettings());
 bool TryStrToTime(const QString& s, TDateTime& value, const TFormatSettings& settings = FormatSettings());
 bool TryStrToDateTime(const QString& s, TDateTime& value, const TFormatSettings& settings = FormatSettings());
 // Raise EConvertError "'%s' is not a valid date" / "... time" / "... date and time".

@@ -1136,6 +1136,61 @@ TEST_F(HourTableTest, TheCurrentRowStaysInViewWhenTheWindowShrinks)
     }
 }
 
+// A click in the last column, then a narrower or maximised window and back: every column fits
+// again, so "In date" is in view, with the clicked cell still current.
+TEST_F(HourTableTest, ColumnsComeBackIntoViewAfterANarrowOrMaximisedWindow)
+{
+    TZentavoInvoiceList::Install(root);
+    for (int i = 30; i >= 1; --i)
+        AddEntry(project, clock - i, 0.5);
+    table->SetUseInvoices(true);
+    table->resize(1200, 760);
+    QApplication::processEvents();
+    table->SetSelectedProject(project);
+    TFloatGrid* g = table->pgHourTable;
+    const int invoice = Col("Invoice"), inDate = Col("StartDate");
+    ASSERT_EQ(invoice, g->ColCount() - 1);
+    const auto click = [g](int c, int r) {
+        const QPoint p = g->CellRect(c, r).center();
+        QTest::mousePress(g->viewport(), Qt::LeftButton, Qt::NoModifier, p);
+        QTest::mouseRelease(g->viewport(), Qt::LeftButton, Qt::NoModifier, p);
+    };
+    const auto allFit = [g] {
+        int w = 0;
+        for (int c = 0; c < g->ColCount(); ++c)
+            w += g->ColWidths(c) + g->GridLineWidth();
+        return w <= g->viewport()->width();
+    };
+    for (const char* way : {"800x500", "maximised", "400x300"}) {
+        SCOPED_TRACE(way);
+        click(invoice, 5);
+        ASSERT_EQ(g->Col(), invoice);
+        if (QByteArray(way) == "maximised")
+            table->showMaximized();
+        else {
+            const QStringList wh = QString::fromLatin1(way).split('x');
+            table->resize(wh[0].toInt(), wh[1].toInt());
+        }
+        QApplication::processEvents();
+        table->showNormal();
+        table->resize(1200, 760);
+        QApplication::processEvents();
+        ASSERT_TRUE(allFit());
+        EXPECT_EQ(g->LeftCol(), 1);
+        EXPECT_FALSE(g->CellRect(inDate, 5).isEmpty());
+        EXPECT_FALSE(g->CellRect(invoice, 5).isEmpty());
+        EXPECT_EQ(g->Col(), invoice);
+        // Another project keeps them in view too.
+        TZentavoProject* other = AddProject(QStringLiteral("Other %1").arg(way));
+        AddEntry(other, clock - 1, 1);
+        table->SetSelectedProject(other);
+        QApplication::processEvents();
+        EXPECT_FALSE(g->CellRect(inDate, 1).isEmpty());
+        table->SetSelectedProject(project);
+        QApplication::processEvents();
+    }
+}
+
 // "Make invoice" with nothing to invoice says so, as the report page does, whether the project
 // has no activities or the dialog's choice leaves none.
 TEST_F(HourTableTest, MakeInvoiceWithNothingToInvoiceSaysSo)

@@ -6,6 +6,7 @@
 #include "model/Tasks.h"
 #include "model/Zentavo.h"
 #include "platform/core/DateTime.h"
+#include "tests/common/KeyInput.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,14 @@ void OnModal(std::function<void(QDialog*)> action)
         ASSERT_TRUE(dialog);
         action(dialog);
     });
+}
+
+// The time of a "d-MMM-yyyy HH:mm:ss" picker typed as a user does: its hour field, then the
+// digits with their separators.
+void TypeTime(TDateTimePickerEx* Picker, const QString& Time)
+{
+    Picker->SetCurrentSection(TDateTimePickerEx::skHour24);
+    TypeKeys(Picker, Time);
 }
 
 } // namespace
@@ -227,16 +236,16 @@ TEST_F(TimeDialogs, AddActivityEndAndDurationFollowEachOther)
     // Start or duration moves the end; the end sets the duration.
     form.dtpDuration->setTime(QTime(1, 30, 0));
     EXPECT_EQ(MilliSecondsBetween(form.dtpEnd->DateTime(), clock + 1.5 / 24), 0);
-    form.dtpStart->setDateTime(DateTimeToQDateTime(EncodeDateTime(2026, 12, 12, 9, 0, 0, 0)));
+    TypeTime(form.dtpStart, "09:00:00");
     EXPECT_EQ(MilliSecondsBetween(form.dtpEnd->DateTime(), EncodeDateTime(2026, 12, 12, 10, 30, 0, 0)), 0);
-    form.dtpEnd->setDateTime(DateTimeToQDateTime(EncodeDateTime(2026, 12, 12, 11, 45, 10, 0)));
+    TypeTime(form.dtpEnd, "11:45:10");
     EXPECT_EQ(form.dtpDuration->time(), QTime(2, 45, 10));
     EXPECT_TRUE(form.btnStart->isEnabled());
 
     // An end before the start cannot be taken.
-    form.dtpEnd->setDateTime(DateTimeToQDateTime(EncodeDateTime(2026, 12, 12, 8, 0, 0, 0)));
+    TypeTime(form.dtpEnd, "08:00:00");
     EXPECT_FALSE(form.btnStart->isEnabled());
-    form.dtpEnd->setDateTime(DateTimeToQDateTime(EncodeDateTime(2026, 12, 12, 9, 5, 0, 0)));
+    TypeTime(form.dtpEnd, "09:05:00");
     EXPECT_TRUE(form.btnStart->isEnabled());
 
     form.edDescription->setText(QStringLiteral("Extra"));

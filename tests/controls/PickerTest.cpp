@@ -4,10 +4,12 @@
 #include "controls/SComboBox.h"
 #include "controls/VelqorTransparentButton.h"
 #include "platform/core/DateTime.h"
+#include "platform/core/FormatSettings.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -34,9 +36,9 @@ void SendFocus(QWidget* w, QEvent::Type type)
     QApplication::sendEvent(w, &e);
 }
 
-void SendKey(QWidget* w, int key)
+void SendKey(QWidget* w, int key, const QString& text = QString())
 {
-    QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+    QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier, text);
     QApplication::sendEvent(w, &e);
 }
 
@@ -51,7 +53,7 @@ TEST(DateTimePickerEx, BlankShowsNothingAndTabbingInFillsNow)
     p.SetFormatBlank(QStringLiteral("''"));
     int changes = 0;
     p.OnChange = [&](QWidget*) { ++changes; };
-    p.SetDateTime(0);
+    p.SetBlank();
     EXPECT_TRUE(p.IsBlank());
     EXPECT_EQ(p.DateTime(), 0);
     EXPECT_EQ(p.DisplayText(), QString());
@@ -76,11 +78,18 @@ TEST(DateTimePickerEx, BlankShowsNothingAndTabbingInFillsNow)
     EXPECT_FALSE(p.IsBlank());
     EXPECT_DOUBLE_EQ(p.DateTime(), EncodeDateTime(2026, 12, 12, 14, 35, 27, 0));
 
-    // A value that is set is shown at once; setting 0 blanks it again.
+    // A value that is set is shown at once; blank is a state of its own: 0 is 30/12/1899.
     p.SetDateTime(EncodeDateTime(2026, 1, 2, 3, 4, 5, 0));
     EXPECT_EQ(p.DisplayText(), QStringLiteral("2-Jan-2026 03:04:05"));
-    p.SetDateTime(0);
+    p.SetBlank();
     EXPECT_EQ(p.DisplayText(), QString());
+    p.SetDateTime(0);
+    EXPECT_FALSE(p.IsBlank());
+    EXPECT_EQ(p.DateTime(), 0);
+    EXPECT_EQ(p.DisplayText(), QStringLiteral("30-Dec-1899 00:00:00"));
+    SendFocus(&p, QEvent::FocusIn);
+    SendFocus(&p, QEvent::FocusOut);
+    EXPECT_EQ(p.DisplayText(), QStringLiteral("30-Dec-1899 00:00:00"));
 }
 
 TEST(DateTimePickerEx, DayClampsToTheMonthsEnd)
@@ -97,7 +106,7 @@ TEST(DateTimePickerEx, DayClampsToTheMonthsEnd)
     p.SetDateTime(EncodeDateTime(2026, 3, 31, 10, 0, 0, 0));
     int changes = 0;
     p.OnChange = [&](QWidget*) { ++changes; };
-    p.setCurrentSection(QDateTimeEdit::MonthSection);
+    ASSERT_TRUE(p.SetCurrentSection(TDateTimePickerEx::skMonthName));
     p.stepBy(1);
     EXPECT_DOUBLE_EQ(p.DateTime(), EncodeDateTime(2026, 4, 30, 10, 0, 0, 0));
     EXPECT_EQ(changes, 1);
@@ -130,20 +139,132 @@ TEST(DateTimePickerEx, PartsTheFormatDoesNotShowAreCleared)
     }
 }
 
-TEST(DateTimePickerEx, FormatsInQtsLanguage)
+TEST(DateTimePickerEx, FormatsShowEveryYearOfTheCalendar)
 {
-    EXPECT_EQ(TDateTimePickerEx::ToQtFormat(QStringLiteral("d-MMM-yyyy HH:mm:ss")), QStringLiteral("d-MMM-yyyy HH:mm:ss"));
-    EXPECT_EQ(TDateTimePickerEx::ToQtFormat(QStringLiteral("h tt")), QStringLiteral("h AP"));
-    EXPECT_EQ(TDateTimePickerEx::ToQtFormat(QStringLiteral("hh:mm t")), QStringLiteral("hh:mm A"));
-    EXPECT_EQ(TDateTimePickerEx::ToQtFormat(QStringLiteral("''")), QString());
-    EXPECT_EQ(TDateTimePickerEx::ToQtFormat(QStringLiteral("'at' HH")), QStringLiteral("'at' HH"));
-    EXPECT_EQ(TDateTimePickerEx::ToQtFormat(QStringLiteral("d/M/y")), QStringLiteral("d/M/yy"));
+    struct Case
+    {
+        const char* format;
+        TDateTime value;
+        const char* shown;
+    } cases[] = {
+        {"d-MMM-yyyy HH:mm:ss", EncodeDateTime(2026, 1, 2, 3, 4, 5, 0), "2-Jan-2026 03:04:05"},
+        {"h tt", EncodeDateTime(2026, 12, 12, 14, 35, 0, 0), "2 PM"},
+        {"hh:mm t", EncodeDateTime(2026, 12, 12, 0, 35, 0, 0), "12:35 A"},
+        {"'at' HH", EncodeDateTime(2026, 12, 12, 14, 35, 0, 0), "at 14"},
+        {"dddd d MMMM", EncodeDateTime(2026, 12, 12, 14, 35, 0, 0), "Saturday 12 December"},
+        {"dd/MM/yyyy", EncodeDate(1, 1, 1), "01/01/0001"},
+        {"dd/MM/yyyy", EncodeDate(99, 12, 31), "31/12/0099"},
+        {"dd/MM/yyyy", EncodeDate(1850, 3, 4), "04/03/1850"},
+        {"dd/MM/yyyy", EncodeDate(9999, 12, 31), "31/12/9999"},
+        {"d/M/yy", EncodeDate(1850, 3, 4), "4/3/50"},
+        {"dd/MM/yyyy", EncodeDate(1, 1, 1) - 400, "01/01/0001"},  // before the calendar: its first day
+    };
+    for (const Case& c : cases)
+    {
+        TDateTimePickerEx p;
+        p.setLocale(QLocale::c());
+        p.SetFormatString(QString::fromLatin1(c.format));
+        p.SetDateTime(c.value);
+        EXPECT_EQ(p.DisplayText(), QString::fromLatin1(c.shown)) << c.format;
+    }
+}
 
+// Dates typed in the locale's short form, field by field as on the report page (unchecked at
+// first): every year from 1 to 9999, the day count 0 included; a year of one or two digits is
+// placed as the tables place it; what cannot be a date changes nothing.
+TEST(DateTimePickerEx, TypedDatesInTheLocalesForm)
+{
+    ClockGuard clock;
+    struct Case
+    {
+        QLocale::Language language;
+        QLocale::Country country;
+        const char* typed;
+        TDateTime expected;  // 0 with changed false: unchanged
+        const char* shown;
+        bool changed = true;
+    } cases[] = {
+        {QLocale::English, QLocale::UnitedKingdom, "31/12/1850", EncodeDate(1850, 12, 31), "31/12/1850"},
+        {QLocale::English, QLocale::UnitedKingdom, "30/12/1899", 0, "30/12/1899"},
+        {QLocale::English, QLocale::UnitedKingdom, "1/1/0001", EncodeDate(1, 1, 1), "01/01/0001"},
+        {QLocale::English, QLocale::UnitedKingdom, "15/6/0099", EncodeDate(99, 6, 15), "15/06/0099"},
+        {QLocale::English, QLocale::UnitedKingdom, "15/6/099", EncodeDate(99, 6, 15), "15/06/0099"},
+        {QLocale::English, QLocale::UnitedKingdom, "4/7/66", EncodeDate(2066, 7, 4), "04/07/2066"},
+        {QLocale::English, QLocale::UnitedKingdom, "4/7/99", EncodeDate(1999, 7, 4), "04/07/1999"},
+        {QLocale::English, QLocale::UnitedKingdom, "31/12/9999", EncodeDate(9999, 12, 31), "31/12/9999"},
+        {QLocale::English, QLocale::UnitedKingdom, "31/2/2024", EncodeDate(2024, 2, 29), "29/02/2024"},
+        {QLocale::English, QLocale::UnitedStates, "12/31/1850", EncodeDate(1850, 12, 31), "12/31/1850"},
+        {QLocale::English, QLocale::UnitedStates, "1/1/1", EncodeDate(2001, 1, 1), "1/1/2001"},
+        {QLocale::German, QLocale::Germany, "31.12.1850", EncodeDate(1850, 12, 31), "31.12.1850"},
+        {QLocale::German, QLocale::Germany, "14.10.1066", EncodeDate(1066, 10, 14), "14.10.1066"},
+        {QLocale::C, QLocale::AnyCountry, "31-12-1850", EncodeDate(1850, 12, 31), "31-12-1850"},
+        {QLocale::English, QLocale::UnitedKingdom, "00/00/0000", 0, "12/12/2026", false},
+    };
+    for (const Case& c : cases)
+    {
+        const QLocale locale(c.language, c.country);
+        SCOPED_TRACE(locale.name().toStdString() + " " + c.typed);
+        SetFormatSettings(TFormatSettings::FromLocale(locale));
+        TDateTimePickerEx p;
+        p.SetKind(TDateTimePickerEx::dtkDate);
+        p.SetShowCheckbox(true);
+        p.SetFormatString(TDateTimePickerEx::ShortDateFormat());
+        p.SetDateTime(Date());
+        p.SetChecked(false);
+        int changes = 0;
+        p.OnChange = [&](QWidget*) { ++changes; };
+        SendKey(&p, Qt::Key_Home);
+        for (const QChar ch : QString::fromLatin1(c.typed))
+        {
+            const int key = ch.isDigit() ? Qt::Key_0 + ch.digitValue() : int(ch.unicode());
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(&p, &press);
+        }
+        SendKey(&p, Qt::Key_Return);
+        EXPECT_EQ(p.DisplayText(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(p.Checked(), c.changed);
+        EXPECT_EQ(changes > 0, c.changed);
+        if (c.changed)
+            EXPECT_DOUBLE_EQ(p.DateTime(), c.expected);
+        EXPECT_FALSE(p.IsBlank());
+    }
+    SetFormatSettings(TFormatSettings::Invariant());
+}
+
+// The year alone, typed into its field; Up and Down stop at the calendar's ends; the calendar
+// drops down over the same range and a day chosen there is taken.
+TEST(DateTimePickerEx, YearFieldStepsAndCalendarReachTheWholeCalendar)
+{
     TDateTimePickerEx p;
-    p.setLocale(QLocale::c());
-    p.SetFormatString(QStringLiteral("h tt"));
-    p.SetDateTime(EncodeDateTime(2026, 12, 12, 14, 35, 0, 0));
-    EXPECT_EQ(p.DisplayText(), QStringLiteral("2 PM"));
+    p.SetKind(TDateTimePickerEx::dtkDate);
+    p.SetFormatString(QStringLiteral("dd/MM/yyyy"));
+    p.SetDateTime(EncodeDate(2026, 12, 13));
+    int changes = 0;
+    p.OnChange = [&](QWidget*) { ++changes; };
+    ASSERT_TRUE(p.SetCurrentSection(TDateTimePickerEx::skYear));
+    for (const QChar ch : QStringLiteral("1850"))
+        SendKey(&p, Qt::Key_0 + ch.digitValue(), QString(ch));
+    EXPECT_EQ(p.DateTime(), EncodeDate(1850, 12, 13));
+    EXPECT_EQ(p.DisplayText(), QStringLiteral("13/12/1850"));
+    EXPECT_EQ(changes, 1);
+
+    p.SetDateTime(EncodeDate(2, 1, 1));
+    ASSERT_TRUE(p.SetCurrentSection(TDateTimePickerEx::skYear));
+    SendKey(&p, Qt::Key_Down);
+    SendKey(&p, Qt::Key_Down);
+    EXPECT_EQ(p.DateTime(), EncodeDate(1, 1, 1));
+    p.SetDateTime(EncodeDate(9998, 12, 31));
+    SendKey(&p, Qt::Key_PageUp);
+    EXPECT_EQ(p.DateTime(), EncodeDate(9999, 12, 31));
+
+    p.ShowCalendar();
+    ASSERT_NE(p.Calendar(), nullptr);
+    EXPECT_EQ(p.Calendar()->minimumDate(), QDate(1, 1, 1));
+    EXPECT_EQ(p.Calendar()->maximumDate(), QDate(9999, 12, 31));
+    EXPECT_EQ(p.Calendar()->selectedDate(), QDate(9999, 12, 31));
+    emit p.Calendar()->clicked(QDate(50, 7, 1));
+    EXPECT_EQ(p.DateTime(), EncodeDate(50, 7, 1));
+    EXPECT_FALSE(p.Calendar()->isVisible());
 }
 
 TEST(DateTimePickerEx, CheckBoxStartsUncheckedAndReportsToggles)

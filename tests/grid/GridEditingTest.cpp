@@ -16,6 +16,10 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QWindow>
+#include "controls/QuickHelpBalloon.h"
 
 #include <tuple>
 
@@ -913,6 +917,126 @@ TEST_F(GridEditingTest, ADoubleClickAfterARefusalOpensTheCellItHits)
     Type(ed, "02");
     Key(ed, Qt::Key_Return);
     EXPECT_NEAR(grid->GetCell(1, 3), 2 * Hour, 1e-9);
+    EXPECT_NEAR(grid->GetCell(1, 1), 1 * Hour, 1e-9);
+}
+
+// The refusal's balloon is a hint window (no window manager frames one); any key after the one
+// that brought it up closes it and still does what it does: an arrow moves, a digit types into
+// the cell that is current.
+TEST_F(GridEditingTest, AKeyClosesARefusalBalloonAndStillActs)
+{
+    Code("&Duration");
+    TDateTimeInplaceEdit* ed = grid->DateTimeEditor();
+    const auto refuse = [&] {
+        grid->SetCell(1, 1, 1 * Hour);
+        grid->FocusCell(1, 1);
+        Key(grid.get(), Qt::Key_F2);
+        Type(ed, "2599");
+        Key(ed, Qt::Key_Return);
+        QWidget* balloon = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && QString(w->metaObject()->className()).contains("Balloon"))
+                balloon = w;
+        return balloon;
+    };
+    const auto gone = [](QWidget* balloon) {
+        QElapsedTimer waited;
+        waited.start();
+        while (balloon->isVisible() && waited.elapsed() < 60000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        return !balloon->isVisible();
+    };
+    struct Case
+    {
+        const char* name;
+        int key;
+        const char* text;
+        int row;           // current afterwards
+        double cell1, cell2;  // hours in rows 1 and 2 afterwards
+    } cases[] = {
+        {"arrow down", Qt::Key_Down, "", 2, 1, 5},
+        {"digit", Qt::Key_3, "3", 2, 3, 5},  // Enter then moves on
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        grid->SetCell(1, 2, 5 * Hour);
+        QWidget* balloon = refuse();
+        ASSERT_NE(balloon, nullptr);
+        EXPECT_EQ(balloon->windowType(), Qt::ToolTip);
+        EXPECT_TRUE(balloon->windowFlags().testFlag(Qt::WindowTransparentForInput));
+        // The key that was refused did not close it; the next one does, at once.
+        QApplication::processEvents();
+        ASSERT_TRUE(balloon->isVisible());
+        ASSERT_NE(CurrentBalloon(), nullptr);
+        Key(grid.get(), c.key, QString::fromLatin1(c.text));
+        EXPECT_EQ(CurrentBalloon(), nullptr);
+        if (ed->isVisible())
+            Key(ed, Qt::Key_Return);
+        EXPECT_TRUE(gone(balloon));
+        EXPECT_EQ(grid->Row(), c.row);
+        EXPECT_NEAR(grid->GetCell(1, 1), c.cell1 * Hour, 1e-9);
+        EXPECT_NEAR(grid->GetCell(1, 2), c.cell2 * Hour, 1e-9);
+    }
+}
+
+// Under a window manager, a real click on a refusal's balloon lands on the cell below it. Needs an
+// X display with a window manager and xdotool to click as a user does.
+TEST_F(GridEditingTest, UnderAWindowManagerAClickThroughARefusalBalloonLandsOnTheCell)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X display with a window manager (QT_QPA_PLATFORM=xcb)";
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (xdotool.isEmpty())
+        GTEST_SKIP() << "xdotool is not installed";
+    QProcess wm;
+    wm.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+    if (!wm.waitForFinished(60000) || !wm.readAllStandardOutput().contains("window id"))
+        GTEST_SKIP() << "no window manager runs on this display";
+    const auto waitFor = [](const std::function<bool()>& done) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!done() && waited.elapsed() < 60000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    };
+    const auto xdo = [&](const QStringList& args) {
+        QProcess p;
+        p.start(xdotool, args);
+        return p.waitForFinished(60000) && p.exitCode() == 0;
+    };
+    Code("&Duration");
+    for (int r = 1; r < grid->RowCount(); ++r)
+        grid->SetCell(1, r, r * Hour);
+    grid->move(100, 100);
+    grid->raise();
+    grid->activateWindow();
+    ASSERT_TRUE(waitFor([&] { return grid->isActiveWindow() && grid->windowHandle()->isExposed(); }));
+    grid->FocusCell(1, 1);
+    Key(grid.get(), Qt::Key_F2);
+    Type(grid->DateTimeEditor(), "2599");
+    Key(grid->DateTimeEditor(), Qt::Key_Return);
+    QWidget* balloon = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && QString(w->metaObject()->className()).contains("Balloon"))
+            balloon = w;
+    ASSERT_NE(balloon, nullptr);
+    ASSERT_TRUE(waitFor([&] { return balloon->windowHandle() && balloon->windowHandle()->isExposed(); }));
+    // No frame of the window manager around it.
+    EXPECT_EQ(balloon->windowHandle()->frameMargins(), QMargins());
+    // A point inside the balloon's box that lies over a data cell other than the refused one.
+    const QRect box = static_cast<TQuickHelpBalloonWindow*>(balloon)->RoundRect();
+    const QPoint global = balloon->mapToGlobal(box.center());
+    const QPoint local = grid->viewport()->mapFromGlobal(global);
+    const TGridCoord target = grid->MouseCoord(local.x(), local.y());
+    ASSERT_GE(target.X, 1);
+    ASSERT_GE(target.Y, 2);
+    ASSERT_TRUE(balloon->frameGeometry().contains(global));
+    ASSERT_TRUE(xdo({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()),
+                     QStringLiteral("click"), QStringLiteral("1")}));
+    EXPECT_TRUE(waitFor([&] { return grid->Row() == target.Y && grid->Col() == target.X; }))
+        << "current " << grid->Col() << "," << grid->Row() << ", aimed at " << target.X << "," << target.Y;
+    EXPECT_TRUE(waitFor([&] { return !balloon->isVisible(); }));
     EXPECT_NEAR(grid->GetCell(1, 1), 1 * Hour, 1e-9);
 }
 

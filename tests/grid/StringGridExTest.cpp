@@ -407,6 +407,74 @@ TEST_F(BaseGrid, AResizeKeepsTheCurrentRowInView)
     EXPECT_FALSE(inView());
 }
 
+// A screen that gives one column the width left over (as the hour table gives its description)
+// shrinks and grows the table with the current cell in the last column: where every column fits
+// again, the view starts at the first column, whatever came first, the new size or the new widths.
+TEST_F(BaseGrid, AViewWhereEveryColumnFitsStartsAtTheFirstColumn)
+{
+    grid.SetRowCount(6);
+    grid.SetColCount(8);
+    grid.SetScrollBars(ssVertical);
+    const int wide = 600;
+    // Column 4 takes what the others leave.
+    const auto fill = [this] {
+        int others = 0;
+        for (int c = 0; c < grid.ColCount(); ++c)
+            if (c != 4)
+                others += grid.ColWidths(c) + grid.GridLineWidth();
+        grid.SetColWidths(4, std::max(40, grid.viewport()->width() - others - grid.GridLineWidth()));
+    };
+    grid.resize(wide, 200);
+    grid.show();
+    fill();
+    grid.FocusCell(7, 2);
+    ASSERT_EQ(grid.LeftCol(), 1);
+    struct Case
+    {
+        const char* name;
+        int narrow;
+        bool widthsFirst;  // the screen sets the widths before the table has its new size
+    };
+    for (const Case& c : {Case{"narrowed, size first", 250, false}, Case{"narrowed, widths first", 250, true},
+                          Case{"very narrow", 90, false}, Case{"back and forth twice", 300, false}})
+    {
+        SCOPED_TRACE(c.name);
+        grid.resize(c.narrow, 200);
+        fill();
+        // Narrow: the current cell the user had in view is still there.
+        const QRect current = grid.CellRect(grid.Col(), grid.Row());
+        EXPECT_FALSE(current.isEmpty());
+        EXPECT_GT(grid.LeftCol(), 1);
+        if (c.widthsFirst)
+        {
+            grid.SetColWidths(4, wide);  // as wide as the coming view: nothing fits yet
+            grid.resize(wide, 200);
+            fill();
+        }
+        else
+        {
+            grid.resize(wide, 200);
+            fill();
+        }
+        EXPECT_EQ(grid.LeftCol(), 1);
+        EXPECT_FALSE(grid.CellRect(1, 2).isEmpty());
+        EXPECT_FALSE(grid.CellRect(7, 2).isEmpty());
+        EXPECT_EQ(grid.Col(), 7);
+    }
+    // Columns that narrow or go away leave no view scrolled past the last one either.
+    grid.resize(250, 200);
+    grid.SetColWidths(4, 40);
+    ASSERT_GT(grid.LeftCol(), 1);
+    for (int c = 1; c < grid.ColCount(); ++c)
+        grid.SetColWidths(c, 20);
+    EXPECT_EQ(grid.LeftCol(), 1);
+    grid.SetColWidths(4, 400);
+    grid.FocusCell(7, 2);
+    ASSERT_GT(grid.LeftCol(), 1);
+    grid.SetColCount(4);
+    EXPECT_EQ(grid.LeftCol(), 1);
+}
+
 // A right click makes the cell pointed at current before the menu opens; inside the selection
 // the selection stays, so the menu acts on all of it.
 TEST_F(BaseGrid, RightClickMovesTheCurrentCellUnlessInsideTheSelection)

@@ -20,7 +20,7 @@ struct TLocaleCase
 {
     QLocale Locale;
     const char* Table;    // a date cell of a table, and its CSV and HTML export
-    const char* Picker;   // a date picker
+    const char* Picker;   // a date picker (four-digit years, as the tables)
     const char* Printed;  // the short date of the invoice page's header
 };
 
@@ -38,8 +38,8 @@ TEST_F(LocaleDatesTest, OneDateReadsTheSameEverywhere)
 {
     const TLocaleCase cases[] = {
         {QLocale(QLocale::English, QLocale::UnitedKingdom), "13/12/2026", "13/12/2026", "13/12/2026"},
-        {QLocale(QLocale::English, QLocale::UnitedStates), "12/13/2026", "12/13/26", "12/13/26"},
-        {QLocale(QLocale::German, QLocale::Germany), "13.12.2026", "13.12.26", "13.12.26"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "12/13/2026", "12/13/2026", "12/13/26"},
+        {QLocale(QLocale::German, QLocale::Germany), "13.12.2026", "13.12.2026", "13.12.26"},
         {QLocale::c(), "13-12-2026", "13-12-2026", "13-12-2026"},
     };
     const TDateTime date = EncodeDateTime(2026, 12, 13, 5, 28, 48, 0);

@@ -7,6 +7,7 @@
 #include "reports/report/ReportPageRules.h"
 #include "reports/report/ZentavoReportFrame.h"
 #include "storage/TreeFiler.h"
+#include "tests/common/KeyInput.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -75,8 +76,8 @@ TEST(ReportPageRules, FillFilterFromChecks)
         EXPECT_EQ(filter.Status(), c.Status);
         EXPECT_EQ(filter.Users(), c.Users);
         EXPECT_EQ(filter.IncludeInvoiced(), c.IncludeInvoiced);
-        EXPECT_EQ(filter.StartTime(), 0);
-        EXPECT_EQ(filter.EndTime(), 0);
+        EXPECT_FALSE(filter.HasStartTime());
+        EXPECT_FALSE(filter.HasEndTime());
     }
 }
 
@@ -98,6 +99,70 @@ TEST_F(ReportPageTest, DatesCoverWholeDays)
     EXPECT_TRUE(filter.Match(*inside));
     EXPECT_FALSE(filter.Match(*outside));
     EXPECT_FALSE(filter.Match(*before));
+}
+
+// The From and To pickers take dates typed in the locale's form over the whole calendar the
+// tables hold; a typed date is a limit whatever its day count (30-12-1899 is 0), and the report
+// lists only the days within it.
+TEST_F(ReportPageTest, TypedDatesLimitTheReportWhateverTheirDayCount)
+{
+    const TDateTime days[] = {EncodeDateTime(1, 6, 1, 9, 0, 0, 0),      EncodeDateTime(1066, 10, 14, 9, 0, 0, 0),
+                              EncodeDateTime(1850, 3, 1, 9, 0, 0, 0),   EncodeDateTime(1899, 12, 29, 9, 0, 0, 0),
+                              EncodeDateTime(1899, 12, 30, 9, 0, 0, 0), EncodeDateTime(1900, 1, 1, 9, 0, 0, 0)};
+    std::vector<const TZentavoActivity*> old;
+    for (const TDateTime d : days)
+        old.push_back(Add(web, d, 1, QStringLiteral("Work"), 10));
+    struct Case
+    {
+        const char* Name;
+        const char* From;  // typed into the field from its day on; empty: unchecked
+        const char* To;
+        const char* Matches;  // one letter per day above
+    } cases[] = {
+        {"From 30-12-1899", "30-12-1899", "", "....xx"},
+        {"From 1850", "01-01-1850", "", "..xxxx"},
+        {"To year 1", "", "31-12-0001", "x....."},
+        {"From and To before 1900", "01-01-1066", "31-12-1850", ".xx..."},
+        {"To 30-12-1899", "", "30-12-1899", "xxxxx."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        TReportFrame frame;
+        frame.Initialize(nullptr);  // every project: no per-project set-up carries dates over
+        frame.tmUpdate->Stop();
+        int changes = 0;
+        for (TDateTimePickerEx* picker : {frame.dtFrom, frame.dtToDate})
+        {
+            EXPECT_FALSE(picker->Checked());
+            picker->OnChange = [&](QWidget*) { ++changes; };
+        }
+        for (auto [picker, typed] : {std::pair{frame.dtFrom, c.From}, std::pair{frame.dtToDate, c.To}})
+        {
+            if (!*typed)
+                continue;
+            ASSERT_TRUE(picker->SetCurrentSection(TDateTimePickerEx::skDay));
+            TypeKeys(picker, QString::fromLatin1(typed));
+            EXPECT_TRUE(picker->Checked());
+            EXPECT_FALSE(picker->IsBlank());
+            EXPECT_EQ(picker->DisplayText(), QString::fromLatin1(typed));
+        }
+        EXPECT_GT(changes, 0);
+        frame.BuildReports();
+        QString seen;
+        for (const TZentavoActivity* a : old)
+            seen += frame.Options.Filter.Match(*a) ? QLatin1Char('x') : QLatin1Char('.');
+        EXPECT_EQ(seen, QString::fromLatin1(c.Matches));
+    }
+    // 30-12-1899 is the day count 0 and still a limit.
+    TZentavoFilter filter;
+    TReportFilterChecks checks;
+    checks.From = QDate(1899, 12, 30);
+    ASSERT_TRUE(FillReportFilter(checks, filter));
+    EXPECT_TRUE(filter.HasStartTime());
+    EXPECT_EQ(filter.StartTime(), 0);
+    EXPECT_FALSE(filter.Match(*old[3]));
+    EXPECT_TRUE(filter.Match(*old[4]));
 }
 
 TEST(ReportPageRules, ExportFileNames)
