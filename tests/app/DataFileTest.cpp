@@ -251,10 +251,7 @@ TEST_F(DataFileTest, AFailedSaveNamesTheFileAndTheSystemsReason)
         Model = 1;
         ASSERT_TRUE(File.Save(psmSilent));
         if (c.code == ENOSPC) {
-            QFile filler(QDir(folder).filePath("filler"));
-            ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
-            while (filler.write(QByteArray(4096, 'f')) > 0 && filler.flush()) {
-            }
+            ASSERT_TRUE(mount.Fill());
         } else if (root) {
             ASSERT_TRUE(mount.Remount("ro"));
         } else {
