@@ -80,6 +80,7 @@ bool TDataFolderLock::Lock(const QString& Folder)
     Release();
     fError.clear();
     fUnlockedReason.clear();
+    fCannotMake.clear();
     auto lock = std::make_unique<TLockFile>(LockFileName(Folder));
     switch (lock->TryLock()) {
     case TLockFile::lrLocked:
@@ -99,14 +100,20 @@ bool TDataFolderLock::Lock(const QString& Folder)
         return false;
     case TLockFile::lrFailed: break;
     }
+    if (lock->Problem() == TLockFile::lpMake)
+        fCannotMake = lock->Reason();
     fError = CannotLockMessage(Folder, *lock);
     return false;
 }
 
 bool TDataFolderLock::LockForWriting(const QString& Folder)
 {
-    if (!Lock(Folder))
+    if (!Lock(Folder)) {
+        // No file can be made there: no folder to switch to, whoever holds it.
+        if (!fCannotMake.isEmpty())
+            fError = Format("Zentavo cannot write to the folder \"%s\" (%s). Choose a folder you may write to.", {Folder, fCannotMake});
         return false;
+    }
     // The same temporary-file-and-rename path the saves take.
     const QString probe = QDir(Folder).filePath(WriteTestName);
     QString reason;

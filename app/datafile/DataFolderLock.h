@@ -57,4 +57,6 @@ private:
     QString fFolder;
     QString fError;
     QString fUnlockedReason;
+    // Why the lock file could not be made, after a refusal.
+    QString fCannotMake;
 };
