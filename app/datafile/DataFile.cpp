@@ -702,7 +702,7 @@ bool TZentavoDataFile::FinishSave(TZTAVSaveMode Mode, const TSaveResult& Result,
     // What was kept aside for this folder is in its own file now.
     if (Result.Ok && !fAsideToRemove.isEmpty())
     {
-        QDir(fAsideToRemove).removeRecursively();
+        RemoveAsideFolder(fAsideToRemove, true);
         fAsideToRemove.clear();
     }
     if (OnSaveDone)
@@ -871,15 +871,29 @@ QString TZentavoDataFile::SaveAside()
     for (const QString& base : bases)
     {
         const QString folder = AsideFolder(base, DataFolder);
-        if (QDir(folder).absolutePath() == QDir(DataFolder).absolutePath() || !QDir().mkpath(folder))
+        if (QDir(folder).absolutePath() == QDir(DataFolder).absolutePath())
             continue;
-        if (SaveTo(folder, psmSilent))
+        if (QDir().mkpath(folder) && SaveTo(folder, psmSilent))
         {
             fUI.Log(QStringLiteral("The data was kept aside in ") + folder);
             return ExistingForm(QDir(folder).filePath(QFileInfo(StandardFileName()).fileName()));
         }
+        // A medium that took the folder but not the data (it may be the data folder's own).
+        RemoveAsideFolder(folder, false);
     }
     return QString();
+}
+
+void TZentavoDataFile::RemoveAsideFolder(const QString& Folder, bool Whole)
+{
+    if (Whole)
+        QDir(Folder).removeRecursively();
+    else
+        QDir().rmdir(Folder);
+    // Only an empty folder goes: what is kept aside for other data folders stays.
+    const QString around = QFileInfo(QDir::cleanPath(Folder)).path();
+    if (QFileInfo(around).fileName() == QLatin1String("Unsaved"))
+        QDir().rmdir(around);
 }
 
 void TZentavoDataFile::WaitForSave()

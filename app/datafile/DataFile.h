@@ -215,6 +215,9 @@ public:
     std::function<QStringList()> AsideFolders;
     // The folder SaveAside uses for a data folder in one of the AsideFolders.
     static QString AsideFolder(const QString& Base, const QString& DataFolder);
+    // Removes such a folder (Whole: with what it keeps; else only when it is empty) and the
+    // "Unsaved" folder around it once that is empty.
+    static void RemoveAsideFolder(const QString& Folder, bool Whole);
     // Whether the last save that ended failed.
     bool LastSaveFailed() const { return fLastSaveFailed; }
     // Why the last save that failed, in this folder or another, failed (the system's words), the

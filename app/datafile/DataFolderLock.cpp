@@ -23,6 +23,38 @@ QString InUseMessage(const QString& Folder, const std::optional<TDataFolderLock:
     return Format("The data folder \"%s\" is in use by %s (process %d) on %s.", {Folder, program, Holder->Pid, host});
 }
 
+// ", owned by <user>" where the lock file's user is known.
+QString OwnedBy(const TLockFile& Lock)
+{
+    return Lock.Owner().isEmpty() ? QString() : Format(", owned by %s,", {Lock.Owner()});
+}
+
+// A lock that cannot be read may be a living program's: the user learns which file and why.
+QString UnreadableMessage(const QString& Folder, const TLockFile& Lock)
+{
+    return Format("The data folder \"%s\" may be in use: its lock file \"%s\"%s cannot be read (%s).",
+                  {Folder, Lock.FileName(), OwnedBy(Lock), Lock.Reason()});
+}
+
+QString CannotLockMessage(const QString& Folder, const TLockFile& Lock)
+{
+    switch (Lock.Problem()) {
+    case TLockFile::lpMake:
+        return Format("Zentavo cannot lock the data folder \"%s\": its lock file \"%s\" cannot be made (%s).",
+                      {Folder, Lock.FileName(), Lock.Reason()});
+    case TLockFile::lpReplace:
+        return Format("Zentavo cannot lock the data folder \"%s\": its lock file \"%s\"%s cannot be replaced (%s).",
+                      {Folder, Lock.FileName(), OwnedBy(Lock), Lock.Reason()});
+    case TLockFile::lpBusy:
+        return Format("Zentavo cannot lock the data folder \"%s\": other starts kept taking its lock file \"%s\".",
+                      {Folder, Lock.FileName()});
+    case TLockFile::lpNone:
+    case TLockFile::lpRead: break;
+    }
+    return Format("Zentavo cannot lock the data folder \"%s\" with its lock file \"%s\" (%s).",
+                  {Folder, Lock.FileName(), Lock.Reason()});
+}
+
 }  // namespace
 
 TDataFolderLock::TDataFolderLock() = default;
@@ -48,6 +80,7 @@ bool TDataFolderLock::Lock(const QString& Folder)
     Release();
     fError.clear();
     fUnlockedReason.clear();
+    fCannotMake.clear();
     auto lock = std::make_unique<TLockFile>(LockFileName(Folder));
     switch (lock->TryLock()) {
     case TLockFile::lrLocked:
@@ -57,24 +90,30 @@ bool TDataFolderLock::Lock(const QString& Folder)
         fFolder = Folder;
         return true;
     case TLockFile::lrCannot:
-        // The medium cannot hold the lock file (read-only, full) and no one holds the folder:
-        // it is used unlocked; writing there tells its own error.
+        // The medium refuses lock files (read-only, no locks) and no one holds the folder: it is
+        // used unlocked; writing there tells its own error.
         fUnlockedReason = Format("the data folder cannot hold its lock file (%s)", {lock->Reason()});
         fFolder = Folder;
         return true;
     case TLockFile::lrHeld:
-        fError = InUseMessage(Folder, lock->Holder());
+        fError = lock->Problem() == TLockFile::lpRead ? UnreadableMessage(Folder, *lock) : InUseMessage(Folder, lock->Holder());
         return false;
     case TLockFile::lrFailed: break;
     }
-    fError = Format("Zentavo cannot lock the data folder \"%s\" (%s).", {Folder, lock->Reason()});
+    if (lock->Problem() == TLockFile::lpMake)
+        fCannotMake = lock->Reason();
+    fError = CannotLockMessage(Folder, *lock);
     return false;
 }
 
 bool TDataFolderLock::LockForWriting(const QString& Folder)
 {
-    if (!Lock(Folder))
+    if (!Lock(Folder)) {
+        // No file can be made there: no folder to switch to, whoever holds it.
+        if (!fCannotMake.isEmpty())
+            fError = Format("Zentavo cannot write to the folder \"%s\" (%s). Choose a folder you may write to.", {Folder, fCannotMake});
         return false;
+    }
     // The same temporary-file-and-rename path the saves take.
     const QString probe = QDir(Folder).filePath(WriteTestName);
     QString reason;

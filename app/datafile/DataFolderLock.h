@@ -12,8 +12,8 @@
 // at a time. The main window holds the lock of the folder it works in; a relocation takes the
 // new folder's lock before it writes there.
 //
-// The lock file is "ZentavoData.lock", a TLockFile: complete or absent, held by its program's
-// flock while it lives, taken over when no living program holds it.
+// The lock file is "ZentavoData.lock", a TLockFile: held by its program's flock while it lives
+// (on a full medium by that flock alone), taken over when no living program holds it.
 class TDataFolderLock
 {
 public:
@@ -34,9 +34,11 @@ public:
     static QByteArray OwnContents() { return TLockFile::OwnContents(); }
 
     // Takes the folder's lock; a lock file that no living program holds is taken over. False
-    // when a living program holds it (Error() then names the program and its machine) or when
-    // it cannot be taken. A folder whose medium cannot hold a lock file is used unlocked:
-    // Locked() false, UnlockedReason() tells why.
+    // when a living program holds it (Error() then names the program and its machine), when the
+    // lock file cannot be read (it counts as held) or when it cannot be taken (Error() names the
+    // lock file, its user where known, and the system's reason). A folder whose medium refuses
+    // lock files (read-only, no file locks) is used unlocked: Locked() false, UnlockedReason()
+    // tells why; a full medium is no such folder.
     bool Lock(const QString& Folder);
     // Lock, for a folder the program is about to switch to: the folder must hold the lock and
     // take a file written the way saves write; otherwise Error() tells why and nothing is held.
@@ -44,8 +46,8 @@ public:
     void Release();
     bool Locked() const { return fLock && fLock->Locked(); }
     const QString& Folder() const { return fFolder; }
-    // "The data folder "..." is in use by <program> (process <id>) on <host>." or why it cannot be
-    // written, after a refusal.
+    // "The data folder "..." is in use by <program> (process <id>) on <host>.", which lock file
+    // stands in the way and why, or why the folder cannot be written, after a refusal.
     const QString& Error() const { return fError; }
     // Why the folder is used without its lock; empty while it is locked.
     const QString& UnlockedReason() const { return fUnlockedReason; }
@@ -55,4 +57,6 @@ private:
     QString fFolder;
     QString fError;
     QString fUnlockedReason;
+    // Why the lock file could not be made, after a refusal.
+    QString fCannotMake;
 };

@@ -1,5 +1,6 @@
 #include "app/settings/SettingsFrame.h"
 
+#include "app/datafile/DataFile.h"
 #include "app/datafile/DataFolderLock.h"
 #include "app/settings/BackupRestore.h"
 #include "app/settings/PriceChangeDialog.h"
@@ -1149,7 +1150,7 @@ void TZTAVSettingsFrame::RelocateClick()
     if (!dialog.PerformRelocation(*lock, hooks)) {
         // Still here: the model is what counts, not an older copy offered at the next start.
         if (!keptAside.isEmpty())
-            QDir(QFileInfo(keptAside).path()).removeRecursively();
+            TZentavoDataFile::RemoveAsideFolder(QFileInfo(keptAside).path(), true);
         return;
     }
     if (keepModel) {

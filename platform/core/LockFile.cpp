@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <mutex>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,6 +62,34 @@ bool SameFile(int Fd, const QByteArray& Path)
     struct stat open, named;
     return ::fstat(Fd, &open) == 0 && ::stat(Path.constData(), &named) == 0 && open.st_dev == named.st_dev
            && open.st_ino == named.st_ino;
+}
+
+// The name of a user, or its number where it has none.
+QString UserName(uid_t Uid)
+{
+    struct passwd entry;
+    struct passwd* found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(Uid, &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_name && *found->pw_name)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QStringLiteral("user %1").arg(Uid);
+}
+
+// The user a file belongs to; empty when it cannot be told.
+QString OwnerOf(const QByteArray& Path)
+{
+    struct stat info;
+    return ::lstat(Path.constData(), &info) == 0 ? UserName(info.st_uid) : QString();
+}
+
+// Failures that show the file system refuses lock files here at all (a read-only medium, a folder
+// this user may not write to, no file locks or links): no one can take a lock here, so running
+// without one lets no two programs save over each other. A full medium, a missing folder or a
+// failed write are no such proof.
+bool RefusesLockFiles(int Code)
+{
+    return Code == EROFS || Code == EACCES || Code == EPERM || Code == ENOLCK || Code == EOPNOTSUPP || Code == ENOTSUP
+           || Code == ENOSYS;
 }
 
 // 0, or the errno value of the write that failed.
@@ -185,30 +214,37 @@ bool TLockFile::PrepareTemp(int& Code)
     Code = fd < 0 ? errno : 0;
     const bool flocked = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
     Step(2);
+    int unwritten = 0;
     if (fd >= 0) {
-        Code = WriteAll(writing, OwnContents());
+        unwritten = WriteAll(writing, OwnContents());
         Step(3);
-        if (Code == 0 && ::fsync(writing) != 0)
-            Code = errno;
+        if (unwritten == 0 && ::fsync(writing) != 0)
+            unwritten = errno;
     }
     ::close(writing);
     Step(4);
-    if (Code != 0) {
-        if (fd >= 0)
+    // Flocks are kept here when a second open of the file is refused one.
+    bool flocksKept = false;
+    if (flocked) {
+        const int second = ::open(temp.constData(), O_RDONLY | O_CLOEXEC);
+        flocksKept = second >= 0 && ::flock(second, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        if (second >= 0)
+            ::close(second);
+    }
+    // A file whose contents a full medium refused still holds the folder by its flock; others
+    // are told the folder is in use without being told by whom. Only where flocks are not kept
+    // must the contents tell.
+    if (fd < 0 || (unwritten != 0 && !flocksKept)) {
+        if (fd >= 0) {
+            Code = unwritten;
             ::close(fd);
+        }
         ::unlink(temp.constData());
         return false;
     }
     fTempFd = fd;
     fTempPath = temp;
-    // Flocks are kept here when a second open of the file is refused one.
-    fFlocksKept = false;
-    if (flocked) {
-        const int second = ::open(temp.constData(), O_RDONLY | O_CLOEXEC);
-        fFlocksKept = second >= 0 && ::flock(second, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-        if (second >= 0)
-            ::close(second);
-    }
+    fFlocksKept = flocksKept;
     return true;
 }
 
@@ -226,10 +262,37 @@ void TLockFile::DropTemp()
 TLockFile::TVerdict TLockFile::Judge(bool FlocksTell)
 {
     fHolder.reset();
-    const int fd = ::open(fPath.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        // A lock file that cannot be read tells of no holder.
-        return errno == ENOENT ? lvGone : lvFree;
+    const int fd = ::open(fPath.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0) {
+        const int code = errno;
+        if (code == ENOENT || code == ENOTDIR)
+            return lvGone;
+        if (code == ELOOP) {
+            // A link in its place: no program's lock either.
+            fReason = QStringLiteral("it is a symbolic link");
+            fProblem = lpReplace;
+            fOwner = OwnerOf(fPath);
+            Step(LookStep);
+            return lvBlocked;
+        }
+        // Whether its holder lives cannot be told: it may.
+        fReason = ErrnoText(code);
+        fProblem = lpRead;
+        fOwner = OwnerOf(fPath);
+        Step(LookStep);
+        return lvHeld;
+    }
+    Step(OpenStep);
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        // A folder or a device in its place: no program's lock, and nothing a start may replace.
+        fReason = S_ISDIR(info.st_mode) ? ErrnoText(EISDIR) : QStringLiteral("it is not a file");
+        fProblem = lpReplace;
+        fOwner = UserName(info.st_uid);
+        ::close(fd);
+        Step(LookStep);
+        return lvBlocked;
+    }
     // Holders keep an exclusive flock; a look takes a shared one only, so that simultaneous
     // looks never take each other for holders.
     bool held = false;
@@ -240,9 +303,19 @@ TLockFile::TVerdict TLockFile::Judge(bool FlocksTell)
     } else {
         held = errno == EWOULDBLOCK;
     }
-    fHolder = ParseHolder(ReadHead(fd));
+    QByteArray contents(MaxLockFileSize, Qt::Uninitialized);
+    const ssize_t n = ::pread(fd, contents.data(), size_t(contents.size()), 0);
+    const int readCode = errno;
     ::close(fd);
-    Step(10);
+    Step(LookStep);
+    if (n < 0) {
+        fReason = ErrnoText(readCode);
+        fProblem = lpRead;
+        fOwner = UserName(info.st_uid);
+        return lvHeld;
+    }
+    contents.truncate(int(n));
+    fHolder = ParseHolder(contents);
     if (held)
         return lvHeld;
     if (!fHolder)
@@ -258,35 +331,59 @@ TLockFile::TVerdict TLockFile::Judge(bool FlocksTell)
     return NamesLivingHolder(*fHolder, HeldHere(fFileName)) ? lvHeld : lvFree;
 }
 
-TLockFile::TStep TLockFile::TakeOver()
+TLockFile::TStep TLockFile::Place(bool Replace)
 {
-    // Takers of a folder's lock take turns: each looks again under the folder's flock, so a lock
-    // that another has just taken over is seen as held.
+    // Starts take turns under the folder's flock to put a lock file in place, fresh or over a free
+    // one, and a take-over looks again under it: the file it judged stays the file at the lock's
+    // name until it replaces it (a holder's release only removes its own).
     const QByteArray folder = QFile::encodeName(QFileInfo(fFileName).absolutePath());
     const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0 && ::flock(dir, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
         ::close(dir);
+        Step(BusyStep);
         return tsWait;
     }
     Step(6);
     TStep step = tsAgain;
-    switch (Judge(fFlocksKept)) {
-    case lvGone: break;
-    case lvHeld: step = tsHeld; break;
-    case lvFree:
-        if (::rename(fTempPath.constData(), fPath.constData()) == 0) {
-            Step(7);
-            SyncFolder(QFile::decodeName(folder));
+    int code = 0;
+    if (!Replace) {
+        if (RenameNoReplace(QFile::decodeName(fTempPath), fFileName, nullptr, &code)) {
+            Step(5);
             Publish();
             step = tsLocked;
-        } else if (errno == ENOENT) {
-            // Another start removed this temporary as a leftover.
+        } else if (code == EEXIST) {
+            step = tsThere;
+        } else if (code == ENOENT) {
+            // Another start removed this temporary as a leftover: write it again.
             DropTemp();
         } else {
-            fReason = ErrnoText(errno);
-            step = tsFailed;
+            fReason = ErrnoText(code);
+            fProblem = lpMake;
+            step = RefusesLockFiles(code) ? tsCannot : tsFailed;
         }
-        break;
+    } else {
+        switch (Judge(fFlocksKept)) {
+        case lvGone: break;
+        case lvHeld: step = tsHeld; break;
+        case lvBlocked: step = tsFailed; break;
+        case lvFree:
+            if (::rename(fTempPath.constData(), fPath.constData()) == 0) {
+                Step(7);
+                SyncFolder(QFile::decodeName(folder));
+                Publish();
+                step = tsLocked;
+            } else if ((code = errno) == ENOENT) {
+                // Another start removed this temporary as a leftover.
+                DropTemp();
+            } else {
+                // A lock of another user in a folder that keeps each user's files to them, ...
+                fReason = ErrnoText(code);
+                fProblem = lpReplace;
+                fOwner = OwnerOf(fPath);
+                step = tsFailed;
+            }
+            break;
+        }
     }
     if (dir >= 0)
         ::close(dir);
@@ -307,6 +404,8 @@ TLockFile::TResult TLockFile::TryLock(int TimeoutMs)
     Release();
     fHolder.reset();
     fReason.clear();
+    fProblem = lpNone;
+    fOwner.clear();
     const QDeadlineTimer deadline(TimeoutMs);
     for (int round = 0;; ++round) {
         int code = 0;
@@ -319,25 +418,19 @@ TLockFile::TResult TLockFile::TryLock(int TimeoutMs)
             if (Judge(false) == lvHeld)
                 return lrHeld;
             fHolder.reset();
+            fOwner.clear();
             fReason = ErrnoText(code);
-            return lrCannot;
+            fProblem = RefusesLockFiles(code) ? lpNone : lpMake;
+            return fProblem == lpNone ? lrCannot : lrFailed;
         }
-        TStep step = tsAgain;
-        if (RenameNoReplace(QFile::decodeName(fTempPath), fFileName, nullptr, &code)) {
-            Step(5);
-            Publish();
-            step = tsLocked;
-        } else if (code == ENOENT) {
-            // Another start removed this temporary as a leftover: write it again.
-            DropTemp();
-        } else if (code != EEXIST) {
-            fReason = ErrnoText(code);
-            step = tsCannot;
-        } else {
+        TStep step = Place(false);
+        if (step == tsThere) {
+            // A first look without the folder's turn: a held lock needs none.
             switch (Judge(fFlocksKept)) {
-            case lvGone: break;
+            case lvGone: step = tsAgain; break;
             case lvHeld: step = tsHeld; break;
-            case lvFree: step = TakeOver(); break;
+            case lvBlocked: step = tsFailed; break;
+            case lvFree: step = Place(true); break;
             }
         }
         switch (step) {
@@ -345,16 +438,21 @@ TLockFile::TResult TLockFile::TryLock(int TimeoutMs)
         case tsHeld: DropTemp(); return lrHeld;
         case tsCannot: DropTemp(); return lrCannot;
         case tsFailed: DropTemp(); return lrFailed;
+        case tsThere:
         case tsAgain:
         case tsWait: break;
         }
+        fHolder.reset();
+        fReason.clear();
+        fProblem = lpNone;
+        fOwner.clear();
         if (deadline.hasExpired()) {
             DropTemp();
-            fHolder.reset();
             fReason = QStringLiteral("other starts kept taking it");
+            fProblem = lpBusy;
             return lrFailed;
         }
-        // Another start is taking it over this moment: its lock is there shortly.
+        // Another start is taking its turn this moment: its lock is there shortly.
         if (step == tsWait || round > 2)
             QThread::msleep(QRandomGenerator::global()->bounded(1, 8));
     }

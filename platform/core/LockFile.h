@@ -9,15 +9,19 @@
 // single-instance guard are both this.
 //
 // The file holds its holder's process id, program, host, machine id and boot id, one a line (the
-// layout QLockFile reads and writes). It appears under its name only with its contents complete:
-// it is written under "<name>.XXXXXX", flushed and renamed into place. Its holder keeps an
-// exclusive flock on it from before it appears until it is removed.
+// layout QLockFile reads and writes). It appears under its name only written as far as its medium
+// takes it: it is written under "<name>.XXXXXX", flushed and renamed into place. Its holder keeps
+// an exclusive flock on it from before it appears until it is removed.
 //
 // Where the file system keeps flocks, a lock file of this machine that no flock holds is free,
 // whatever process it names; elsewhere its contents tell (a process that has ended, an earlier
 // boot, this process's own leftover, a process id that now runs another program). A lock of
-// another machine counts as held. A free lock is taken over under a flock on its folder, and
-// looked at again under it: of any number of simultaneous takers exactly one gets it.
+// another machine counts as held, and so does a lock file that cannot be read. A medium that takes
+// the file but not its contents (a full one) still holds a lock by its flock alone.
+//
+// A lock file appears or is replaced only under a flock on its folder, and a take-over looks at the
+// lock again under it: of any number of simultaneous takers exactly one gets it, and a take-over
+// replaces only the file it judged free.
 class TLockFile
 {
 public:
@@ -30,8 +34,17 @@ public:
     enum TResult : int {
         lrLocked,   // this object holds the lock now
         lrHeld,     // a living program holds it: Holder()
-        lrCannot,   // the file system cannot hold the lock file here: Reason(); no one holds it
-        lrFailed    // the lock could not be taken for another reason: Reason()
+        lrCannot,   // the file system refuses lock files here (read-only, no locks): Reason(); no one holds it
+        lrFailed    // the lock could not be taken for another reason: Problem(), Reason()
+    };
+    // What stood in the way of a lock that cannot be taken (lrFailed), or why one that could not be
+    // looked at counts as held (lrHeld with lpRead).
+    enum TProblem : int {
+        lpNone,
+        lpMake,     // the lock file cannot be made here (a full medium, ...)
+        lpRead,     // the lock file there cannot be read
+        lpReplace,  // the lock file there, no living program's, cannot be replaced (not a file, not ours to replace)
+        lpBusy      // other starts kept taking it
     };
 
     explicit TLockFile(const QString& FileName);
@@ -47,8 +60,11 @@ public:
     const QString& FileName() const { return fFileName; }
     // Who holds the lock after lrHeld; none when its file names no one.
     const std::optional<THolder>& Holder() const { return fHolder; }
-    // The system's reason after lrCannot or lrFailed.
+    // The system's reason after lrCannot or lrFailed, or lrHeld with lpRead.
     const QString& Reason() const { return fReason; }
+    TProblem Problem() const { return fProblem; }
+    // The user the lock file there belongs to, after lpRead or lpReplace; empty when unknown.
+    const QString& Owner() const { return fOwner; }
 
     // The holder a lock file's contents name; none for contents without a process id.
     static std::optional<THolder> ParseHolder(const QByteArray& Contents);
@@ -58,18 +74,23 @@ public:
     static bool IsSideFileOf(const QString& FileName, const QString& LockName);
 
     // Tests: called after each file call of taking, holding and releasing the lock, numbered from
-    // 1 to StepCount (the last follows each look at a lock file that is there), so that a process
-    // can be killed or held up where a crash or a slow start could.
+    // 1 to StepCount, so that a process can be killed or held up where a crash or a slow start
+    // could. LookStep follows each look at a lock file that is there, OpenStep the opening of the
+    // file for that look (before its flock is tried), BusyStep a folder found busy with another
+    // start's turn.
     static inline void (*StepHook)(int Step) = nullptr;
-    static constexpr int StepCount = 10;
+    static constexpr int LookStep = 10;
+    static constexpr int OpenStep = 11;
+    static constexpr int BusyStep = 12;
+    static constexpr int StepCount = 12;
 
 private:
-    enum TVerdict : int { lvGone, lvFree, lvHeld };
-    enum TStep : int { tsLocked, tsHeld, tsAgain, tsWait, tsCannot, tsFailed };
+    enum TVerdict : int { lvGone, lvFree, lvHeld, lvBlocked };
+    enum TStep : int { tsLocked, tsThere, tsHeld, tsAgain, tsWait, tsCannot, tsFailed };
     bool PrepareTemp(int& Code);
     void DropTemp();
     TVerdict Judge(bool FlocksTell);
-    TStep TakeOver();
+    TStep Place(bool Replace);
     void Publish();
     void RemoveLeftovers();
 
@@ -83,4 +104,6 @@ private:
     bool fFlocksKept = false;
     std::optional<THolder> fHolder;
     QString fReason;
+    TProblem fProblem = lpNone;
+    QString fOwner;
 };

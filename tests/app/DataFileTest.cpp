@@ -251,10 +251,7 @@ TEST_F(DataFileTest, AFailedSaveNamesTheFileAndTheSystemsReason)
         Model = 1;
         ASSERT_TRUE(File.Save(psmSilent));
         if (c.code == ENOSPC) {
-            QFile filler(QDir(folder).filePath("filler"));
-            ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
-            while (filler.write(QByteArray(4096, 'f')) > 0 && filler.flush()) {
-            }
+            ASSERT_TRUE(mount.Fill());
         } else if (root) {
             ASSERT_TRUE(mount.Remount("ro"));
         } else {
@@ -270,6 +267,39 @@ TEST_F(DataFileTest, AFailedSaveNamesTheFileAndTheSystemsReason)
         if (!root)
             QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
+}
+
+// The data folder takes no save (its medium is full) and the first place to keep the data aside
+// is on that medium too (the data folder is the settings folder): the data goes to the next
+// place, and no empty folder stays behind in the data folder. Once the folder takes the data
+// again, nothing of what was kept aside is left either.
+TEST_F(DataFileTest, KeepingTheDataAsideLeavesNoEmptyFolderBehind)
+{
+    const QString data = Path("medium");
+    const QString elsewhere = Path("elsewhere");
+    ASSERT_TRUE(QDir().mkpath(data));
+    TScratchMount mount;
+    if (!mount.Mount(data, "256k"))
+        GTEST_SKIP() << "a full medium needs a file system of its own (root)";
+    File.DataFolder = data;
+    File.AsideFolders = [&] { return QStringList{data, elsewhere}; };
+    SaveValue(1);
+    ASSERT_TRUE(mount.Fill());
+    Model = 2;
+    EXPECT_FALSE(File.Save(psmSilent));
+    const QString aside = File.SaveAside();
+    EXPECT_EQ(aside, QDir(TZentavoDataFile::AsideFolder(elsewhere, data)).filePath("ZentavoData.xml"));
+    EXPECT_FALSE(QFileInfo::exists(QDir(data).filePath("Unsaved"))) << "nothing empty in the data folder";
+
+    // Room again: the next load offers what was kept, and its first save takes it in.
+    ASSERT_TRUE(QFile::remove(QDir(data).filePath("filler")));
+    Model = 0;
+    UI.Answers = {dfaOK};
+    ASSERT_TRUE(File.LoadProjectFile(File.StandardFileName(), false, false));
+    EXPECT_EQ(Model, 2);
+    SaveValue(2);
+    EXPECT_EQ(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(QDir(data).filePath("Unsaved")));
 }
 
 TEST_F(DataFileTest, XmlFailureSwitchesToTheBinaryForm)

@@ -3,11 +3,13 @@
 #include "../common/EndedProcess.h"
 #include "ProgramProcess.h"
 #include "RecordingUI.h"
+#include "ScratchFolders.h"
 
 #include "app/datafile/DataFile.h"
 #include "app/datafile/DataFolderLock.h"
 #include "model/Projects.h"
 #include "model/Zentavo.h"
+#include "platform/core/SafeFile.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +21,13 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
+#include <grp.h>
+#include <optional>
+#include <pwd.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -72,6 +80,46 @@ qint64 OtherUsersProcess()
             return pid;
     }
     return 0;
+}
+
+// Runs Work in a forked child as another user (nobody) and returns what it tells; none where no
+// other user can be had (this process is not root).
+std::optional<QString> AsAnotherUser(const std::function<QString()>& Work)
+{
+    if (::geteuid() != 0)
+        return std::nullopt;
+    int pipe[2];
+    if (::pipe(pipe) != 0)
+        return std::nullopt;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe[0]);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        const QByteArray text = Work().toUtf8();
+        const bool written = ::write(pipe[1], text.constData(), size_t(text.size())) == text.size();
+        ::_exit(written ? 0 : 3);
+    }
+    ::close(pipe[1]);
+    QByteArray text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) != 0;)
+        if (n > 0)
+            text.append(buffer, int(n));
+        else if (errno != EINTR)
+            break;
+    ::close(pipe[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other user's start ran";
+    return QString::fromUtf8(text);
+}
+
+QString UserName(uid_t Uid)
+{
+    const passwd* user = ::getpwuid(Uid);
+    return user ? QString::fromLocal8Bit(user->pw_name) : QString("user %1").arg(Uid);
 }
 
 TEST(DataFolderLock, ALockThatNamesNoLivingProgramIsTakenOver)
@@ -171,6 +219,120 @@ TEST(DataFolderLock, ALivingOtherProgramKeepsTheUserOutAndIsNamed)
         if (held >= 0)
             ::close(held);
     }
+}
+
+// A lock file the start may not read counts as held, whether or not its holder lives, and one
+// that is not a program's lock or not the start's to replace keeps it out too: the start holds
+// nothing, the file stays, and the message names the lock file, whose it is and why. Another
+// user's start is a forked child as nobody (root only); elsewhere an unreadable lock is one this
+// user may not read either.
+TEST(DataFolderLock, ALockThatCannotBeReadOrReplacedKeepsTheStartOutAndIsNamed)
+{
+    const bool root = ::geteuid() == 0;
+    const QString me = UserName(::geteuid());
+    const struct {
+        const char* name;
+        bool held;            // a living start of this user holds it
+        mode_t lockMode;      // 0: a folder stands in its place
+        mode_t folderMode;
+        bool anotherUser;     // the refused start is another user's
+        QString error;        // @ for the folder
+    } cases[] = {
+        {"a held lock made unreadable", true, root ? 0600u : 0000u, 0777, root,
+         "The data folder \"@\" may be in use: its lock file \"@/ZentavoData.lock\", owned by " + me + ", cannot be read ("
+             + ErrnoText(EACCES) + ")."},
+        {"an ended start's lock the start may not read", false, root ? 0600u : 0000u, 0777, root,
+         "The data folder \"@\" may be in use: its lock file \"@/ZentavoData.lock\", owned by " + me + ", cannot be read ("
+             + ErrnoText(EACCES) + ")."},
+        {"an ended start's lock in a folder that keeps each user's files to them", false, 0644, 01777, true,
+         "Zentavo cannot lock the data folder \"@\": its lock file \"@/ZentavoData.lock\", owned by " + me
+             + ", cannot be replaced (" + ErrnoText(EPERM) + ")."},
+        {"a folder in its place", false, 0, 0777, false,
+         "Zentavo cannot lock the data folder \"@\": its lock file \"@/ZentavoData.lock\", owned by " + me
+             + ", cannot be replaced (" + ErrnoText(EISDIR) + ")."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.anotherUser && !root)
+            continue;  // no second user can be had
+        QTemporaryDir dir;
+        ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                          | QFileDevice::ReadOther | QFileDevice::ExeOther));
+        const QString folder = dir.filePath("shared");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.folderMode), 0);
+        const QString name = TDataFolderLock::LockFileName(folder);
+        TDataFolderLock holder;
+        if (c.held) {
+            ASSERT_TRUE(holder.Lock(folder));
+        } else if (c.lockMode != 0) {
+            WriteLock(folder, LockLines(EndedPid(), QStringLiteral("Zentavo")));
+        } else {
+            ASSERT_TRUE(QDir().mkpath(name));
+        }
+        if (c.lockMode != 0)
+            ASSERT_EQ(::chmod(QFile::encodeName(name).constData(), c.lockMode), 0);
+        struct stat before;
+        ASSERT_EQ(::lstat(QFile::encodeName(name).constData(), &before), 0);
+
+        const auto start = [&folder] {
+            TDataFolderLock lock;
+            const bool locked = lock.Lock(folder);
+            return locked || lock.Locked() ? QStringLiteral("locked") : lock.Error();
+        };
+        const QString error = c.anotherUser ? AsAnotherUser(start).value_or(QString()) : start();
+        EXPECT_EQ(error, QString(c.error).replace('@', folder));
+        struct stat after;
+        ASSERT_EQ(::lstat(QFile::encodeName(name).constData(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "the lock file stays";
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        if (c.held)
+            EXPECT_TRUE(holder.Locked());
+        QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        EXPECT_EQ(left, QStringList{"ZentavoData.lock"}) << "no temporary left";
+        holder.Release();
+        if (c.lockMode != 0)
+            ::chmod(QFile::encodeName(name).constData(), 0644);
+    }
+}
+
+// On a full medium the folder is locked still: its lock file is made without contents and held
+// by its flock, so a second start is told the folder is in use, and so is one once there is room
+// again. With no room even for the lock file the start is refused and told why: it does not run
+// unlocked.
+TEST(DataFolderLock, OnAFullMediumOneStartHoldsTheFolder)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("medium");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    TScratchMount mount;
+    if (!mount.Mount(folder, "256k", "nr_inodes=16"))
+        GTEST_SKIP() << "a full medium needs a file system of its own (root)";
+    ASSERT_TRUE(mount.Fill());
+    const QString inUse = "The data folder \"" + folder + "\" is in use by another program.";
+    TDataFolderLock first;
+    ASSERT_TRUE(first.Lock(folder)) << first.Error().toStdString();
+    EXPECT_TRUE(first.Locked());
+    EXPECT_EQ(first.UnlockedReason(), QString());
+    TDataFolderLock second;
+    EXPECT_FALSE(second.Lock(folder));
+    EXPECT_FALSE(second.Locked());
+    EXPECT_EQ(second.Error(), inUse);
+    ASSERT_TRUE(QFile::remove(QDir(folder).filePath("filler")));
+    TDataFolderLock third;
+    EXPECT_FALSE(third.Lock(folder));
+    EXPECT_EQ(third.Error(), inUse);
+    first.Release();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList()) << "released, and no temporary left";
+
+    // No file can be made there any more.
+    for (int i = 0; QFile(QDir(folder).filePath(QString("f%1").arg(i))).open(QIODevice::WriteOnly); ++i)
+        ASSERT_LT(i, 64);
+    TDataFolderLock none;
+    EXPECT_FALSE(none.Lock(folder));
+    EXPECT_FALSE(none.Locked());
+    EXPECT_EQ(none.Error(), "Zentavo cannot lock the data folder \"" + folder + "\": its lock file \""
+                                + TDataFolderLock::LockFileName(folder) + "\" cannot be made (" + ErrnoText(ENOSPC) + ").");
 }
 
 // A lock that could not be removed (its folder was read-only when it was released) is this

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../common/ScratchMount.h"
 #include "model/ZentavoFolders.h"
 
 #include <QDir>
@@ -21,26 +22,3 @@ inline QString UseScratchFolders(const QTemporaryDir& Dir)
     QDir().mkpath(data);
     return data;
 }
-
-// A small file system of its own at a folder (root only), to fill up or make read-only.
-struct TScratchMount
-{
-    QString Path;
-    bool Mounted = false;
-    bool Mount(const QString& Folder, const QString& Size)
-    {
-        Path = Folder;
-        Mounted = ::geteuid() == 0
-                  && QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=" + Size, "tmpfs", Folder}) == 0;
-        return Mounted;
-    }
-    bool Remount(const QString& Options)
-    {
-        return QProcess::execute(QStringLiteral("mount"), {"-o", "remount," + Options, Path}) == 0;
-    }
-    ~TScratchMount()
-    {
-        if (Mounted)
-            QProcess::execute(QStringLiteral("umount"), {Path});
-    }
-};

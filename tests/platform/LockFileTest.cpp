@@ -1,6 +1,7 @@
 // The lock file one living program holds at a time: starts that meet at the same moment, and
 // starts that a kill ends anywhere in taking, holding or releasing it.
 #include "../common/EndedProcess.h"
+#include "../common/ScratchMount.h"
 #include "platform/SingleInstance.h"
 #include "platform/core/LockFile.h"
 
@@ -31,10 +32,22 @@ const char* KillVariable = "ZENTAVO_LOCK_KILL_AT";
 const char* PauseVariable = "ZENTAVO_LOCK_PAUSE_AT";  // a step at which the child lingers
 const char* GoVariable = "ZENTAVO_LOCK_GO";    // a file whose appearance starts the take
 const char* EndVariable = "ZENTAVO_LOCK_END";  // a file whose appearance ends the hold
+// "<step>:<nth>:<name>,...": at the nth time it reaches step, the child makes "at-<name>" in the
+// folder SignalsVariable names and goes on once "go-<name>" is there.
+const char* HoldsVariable = "ZENTAVO_LOCK_HOLDS";
+const char* SignalsVariable = "ZENTAVO_LOCK_SIGNALS";
 
 int gKillAt = 0;
 int gPauseAt = 0;
-constexpr int LookStep = 10;  // follows each look at a lock file that is there
+constexpr int LookStep = TLockFile::LookStep;
+
+struct THold
+{
+    int Step = 0, Nth = 0, Seen = 0;
+    QString Name;
+};
+std::vector<THold> gHolds;
+QString gSignals;
 
 QByteArray LockLines(qint64 Pid, const QByteArray& Program, const QByteArray& Rest = {})
 {
@@ -67,6 +80,18 @@ std::unique_ptr<QProcess> StartChild(const QMap<QString, QString>& Variables)
     return child;
 }
 
+// Waits until File is there; false when Child ended before or the generous deadline passed.
+bool WaitForFile(const QString& File, QProcess& Child)
+{
+    QDeadlineTimer deadline(120000);
+    while (!QFileInfo::exists(File)) {
+        if (deadline.hasExpired() || Child.state() == QProcess::NotRunning)
+            return false;
+        QThread::msleep(2);
+    }
+    return true;
+}
+
 // The line "result <result> <holder's process id>" of a child; empty until it has taken its turn.
 QByteArray ResultLine(QProcess& Child, QByteArray& Output)
 {
@@ -87,12 +112,24 @@ TEST(LockFileChild, TakesTheLockAndHoldsIt)
         GTEST_SKIP() << "runs only as a child of the lock tests";
     gKillAt = qEnvironmentVariableIntValue(KillVariable);
     gPauseAt = qEnvironmentVariableIntValue(PauseVariable);
+    gSignals = qEnvironmentVariable(SignalsVariable);
+    for (const QString& hold : qEnvironmentVariable(HoldsVariable).split(',', Qt::SkipEmptyParts)) {
+        const QStringList parts = hold.split(':');
+        ASSERT_EQ(parts.size(), 3) << hold.toStdString();
+        gHolds.push_back({parts[0].toInt(), parts[1].toInt(), 0, parts[2]});
+    }
     TLockFile::StepHook = [](int Step) {
         if (Step == gKillAt)
             ::raise(SIGKILL);
         // Once: long enough for every start to have looked before any goes on.
         if (Step == gPauseAt && std::exchange(gPauseAt, 0))
             QThread::msleep(500);
+        for (THold& hold : gHolds)
+            if (hold.Step == Step && ++hold.Seen == hold.Nth) {
+                WriteFile(gSignals + "/at-" + hold.Name, "at");
+                while (!QFileInfo::exists(gSignals + "/go-" + hold.Name))
+                    QThread::usleep(200);
+            }
     };
     const QString go = qEnvironmentVariable(GoVariable);
     while (!go.isEmpty() && !QFileInfo::exists(go))
@@ -104,7 +141,8 @@ TEST(LockFileChild, TakesTheLockAndHoldsIt)
     if (qEnvironmentVariable(KindVariable) == QLatin1String("single-instance")) {
         const QFileInfo info(name);
         instance = std::make_unique<TSingleInstance>(info.completeBaseName(), info.path());
-        result = instance->OtherInstanceRunning({}) ? TLockFile::lrHeld : TLockFile::lrLocked;
+        // One that runs without the lock (its holder never answered) holds nothing.
+        result = instance->OtherInstanceRunning({}) || !instance->HoldsLock() ? TLockFile::lrHeld : TLockFile::lrLocked;
     } else {
         lock = std::make_unique<TLockFile>(name);
         result = lock->TryLock(120000);
@@ -212,8 +250,9 @@ TEST(LockFile, AStartKilledAtAnyStepKeepsNoOneOut)
                                      {EndVariable, dir.filePath("end")}});
             ASSERT_TRUE(child->waitForFinished(120000));
             // A fresh lock is published by a no-replace rename; a stale one is looked at and
-            // replaced by a rename.
-            const bool reached = start.stale ? step != 5 : step != 6 && step != 7 && step != 10;
+            // replaced by a rename; a lone start never finds the folder busy.
+            const bool reached = step != TLockFile::BusyStep
+                                 && (start.stale ? step != 5 : step != 7 && step != TLockFile::LookStep && step != TLockFile::OpenStep);
             EXPECT_EQ(child->exitStatus() == QProcess::CrashExit, reached) << child->readAll().toStdString();
 
             TLockFile next(name);
@@ -223,5 +262,151 @@ TEST(LockFile, AStartKilledAtAnyStepKeepsNoOneOut)
             left.removeAll(QStringLiteral("ZTAVMapping.socket"));
             EXPECT_EQ(left, QStringList());
         }
+    }
+}
+
+namespace {
+
+struct TChildResult
+{
+    QByteArray Line, Output;
+};
+
+// Collects the result lines of Children.
+std::vector<TChildResult> Results(std::vector<std::unique_ptr<QProcess>>& Children)
+{
+    std::vector<TChildResult> results(Children.size());
+    QDeadlineTimer deadline(180000);
+    for (size_t i = 0; i < Children.size(); ++i)
+        while (results[i].Line.isEmpty() && !deadline.hasExpired()) {
+            const bool running = Children[i]->state() != QProcess::NotRunning;
+            Children[i]->waitForReadyRead(50);
+            results[i].Line = ResultLine(*Children[i], results[i].Output);
+            if (!running)
+                break;
+        }
+    return results;
+}
+
+bool Took(const TChildResult& Result)
+{
+    return Result.Line.split(' ').value(1) == QByteArray::number(TLockFile::lrLocked);
+}
+
+}  // namespace
+
+// A start B that has found a stale lock free takes its turn while A, which took the lock over
+// meanwhile, lets it go, and a third start C comes at that moment: B replaces only the file it
+// judged, so of B and C exactly one holds the lock, for the data folder's lock and for the
+// single-instance guard alike. B is held up right after it opened the lock for its second look,
+// under the folder's flock and before its flock on the file tells whether the file is held.
+TEST(LockFile, ATakeOverReplacesOnlyTheFileItJudged)
+{
+    for (const QString kind : {"lock", "single-instance"}) {
+        SCOPED_TRACE(kind.toStdString());
+        QTemporaryDir dir, signalDir;
+        const QString name = dir.filePath(kind == "lock" ? "ZentavoData.lock" : "ZTAVMapping.lock");
+        const auto signal = [&](const QString& Name) { return signalDir.filePath(Name); };
+        ASSERT_TRUE(WriteFile(name, LockLines(EndedPid(), "Zentavo")));
+        const QMap<QString, QString> common{{ChildVariable, name},
+                                            {KindVariable, kind},
+                                            {SignalsVariable, signalDir.path()},
+                                            {EndVariable, dir.filePath("end")}};
+        std::vector<std::unique_ptr<QProcess>> children;
+        QMap<QString, QString> b = common;
+        b.insert(HoldsVariable, QStringLiteral("%1:1:judged,%2:2:opened").arg(TLockFile::LookStep).arg(TLockFile::OpenStep));
+        children.push_back(StartChild(b));
+        ASSERT_TRUE(WaitForFile(signal("at-judged"), *children[0])) << children[0]->readAllStandardError().toStdString();
+
+        // A takes the stale lock over while B waits, and lets it go while B looks at it.
+        TLockFile a(name);
+        ASSERT_EQ(a.TryLock(), TLockFile::lrLocked);
+        ASSERT_TRUE(WriteFile(signal("go-judged"), "go"));
+        ASSERT_TRUE(WaitForFile(signal("at-opened"), *children[0])) << children[0]->readAllStandardError().toStdString();
+        a.Release();
+
+        // C makes a fresh lock now, unless it must wait for B's turn on the folder.
+        ASSERT_TRUE(WriteFile(signal("go-busy"), "go"));
+        QMap<QString, QString> c = common;
+        c.insert(HoldsVariable, QStringLiteral("%1:1:busy").arg(TLockFile::BusyStep));
+        children.push_back(StartChild(c));
+        QByteArray cOutput;
+        QDeadlineTimer deadline(120000);
+        while (!QFileInfo::exists(signal("at-busy")) && ResultLine(*children[1], cOutput).isEmpty() && !deadline.hasExpired()
+               && children[1]->state() != QProcess::NotRunning)
+            children[1]->waitForReadyRead(20);
+        ASSERT_TRUE(WriteFile(signal("go-opened"), "go"));
+
+        std::vector<TChildResult> results = Results(children);
+        results[1].Output.prepend(cOutput);
+        if (results[1].Line.isEmpty())
+            results[1].Line = ResultLine(*children[1], results[1].Output);
+        for (size_t i = 0; i < results.size(); ++i)
+            ASSERT_FALSE(results[i].Line.isEmpty()) << results[i].Output.toStdString() << children[i]->readAllStandardError().toStdString();
+        const int holders = int(Took(results[0])) + int(Took(results[1]));
+        EXPECT_EQ(holders, 1) << results[0].Line.toStdString() << " / " << results[1].Line.toStdString();
+        // The file at the lock's name is the holder's.
+        for (size_t i = 0; i < results.size(); ++i)
+            if (Took(results[i])) {
+                QFile lock(name);
+                ASSERT_TRUE(lock.open(QIODevice::ReadOnly));
+                EXPECT_TRUE(lock.readAll().startsWith(QByteArray::number(children[i]->processId()) + '\n'));
+            }
+        ASSERT_TRUE(WriteFile(dir.filePath("end"), "end"));
+        for (auto& child : children) {
+            EXPECT_TRUE(child->waitForFinished(60000));
+            EXPECT_EQ(child->exitCode(), 0) << child->readAllStandardError().toStdString();
+        }
+    }
+}
+
+// On a medium too full for a lock file's contents, simultaneous starts: the lock is made empty
+// and held by its flock, so exactly one start holds it, the others are told it is held (by no
+// one they can name), and so is a start once there is room again.
+TEST(LockFile, OnAFullMediumExactlyOneStartHoldsIt)
+{
+    for (const QString kind : {"lock", "single-instance"}) {
+        SCOPED_TRACE(kind.toStdString());
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("medium");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        TScratchMount mount;
+        if (!mount.Mount(folder, "256k"))
+            GTEST_SKIP() << "a full medium needs a file system of its own (root)";
+        ASSERT_TRUE(mount.Fill());
+        const QString name = QDir(folder).filePath("ZTAVMapping.lock");
+        constexpr int Starts = 4;
+        std::vector<std::unique_ptr<QProcess>> children;
+        for (int i = 0; i < Starts; ++i) {
+            children.push_back(StartChild({{ChildVariable, name},
+                                           {KindVariable, kind},
+                                           {GoVariable, dir.filePath("go")},
+                                           {EndVariable, dir.filePath("end")}}));
+            ASSERT_TRUE(children.back()->waitForStarted(60000));
+        }
+        ASSERT_TRUE(WriteFile(dir.filePath("go"), "go"));
+        const std::vector<TChildResult> results = Results(children);
+        int taken = 0;
+        for (int i = 0; i < Starts; ++i) {
+            ASSERT_FALSE(results[i].Line.isEmpty()) << results[i].Output.toStdString() << children[i]->readAllStandardError().toStdString();
+            if (Took(results[i]))
+                ++taken;
+            else
+                EXPECT_EQ(results[i].Line, "result " + QByteArray::number(TLockFile::lrHeld) + " 0");
+        }
+        EXPECT_EQ(taken, 1);
+        EXPECT_EQ(QFileInfo(name).size(), 0) << "held by its flock alone";
+
+        ASSERT_TRUE(QFile::remove(QDir(folder).filePath("filler")));
+        TLockFile later(name);
+        EXPECT_EQ(later.TryLock(), TLockFile::lrHeld);
+        ASSERT_TRUE(WriteFile(dir.filePath("end"), "end"));
+        for (auto& child : children) {
+            EXPECT_TRUE(child->waitForFinished(60000));
+            EXPECT_EQ(child->exitCode(), 0) << child->readAllStandardError().toStdString();
+        }
+        QStringList left = Entries(folder);
+        left.removeAll(QStringLiteral("ZTAVMapping.socket"));
+        EXPECT_EQ(left, QStringList()) << "released, and no temporary left";
     }
 }
