@@ -492,20 +492,25 @@ int RecordPages(TZentavoTemplate& Renderer, const QRect& Print, std::vector<std:
 // No two texts of a page share any ink box, and every text stays within the print area's width.
 void ExpectNoTextOverlaps(const std::vector<TRecordedText>& Texts, const QRect& Print)
 {
-    auto box = [](const TRecordedText& t) {
-        const QFontMetricsF m(t.Font);
-        return QRectF(t.Baseline.x(), t.Baseline.y() - m.ascent(), m.horizontalAdvance(t.Text), m.ascent() + m.descent());
-    };
+    // Each box is measured once: a page of long texts has hundreds, and every pair is compared.
+    std::vector<std::pair<size_t, QRectF>> boxes;
     for (size_t i = 0; i < Texts.size(); ++i) {
-        if (Texts[i].Text.trimmed().isEmpty())
+        const TRecordedText& t = Texts[i];
+        if (t.Text.trimmed().isEmpty())
             continue;
-        const QRectF a = box(Texts[i]);
-        EXPECT_GE(a.left(), Print.left() - 0.5) << Texts[i].Text.toStdString();
-        EXPECT_LE(a.right(), Print.right() + 1.5) << Texts[i].Text.toStdString();
-        for (size_t j = i + 1; j < Texts.size(); ++j)
-            if (!Texts[j].Text.trimmed().isEmpty())
-                EXPECT_FALSE(a.adjusted(0, 1, 0, -1).intersects(box(Texts[j]).adjusted(0, 1, 0, -1)))
-                    << Texts[i].Text.toStdString() << " / " << Texts[j].Text.toStdString();
+        const QFontMetricsF m(t.Font);
+        boxes.emplace_back(i, QRectF(t.Baseline.x(), t.Baseline.y() - m.ascent(), m.horizontalAdvance(t.Text),
+                                     m.ascent() + m.descent()));
+    }
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const QRectF& a = boxes[i].second;
+        const QString& text = Texts[boxes[i].first].Text;
+        EXPECT_GE(a.left(), Print.left() - 0.5) << text.toStdString();
+        EXPECT_LE(a.right(), Print.right() + 1.5) << text.toStdString();
+        const QRectF inner = a.adjusted(0, 1, 0, -1);
+        for (size_t j = i + 1; j < boxes.size(); ++j)
+            if (inner.intersects(boxes[j].second.adjusted(0, 1, 0, -1)))
+                ADD_FAILURE() << "overlap: " << text.toStdString() << " / " << Texts[boxes[j].first].Text.toStdString();
     }
 }
 
