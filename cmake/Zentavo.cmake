@@ -53,7 +53,12 @@ function(zentavo_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZENTAVO_OUTPUT_DIR})
   target_link_libraries(${name} PRIVATE ${ZT_LINKS} test_main_${ZT_APP} GTest::gtest GTest::gmock)
   target_compile_definitions(${name} PRIVATE ZENTAVO_TEST_DATA="${ZENTAVO_ROOT}/tests/data")
+  # The tests are listed when ctest starts, often on a machine that is busy building or testing:
+  # a sanitized program may take far longer than the default 5 seconds to list its tests.
+  # A test's limit only ends a hang: the heaviest tests take minutes under the sanitizers on a busy
+  # machine (load 40 on 8 cores), so the limit stays far above that.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+    DISCOVERY_TIMEOUT 300
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 1800)
 endfunction()

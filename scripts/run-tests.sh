@@ -26,8 +26,16 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-"halt_on_error=1:detect_leaks=1:abort_on_error=1"}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-"suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-"halt_on_error=1:print_stacktrace=1"}
-(cd "$BUILD" && ctest --output-on-failure -j "$JOBS" --timeout 600)
+# --timeout is for tests that set no limit of their own; the test programs' limit is set where
+# they are declared (cmake/Zentavo.cmake).
+status=0
+(cd "$BUILD" && ctest --output-on-failure -j "$JOBS" --timeout 600) || status=$?
 
 # Every fuzz target runs its corpus and regression inputs once, in a clang build of only the
-# libraries they read with.
-bash scripts/fuzz.sh --replay
+# libraries they read with. They run after a failed test too, so that one run reports both; the
+# run fails if either does.
+bash scripts/fuzz.sh --replay || status=$?
+if [ "$status" -ne 0 ]; then
+  echo "run-tests: some tests failed (see above)" >&2
+fi
+exit "$status"

@@ -38,7 +38,8 @@
 
 namespace {
 
-constexpr int kDeadlineMs = 180000;  // the sanitized program starts slowly on a busy machine
+// The sanitized program starts slowly on a busy machine (half a minute at load 40 on 8 cores).
+constexpr int kDeadlineMs = 600000;
 
 // A copy of the program with its own folders; its data lives in Data beside it.
 struct TProgramCopy
@@ -462,94 +463,107 @@ TEST_F(CloudEndToEnd, EntriesOfAKilledCopyKeepTheirAuthor)
         EXPECT_EQ(inBens.value(text), QString("Anna")) << text.toStdString();
 }
 
+// A moment at which "Make cloud" is killed.
+struct TMakeCloudMoment
+{
+    const char* Name;
+    const char* Method;  // the answer held while the copy is killed; empty: killed once done
+    bool AfterHandling;
+};
+
+void PrintTo(const TMakeCloudMoment& Moment, std::ostream* Out)
+{
+    *Out << Moment.Name;
+}
+
+const TMakeCloudMoment kMakeCloudMoments[] = {
+    // A request held before it is handled is handled once the copy is dead.
+    {"the request adding the project waits at the service", "addProject", false},
+    {"the project is added, its answer not yet back", "addProject", true},
+    {"the first synchronisation waits at the service", "Retrieve", false},
+    {"the entries are at the service, the answer not yet back", "Retrieve", true},
+    {"the answer is stored", "", false},
+};
+
+// One test per moment: each starts two sanitized copies, and together they took longer than
+// a test may on a busy machine.
+class CloudEndToEndMakeCloud : public CloudEndToEnd, public ::testing::WithParamInterface<TMakeCloudMoment>
+{
+};
+
 // "Make cloud" of a local project killed at each of its steps, then a start as after a crash: the
 // start carries the step on, the service holds the project once and each entry once, and the data
 // file links the project with every entry settled.
-TEST_F(CloudEndToEnd, MakeCloudKilledAtAnyStepReachesTheServiceOnce)
+TEST_P(CloudEndToEndMakeCloud, KilledAtAnyStepReachesTheServiceOnce)
 {
     constexpr int kEntries = 60;
-    struct TMoment
-    {
-        const char* Name;
-        QString Method;  // the answer held while the copy is killed; empty: killed once done
-        bool AfterHandling;
+    const TMakeCloudMoment& moment = GetParam();
+    const QString method = QString::fromLatin1(moment.Method);
+    const QString root = dir.filePath(QStringLiteral("make"));
+    const QString data = root + "/Data";
+    const QString name = QStringLiteral("Big");
+    ASSERT_TRUE(QDir().mkpath(data));
+    WriteLocalProject(data, name, kEntries);
+    const QStringList args{root, data, service->URL(), caFile, name};
+
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(ZENTAVO_SAVE_CHILD, QStringList{"makecloud"} + args);
+    ASSERT_TRUE(child.waitForStarted(30000));
+    QByteArray output;
+    QDeadlineTimer deadline(kDeadlineMs);
+    const auto waitFor = [&](const std::function<bool()>& Done) {
+        while (child.state() == QProcess::Running && !deadline.hasExpired() && !Done()) {
+            child.waitForReadyRead(50);
+            output += child.readAll();
+        }
+        return Done();
     };
-    const TMoment moments[] = {
-        // A request held before it is handled is handled once the copy is dead.
-        {"the request adding the project waits at the service", "addProject", false},
-        {"the project is added, its answer not yet back", "addProject", true},
-        {"the first synchronisation waits at the service", "Retrieve", false},
-        {"the entries are at the service, the answer not yet back", "Retrieve", true},
-        {"the answer is stored", "", false},
-    };
-    int round = 0;
-    for (const TMoment& m : moments) {
-        SCOPED_TRACE(m.Name);
-        ++round;
-        const QString root = dir.filePath(QString("make%1").arg(round));
-        const QString data = root + "/Data";
-        const QString name = QString("Big %1").arg(round);
-        ASSERT_TRUE(QDir().mkpath(data));
-        WriteLocalProject(data, name, kEntries);
-        const QStringList args{root, data, service->URL(), caFile, name};
+    ASSERT_TRUE(waitFor([&] { return output.contains("READY\n"); })) << output.toStdString();
+    if (!method.isEmpty())
+        service->HoldAnswersOf(method, moment.AfterHandling);
+    ASSERT_TRUE(WriteText(root + "/go", "go"));
+    const bool reached = waitFor([&] {
+        return method.isEmpty() ? output.contains("DONE\n") : service->HeldAnswers() > 0;
+    });
+    child.kill();
+    child.waitForFinished(30000);
+    service->OpenGate();
+    ASSERT_TRUE(reached) << output.toStdString();
 
-        QProcess child;
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(ZENTAVO_SAVE_CHILD, QStringList{"makecloud"} + args);
-        ASSERT_TRUE(child.waitForStarted(30000));
-        QByteArray output;
-        QDeadlineTimer deadline(kDeadlineMs);
-        const auto waitFor = [&](const std::function<bool()>& Done) {
-            while (child.state() == QProcess::Running && !deadline.hasExpired() && !Done()) {
-                child.waitForReadyRead(50);
-                output += child.readAll();
-            }
-            return Done();
-        };
-        ASSERT_TRUE(waitFor([&] { return output.contains("READY\n"); })) << output.toStdString();
-        if (!m.Method.isEmpty())
-            service->HoldAnswersOf(m.Method, m.AfterHandling);
-        ASSERT_TRUE(WriteText(root + "/go", "go"));
-        const bool reached = waitFor([&] {
-            return m.Method.isEmpty() ? output.contains("DONE\n") : service->HeldAnswers() > 0;
-        });
-        child.kill();
-        child.waitForFinished(30000);
-        service->OpenGate();
-        ASSERT_TRUE(reached) << output.toStdString();
+    QProcess resume;
+    resume.setProcessChannelMode(QProcess::MergedChannels);
+    resume.start(ZENTAVO_SAVE_CHILD, QStringList{"resume"} + args);
+    ASSERT_TRUE(resume.waitForFinished(kDeadlineMs));
+    const QString said = QString::fromUtf8(resume.readAll());
+    const QRegularExpressionMatch settled = QRegularExpression("SETTLED (\\d+) (\\d+)").match(said);
+    ASSERT_TRUE(settled.hasMatch()) << said.toStdString();
+    const int id = settled.captured(1).toInt();
+    EXPECT_EQ(settled.captured(2).toInt(), kEntries);
 
-        QProcess resume;
-        resume.setProcessChannelMode(QProcess::MergedChannels);
-        resume.start(ZENTAVO_SAVE_CHILD, QStringList{"resume"} + args);
-        ASSERT_TRUE(resume.waitForFinished(kDeadlineMs));
-        const QString said = QString::fromUtf8(resume.readAll());
-        const QRegularExpressionMatch settled = QRegularExpression("SETTLED (\\d+) (\\d+)").match(said);
-        ASSERT_TRUE(settled.hasMatch()) << said.toStdString();
-        const int id = settled.captured(1).toInt();
-        EXPECT_EQ(settled.captured(2).toInt(), kEntries);
+    // At the service: one project of that name, the linked one, holding each entry once.
+    QList<int> named;
+    for (const auto v : service->State().value("projects").toArray())
+        if (v.toObject().value("Name").toString() == name)
+            named << v.toObject().value("id").toInt();
+    EXPECT_EQ(named, QList<int>{id});
+    const QList<qint64> uids = ServiceIDs(id);
+    EXPECT_EQ(uids.size(), kEntries);
+    EXPECT_EQ(QSet<qint64>(uids.begin(), uids.end()).size(), kEntries);
 
-        // At the service: one project of that name, the linked one, holding each entry once.
-        QList<int> named;
-        for (const auto v : service->State().value("projects").toArray())
-            if (v.toObject().value("Name").toString() == name)
-                named << v.toObject().value("id").toInt();
-        EXPECT_EQ(named, QList<int>{id});
-        const QList<qint64> uids = ServiceIDs(id);
-        EXPECT_EQ(uids.size(), kEntries);
-        EXPECT_EQ(QSet<qint64>(uids.begin(), uids.end()).size(), kEntries);
-
-        // On disk: linked to it, every entry once and settled.
-        TProgramCopy copy;
-        copy.Folder = root;
-        bool allSent = false;
-        const QMap<int, QStringList> entries = ReadDataFile(copy, allSent);
-        EXPECT_EQ(entries.keys(), QList<int>{id});
-        const QStringList texts = entries.value(id);
-        EXPECT_EQ(texts.size(), kEntries);
-        EXPECT_EQ(QSet<QString>(texts.begin(), texts.end()).size(), kEntries);
-        EXPECT_TRUE(allSent);
-    }
+    // On disk: linked to it, every entry once and settled.
+    TProgramCopy copy;
+    copy.Folder = root;
+    bool allSent = false;
+    const QMap<int, QStringList> entries = ReadDataFile(copy, allSent);
+    EXPECT_EQ(entries.keys(), QList<int>{id});
+    const QStringList texts = entries.value(id);
+    EXPECT_EQ(texts.size(), kEntries);
+    EXPECT_EQ(QSet<QString>(texts.begin(), texts.end()).size(), kEntries);
+    EXPECT_TRUE(allSent);
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryStep, CloudEndToEndMakeCloud, ::testing::ValuesIn(kMakeCloudMoments));
 
 }  // namespace
 

@@ -36,7 +36,7 @@ QString ReadAll(const QString& Name)
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-bool WaitFor(const std::function<bool()>& Done, int Ms = 10000)
+bool WaitFor(const std::function<bool()>& Done, int Ms = 120000)
 {
     QElapsedTimer t;
     t.start();

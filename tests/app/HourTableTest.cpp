@@ -1096,7 +1096,7 @@ TEST_F(HourTableTest, ARowHeadDragPastTheBottomSelectsMoreRowsThanTheViewShows)
     const QPoint below(head.x(), view->height() + 20);
     QTest::mousePress(view, Qt::LeftButton, {}, head);
     QTest::mouseMove(view, below);
-    QTRY_VERIFY_WITH_TIMEOUT(g->Selection().Bottom >= rows, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(g->Selection().Bottom >= rows, 120000);
     QTest::mouseRelease(view, Qt::LeftButton, {}, below);
     const TGridRect selected = g->Selection();
     EXPECT_EQ(selected.Top, 1);

@@ -157,7 +157,7 @@ TEST(Install, PortableDataTakenAlong)
         run.setProcessEnvironment(env);
         run.setProcessChannelMode(QProcess::MergedChannels);
         run.start("bash", {script, portable});
-        ASSERT_TRUE(run.waitForFinished(30000));
+        ASSERT_TRUE(run.waitForFinished(120000));
         const std::string output = run.readAll().toStdString();
         EXPECT_EQ(run.exitCode(), c.exitCode) << output;
 

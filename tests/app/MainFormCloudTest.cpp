@@ -244,7 +244,7 @@ TEST_F(MainFormCloudTest, EndingWithTheCloudMenuOpenLeavesTheEventLoop)
     QTimer guard;
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
-    guard.start(20000);
+    guard.start(120000);
     QTimer::singleShot(0, form.get(), [this] { form->EndProgram(true); });
     EXPECT_EQ(QCoreApplication::exec(), 0);
     EXPECT_TRUE(form->SavedForClose());

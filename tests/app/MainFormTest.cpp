@@ -80,7 +80,7 @@ TEST_F(MainFormTest, StartupWorkFollowsOnceTheWindowIsOnScreen)
     EXPECT_TRUE(form.DataFile().LoadWorkPending());
     QElapsedTimer waited;
     waited.start();
-    while (form.DataFile().LoadWorkPending() && waited.elapsed() < 5000)
+    while (form.DataFile().LoadWorkPending() && waited.elapsed() < 120000)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_FALSE(form.DataFile().LoadWorkPending());
     ASSERT_NE(form.windowHandle(), nullptr);
@@ -357,7 +357,7 @@ TEST_F(MainFormTest, ColumnWidthsSetWithTheMouseComeBackAtTheNextStart)
         EXPECT_TRUE(form.DataFile().ChangePending());
         QElapsedTimer waited;
         waited.start();
-        while ((form.DataFile().ChangePending() || form.DataFile().Saving()) && waited.elapsed() < 5000)
+        while ((form.DataFile().ChangePending() || form.DataFile().Saving()) && waited.elapsed() < 120000)
             QApplication::processEvents(QEventLoop::AllEvents, 20);
         form.DataFile().WaitForSave();
         const auto saved = Saved();

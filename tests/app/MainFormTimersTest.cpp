@@ -386,7 +386,7 @@ protected:
         t.start();
         do
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        while (saves == 0 && t.elapsed() < 2000);
+        while (saves == 0 && t.elapsed() < 120000);
     }
 };
 

@@ -75,7 +75,7 @@ TEST_F(MainFormUpdateTest, UpdateURLReplacesTheProductSite)
     EXPECT_EQ(form->Updater()->SoftwareKey, "ZTAV1");
     EXPECT_TRUE(form->Updater()->UsePHPDownload);
     EXPECT_TRUE(form->Updater()->ConfigFile.endsWith("/Updater.xml"));
-    ASSERT_TRUE(form->Updater()->WaitForCheck(60000));
+    ASSERT_TRUE(form->Updater()->WaitForCheck(180000));
     for (int i = 0; i < 5; ++i)
         CheckSynchronize(10);
     EXPECT_EQ(form->Updater()->UpdateResult, urErrorNoInternet);
@@ -98,15 +98,18 @@ TEST_F(MainFormUpdateTest, FirstIdleMomentAndThenHourly)
     WriteSettings(server.URL("/software.xml").toUtf8());
     Start();
     ASSERT_NE(form->Updater(), nullptr);
-    ASSERT_TRUE(form->Updater()->WaitForCheck(60000));
+    // The check runs at idle priority: on a busy machine it takes its time.
+    EXPECT_TRUE(server.WaitForRequests(1, 180000));
+    ASSERT_TRUE(form->Updater()->WaitForCheck(180000));
     EXPECT_EQ(server.Requests(), QStringList{"/software.xml"});
     // Within the hour the refresher asks nothing; after it, once more.
     form->tmRefresherTimer();
-    ASSERT_TRUE(form->Updater()->WaitForCheck(60000));
+    ASSERT_TRUE(form->Updater()->WaitForCheck(180000));
     EXPECT_EQ(server.Requests().size(), 1);
     form->LastUpdateCheckTime = Now() - 1.0 / 24 - 1.0 / 86400;
     form->tmRefresherTimer();
-    ASSERT_TRUE(form->Updater()->WaitForCheck(60000));
+    EXPECT_TRUE(server.WaitForRequests(2, 180000));
+    ASSERT_TRUE(form->Updater()->WaitForCheck(180000));
     EXPECT_EQ(server.Requests(), (QStringList{"/software.xml", "/software.xml"}));
     form.reset();
     TVelqorDownload::SetCAFile(QString());

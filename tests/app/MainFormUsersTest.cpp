@@ -132,6 +132,6 @@ TEST_F(MainFormServiceTest, DisconnectingOnTheUsersPageGoesBackToThePageBefore)
         EXPECT_TRUE(ShownEmails(*form->UsersPage()).isEmpty());
         EXPECT_TRUE(form->UsersButton()->isHidden());
         TDropDownFrame::CloseFrame(menu);
-        QTRY_VERIFY(!menu || !menu->window()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!menu || !menu->window()->isVisible(), 120000);
     }
 }

@@ -243,7 +243,7 @@ TEST_F(NewProjectFormTest, ListingAfterTheDialogClosedIsDropped)
     {
         TNewProjectForm form(root);
         form.Prepare(true);
-        ASSERT_TRUE(service->WaitForRequests(1, 5000));
+        ASSERT_TRUE(service->WaitForRequests(1, 120000));
     }
     service->OpenGate();
     // The answer arrives for a form that is gone: nothing may touch it.

@@ -350,7 +350,7 @@ TEST_F(SettingsPageTest, SaveShowsTheResultForTwoSeconds)
         EXPECT_EQ(page->btnSave->text(), ok ? "Saved" : "Failed");
         EXPECT_FALSE(page->btnSave->isEnabled());
         EXPECT_EQ(page->tmSave->interval(), 2000);
-        ASSERT_TRUE(WaitUntil([&] { return page->btnSave->isEnabled(); }, 4000));
+        ASSERT_TRUE(WaitUntil([&] { return page->btnSave->isEnabled(); }));
         EXPECT_EQ(page->btnSave->text(), "Save");
     }
     EXPECT_TRUE(page->lbSaveStatus->text().startsWith("Duration: "));

@@ -232,7 +232,7 @@ TEST_F(StatusGlyphTest, AFailedTimedSyncIsToldUntilOneSucceeds)
             form->CloudSyncDone(static_cast<TZentavoCloudSynchronize*>(Sender)->Response());
             done = true;
         });
-        return WaitUntil([&] { return done; }, 20000);
+        return WaitUntil([&] { return done; });
     };
     const auto select = [&](TZentavoProject* Project) {
         form->FillProjects(Project);
@@ -341,7 +341,7 @@ protected:
             form->StartupSyncDone(static_cast<TZentavoCloudSynchronize*>(Sender)->Response());
             done = true;
         });
-        ASSERT_TRUE(WaitUntil([&] { return done; }, 20000));
+        ASSERT_TRUE(WaitUntil([&] { return done; }));
     }
 
     // The service's address answered by a server that breaks each exchange its own way.
@@ -431,7 +431,7 @@ TEST_P(StatusStateTest, TheLineAndTheGlyphSayWhatHappened)
     EXPECT_TRUE(StatusText().startsWith(QString::fromUtf8(c.Line))) << StatusText().toStdString();
     const int before = Count(QStringLiteral("Retrieve"));
     ClickGlyph();
-    ASSERT_TRUE(WaitUntil([&] { return !page->SyncIndicatorActive(); }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return !page->SyncIndicatorActive(); }));
     EXPECT_TRUE(StatusText().startsWith(QString::fromUtf8(c.Glyph))) << StatusText().toStdString();
     if (c.State == ssPendingLink || c.State == ssSignInRefused) {
         EXPECT_EQ(Count(QStringLiteral("Retrieve")), before) << "nothing is asked of the service";

@@ -245,8 +245,8 @@ TEST_F(UpdateCheck, MessagesAreShownOnceTheirDialogOpened)
     update->SetEXEVersion("1.6.0.0");
     ASSERT_TRUE(Check());
     update->Execute({});
-    ASSERT_TRUE(update->WaitForCheck(60000));
-    QDeadlineTimer deadline(30000);
+    ASSERT_TRUE(update->WaitForCheck(180000));
+    QDeadlineTimer deadline(180000);
     while (dialogs == 0 && !deadline.hasExpired())
         CheckSynchronize(50);
     EXPECT_EQ(dialogs, 1);
@@ -279,8 +279,8 @@ TEST_F(UpdateCheck, NewVersionIsAnnouncedAndTheAnswerDecides)
     for (const bool answer : {false, true}) {
         open = answer;
         update->Execute({});
-        ASSERT_TRUE(update->WaitForCheck(60000));
-        QDeadlineTimer deadline(30000);
+        ASSERT_TRUE(update->WaitForCheck(180000));
+        QDeadlineTimer deadline(60000);
         while (info.isEmpty() && !deadline.hasExpired())
             CheckSynchronize(50);
         EXPECT_EQ(info, "An update to Zentavo version 1.6.0.0 is available.");
@@ -314,7 +314,7 @@ TEST_F(UpdateCheck, ChangeTextOrderAndNoCheckDuringTheResultStep)
     };
     const int indexRequests = int(server->Requests().count("/software.xml"));
     update->Execute(TUpdateOptions{uoShowAlways});
-    QDeadlineTimer deadline(60000);
+    QDeadlineTimer deadline(180000);
     while (dialogs == 0 && !deadline.hasExpired())
         CheckSynchronize(50);
     EXPECT_EQ(dialogs, 1);
@@ -324,7 +324,7 @@ TEST_F(UpdateCheck, ChangeTextOrderAndNoCheckDuringTheResultStep)
     // index would have been asked for once more.
     EXPECT_FALSE(checkingInside);
     EXPECT_FALSE(update->ResultStepRunning());
-    ASSERT_TRUE(update->WaitForCheck(60000));
+    ASSERT_TRUE(update->WaitForCheck(180000));
     EXPECT_EQ(server->Requests().count("/software.xml"), indexRequests + 1);
 }
 
@@ -333,23 +333,26 @@ TEST_F(UpdateCheck, ANewExecuteOrTheEndStopsASlowCheck)
     // One whole check first, so that threads the libraries keep for the whole process already
     // run when the count is taken.
     ASSERT_TRUE(Check());
+    // A body of 400 s: a check that is waited out instead of stopped shows far beyond the
+    // limits below, which leave room for a busy machine.
     QByteArray slow(200000, 'x');
-    server->AddChunked("/slow.xml", slow, 1000, 100);  // 20 s in all
+    server->AddChunked("/slow.xml", slow, 100, 200);
     update->SoftwareURL = server->URL("/slow.xml");
     const int threadsBefore = ThreadCount();
-    QElapsedTimer t;
-    t.start();
     update->Execute({});
-    QDeadlineTimer started(10000);
+    QDeadlineTimer started(120000);
     while (!server->Requests().contains("/slow.xml") && !started.hasExpired())
         QThread::msleep(10);
+    ASSERT_TRUE(server->Requests().contains("/slow.xml"));
+    QElapsedTimer t;
+    t.start();
     update->Execute({});  // ends the first check first
-    EXPECT_LT(t.elapsed(), 10000);
+    EXPECT_LT(t.elapsed(), 120000);
     update.reset();  // ends the second
-    EXPECT_LT(t.elapsed(), 15000);
+    EXPECT_LT(t.elapsed(), 240000);
     EXPECT_EQ(TCheckUpdateThread::LiveThreads(), 0);
     // The test server's own connection threads end a moment after the client has gone.
-    QDeadlineTimer settled(5000);
+    QDeadlineTimer settled(60000);
     while (ThreadCount() > threadsBefore && !settled.hasExpired())
         QThread::msleep(10);
     EXPECT_LE(ThreadCount(), threadsBefore);

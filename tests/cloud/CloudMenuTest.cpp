@@ -219,6 +219,8 @@ TEST_F(CloudMenuTest, TheDropDownStaysOpenAcrossItsMessages)
             QCoreApplication::processEvents();
             QThread::msleep(5);
         }
+        // A slow round may have ended the loop before the drop-down's timer was delivered.
+        QCoreApplication::processEvents();
     };
     settle();
     dialogs.showWindows = true;

@@ -363,7 +363,7 @@ TEST_F(CloudServiceRules, FiftyClientsAreServedAtOnce)
             if (HttpRequest(url, QStringLiteral("ann@example.org"), hash, answer, nullptr) == 0 && answer.contains("time"))
                 ++answered;
         });
-    const bool allInside = service->WaitForRequests(clients, 60000);
+    const bool allInside = service->WaitForRequests(clients, 180000);
     service->OpenGate();
     for (auto& t : threads)
         t.join();
@@ -399,7 +399,7 @@ TEST(CloudServiceFile, TheWriterStoresChangesSoonAndAtTheEnd)
         s.AddUser(QStringLiteral("ann@example.org"), QStringLiteral("pw"), 15);
         QElapsedTimer t;
         t.start();
-        while (users() != 1 && t.elapsed() < 30000)
+        while (users() != 1 && t.elapsed() < 120000)
             QThread::msleep(20);
         EXPECT_EQ(users(), 1);
         for (int i = 0; i < 20; ++i)

@@ -57,8 +57,9 @@ protected:
         return c;
     }
 
-    // Runs main-thread calls and events until Done or the deadline.
-    static bool WaitUntil(const std::function<bool()>& Done, int TimeoutMs = 5000)
+    // Runs main-thread calls and events until Done or the deadline (far beyond what a busy machine
+    // takes: a state that is reached returns at once).
+    static bool WaitUntil(const std::function<bool()>& Done, int TimeoutMs = 120000)
     {
         QElapsedTimer t;
         t.start();

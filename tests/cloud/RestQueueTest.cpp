@@ -212,7 +212,7 @@ TEST_F(RestQueueTest, FailedCallReachesTheCallerAsException)
     auto queued = Client(QStringLiteral("ann@example.org"), QStringLiteral("pw"), true);
     service->CloseGate();
     std::thread running([&] { a->Echo(QStringLiteral("first")); });
-    ASSERT_TRUE(service->WaitForRequests(1, 5000));
+    ASSERT_TRUE(service->WaitForRequests(1, 120000));
     EXPECT_EQ(ErrorOf([&] { queued->Echo(QStringLiteral("second")); }),
               QStringLiteral("Rest call EchoJSON failed : Cannot call simultaniously"));
     service->OpenGate();
@@ -250,7 +250,7 @@ TEST_F(RestQueueTest, BlockingCallInsideAMainThreadStepCompletes)
     auto client = Client(QStringLiteral("ann@example.org"), QStringLiteral("pw"), true);
     QString out;
     TZTAVRestThread::Enqueue(std::make_unique<TBlockingBefore>(client.get(), out));
-    ASSERT_TRUE(WaitUntil([&] { return !out.isEmpty(); }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return !out.isEmpty(); }));
     EXPECT_EQ(out, QStringLiteral("inside"));
     // The worker goes on afterwards.
     EXPECT_EQ(client->Echo(QStringLiteral("after"))->ReadString(QStringLiteral("return")), QStringLiteral("after"));

@@ -215,7 +215,7 @@ TEST_F(RestCallTest, SecondCallWhileOneRunsRaises)
     service->CloseGate();
     QString echoed;
     std::thread first([&] { echoed = a->Echo(QStringLiteral("held"))->ReadString(QStringLiteral("return")); });
-    ASSERT_TRUE(service->WaitForRequests(1, 5000));
+    ASSERT_TRUE(service->WaitForRequests(1, 120000));
     EXPECT_EQ(ErrorOf([&] { b->Echo(QStringLiteral("second")); }), QStringLiteral("Cannot call simultaniously"));
     service->OpenGate();
     first.join();

@@ -1310,7 +1310,7 @@ TEST_F(CloudSync, TransportErrorFailsTheQueuedSync)
         ++done;
         response = static_cast<TZentavoCloudSynchronize*>(Sender)->Response();
     });
-    ASSERT_TRUE(WaitUntil([&] { return done > 0; }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return done > 0; }));
     EXPECT_LT(response, 0);
 }
 

@@ -36,6 +36,7 @@ void TTestHttpsServer::Start()
             std::lock_guard lock(fLock);
             const QString path = QString::fromStdString(Req.path);
             fRequests << path;
+            fRequested.notify_all();
             const auto it = fRoutes.find(path);
             if (it == fRoutes.end()) {
                 Res.status = 404;
@@ -81,6 +82,12 @@ void TTestHttpsServer::Start()
     };
     fServer->Get(".*", answer);
     fServer->Post(".*", answer);
+    // The library gives a client 5 seconds to send its request and read the answer: a client
+    // thread that a busy machine does not schedule that soon (sanitized tests in parallel, a
+    // check running at idle priority) had its connection closed and its download failed before
+    // anything reached the handler. The client's own limits apply instead.
+    fServer->set_read_timeout(std::chrono::seconds(120));
+    fServer->set_write_timeout(std::chrono::seconds(120));
     fPort = fServer->bind_to_any_port("127.0.0.1");
     if (fPort <= 0) {
         fServer.reset();
@@ -157,4 +164,10 @@ QStringList TTestHttpsServer::Requests() const
 {
     std::lock_guard lock(fLock);
     return fRequests;
+}
+
+bool TTestHttpsServer::WaitForRequests(int Count, int TimeoutMs) const
+{
+    std::unique_lock lock(fLock);
+    return fRequested.wait_for(lock, std::chrono::milliseconds(TimeoutMs), [&] { return fRequests.size() >= Count; });
 }

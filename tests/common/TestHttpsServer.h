@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -46,6 +47,8 @@ public:
 
     // The paths asked for, in order.
     QStringList Requests() const;
+    // Waits until Count paths have been asked for; false when TimeoutMs passed first.
+    bool WaitForRequests(int Count, int TimeoutMs) const;
 
 private:
     struct TRoute
@@ -64,6 +67,7 @@ private:
     std::thread fThread;
     int fPort = 0;
     mutable std::mutex fLock;
+    mutable std::condition_variable fRequested;
     std::map<QString, TRoute> fRoutes;
     QStringList fRequests;
 };

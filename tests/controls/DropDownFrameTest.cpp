@@ -455,7 +455,7 @@ TEST_F(DropDownFrameTest, ADialogShownFromAPanelComesAboveItAndTakesTheKeyboard)
         DropDownFrameStopUpdate(frame);
         QElapsedTimer waited;
         waited.start();
-        while (waited.elapsed() < 2000 && QGuiApplication::focusWindow() != panel->windowHandle())
+        while (waited.elapsed() < 120000 && QGuiApplication::focusWindow() != panel->windowHandle())
             Flush();
         EXPECT_EQ(QGuiApplication::focusWindow(), panel->windowHandle());
         EXPECT_TRUE(closes.empty());
@@ -591,7 +591,7 @@ TEST_F(DropDownFrameTest, FocusOfADialogClosedJustBeforeStopUpdateKeepsThePanel)
     // The panel takes the focus back; from then on the usual rules hold: another window closes it.
     QElapsedTimer waited;
     waited.start();
-    while (waited.elapsed() < 2000 && QGuiApplication::focusWindow() != panel->windowHandle())
+    while (waited.elapsed() < 120000 && QGuiApplication::focusWindow() != panel->windowHandle())
         Flush();
     EXPECT_EQ(QGuiApplication::focusWindow(), panel->windowHandle());
     EXPECT_TRUE(closes.empty());

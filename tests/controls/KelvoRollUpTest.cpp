@@ -34,7 +34,7 @@ Section AddSection(QWidget& Host, int ContentBottom, TRollUpAlign Align = raTop)
     return {c, h, content};
 }
 
-bool WaitFor(const std::function<bool()>& Done, int TimeoutMs = 3000)
+bool WaitFor(const std::function<bool()>& Done, int TimeoutMs = 120000)
 {
     QElapsedTimer t;
     t.start();

@@ -373,7 +373,7 @@ TEST_F(BalloonFixture, CancellingAnInactiveBalloonFiresNoClose)
     Hint.CancelHint();
     EXPECT_EQ(Closes, 1);
     EXPECT_EQ(CurrentBalloon(), nullptr);
-    Pump(300, [&] { return !Window()->isVisible(); });
+    Pump(120000, [&] { return !Window()->isVisible(); });
     EXPECT_FALSE(Window()->isVisible());
 }
 
@@ -390,7 +390,7 @@ TEST_F(BalloonFixture, TimesOutOrStaysUntilClosed)
     ShowTourBalloon(50);
     EXPECT_EQ(Closes, 1) << "a new activation cancels the balloon that is up";
     EXPECT_TRUE(Hint.VisibleTimer()->isActive());
-    Pump(2000, [&] { return !Hint.Active(); });
+    Pump(120000, [&] { return !Hint.Active(); });
     EXPECT_FALSE(Hint.Active());
     EXPECT_EQ(timeouts, 1);
     EXPECT_EQ(Closes, 2);

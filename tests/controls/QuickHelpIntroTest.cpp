@@ -112,7 +112,7 @@ TEST_F(IntroFixture, ShowsTheFirstUnseenStepAfterTheDelay)
     Intro.Execute("Project", 1000);
     EXPECT_FALSE(Intro.Timer()->isActive());
     EXPECT_FALSE(b->Active());
-    Pump(20);
+    Pump(120000, [&] { return Intro.Balloon() == nullptr; });
     EXPECT_EQ(Intro.Balloon(), nullptr);
 }
 
@@ -195,7 +195,7 @@ TEST_F(IntroFixture, PrevAndNextWalkTheGroup)
     EXPECT_FALSE(Intro.Timer()->isActive());
     EXPECT_TRUE(Intro.HandledGroups().contains("Project"));
     // Forgotten balloons are freed once closed.
-    Pump(5000, [&] { return Intro.findChildren<TQuickHelpBalloonHint*>().isEmpty(); });
+    Pump(120000, [&] { return Intro.findChildren<TQuickHelpBalloonHint*>().isEmpty(); });
     EXPECT_EQ(Intro.findChildren<TQuickHelpBalloonHint*>().size(), 0);
 }
 
@@ -227,7 +227,7 @@ TEST_F(IntroFixture, CloseButtonEndsTheGroupUntilAReload)
     EXPECT_EQ(Intro.ActiveGroup(), "");
     Intro.Execute("Project", 1000);
     EXPECT_FALSE(Intro.Timer()->isActive());
-    Pump(5000, [&] { return Intro.findChildren<TQuickHelpBalloonHint*>().isEmpty(); });
+    Pump(120000, [&] { return Intro.findChildren<TQuickHelpBalloonHint*>().isEmpty(); });
     EXPECT_EQ(Intro.Balloon(), nullptr);
     EXPECT_EQ(Intro.findChildren<TQuickHelpBalloonHint*>().size(), 0);
 

@@ -324,9 +324,9 @@ TEST_F(BaseGrid, DragBeyondAnEdgeScrollsAndSelectsOn)
         Mouse(grid.viewport(), QEvent::MouseMove, held);
         // Twice the rows the view shows, reached by scrolling alone.
         if (c.down)
-            QTRY_VERIFY_WITH_TIMEOUT(grid.Selection().Bottom >= c.top + 2 + 2 * visible, 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(grid.Selection().Bottom >= c.top + 2 + 2 * visible, 120000);
         else
-            QTRY_VERIFY_WITH_TIMEOUT(grid.Selection().Top <= c.top + 2 - 2 * visible, 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(grid.Selection().Top <= c.top + 2 - 2 * visible, 120000);
         Mouse(grid.viewport(), QEvent::MouseButtonRelease, held, Qt::NoButton);
         const TGridRect sel = grid.Selection();
         EXPECT_EQ(c.down ? sel.Top : sel.Bottom, c.top + 2);

@@ -12,11 +12,12 @@
 
 namespace {
 
-// Runs main-thread calls until Done holds; False after ten seconds (a hang, not a timing check).
+// Runs main-thread calls until Done holds; False after two minutes (a hang, not a timing check:
+// a busy machine may take seconds).
 template <typename Pred>
 bool PumpUntil(Pred done)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
@@ -159,7 +160,7 @@ TEST_F(VelqorThreads, MethodCallingTheMainThreadWhileItWaits)
     bool ranInMain = false;
     void* sender = nullptr;
     const bool ok = GetWorkerThreads()->ExecuteMethod(
-        [&] { Synchronize([&] { ranInMain = IsMainThread(); }); }, &fOwner, [&](void* s) { sender = s; }, 10000, false, false);
+        [&] { Synchronize([&] { ranInMain = IsMainThread(); }); }, &fOwner, [&](void* s) { sender = s; }, 120000, false, false);
     EXPECT_TRUE(ok);
     EXPECT_TRUE(ranInMain);
     EXPECT_EQ(sender, &fOwner);

@@ -239,7 +239,7 @@ TEST_F(BrowseURLTest, RealLaunchPassesTheAddressAsOneArgument)
     ASSERT_TRUE(BrowseURL(url, false));
     QElapsedTimer t;
     t.start();
-    while (!QFile::exists(out) && t.elapsed() < 10000)
+    while (!QFile::exists(out) && t.elapsed() < 120000)
         QThread::msleep(20);
     QFile f(out);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -67,7 +67,7 @@ TEST(CountingTimer, EveryTickWithoutCountAndRealTimerTicks)
     one.Start();
     QElapsedTimer clock;
     clock.start();
-    while (once == 0 && clock.elapsed() < 5000)
+    while (once == 0 && clock.elapsed() < 120000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(once, 1);
     EXPECT_FALSE(one.Enabled());

@@ -79,9 +79,9 @@ protected:
         if (exe.isEmpty())
             GTEST_SKIP() << "dbus-daemon is not installed";
         Daemon.start(exe, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        ASSERT_TRUE(Daemon.waitForStarted(5000));
+        ASSERT_TRUE(Daemon.waitForStarted(60000));
         QByteArray line;
-        while (!line.contains('\n') && Daemon.waitForReadyRead(5000))
+        while (!line.contains('\n') && Daemon.waitForReadyRead(60000))
             line += Daemon.readAllStandardOutput();
         const QString address = QString::fromUtf8(line).trimmed();
         ASSERT_FALSE(address.isEmpty());

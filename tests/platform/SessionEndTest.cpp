@@ -22,7 +22,7 @@ TEST(SessionEnd, SignalsArriveOnTheEventLoop)
         EXPECT_TRUE(seen.isEmpty());  // never inside the signal handler
         QElapsedTimer t;
         t.start();
-        while (seen.size() < 2 && t.elapsed() < 10000)
+        while (seen.size() < 2 && t.elapsed() < 120000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
     EXPECT_EQ(seen, (QList<int>{SIGTERM, SIGINT}));

@@ -37,7 +37,7 @@ TEST(Thread, EventLoopRunsMainThreadCalls)
         done = true;
     });
     thread.Start();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (!done && std::chrono::steady_clock::now() < deadline)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(done);
@@ -82,7 +82,7 @@ TEST(Thread, FatalExceptionAndTermination)
     polite.Start();
     EXPECT_FALSE(polite.WaitFor(10));
     polite.Terminate();
-    EXPECT_TRUE(polite.WaitFor(10000));
+    EXPECT_TRUE(polite.WaitFor(120000));
     EXPECT_FALSE(TThread::CheckTerminated());  // not a TThread here
 }
 

@@ -492,20 +492,25 @@ int RecordPages(TZentavoTemplate& Renderer, const QRect& Print, std::vector<std:
 // No two texts of a page share any ink box, and every text stays within the print area's width.
 void ExpectNoTextOverlaps(const std::vector<TRecordedText>& Texts, const QRect& Print)
 {
-    auto box = [](const TRecordedText& t) {
-        const QFontMetricsF m(t.Font);
-        return QRectF(t.Baseline.x(), t.Baseline.y() - m.ascent(), m.horizontalAdvance(t.Text), m.ascent() + m.descent());
-    };
+    // Each box is measured once: a page of long texts has hundreds, and every pair is compared.
+    std::vector<std::pair<size_t, QRectF>> boxes;
     for (size_t i = 0; i < Texts.size(); ++i) {
-        if (Texts[i].Text.trimmed().isEmpty())
+        const TRecordedText& t = Texts[i];
+        if (t.Text.trimmed().isEmpty())
             continue;
-        const QRectF a = box(Texts[i]);
-        EXPECT_GE(a.left(), Print.left() - 0.5) << Texts[i].Text.toStdString();
-        EXPECT_LE(a.right(), Print.right() + 1.5) << Texts[i].Text.toStdString();
-        for (size_t j = i + 1; j < Texts.size(); ++j)
-            if (!Texts[j].Text.trimmed().isEmpty())
-                EXPECT_FALSE(a.adjusted(0, 1, 0, -1).intersects(box(Texts[j]).adjusted(0, 1, 0, -1)))
-                    << Texts[i].Text.toStdString() << " / " << Texts[j].Text.toStdString();
+        const QFontMetricsF m(t.Font);
+        boxes.emplace_back(i, QRectF(t.Baseline.x(), t.Baseline.y() - m.ascent(), m.horizontalAdvance(t.Text),
+                                     m.ascent() + m.descent()));
+    }
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const QRectF& a = boxes[i].second;
+        const QString& text = Texts[boxes[i].first].Text;
+        EXPECT_GE(a.left(), Print.left() - 0.5) << text.toStdString();
+        EXPECT_LE(a.right(), Print.right() + 1.5) << text.toStdString();
+        const QRectF inner = a.adjusted(0, 1, 0, -1);
+        for (size_t j = i + 1; j < boxes.size(); ++j)
+            if (inner.intersects(boxes[j].second.adjusted(0, 1, 0, -1)))
+                ADD_FAILURE() << "overlap: " << text.toStdString() << " / " << Texts[boxes[j].first].Text.toStdString();
     }
 }
 
@@ -636,11 +641,17 @@ int Occurrences(const QString& Page, const QString& Text)
     return n;
 }
 
+// A layout and VAT option of the invoice (one test each: a layout of the longest texts takes
+// minutes on a busy machine).
+class InvoiceLindraHostLongest : public ::testing::TestWithParam<std::pair<int, int>>
+{
+};
+
 // The longest texts in every column, block and header line, and figures as wide as an invoice
 // gets: on every page of every layout no two texts overlap and none leaves the print area; every
 // text a client needs is on the page in full, wrapped within its column, and the figures keep
 // the size of their row.
-TEST(InvoiceLindraHost, LongestTextsWrapAndNeverOverprint)
+TEST_P(InvoiceLindraHostLongest, TextsWrapAndNeverOverprint)
 {
     const int index = LoadLindraThroughTheHost();
     ASSERT_GE(index, 0);
@@ -654,90 +665,92 @@ TEST(InvoiceLindraHost, LongestTextsWrapAndNeverOverprint)
     const QStringList header = {"ClientName", "ClientAddress", "ClientAddress2", "Company", "Representative",
                                 "Address1", "Address2", "TaxID", "Phone"};
     const QStringList payment = {"PayA", "PayB", "PayC", "PayD", "PayE", "PayF", "PayG"};
-    for (const auto& [layout, vat] : {std::pair{2, 1}, std::pair{1, 0}, std::pair{0, 2}, std::pair{2, 0}}) {
-        SCOPED_TRACE(QStringLiteral("layout %1, VAT %2").arg(layout).arg(vat).toStdString());
-        auto data = InvoiceData(layout, vat, 57, 12, 12);
-        for (const QString& key : header)
-            data->WriteString(key, line(key));
-        data->WriteString(QStringLiteral("Currency"), QStringLiteral("CHF"));
-        data->WriteString(QStringLiteral("Memo"), line(QStringLiteral("MemoA")) + QStringLiteral("\r\n") + line(QStringLiteral("MemoB")));
-        data->WriteString(QStringLiteral("PaymentInformation"),
-                          text("PayA") + QLatin1Char('|') + text("PayB") + QStringLiteral("\r\n") + text("PayC") + QLatin1Char('|')
-                              + text("PayD") + QLatin1Char('|') + text("PayE") + QStringLiteral("\r\nPayF|") + text("PayG"));
-        int rows[3] = {};  // rows drawn with a description, a task, a unit
-        for (const QString& list : {QStringLiteral("Activity"), QStringLiteral("Summary"), QStringLiteral("Item")}) {
-            // Details print with layouts 1 and 2, the summary with 0 and 2.
-            const bool drawn = list == QStringLiteral("Item") || (list == QStringLiteral("Activity") ? layout != 0 : layout != 1);
-            for (int i = 0; i <= data->GetNodesMax(list); ++i) {
-                TTreeFilerNode* row = data->GetNodes(list, i);
-                const bool task = !row->ReadString(QStringLiteral("Task"), QString()).isEmpty();
-                int k = 0;
-                for (const char* key : {"Description", "Task", "ItemUnit"}) {
-                    const QString name = QString::fromLatin1(key);
-                    if (row->NodeExists(name) && !row->ReadString(name, QString()).isEmpty()) {
-                        row->WriteString(name, text(name));
-                        rows[k] += drawn && (k == 0 || task);
-                    }
-                    ++k;
+    const auto [layout, vat] = GetParam();
+    SCOPED_TRACE(QStringLiteral("layout %1, VAT %2").arg(layout).arg(vat).toStdString());
+    auto data = InvoiceData(layout, vat, 57, 12, 12);
+    for (const QString& key : header)
+        data->WriteString(key, line(key));
+    data->WriteString(QStringLiteral("Currency"), QStringLiteral("CHF"));
+    data->WriteString(QStringLiteral("Memo"), line(QStringLiteral("MemoA")) + QStringLiteral("\r\n") + line(QStringLiteral("MemoB")));
+    data->WriteString(QStringLiteral("PaymentInformation"),
+                      text("PayA") + QLatin1Char('|') + text("PayB") + QStringLiteral("\r\n") + text("PayC") + QLatin1Char('|')
+                          + text("PayD") + QLatin1Char('|') + text("PayE") + QStringLiteral("\r\nPayF|") + text("PayG"));
+    int rows[3] = {};  // rows drawn with a description, a task, a unit
+    for (const QString& list : {QStringLiteral("Activity"), QStringLiteral("Summary"), QStringLiteral("Item")}) {
+        // Details print with layouts 1 and 2, the summary with 0 and 2.
+        const bool drawn = list == QStringLiteral("Item") || (list == QStringLiteral("Activity") ? layout != 0 : layout != 1);
+        for (int i = 0; i <= data->GetNodesMax(list); ++i) {
+            TTreeFilerNode* row = data->GetNodes(list, i);
+            const bool task = !row->ReadString(QStringLiteral("Task"), QString()).isEmpty();
+            int k = 0;
+            for (const char* key : {"Description", "Task", "ItemUnit"}) {
+                const QString name = QString::fromLatin1(key);
+                if (row->NodeExists(name) && !row->ReadString(name, QString()).isEmpty()) {
+                    row->WriteString(name, text(name));
+                    rows[k] += drawn && (k == 0 || task);
                 }
-                for (const char* key : {"Hours", "Amount", "Price", "Total"})
-                    if (row->NodeExists(QString::fromLatin1(key)))
-                        row->WriteDouble(QString::fromLatin1(key), 12345678.91);
-                if (row->NodeExists(QStringLiteral("VAT")))
-                    row->WriteDouble(QStringLiteral("VAT"), 0.215);
+                ++k;
             }
+            for (const char* key : {"Hours", "Amount", "Price", "Total"})
+                if (row->NodeExists(QString::fromLatin1(key)))
+                    row->WriteDouble(QString::fromLatin1(key), 12345678.91);
+            if (row->NodeExists(QStringLiteral("VAT")))
+                row->WriteDouble(QStringLiteral("VAT"), 0.215);
         }
-        for (const char* key : {"TotalExclVAT", "TotalVAT", "TotalIncVAT", "TotalHours", "TotalEuroHours"})
-            data->WriteDouble(QString::fromLatin1(key), 123456789.12);
-        TZentavoTemplate renderer(index, data.get());
-        ASSERT_TRUE(renderer.InitializeTemplate());
-        std::vector<std::unique_ptr<TRecordingPaintDevice>> devices;
-        const int pages = RecordPages(renderer, print, devices);
-        EXPECT_GE(pages, layout == 0 ? 1 : 3);
-        QString all;
-        int figures = 0;
-        for (int p = 0; p < pages; ++p) {
-            SCOPED_TRACE(p);
-            const auto& texts = devices[size_t(p)]->Engine().Texts;
-            ExpectNoTextOverlaps(texts, print);
-            QString page;
-            for (const TRecordedText& t : texts) {
-                page += t.Text + QLatin1Char(' ');
-                // Only the invoice number in the title bar gives way to the date.
-                if (!t.Text.startsWith(QStringLiteral("INVOICE ")) && !t.Text.startsWith(QStringLiteral("DETAILS "))) {
-                    EXPECT_FALSE(t.Text.endsWith(QChar(0x2026))) << t.Text.toStdString();
-                }
-                if (!t.Text.contains(QStringLiteral("12345678")))
-                    continue;
-                // A figure has the size of the texts beside it.
-                ++figures;
-                for (const TRecordedText& other : texts) {
-                    if (std::abs(other.Baseline.y() - t.Baseline.y()) < 0.5 && other.Text.startsWith(QStringLiteral("Description"))) {
-                        EXPECT_EQ(other.Font.pixelSize(), t.Font.pixelSize()) << t.Text.toStdString();
-                    }
-                }
-            }
-            page = page.simplified();
-            for (const QString& key : header)
-                EXPECT_EQ(Occurrences(page, line(key)), 1) << key.toStdString();
-            for (const QString& key : payment)
-                EXPECT_EQ(Occurrences(page, key == QStringLiteral("PayF") ? key : text(key)), 1) << key.toStdString();
-            for (const QString& key : {QStringLiteral("MemoA"), QStringLiteral("MemoB")})
-                EXPECT_EQ(Occurrences(page, line(key)), 1) << key.toStdString();
-            all += page + QLatin1Char(' ');
-        }
-        // A row taller than a page's room goes on on the next page: every word of every cell is
-        // printed once, as are the header and payment lines on every page.
-        EXPECT_EQ(Occurrences(all, QStringLiteral("Description deploy")), rows[0]);
-        EXPECT_EQ(Occurrences(all, QStringLiteral("Task deploy")), rows[1]);
-        EXPECT_EQ(Occurrences(all, QStringLiteral("ItemUnit deploy")), rows[2]);
-        const int perPage = 4 * 6 + 2 * (int(header.size()) + 2);  // six long payment parts, header and memo
-        EXPECT_EQ(Occurrences(all, QStringLiteral("deploy")), 4 * (rows[0] + rows[1] + rows[2]) + perPage * pages);
-        EXPECT_GT(figures, 0);
     }
+    for (const char* key : {"TotalExclVAT", "TotalVAT", "TotalIncVAT", "TotalHours", "TotalEuroHours"})
+        data->WriteDouble(QString::fromLatin1(key), 123456789.12);
+    TZentavoTemplate renderer(index, data.get());
+    ASSERT_TRUE(renderer.InitializeTemplate());
+    std::vector<std::unique_ptr<TRecordingPaintDevice>> devices;
+    const int pages = RecordPages(renderer, print, devices);
+    EXPECT_GE(pages, layout == 0 ? 1 : 3);
+    QString all;
+    int figures = 0;
+    for (int p = 0; p < pages; ++p) {
+        SCOPED_TRACE(p);
+        const auto& texts = devices[size_t(p)]->Engine().Texts;
+        ExpectNoTextOverlaps(texts, print);
+        QString page;
+        for (const TRecordedText& t : texts) {
+            page += t.Text + QLatin1Char(' ');
+            // Only the invoice number in the title bar gives way to the date.
+            if (!t.Text.startsWith(QStringLiteral("INVOICE ")) && !t.Text.startsWith(QStringLiteral("DETAILS "))) {
+                EXPECT_FALSE(t.Text.endsWith(QChar(0x2026))) << t.Text.toStdString();
+            }
+            if (!t.Text.contains(QStringLiteral("12345678")))
+                continue;
+            // A figure has the size of the texts beside it.
+            ++figures;
+            for (const TRecordedText& other : texts) {
+                if (std::abs(other.Baseline.y() - t.Baseline.y()) < 0.5 && other.Text.startsWith(QStringLiteral("Description"))) {
+                    EXPECT_EQ(other.Font.pixelSize(), t.Font.pixelSize()) << t.Text.toStdString();
+                }
+            }
+        }
+        page = page.simplified();
+        for (const QString& key : header)
+            EXPECT_EQ(Occurrences(page, line(key)), 1) << key.toStdString();
+        for (const QString& key : payment)
+            EXPECT_EQ(Occurrences(page, key == QStringLiteral("PayF") ? key : text(key)), 1) << key.toStdString();
+        for (const QString& key : {QStringLiteral("MemoA"), QStringLiteral("MemoB")})
+            EXPECT_EQ(Occurrences(page, line(key)), 1) << key.toStdString();
+        all += page + QLatin1Char(' ');
+    }
+    // A row taller than a page's room goes on on the next page: every word of every cell is
+    // printed once, as are the header and payment lines on every page.
+    EXPECT_EQ(Occurrences(all, QStringLiteral("Description deploy")), rows[0]);
+    EXPECT_EQ(Occurrences(all, QStringLiteral("Task deploy")), rows[1]);
+    EXPECT_EQ(Occurrences(all, QStringLiteral("ItemUnit deploy")), rows[2]);
+    const int perPage = 4 * 6 + 2 * (int(header.size()) + 2);  // six long payment parts, header and memo
+    EXPECT_EQ(Occurrences(all, QStringLiteral("deploy")), 4 * (rows[0] + rows[1] + rows[2]) + perPage * pages);
+    EXPECT_GT(figures, 0);
     TZentavoTemplate::UnloadLibrary();
     TZentavoTemplate::SetTemplatesFolder(QString());
 }
+
+INSTANTIATE_TEST_SUITE_P(Layouts, InvoiceLindraHostLongest,
+                         ::testing::Values(std::pair{2, 1}, std::pair{1, 0}, std::pair{0, 2}, std::pair{2, 0}));
 
 // ---- the figures a client checks by hand --------------------------------------------------------
 

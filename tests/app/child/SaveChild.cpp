@@ -1,7 +1,8 @@
 // The program's side of the kill tests: the main window on a scratch data folder.
 //   SaveChild run <root> <first number> <delay ms> <longest delay ms>
 //     makes a change every 50 ms and tells each on stdout ("C <number> <steady ms>"; a timer
-//     started with it: "T <number>"), until it is killed.
+//     started with it: "T <number>"), and each save once it is on disk ("S <last change number
+//     in it>"), until it is killed.
 //   SaveChild list <root>
 //     starts as the program starts after a crash (the recovery copy taken) and tells what it
 //     read ("LOADED 0|1", "P <project>", "R <running activity's description>"); nothing is saved.
@@ -184,8 +185,29 @@ int main(int argc, char** argv)
     if (mode != QLatin1String("run") || argc < 6)
         return 2;
     int number = std::atoi(argv[3]);
-    form.DataFile().ChangeSaveDelayMs = std::atoi(argv[4]);
-    form.DataFile().ChangeSaveMaxDelayMs = std::atoi(argv[5]);
+    TZentavoDataFile& file = form.DataFile();
+    file.ChangeSaveDelayMs = std::atoi(argv[4]);
+    file.ChangeSaveMaxDelayMs = std::atoi(argv[5]);
+    // The last change in the tree of the save under way, told once that save is on disk.
+    int inSave = 0;
+    if (auto deferred = file.WriteRootDeferred) {
+        file.WriteRootDeferred = [&inSave, &number, deferred](TTreeFilerNode& Root) {
+            inSave = number;
+            return deferred(Root);
+        };
+    } else if (auto writeRoot = file.WriteRoot) {
+        file.WriteRoot = [&inSave, &number, writeRoot](TTreeFilerNode& Root) {
+            inSave = number;
+            writeRoot(Root);
+        };
+    }
+    auto saveDone = file.OnSaveDone;
+    file.OnSaveDone = [&inSave, saveDone](bool Ok) {
+        if (Ok)
+            Say(QStringLiteral("S %1").arg(inSave));
+        if (saveDone)
+            saveDone(Ok);
+    };
     Say(QStringLiteral("READY"));
     QTimer changes;
     QObject::connect(&changes, &QTimer::timeout, [&] {
