@@ -74,6 +74,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <memory>
+
 #ifndef ZENTAVO_VERSION
 #define ZENTAVO_VERSION "0.0.0.0"
 #endif
@@ -929,7 +931,7 @@ void TZentavoMainForm::BalloonClicked()
     case 4:
         // A reminder that the cloud is not connected: the menu to connect, over the project page.
         ShowAndSelect();
-        ShowCloudMenu();
+        ShowCloudMenuWhenActive();
         break;
     default:
         break;
@@ -966,6 +968,24 @@ void TZentavoMainForm::ShowAndSelect()
     const QRect frame = frameGeometry();
     if (FitToDesktop(frame, AvailableScreens()) != frame)
         PlaceFrame(frame);
+}
+
+void TZentavoMainForm::ShowCloudMenuWhenActive()
+{
+    // The activation this window asked for may arrive after the menu's own and would close it
+    // again: the menu waits for it. A window manager that gives none still gets the menu.
+    auto* wait = new QTimer(this);
+    wait->setInterval(20);
+    auto since = std::make_shared<QElapsedTimer>();
+    since->start();
+    connect(wait, &QTimer::timeout, this, [this, wait, since] {
+        if (!isActiveWindow() && !since->hasExpired(3000))
+            return;
+        wait->stop();
+        wait->deleteLater();
+        ShowCloudMenu();
+    });
+    wait->start();
 }
 
 void TZentavoMainForm::ShowAndSelectProject(TZentavoProject* Project)

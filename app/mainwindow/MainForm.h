@@ -296,6 +296,8 @@ public:
     void CheckCloudMessages();
     // The cloud button: the cloud menu in a drop-down (null when a drop-down just closed).
     TCloudMenuFrame* ShowCloudMenu();
+    // The cloud menu, once this window has become active.
+    void ShowCloudMenuWhenActive();
     TCloudMenuFrame* CloudMenu() const;
     // SaveFirst: an account change removed the cloud projects; the data file is saved first.
     void CloudConnectionChanged(bool SaveFirst);

@@ -14,8 +14,9 @@
 #include <QStandardPaths>
 #include <QUrl>
 
-#include <pthread.h>
-#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -277,9 +278,10 @@ int TCheckUpdateThread::LiveThreads()
 
 void TCheckUpdateThread::Execute()
 {
-    // The check waits for the network mostly; it yields to everything else. COM has no meaning here.
-    sched_param idle{};
-    pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+    // The check waits for the network mostly; it yields to other work. A niced thread still gets
+    // its share on a busy machine, where an idle-class one could starve past the network's
+    // time limits. COM has no meaning here.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
     try {
         fRunForm = Check(fUpdate, fOptions, [this] { return Terminated(); });
     } catch (...) {

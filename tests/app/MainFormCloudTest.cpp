@@ -258,9 +258,11 @@ TEST_F(MainFormCloudTest, TheNotConnectedBalloonOpensTheCloudMenuOnTheProjectPag
     form->BalloonClicked();
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(form->PageType(), pptProject);
+    // The menu opens once the window holds its activation, so that activation cannot close it.
+    QTRY_VERIFY_WITH_TIMEOUT(form->CloudMenu() != nullptr, 60000);
     QPointer<TCloudMenuFrame> menu = form->CloudMenu();
-    ASSERT_NE(menu, nullptr);
     QCoreApplication::processEvents();
+    ASSERT_NE(menu, nullptr);
     EXPECT_TRUE(menu->window()->isVisible());
 }
 
