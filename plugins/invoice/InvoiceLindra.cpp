@@ -730,17 +730,18 @@ QStringList TInvoiceLindra::Wrap(const QString& Text, int Width)
         }
         QString current;
         for (const QString& word : line.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-            const QString joined = current.isEmpty() ? word : current + QLatin1Char(' ') + word;
-            if (s.TextWidth(joined) <= Width) {
-                current = joined;
-                continue;
-            }
-            if (!current.isEmpty())
+            if (!current.isEmpty()) {
+                const QString joined = current + QLatin1Char(' ') + word;
+                if (s.TextWidth(joined) <= Width) {
+                    current = joined;
+                    continue;
+                }
                 out << current;
+            }
             current = word;
             // A word wider than the column goes on over as many lines as it needs: a name or a
             // number is printed whole, never cut at the edge.
-            while (s.TextWidth(current) > Width && out.size() < MaxTextLines) {
+            while (out.size() < MaxTextLines && s.TextWidth(current) > Width) {
                 const qsizetype at = FittingPrefix(current, Width);
                 out << current.left(at);
                 current = current.mid(at);

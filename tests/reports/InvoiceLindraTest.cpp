@@ -184,7 +184,8 @@ std::unique_ptr<TTreeFilerNode> InvoiceData(int Layout, int VAT, int Activities,
     d->WriteString(QStringLiteral("Currency"), QStringLiteral("€"));
     for (int i = 0; i < Activities; ++i) {
         TTreeFilerNode* a = d->AddUnChecked(QStringLiteral("Activity"), i);
-        a->WriteString(QStringLiteral("Date"), QStringLiteral("04-11-2024"));
+        // Nine characters: as wide as the date column holds at these metrics, so a row is one line.
+        a->WriteString(QStringLiteral("Date"), QStringLiteral("4-11-2024"));
         a->WriteString(QStringLiteral("Description"), QStringLiteral("Act %1").arg(i));
         a->WriteString(QStringLiteral("Task"), QStringLiteral("Work"));
         a->WriteDouble(QStringLiteral("Hours"), 1.5);
