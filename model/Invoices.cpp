@@ -811,11 +811,11 @@ TZentavoInvoice* TZentavoInvoiceList::AddNew(const QString& InvoiceNumber)
 
 std::unique_ptr<TZentavoInvoice> TZentavoInvoiceList::PreviewInvoice(const QList<TZentavoActivity*>& Added,
                                                                     TZentavoInvoiceKind Kind,
-                                                                    const TZentavoInvoice* Target) const
+                                                                    const TZentavoInvoice* Target,
+                                                                    std::vector<const TZentavoActivity*>* Sources) const
 {
     auto preview = std::make_unique<TZentavoInvoice>(nullptr);
     preview->SetInvoiceKind(Kind);
-    TZentavoInvoiceActivityList* copies = preview->Activities();
     if (Target) {
         // The target's lines with the user's edits, and the copies it will hold after the
         // activities are stamped.
@@ -826,21 +826,50 @@ std::unique_ptr<TZentavoInvoice> TZentavoInvoiceList::PreviewInvoice(const QList
             copy->Assign(*line);
             copy->SetInvoice(preview.get());
         }
-        if (!Target->Number().isEmpty())
-            ForEachProjectActivity(fZentavo, [&](const TZentavoActivity* activity) {
-                if (!activity->Deleted() && activity->InvoiceNumber() == Target->Number()
-                    && std::find(Added.begin(), Added.end(), activity) == Added.end())
-                    copies->AddActivity(*activity);
-            });
     } else if (!IsEmpty()) {
         preview->SetGrouping(Last()->Grouping());
     }
-    for (const TZentavoActivity* activity : Added)
-        if (!activity->Deleted())
-            copies->AddActivity(*activity);
+    CopyActivities(*preview->Activities(), Target ? Target->Number() : QString(), Added, Sources);
     preview->ComputeInvoiceEntries(false);
     preview->UpdateActivityPrices();
     return preview;
+}
+
+void TZentavoInvoiceList::CopyActivities(TZentavoInvoiceActivityList& Copies, const QString& Number,
+                                         const QList<TZentavoActivity*>& Added,
+                                         std::vector<const TZentavoActivity*>* Sources) const
+{
+    const auto copy = [&](const TZentavoActivity* activity) {
+        Copies.AddActivity(*activity);
+        if (Sources)
+            Sources->push_back(activity);
+    };
+    QSet<const TZentavoActivity*> pending;
+    QSet<const TZentavoProject*> addedProjects;
+    for (const TZentavoActivity* activity : Added) {
+        pending.insert(activity);
+        addedProjects.insert(activity->Project());
+    }
+    // One activity alone has no order to keep: the model is walked only to place several.
+    if (fZentavo && (!Number.isEmpty() || pending.size() > 1)) {
+        for (const TZentavoProject* project : *fZentavo->Projects()) {
+            // Without a number only the projects of the added activities can hold copies.
+            const bool holdsAdded = addedProjects.contains(project);
+            if (Number.isEmpty() && !holdsAdded)
+                continue;
+            for (const TZentavoActivity* activity : *project->Activities()) {
+                if (activity->Deleted())
+                    continue;
+                if ((holdsAdded && pending.remove(activity))
+                    || (!Number.isEmpty() && activity->InvoiceNumber() == Number))
+                    copy(activity);
+            }
+        }
+    }
+    // Those not placed (one alone, or one outside the model) follow in their order, each once.
+    for (const TZentavoActivity* activity : Added)
+        if (!activity->Deleted() && pending.remove(activity))
+            copy(activity);
 }
 
 QString TZentavoInvoiceList::ComputeNewInvoiceNumber() const
@@ -907,13 +936,8 @@ void TZentavoInvoiceList::UpdateInvoiceItems(TZentavoInvoice* TargetInvoice)
             return;
         TZentavoInvoiceActivityList* copies = TargetInvoice->Activities();
         copies->Clear();
-        const QString& number = TargetInvoice->Number();
-        if (!number.isEmpty()) {
-            ForEachProjectActivity(fZentavo, [&](const TZentavoActivity* activity) {
-                if (!activity->Deleted() && activity->InvoiceNumber() == number)
-                    copies->AddActivity(*activity);
-            });
-        }
+        if (!TargetInvoice->Number().isEmpty())
+            CopyActivities(*copies, TargetInvoice->Number(), {}, nullptr);
         return;
     }
 

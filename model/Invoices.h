@@ -414,9 +414,12 @@ public:
     TZentavoInvoice* AddNew(const QString& InvoiceNumber = QString());
     // The invoice billing Added would make, detached from the list: a new one of this list
     // (Target null) or the draft Target with Added among its activities. The dialogs show it,
-    // so that they offer the lines and totals the invoice will have.
+    // so that they offer the lines, details and totals the invoice will have: its copies come in
+    // the order the invoice takes them from the model. Sources, when given, receives the
+    // activity each copy was made from.
     std::unique_ptr<TZentavoInvoice> PreviewInvoice(const QList<TZentavoActivity*>& Added, TZentavoInvoiceKind Kind,
-                                                    const TZentavoInvoice* Target) const;
+                                                    const TZentavoInvoice* Target,
+                                                    std::vector<const TZentavoActivity*>* Sources = nullptr) const;
     // The last number (natural order) incremented until it is free (case ignored). A number
     // without digits gets "1" appended first. Raises Exception when no free number is found.
     QString ComputeNewInvoiceNumber() const;
@@ -473,6 +476,11 @@ public:
     static constexpr int MaxNumberSearch = 100000;
 
 private:
+    // Copies of the live activities carrying Number and of Added, in the model's order, the one
+    // order every invoice holds its copies in. Sources, when given, gets the activity of each.
+    void CopyActivities(TZentavoInvoiceActivityList& Copies, const QString& Number,
+                        const QList<TZentavoActivity*>& Added, std::vector<const TZentavoActivity*>* Sources) const;
+
     TZentavo* fZentavo;
     bool fUse = true;
     QString fTaxID;

@@ -240,19 +240,15 @@ bool TProjectActions::MakeInvoice(TZentavoProject* Project)
         Message(QStringLiteral("This project cannot be invoiced"));
         return false;
     }
-    TZentavoActivity* first = nullptr;
+    // The first open activity without an invoice names the project; without one the make-invoice
+    // tells that there is nothing to invoice, as the one under the activities does.
+    std::vector<TZentavoActivity*> activities;
     for (TZentavoActivity* a : *Project->Activities())
         if (!a->Deleted() && a->StatusType() == ptsOpen && a->InvoiceNumber().isEmpty())
         {
-            first = a;
+            activities.push_back(a);
             break;
         }
-    if (!first)
-    {
-        Message(QStringLiteral("There are no activities to invoice in this project."));
-        return false;
-    }
-    std::vector<TZentavoActivity*> activities{first};
     QString number;
     if (!InvoiceActivities || !InvoiceActivities(activities, false, number))
         return false;

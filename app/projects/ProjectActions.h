@@ -56,7 +56,8 @@ public:
     std::function<TZentavoProject*(int Count, TZentavoProject* Source, bool IsCopy, bool& CreateNew)> AskMoveTarget;
     // The new-project dialog: true on OK with the name and server id (0 for a local project).
     std::function<bool(QString& Name, int& ProjectID)> AskNewProject;
-    // The create-invoice dialogs for these activities; true when an invoice was made, with its number.
+    // The create-invoice dialogs for these activities (none: nothing to invoice, which it tells);
+    // true when an invoice was made, with its number.
     std::function<bool(std::vector<TZentavoActivity*>& Activities, bool AllowSelection, QString& Number)>
         InvoiceActivities;
     // After an invoice was made: the invoices page with it selected.

@@ -5,12 +5,14 @@
 #include "model/Tasks.h"
 #include "model/Zentavo.h"
 #include "platform/core/DateTime.h"
+#include "reports/invoices/ZentavoInvoiceAddActivities.h"
 #include "reports/invoices/ZentavoInvoiceReportFrame.h"
 #include "reports/invoices/ZentavoInvoicesFrameUnit.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QListWidget>
 
 namespace {
@@ -106,6 +108,79 @@ void BuildOverview(benchmark::State& state)
     state.counters["invoices"] = double(frame.Invoices().size());
 }
 BENCHMARK(BuildOverview)->Unit(benchmark::kMillisecond);
+
+constexpr int ListedRows = 600;
+constexpr int TickedRows = 100;
+
+// A draft invoice billing 50 entries of "Harbour" on one line, and 600 open entries of that line
+// dated before, between and after them, added to the model above.
+TZentavoInvoice* HarbourInvoice()
+{
+    static TZentavoInvoice* invoice = [] {
+        TZentavo* r = Model();
+        TZentavoProject* project = r->Projects()->Add();
+        project->SetName(QStringLiteral("Harbour"));
+        TZentavoInvoice* inv = r->Invoices()->AddNew(QStringLiteral("2024-HARBOUR"));
+        const TDateTime first = EncodeDateTime(2024, 6, 3, 9, 0, 0, 0);
+        for (int i = 0; i < ListedRows + 50; ++i) {
+            TZentavoActivity* a = project->Activities()->Add(true);
+            a->SetStartTime(first + i * 0.25);
+            // Durations with odd seconds, so the line's hundredths and cents are shared.
+            a->SetEndTime(first + i * 0.25 + (1800 + 37 * i % 5400) / 86400.0);
+            a->SetTaskName(QStringLiteral("Work"));
+            a->SetPrice(62.333);
+            a->SetDescription(QStringLiteral("Entry %1").arg(i));
+            if (i % 13 == 6)
+                a->SetInvoiceNumber(inv->Number());
+        }
+        r->Invoices()->UpdateInvoiceItems(inv);
+        inv->ComputeInvoiceEntries(true);
+        return inv;
+    }();
+    return invoice;
+}
+
+// "Add activities" on a project of 600 listed entries.
+void ChooseProject(TAddInvoiceActivitiesForm& Form)
+{
+    Form.Prepare(HarbourInvoice());
+    Form.cbProject->setCurrentIndex(Form.cbProject->findText(QStringLiteral("Harbour")));
+    emit Form.cbProject->activated(Form.cbProject->currentIndex());
+}
+
+// Choosing the project: the 600 rows listed with what each bills.
+void ListAddActivities(benchmark::State& state)
+{
+    TAddInvoiceActivitiesForm form;
+    for (auto _ : state) {
+        ChooseProject(form);
+        benchmark::DoNotOptimize(form.RowAmountText(0));
+    }
+    state.counters["listed"] = double(form.clbActivities->count());
+}
+BENCHMARK(ListAddActivities)->Unit(benchmark::kMillisecond);
+
+// One tick in "Add activities" with 100 of the 600 rows ticked: the rows and the totals answer.
+void TickAddActivitiesRow(benchmark::State& state)
+{
+    TAddInvoiceActivitiesForm form;
+    ChooseProject(form);
+    QListWidget* list = form.clbActivities;
+    for (int r = 0; r < TickedRows; ++r)
+        list->item(r * ListedRows / TickedRows)->setCheckState(Qt::Checked);
+    int ticked = 0;
+    for (auto _ : state) {
+        // Ticked and unticked in turn: 101 and 100 rows ticked.
+        QListWidgetItem* item = list->item(ListedRows / 2 + 1);
+        item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+        benchmark::DoNotOptimize(form.RowAmountText(ListedRows / 2 + 1));
+    }
+    for (int r = 0; r < list->count(); ++r)
+        ticked += list->item(r)->checkState() == Qt::Checked;
+    state.counters["listed"] = double(list->count());
+    state.counters["ticked"] = double(ticked);
+}
+BENCHMARK(TickAddActivitiesRow)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -7,6 +7,8 @@
 #include "platform/core/NumberText.h"
 #include "storage/TreeFiler.h"
 
+#include <QTextBoundaryFinder>
+
 #include <algorithm>
 #include <cstring>
 
@@ -728,12 +730,21 @@ QStringList TInvoiceLindra::Wrap(const QString& Text, int Width)
         }
         QString current;
         for (const QString& word : line.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-            const QString joined = current.isEmpty() ? word : current + QLatin1Char(' ') + word;
-            if (current.isEmpty() || s.TextWidth(joined) <= Width) {
-                current = joined;
-            } else {
+            if (!current.isEmpty()) {
+                const QString joined = current + QLatin1Char(' ') + word;
+                if (s.TextWidth(joined) <= Width) {
+                    current = joined;
+                    continue;
+                }
                 out << current;
-                current = word;
+            }
+            current = word;
+            // A word wider than the column goes on over as many lines as it needs: a name or a
+            // number is printed whole, never cut at the edge.
+            while (out.size() < MaxTextLines && s.TextWidth(current) > Width) {
+                const qsizetype at = FittingPrefix(current, Width);
+                out << current.left(at);
+                current = current.mid(at);
             }
         }
         out << current;
@@ -744,6 +755,28 @@ QStringList TInvoiceLindra::Wrap(const QString& Text, int Width)
     if (out.isEmpty())
         out << QString();
     return out;
+}
+
+qsizetype TInvoiceLindra::FittingPrefix(const QString& Word, int Width)
+{
+    // Characters are not split (a letter and its accents, a surrogate pair, an emoji sequence).
+    std::vector<qsizetype> ends;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, Word);
+    for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary())
+        ends.push_back(at);
+    if (ends.empty())
+        return Word.size();
+    // The longest run of whole characters that fits; the first character at least, so that a
+    // column narrower than one character still takes the word on.
+    size_t lo = 0, hi = ends.size() - 1;
+    while (lo < hi) {
+        const size_t mid = (lo + hi + 1) / 2;
+        if (fSDK.TextWidth(Word.left(ends[mid])) <= Width)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return ends[lo];
 }
 
 int TInvoiceLindra::DrawLines(int Left, int Right, int Y, const QStringList& Lines, int LineHeight, int Align)

@@ -106,9 +106,12 @@ private:
     // edge with an ellipsis.
     void DrawCell(int Left, int Right, int Y, const QString& Text, int Align = 0);
     // The lines of Text (its own line breaks kept) broken between words so that each fits Width
-    // in the current font; only a single word wider than Width stays wider (and is cut). An
-    // empty text is one empty line.
+    // in the current font; a word wider than Width is broken between its characters. An empty
+    // text is one empty line.
     QStringList Wrap(const QString& Text, int Width);
+    // The length of the longest start of Word, in whole characters, that fits Width in the
+    // current font; one character at least.
+    qsizetype FittingPrefix(const QString& Word, int Width);
     // Lines one under the other from Y, LineHeight apart; the y below the last.
     int DrawLines(int Left, int Right, int Y, const QStringList& Lines, int LineHeight, int Align = 0);
     // The same, stopping where a further line would end below End; the last line drawn then ends

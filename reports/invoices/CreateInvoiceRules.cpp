@@ -204,7 +204,7 @@ void TCreateInvoiceModel::WriteRegistry() const
 
 QString NothingToInvoiceMessage()
 {
-    return QStringLiteral("There are no activities in the report. Cannot make an invoice.");
+    return QStringLiteral("There are no activities to invoice in this project.");
 }
 
 }  // namespace CreateInvoice

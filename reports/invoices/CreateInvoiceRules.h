@@ -93,7 +93,8 @@ private:
     bool fIncludeSelected = false;
 };
 
-// Told wherever a make-invoice finds nothing to invoice.
+// Told when a make-invoice of a project (its menu or the bar under its activities) finds
+// nothing to invoice.
 QString NothingToInvoiceMessage();
 
 }  // namespace CreateInvoice

@@ -7,6 +7,9 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/Format.h"
 
+#include <QHash>
+#include <QSet>
+
 #include <limits>
 
 namespace InvoiceDialogs {
@@ -69,46 +72,51 @@ QList<TZentavoActivity*> OpenActivities(const TZentavoProject& Project)
 
 TTotals SelectionTotals(const TZentavoInvoice& Invoice, const QList<TZentavoActivity*>& Checked)
 {
-    TTotals t;
-    const TZentavoInvoiceList* invoices = Invoice.List();
-    if (!invoices || Checked.isEmpty())
-        return t;
-    // The invoice with and without them: their share of lines they join is what they add.
-    const TInvoiceTotals before = invoices->PreviewInvoice({}, Invoice.InvoiceKind(), &Invoice)->Totals();
-    const TInvoiceTotals after = invoices->PreviewInvoice(Checked, Invoice.InvoiceKind(), &Invoice)->Totals();
-    t.ExclVAT = RoundMoney(after.ExclVAT() - before.ExclVAT());
-    t.VAT = RoundMoney(after.VAT() - before.VAT());
-    return t;
+    TActivitySelection selection(Invoice, Checked);
+    selection.SetChecked(Checked);
+    return selection.Totals();
 }
 
-std::vector<TInvoiceActivityFigures> SelectionFigures(const TZentavoInvoice& Invoice,
-                                                      const QList<TZentavoActivity*>& Listed,
-                                                      const QList<TZentavoActivity*>& Checked)
+TActivitySelection::TActivitySelection(const TZentavoInvoice& Invoice, const QList<TZentavoActivity*>& Listed)
+    : fInvoice(&Invoice), fListed(Listed), fAlone(size_t(Listed.size())), fRows(size_t(Listed.size()))
 {
-    std::vector<TInvoiceActivityFigures> rows(size_t(Listed.size()));
     const TZentavoInvoiceList* invoices = Invoice.List();
     if (!invoices)
-        return rows;
-    // What a preview invoice prints for its copy of Activity (added copies follow its own).
-    const auto printed = [](const TZentavoInvoice& Preview, const std::vector<TInvoiceActivityFigures>& Figures,
-                            const TZentavoActivity* Activity) {
-        for (int i = Preview.Activities()->Count() - 1; i >= 0; --i)
-            if (Preview.Activities()->Items(i)->SourceID() == Activity->ID())
-                return Figures[size_t(i)];
-        return TInvoiceActivityFigures();
-    };
-    const std::unique_ptr<TZentavoInvoice> withChecked =
-        invoices->PreviewInvoice(Checked, Invoice.InvoiceKind(), &Invoice);
-    const std::vector<TInvoiceActivityFigures> checkedFigures = withChecked->ActivityFigures();
+        return;
+    fBefore = invoices->PreviewInvoice({}, Invoice.InvoiceKind(), &Invoice)->Totals();
     for (int r = 0; r < Listed.size(); ++r) {
-        if (Checked.contains(Listed[r])) {
-            rows[size_t(r)] = printed(*withChecked, checkedFigures, Listed[r]);
-            continue;
-        }
-        const std::unique_ptr<TZentavoInvoice> alone = invoices->PreviewInvoice({Listed[r]}, Invoice.InvoiceKind(), nullptr);
-        rows[size_t(r)] = printed(*alone, alone->ActivityFigures(), Listed[r]);
+        const std::unique_ptr<TZentavoInvoice> alone =
+            invoices->PreviewInvoice({Listed[r]}, Invoice.InvoiceKind(), nullptr);
+        if (alone->Activities()->Count() == 1)
+            fAlone[size_t(r)] = alone->ActivityFigures().front();
     }
-    return rows;
+    fRows = fAlone;
+}
+
+void TActivitySelection::SetChecked(const QList<TZentavoActivity*>& Checked)
+{
+    fRows = fAlone;
+    fTotals = TTotals();
+    const TZentavoInvoiceList* invoices = fInvoice ? fInvoice->List() : nullptr;
+    if (!invoices || Checked.isEmpty())
+        return;
+    // The invoice with them, built as the invoice builds itself: their share of the lines they
+    // join, each in the place the invoice gives it.
+    std::vector<const TZentavoActivity*> sources;
+    const std::unique_ptr<TZentavoInvoice> after =
+        invoices->PreviewInvoice(Checked, fInvoice->InvoiceKind(), fInvoice, &sources);
+    const std::vector<TInvoiceActivityFigures> figures = after->ActivityFigures();
+    QHash<const TZentavoActivity*, int> copyOf;
+    for (size_t i = 0; i < sources.size(); ++i)
+        copyOf.insert(sources[i], int(i));
+    const QSet<const TZentavoActivity*> checked(Checked.cbegin(), Checked.cend());
+    for (int r = 0; r < fListed.size(); ++r)
+        if (checked.contains(fListed[r]))
+            if (const auto at = copyOf.constFind(fListed[r]); at != copyOf.constEnd())
+                fRows[size_t(r)] = figures[size_t(*at)];
+    const TInvoiceTotals totals = after->Totals();
+    fTotals.ExclVAT = RoundMoney(totals.ExclVAT() - fBefore.ExclVAT());
+    fTotals.VAT = RoundMoney(totals.VAT() - fBefore.VAT());
 }
 
 int AddActivities(TZentavoInvoice& Invoice, const QList<TZentavoActivity*>& Checked)

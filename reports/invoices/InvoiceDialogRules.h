@@ -43,12 +43,35 @@ QList<TZentavoProject*> InvoicerProjects(const TZentavo& Root);
 QList<TZentavoActivity*> OpenActivities(const TZentavoProject& Project);
 // What the checked activities add to the invoice's totals, as the invoice will bill them.
 TTotals SelectionTotals(const TZentavoInvoice& Invoice, const QList<TZentavoActivity*>& Checked);
-// What the invoice bills for each of Listed, in its order: a checked one its share of the
-// invoice with every checked activity added (the checked rows add up to SelectionTotals'
-// excl. VAT), an unchecked one what it bills when checked on its own.
-std::vector<TInvoiceActivityFigures> SelectionFigures(const TZentavoInvoice& Invoice,
-                                                      const QList<TZentavoActivity*>& Listed,
-                                                      const QList<TZentavoActivity*>& Checked);
+
+// The figures of the listed activities of "Add activities". A checked row shows the detail the
+// invoice will hold for it with every checked activity added, so the checked rows add up to the
+// total; an unchecked one what it bills when checked on its own. What does not depend on the
+// checks is worked out once per list: a change of the checks builds one preview invoice.
+class TActivitySelection
+{
+public:
+    TActivitySelection() = default;
+    TActivitySelection(const TZentavoInvoice& Invoice, const QList<TZentavoActivity*>& Listed);
+
+    // The checked activities changed (any of them, in any order).
+    void SetChecked(const QList<TZentavoActivity*>& Checked);
+    // The figures of listed row Row.
+    const TInvoiceActivityFigures& Row(int Row) const { return fRows[size_t(Row)]; }
+    int Count() const { return int(fRows.size()); }
+    // What the checked ones add to the invoice.
+    const TTotals& Totals() const { return fTotals; }
+
+private:
+    const TZentavoInvoice* fInvoice = nullptr;
+    QList<TZentavoActivity*> fListed;
+    // Unchecked rows, and the invoice as it is.
+    std::vector<TInvoiceActivityFigures> fAlone;
+    TInvoiceTotals fBefore;
+    std::vector<TInvoiceActivityFigures> fRows;
+    TTotals fTotals;
+};
+
 // Stamps the activities with the invoice's number and rebuilds its copies; the count stamped.
 int AddActivities(TZentavoInvoice& Invoice, const QList<TZentavoActivity*>& Checked);
 

@@ -118,37 +118,34 @@ void TAddInvoiceActivitiesForm::cbProjectChange()
     const QSignalBlocker block(clbActivities);
     clbActivities->clear();
     auto* project = static_cast<TZentavoProject*>(cbProject->currentData().value<void*>());
-    if (project)
-        for (TZentavoActivity* a : OpenActivities(*project))
-        {
-            auto* item = new QListWidgetItem(a->Description(), clbActivities);
-            item->setData(Qt::UserRole, QVariant::fromValue(static_cast<void*>(a)));
-            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-            item->setCheckState(Qt::Unchecked);
-        }
+    const QList<TZentavoActivity*> listed = project ? OpenActivities(*project) : QList<TZentavoActivity*>();
+    for (TZentavoActivity* a : listed)
+    {
+        auto* item = new QListWidgetItem(a->Description(), clbActivities);
+        item->setData(Qt::UserRole, QVariant::fromValue(static_cast<void*>(a)));
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+    }
+    fSelection = fInvoice ? TActivitySelection(*fInvoice, listed) : TActivitySelection();
     ShowSelectionTotals();
 }
 
 void TAddInvoiceActivitiesForm::ShowSelectionTotals()
 {
-    QList<TZentavoActivity*> listed, checked;
+    QList<TZentavoActivity*> checked;
     for (int i = 0; i < clbActivities->count(); ++i)
-        if (TZentavoActivity* a = RowActivity(clbActivities->model()->index(i, 0)))
-        {
-            listed.append(a);
-            if (clbActivities->item(i)->checkState() == Qt::Checked)
+        if (clbActivities->item(i)->checkState() == Qt::Checked)
+            if (TZentavoActivity* a = RowActivity(clbActivities->model()->index(i, 0)))
                 checked.append(a);
-        }
     // Each row shows what the invoice bills for it, so the checked rows add up to the total.
-    if (fInvoice)
+    fSelection.SetChecked(checked);
     {
-        const std::vector<TInvoiceActivityFigures> figures = SelectionFigures(*fInvoice, listed, checked);
         const QSignalBlocker block(clbActivities);
-        for (int i = 0, r = 0; i < clbActivities->count(); ++i)
+        for (int i = 0, r = 0; i < clbActivities->count() && r < fSelection.Count(); ++i)
             if (RowActivity(clbActivities->model()->index(i, 0)))
-                clbActivities->item(i)->setData(BilledRole, Format(fCurrencyFormat, {figures[size_t(r++)].Total}));
+                clbActivities->item(i)->setData(BilledRole, Format(fCurrencyFormat, {fSelection.Row(r++).Total}));
     }
-    const TTotals t = fInvoice ? SelectionTotals(*fInvoice, checked) : TTotals();
+    const TTotals& t = fSelection.Totals();
     Totals->Show(fCurrencyFormat, t.ExclVAT, t.VAT, t.IncVAT());
 }
 
@@ -157,10 +154,8 @@ QString TAddInvoiceActivitiesForm::RowAmountText(int Row) const
     return clbActivities->item(Row)->data(BilledRole).toString();
 }
 
-bool TAddInvoiceActivitiesForm::Execute(TZentavoInvoice* Invoice)
+void TAddInvoiceActivitiesForm::Prepare(TZentavoInvoice* Invoice)
 {
-    if (!Invoice)
-        return false;
     fInvoice = Invoice;
     TZentavo* root = Invoice->Zentavo() ? Invoice->Zentavo() : GetZentavo();
     TZentavoProject* remembered = LastCopyProject(*Invoice);
@@ -173,6 +168,13 @@ bool TAddInvoiceActivitiesForm::Execute(TZentavoInvoice* Invoice)
         const int idx = remembered ? cbProject->findData(QVariant::fromValue(static_cast<void*>(remembered))) : -1;
         cbProject->setCurrentIndex(std::max(0, idx));
     }
+}
+
+bool TAddInvoiceActivitiesForm::Execute(TZentavoInvoice* Invoice)
+{
+    if (!Invoice)
+        return false;
+    Prepare(Invoice);
     if (GridDialogs().Execute(*this) != QDialog::Accepted)
         return false;
     QList<TZentavoActivity*> checked;

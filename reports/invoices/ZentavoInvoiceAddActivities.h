@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reports/invoices/InvoiceDialogRules.h"
+
 #include <QDialog>
 
 class QComboBox;
@@ -16,6 +18,8 @@ public:
 
     // True when at least one activity was added.
     bool Execute(TZentavoInvoice* Invoice);
+    // The form ready for Invoice, as Execute shows it.
+    void Prepare(TZentavoInvoice* Invoice);
 
     QComboBox* cbProject = nullptr;
     QListWidget* clbActivities = nullptr;
@@ -31,4 +35,6 @@ private:
     QString fCurrencyFormat;
     // The invoice Execute adds to.
     TZentavoInvoice* fInvoice = nullptr;
+    // The figures of the listed rows.
+    InvoiceDialogs::TActivitySelection fSelection;
 };

@@ -401,6 +401,8 @@ void TZTAVInvoicesFrame::BuildLeft(QWidget* Parent)
 void TZTAVInvoicesFrame::BuildInvoicePanel()
 {
     pnlInvoiceHeader = new QWidget(Panel1);
+    // Its height follows its fields (the client box grows with its client): see eventFilter.
+    pnlInvoiceHeader->installEventFilter(this);
     auto* g = new QGridLayout(pnlInvoiceHeader);
     g->setContentsMargins(0, 0, 0, 0);
     g->setHorizontalSpacing(ScaleDPI(8));
@@ -1554,9 +1556,7 @@ void TZTAVInvoicesFrame::Panel1Resize()
     header->invalidate();
     header->activate();
     // The client box grows with the lines its client wraps into at this width.
-    pnlInvoiceHeader->setGeometry(margin, margin, inner,
-                                  header->hasHeightForWidth() ? header->totalHeightForWidth(inner)
-                                                              : header->sizeHint().height());
+    pnlInvoiceHeader->setGeometry(margin, margin, inner, HeaderHeight(inner));
     int y = pnlInvoiceHeader->geometry().bottom() + ScaleDPI(12);
 
     // Figures (prices with all their decimals, large totals) show whole; the Description column
@@ -1632,6 +1632,12 @@ void TZTAVInvoicesFrame::Panel1Resize()
     Panel1->setFixedHeight(y);
 }
 
+int TZTAVInvoicesFrame::HeaderHeight(int Width) const
+{
+    const QLayout* header = pnlInvoiceHeader->layout();
+    return header->hasHeightForWidth() ? header->totalHeightForWidth(Width) : header->sizeHint().height();
+}
+
 void TZTAVInvoicesFrame::resizeEvent(QResizeEvent* Event)
 {
     QFrame::resizeEvent(Event);
@@ -1696,6 +1702,12 @@ bool TZTAVInvoicesFrame::eventFilter(QObject* Watched, QEvent* Event)
     else if (type == QEvent::Hide && Watched == fPrintPreview && fPrintPreview->isHidden())
         ScrollBox1->show();
     else if (type == QEvent::Resize && Watched == ScrollBox1->viewport() && Active())
+        Panel1Resize();
+    // A field of the header changed its size (a client of more lines chosen or shown): the panel
+    // is laid out again at once, not at the next resize. Once the height fits nothing is done,
+    // so the layout's own request that follows ends here.
+    else if (type == QEvent::LayoutRequest && Watched == pnlInvoiceHeader && Panel1->isVisible()
+             && pnlInvoiceHeader->height() != HeaderHeight(pnlInvoiceHeader->width()))
         Panel1Resize();
     else if (type == QEvent::Resize && Watched == fNavigation)
         pnlNavigationResize();

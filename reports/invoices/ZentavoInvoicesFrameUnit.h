@@ -187,6 +187,8 @@ private:
     void ChooseClientRow(const QString& Number);
     QString ClientRowNumber(int Row) const;
     void ItemCellChanged(TZentavoInvoice* Invoice);
+    // The height the header fields take at that width.
+    int HeaderHeight(int Width) const;
     void UpdateListRow(TZentavoInvoice* Invoice);
     void SelectRow(int Row);
     // Rows kept though the filter hides them go, unless chosen.

@@ -5,7 +5,6 @@
 #include "storage/TreeFiler.h"
 #include "model/CloudSettings.h"
 #include "platform/core/Format.h"
-#include "reports/invoices/CreateInvoiceRules.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -223,7 +222,7 @@ QString MakeInvoiceMessage(const TMakeInvoiceCheck& Check)
                QStringLiteral(". ") +
                QStringLiteral("\rPlease use the \"Only Invoiceable\" option to exclude them in the report");
     if (Check.Seen == 0)
-        return CreateInvoice::NothingToInvoiceMessage();
+        return QStringLiteral("There are no activities in the report. Cannot make an invoice.");
     if (Check.Invoiced > 0)
         return Format(QStringLiteral("The report contains %d activities that have already been invoiced.\rPlease use "
                                      "the \"Only Invoiceable\" option to exclude them in the report"),

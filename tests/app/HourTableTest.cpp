@@ -1191,8 +1191,8 @@ TEST_F(HourTableTest, ColumnsComeBackIntoViewAfterANarrowOrMaximisedWindow)
     }
 }
 
-// "Make invoice" with nothing to invoice says so, as the report page does, whether the project
-// has no activities or the dialog's choice leaves none.
+// "Make invoice" with nothing to invoice says so, as the project menu's does, whether the
+// project has no activities or the dialog's choice leaves none.
 TEST_F(HourTableTest, MakeInvoiceWithNothingToInvoiceSaysSo)
 {
     TZentavoInvoiceList::Install(root);
@@ -1207,7 +1207,7 @@ TEST_F(HourTableTest, MakeInvoiceWithNothingToInvoiceSaysSo)
                 b->setChecked(true);
         return int(QDialog::Accepted);
     };
-    const QString message = "There are no activities in the report. Cannot make an invoice.";
+    const QString message = "There are no activities to invoice in this project.";
 
     table->SetSelectedProject(project);
     ASSERT_TRUE(table->btnMakeInvoice->isEnabled());

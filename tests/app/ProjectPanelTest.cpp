@@ -557,9 +557,17 @@ TEST_F(ProjectPanelTest, MakeInvoiceMessages)
     EXPECT_FALSE(actions->MakeInvoice(shared));
     EXPECT_EQ(dialogs.Asked.back(), "This project cannot be invoiced");
 
+    // Nothing open and uninvoiced: the make-invoice of the project says so, with the text the
+    // one under the activities uses, and no dialog opens.
     TZentavoProject* p = AddProject("P");
     Closed(p, 1);
     AddEntry(p, clock - 4 * Hour, 1)->SetInvoiceNumber("5");
+    int shown = 0;
+    dialogs.OnExecute = [&](QDialog&) { return ++shown, int(QDialog::Rejected); };
+    EXPECT_FALSE(actions->MakeInvoice(p));
+    EXPECT_EQ(dialogs.Asked.back(), "There are no activities to invoice in this project.");
+    EXPECT_EQ(shown, 0);
+
     std::vector<TZentavoActivity*> given;
     actions->InvoiceActivities = [&](std::vector<TZentavoActivity*>& List, bool AllowSelection, QString& Number) {
         given = List;
@@ -567,9 +575,6 @@ TEST_F(ProjectPanelTest, MakeInvoiceMessages)
         Number = "2024-001";
         return true;
     };
-    EXPECT_FALSE(actions->MakeInvoice(p));
-    EXPECT_EQ(dialogs.Asked.back(), "There are no activities to invoice in this project.");
-    EXPECT_TRUE(given.empty());
 
     TZentavoActivity* open = AddEntry(p, clock - 2 * Hour, 1);
     QString created;

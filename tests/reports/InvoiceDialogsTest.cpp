@@ -17,10 +17,30 @@
 #include <QTest>
 
 #include <cmath>
+#include <map>
+#include <vector>
 
 using namespace InvoiceDialogs;
 
 namespace {
+
+// A click on the check box of a row, as the user makes it.
+void ClickCheckBox(QListWidget* List, int Row)
+{
+    QStyleOptionViewItem opt;
+    opt.initFrom(List->viewport());
+    opt.rect = List->visualItemRect(List->item(Row));
+    opt.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    opt.text = List->item(Row)->text();
+    const QPoint at = List->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, List).center();
+    QTest::mouseClick(List->viewport(), Qt::LeftButton, {}, at);
+}
+
+// The cents of an amount shown as "EUR 12.34".
+qint64 ShownCents(const QString& Text)
+{
+    return std::llround(Text.section(QLatin1Char(' '), -1).toDouble() * 100);
+}
 
 class InvoiceDialogsTest : public ReportFixture
 {
@@ -189,9 +209,6 @@ TEST_F(InvoiceDialogsTest, AddActivitiesRowsAddUpToTheTotal)
     } listed[] = {{4033, 75.125}, {1201, 75.125}, {10799, 39.995}, {31, 75.125}, {5437, 62.333}};
     for (int i = 0; i < 5; ++i)
         Add(docs, day + (i + 1) * 0.1, listed[i].Seconds / 3600.0, QStringLiteral("Work"), listed[i].Price);
-    const auto cents = [](const QString& Text) {
-        return std::llround(Text.section(QLatin1Char(' '), -1).toDouble() * 100);
-    };
     // Clicks on the check boxes of these rows, in turn; after each, what the rows show.
     const QList<int> clicks = {0, 2, 1, 4, 3, 2};
     qint64 shown = 0;
@@ -207,20 +224,14 @@ TEST_F(InvoiceDialogsTest, AddActivitiesRowsAddUpToTheTotal)
         EXPECT_EQ(form.RowAmountText(0), QStringLiteral("EUR 84.14"));
         for (int row : clicks)
         {
-            QStyleOptionViewItem opt;
-            opt.initFrom(list->viewport());
-            opt.rect = list->visualItemRect(list->item(row));
-            opt.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
-            opt.text = list->item(row)->text();
-            const QPoint at = list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, list).center();
             const Qt::CheckState was = list->item(row)->checkState();
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+            ClickCheckBox(list, row);
             EXPECT_NE(list->item(row)->checkState(), was) << "row " << row;
             qint64 rows = 0;
             for (int r = 0; r < list->count(); ++r)
                 if (list->item(r)->checkState() == Qt::Checked)
-                    rows += cents(form.RowAmountText(r));
-            shown = cents(form.Totals->lblExcl->text());
+                    rows += ShownCents(form.RowAmountText(r));
+            shown = ShownCents(form.Totals->lblExcl->text());
             EXPECT_EQ(rows, shown) << "after a click on row " << row;
         }
         return int(QDialog::Accepted);
@@ -229,6 +240,83 @@ TEST_F(InvoiceDialogsTest, AddActivitiesRowsAddUpToTheTotal)
     inv->ComputeInvoiceEntries(false);
     EXPECT_EQ(std::llround((inv->TotalExclVAT() - before) * 100), shown);
     EXPECT_EQ(inv->Activities()->Count(), 5);
+}
+
+// A ticked row of "Add activities" shows the detail the invoice then holds for its activity,
+// wherever the added activities fall among the invoice's copies of the same line (one project,
+// task and price): the line's hours and cents are shared in the invoice's order, and the rows
+// follow that order, not the order they were ticked in.
+TEST_F(InvoiceDialogsTest, AddActivitiesRowsShowTheDetailsTheInvoiceHolds)
+{
+    // Seven entries of one line, in date order as the project holds them.
+    const int seconds[] = {4033, 10441, 1201, 7213, 5437, 3599, 2417};
+    const struct
+    {
+        const char* Name;
+        std::vector<int> Existing;  // entries the invoice bills already
+        std::vector<int> Ticked;    // entries ticked, in the order of the clicks
+    } cases[] = {
+        {"before", {4, 5}, {2, 0, 1}},
+        {"between", {0, 6}, {3, 2, 4}},
+        {"after", {0, 1}, {6, 4, 5}},
+        {"around", {2, 4}, {6, 0, 3}},
+        {"all but one", {3}, {0, 1, 2, 4, 5, 6}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        TearDown();
+        SetUp();
+        TZentavoProject* harbour = AddProject(QStringLiteral("Harbour"));
+        TZentavoInvoice* inv = root->Invoices()->AddNew(QStringLiteral("I-7"));
+        std::vector<TZentavoActivity*> entries;
+        for (int i = 0; i < 7; ++i)
+            entries.push_back(Add(harbour, EncodeDateTime(2024, 11, 4 + i, 9, 0, 0, 0), seconds[i] / 3600.0,
+                                  QStringLiteral("Work"), 62.333));
+        for (int i : c.Existing)
+            entries[size_t(i)]->SetInvoiceNumber(inv->Number());
+        root->Invoices()->UpdateInvoiceItems(inv);
+        inv->ComputeInvoiceEntries(true);
+
+        std::map<const TZentavoActivity*, qint64> shown;
+        TFakeGridDialogs dialogs;
+        TAddInvoiceActivitiesForm form;
+        dialogs.OnExecute = [&](QDialog&) {
+            form.show();
+            form.cbProject->setCurrentIndex(form.cbProject->findText(QStringLiteral("Harbour")));
+            emit form.cbProject->activated(form.cbProject->currentIndex());
+            QListWidget* list = form.clbActivities;
+            EXPECT_EQ(list->count(), int(7 - c.Existing.size()));
+            const auto rowOf = [&](const TZentavoActivity* a) {
+                for (int r = 0; r < list->count(); ++r)
+                    if (list->item(r)->data(Qt::UserRole).value<void*>() == a)
+                        return r;
+                return -1;
+            };
+            for (int i : c.Ticked)
+                ClickCheckBox(list, rowOf(entries[size_t(i)]));
+            for (int i : c.Ticked)
+                shown[entries[size_t(i)]] = ShownCents(form.RowAmountText(rowOf(entries[size_t(i)])));
+            return int(QDialog::Accepted);
+        };
+        ASSERT_TRUE(form.Execute(inv));
+        // As the invoices page shows it and the document prints it.
+        inv->ComputeInvoiceEntries(false);
+        inv->UpdateActivityPrices();
+        const std::vector<TInvoiceActivityFigures> details = inv->ActivityFigures();
+        ASSERT_EQ(inv->Activities()->Count(), int(c.Existing.size() + c.Ticked.size()));
+        size_t compared = 0;
+        for (int k = 0; k < inv->Activities()->Count(); ++k)
+        {
+            const TZentavoActivity* source = inv->Activities()->Items(k)->FindSource();
+            ASSERT_NE(source, nullptr);
+            if (!shown.count(source))
+                continue;
+            ++compared;
+            EXPECT_EQ(shown[source], std::llround(details[size_t(k)].Total * 100)) << "detail " << k;
+        }
+        EXPECT_EQ(compared, c.Ticked.size());
+    }
 }
 
 TEST_F(InvoiceDialogsTest, DuePeriodParsing)

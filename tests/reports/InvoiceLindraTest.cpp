@@ -184,7 +184,8 @@ std::unique_ptr<TTreeFilerNode> InvoiceData(int Layout, int VAT, int Activities,
     d->WriteString(QStringLiteral("Currency"), QStringLiteral("€"));
     for (int i = 0; i < Activities; ++i) {
         TTreeFilerNode* a = d->AddUnChecked(QStringLiteral("Activity"), i);
-        a->WriteString(QStringLiteral("Date"), QStringLiteral("04-11-2024"));
+        // Nine characters: as wide as the date column holds at these metrics, so a row is one line.
+        a->WriteString(QStringLiteral("Date"), QStringLiteral("4-11-2024"));
         a->WriteString(QStringLiteral("Description"), QStringLiteral("Act %1").arg(i));
         a->WriteString(QStringLiteral("Task"), QStringLiteral("Work"));
         a->WriteDouble(QStringLiteral("Hours"), 1.5);
@@ -304,6 +305,56 @@ TEST_F(InvoiceLindraTest, GoldenCallLogsForLayoutsAndVATOptions)
         const auto data = InvoiceData(c.Layout, c.VAT, 3, 2, 3);
         const std::vector<TPage> pages = fLindra.All(*data, A4Print);
         ExpectGolden(QString::fromLatin1(c.File), LogText(pages));
+    }
+}
+
+// A word of the client's name or address wider than its column under "BILL TO:" breaks onto
+// the next line between its letters (never inside a letter and its accent): on every page of
+// every layout each line fits its column and the name and address print whole, uncut.
+TEST_F(InvoiceLindraTest, ALongWordOfTheClientBreaksWithinItsColumnAndPrintsWhole)
+{
+    const QString name = QStringLiteral("Rijnmondhavenlogistiekbedrijfsonderneming Zuid-Holland B.V.");
+    // Decomposed accents: a letter and its mark stay together.
+    const QString address = QStringLiteral("De\u0301le\u0301gationge\u0301ne\u0301raledesportsde\u0301partementaux 12");
+    const QString address2 = QStringLiteral("3199 LZ Maasvlakte-Rotterdam-Europoort-Containerterminal");
+    for (const int layout : {0, 1, 2}) {
+        SCOPED_TRACE(layout);
+        auto data = InvoiceData(layout, 1, 40, 3, 3);
+        data->WriteString(QStringLiteral("ClientName"), name);
+        data->WriteString(QStringLiteral("ClientAddress"), address);
+        data->WriteString(QStringLiteral("ClientAddress2"), address2);
+        const std::vector<TPage> pages = fLindra.All(*data, A4Print);
+        ASSERT_GE(pages.size(), layout == 0 ? 1u : 2u);
+        for (size_t p = 0; p < pages.size(); ++p) {
+            SCOPED_TRACE(p);
+            // The client block: the texts at the left edge from "Same as recipient" to the table.
+            const std::vector<TCall>& calls = pages[p].Calls;
+            size_t at = 0;
+            while (at < calls.size() && !(calls[at].Op == opText && calls[at].Text == QStringLiteral("Same as recipient")))
+                ++at;
+            ASSERT_LT(at, calls.size());
+            int fontHeight = 0;
+            QString printed;
+            int lines = 0;
+            for (size_t i = 0; i < calls.size(); ++i) {
+                const TCall& c = calls[i];
+                if (c.Op == opFont)
+                    fontHeight = c.ResOut;
+                if (i > at && c.Op == opFillRect)
+                    break;
+                if (i <= at || c.Op != opText || c.A != A4Print.Left)
+                    continue;
+                // Within its box: the recorder's characters are half the font's height wide.
+                EXPECT_LE(int(c.Text.size()) * fontHeight / 2, c.D) << c.Text.toStdString();
+                EXPECT_FALSE(c.Text.endsWith(QChar(0x2026))) << c.Text.toStdString();
+                EXPECT_FALSE(c.Text.front().isMark()) << c.Text.toStdString();
+                printed += c.Text;
+                ++lines;
+            }
+            const auto squeezed = [](QString Text) { return Text.remove(QLatin1Char(' ')); };
+            EXPECT_EQ(squeezed(printed).toStdString(), squeezed(name + address + address2).toStdString());
+            EXPECT_GE(lines, 9);
+        }
     }
 }
 

@@ -804,6 +804,51 @@ TEST_F(InvoicesFrameTest, TheClientBoxShowsTheWholeAddress)
     EXPECT_GT(previous, frame->cbClient->height());
 }
 
+// Choosing a client of a long address on a Draft grows the client box at once, without a
+// resize: the whole address shows and the fields below move down; a short one shrinks it again.
+TEST_F(InvoicesFrameTest, TheClientBoxGrowsAsSoonAsAClientIsChosen)
+{
+    TZentavoInvoice* inv = WebInvoice(QStringLiteral("I-1"));
+    inv->SetClientNumber(QString());
+    TZentavoClient* client = root->Clients()->AddNew();
+    client->SetName(QStringLiteral("Rijnmondhavenlogistiekbedrijf Zuid-Holland B.V."));
+    client->SetAddress(QStringLiteral("Maasvlakteboulevard 1234, Havennummer 5678, Gebouw C"));
+    client->SetPostal(QStringLiteral("3199 LZ"));
+    client->SetCity(QStringLiteral("Maasvlakte Rotterdam"));
+    client->SetState(QStringLiteral("Zuid-Holland"));
+    root->Invoices()->SetFilterSettings(QString());
+    frame->resize(1000, 800);
+    frame->show();
+    frame->Initialize();
+    ASSERT_EQ(frame->Active(), inv);
+    TSComboBox* box = frame->cbClient;
+    const int empty = box->height();
+    const auto choose = [&](const QString& Number) {
+        const int row = box->findData(Number);
+        ASSERT_GT(row, 0);
+        box->setCurrentIndex(row);
+        emit box->activated(row);
+        QApplication::processEvents();
+    };
+
+    choose(client->Number());
+    EXPECT_EQ(inv->ClientNumber(), client->Number());
+    for (const QString& part : {client->Name(), client->Address(), QStringLiteral("3199 LZ Maasvlakte Rotterdam"),
+                                QStringLiteral("Zuid-Holland")})
+        EXPECT_TRUE(box->currentText().contains(part)) << part.toStdString();
+    EXPECT_GE(box->height(), box->heightForWidth(box->width()));
+    EXPECT_GE(box->height(), 4 * box->fontMetrics().lineSpacing());
+    EXPECT_GT(box->height(), empty);
+    EXPECT_LE(box->geometry().bottom(), frame->cbStatus->geometry().top());
+    EXPECT_LE(frame->pnlInvoiceHeader->geometry().bottom(), frame->Label4->geometry().top());
+    const int grown = box->height();
+
+    choose(web->ClientNumber());
+    EXPECT_LT(box->height(), grown);
+    EXPECT_GE(box->height(), box->heightForWidth(box->width()));
+    EXPECT_LE(box->geometry().bottom(), frame->cbStatus->geometry().top());
+}
+
 TEST_F(InvoicesFrameTest, WheelScrollsTheInvoiceArea)
 {
     WebInvoice(QStringLiteral("I-1"));
