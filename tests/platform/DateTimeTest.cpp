@@ -287,9 +287,10 @@ TEST(DateTime, MomentsAroundTheMidnightsNear1899ReadAsTheCalendarSays)
     EXPECT_EQ(std::tie(y, m, d), std::make_tuple(1899, 12, 30));
 }
 
-// Entries ending at the midnights of 27, 28 and 29 December 1899 and 1 January 1900, started
-// every half minute of the day before: the end, one start plus the span, reads that midnight.
-TEST(DateTime, SpansEndingAtAMidnightNear1899EndThere)
+// Entries ending at the midnights of 27, 28, 29 and 30 December 1899 and 1 January 1900,
+// started every half minute of the day before: the end, the start plus the duration (in whole
+// seconds as a day fraction, or as the span between the two), reads that midnight.
+TEST(DateTime, EntriesEndingAtAMidnightNear1899EndThere)
 {
     for (const QDate day : {QDate(1899, 12, 27), QDate(1899, 12, 28), QDate(1899, 12, 29), QDate(1899, 12, 30), QDate(1900, 1, 1)}) {
         const qint64 midnight = CalendarMilliSeconds(day);
@@ -297,11 +298,14 @@ TEST(DateTime, SpansEndingAtAMidnightNear1899EndThere)
         int wrong = 0;
         for (qint64 start = midnight - MsPerDay; start < midnight; start += 30000) {
             const TDateTime s = Encoded(CalendarMoment(start));
-            const TDateTime got = IncDateTime(s, DateTimeSpan(s, end));
-            if (Decoded(got) != CalendarMoment(midnight) || DateTimeToMilliSeconds(got) != midnight)
-                ++wrong;
+            const double seconds = double((midnight - start) / 1000);
+            for (const double duration : {seconds / SecsPerDay, seconds * OneSecond, DateTimeSpan(s, end)}) {
+                const TDateTime got = IncDateTime(s, duration);
+                if (Decoded(got) != CalendarMoment(midnight) || DateTimeToMilliSeconds(got) != midnight)
+                    ++wrong;
+            }
         }
-        EXPECT_EQ(wrong, 0) << "of 2880 ending " << day.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(wrong, 0) << "of 3 x 2880 ending " << day.toString(Qt::ISODate).toStdString();
     }
 }
 
