@@ -82,15 +82,23 @@ QString InvoiceGroupingKey(TZentavoInvoiceGrouping Grouping, const QString& Proj
 // --- money
 
 namespace {
-// Cents of a value, halves away from zero. The value is first taken to a millionth: a product
-// of a price and hours held in day fractions (or read back with 15 digits) lands a hair beside
-// the half it stands for, and must round the same way each time.
+// Cents of a value, halves away from zero. The value is first taken to a millionth: a sum of
+// products or of hours held in day fractions (or read back with 15 digits) lands a hair beside
+// the half it stands for, and must round the same way each time. A line's own product does not
+// come here: it is rounded once from the exact product (LineTotalAt).
 qint64 Cents(double Value)
 {
     if (!std::isfinite(Value))
         return 0;
     const qint64 millionths = Round64(Value * 1e6);
     return (millionths + (millionths < 0 ? -5000 : 5000)) / 10000;
+}
+
+// Hours of a time item as the time they count, to the millisecond: hours of whole seconds
+// (1/3 h) are no finite decimal, and a sum of day fractions lands a hair beside them.
+qint64 HoursMilliSeconds(double Hours)
+{
+    return Round64(Hours * 3600000);
 }
 }  // namespace
 
@@ -120,7 +128,7 @@ qint64 TInvoiceTotals::VATCents() const
 {
     qint64 sum = 0;
     for (const TRate& r : fRates)
-        sum += Cents(double(r.NetCents) / 100 * r.Rate);
+        sum += DecimalProductHundredths(double(r.NetCents) / 100, r.Rate);
     return sum;
 }
 
@@ -131,7 +139,7 @@ double TInvoiceTotals::VAT() const
 
 // --- items
 
-double TZentavoInvoiceCustomItem::LineTotalAt(double Amount) const
+double TZentavoInvoiceCustomItem::LineValueAt(double Amount) const
 {
     switch (fTaskType) {
     case ttFixPrice:
@@ -146,15 +154,34 @@ double TZentavoInvoiceCustomItem::LineTotalAt(double Amount) const
     return fPrice * Amount;
 }
 
-double TZentavoInvoiceCustomItem::TotalAt(double Amount) const
+double TZentavoInvoiceCustomItem::LineTotalAt(double Amount) const
+{
+    // One rounding of the exact product: rounding a double product (or a millionth of it) first
+    // carries 28.72 h x 246.654422 = 7083.91499984 over the half cent.
+    switch (fTaskType) {
+    case ttFixPrice:
+        return double(DecimalHundredths(fPrice)) / 100;
+    case ttBudget:
+        if (fAmount < 1e-9)
+            return double(DecimalHundredths(fPrice)) / 100;
+        break;
+    case ttStandard:
+        break;
+    }
+    if (CountsHours())
+        return double(DecimalFractionHundredths(fPrice, HoursMilliSeconds(Amount), 3600000)) / 100;
+    return double(DecimalProductHundredths(fPrice, Amount)) / 100;
+}
+
+double TZentavoInvoiceCustomItem::CountedByKind(double LineTotal) const
 {
     switch (InvoiceKind()) {
     case ptikActivities:
-        return fTaskType == ttBudget ? 0 : LineTotalAt(Amount);
+        return fTaskType == ttBudget ? 0 : LineTotal;
     case ptikBudget:
-        return fTaskType == ttBudget ? LineTotalAt(Amount) : 0;
+        return fTaskType == ttBudget ? LineTotal : 0;
     case ptikOverspend:
-        return fTaskType == ttBudget ? -LineTotalAt(Amount) : LineTotalAt(Amount);
+        return fTaskType == ttBudget ? -LineTotal : LineTotal;
     case ptikNoActivities:
         return 0;
     }
@@ -221,6 +248,11 @@ QString TZentavoInvoiceCustomItem::GetGroupingKey(TZentavoInvoiceGrouping Groupi
 double TZentavoInvoiceItem::GetTotal() const
 {
     return fItemType == iiuAmount ? GetLineTotal() : TZentavoInvoiceCustomItem::GetTotal();
+}
+
+bool TZentavoInvoiceItem::CountsHours() const
+{
+    return fItemType == iiuTime;
 }
 
 double TZentavoInvoiceItem::BilledAmount() const
@@ -525,7 +557,7 @@ std::vector<TInvoiceActivityFigures> TZentavoInvoice::ActivityFigures() const
         const std::vector<qint64> hundredths = ShareUnits(Cents(line->BilledAmount()), std::move(exact));
         exact.clear();
         for (size_t k = 0; k < hundredths.size(); ++k)
-            exact.push_back(fActivities->Items((*group)[k])->TotalAt(double(hundredths[k]) / 100) * 100);
+            exact.push_back(fActivities->Items((*group)[k])->ValueAt(double(hundredths[k]) / 100) * 100);
         const std::vector<qint64> cents = ShareUnits(Cents(line->GetTotal()), std::move(exact));
         for (size_t k = 0; k < cents.size(); ++k)
             figures[size_t((*group)[k])] = {double(hundredths[k]) / 100, double(cents[k]) / 100};

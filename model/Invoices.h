@@ -5,6 +5,7 @@
 #include "model/Tasks.h"
 #include "model/Zentavo.h"
 #include "model/ZentavoList.h"
+#include "platform/core/DateTime.h"
 #include "platform/core/ObjectList.h"
 #include "platform/core/Types.h"
 
@@ -30,7 +31,7 @@ enum TZentavoInvoiceItemType : int { iiuTime, iiuAmount };
 // "Draft", "Submitted", "Approved", "Paid", "Rejected".
 QString InvoiceStatusName(TZentavoInvoiceStatus Status);
 
-// Money to whole cents, halves away from zero. A product such as 8346.295, held as
+// Money to whole cents, halves away from zero. A sum such as 8346.295, held as
 // 8346.2949999..., counts as the half it stands for (values are taken to a millionth first).
 double RoundMoney(double Value);
 // Hours as a document bills and prints them: to the hundredth, by the same rule as money, so
@@ -80,11 +81,20 @@ public:
     // The same rounded to cents: the amount every screen, the render data and the totals use.
     double Total() const { return RoundMoney(GetTotal()); }
     // Standard: price x stored amount; fixed price: the price; budget: the price at no amount,
-    // else price x stored amount.
+    // else price x stored amount. Billed: the exact product rounded once to the cent (the price
+    // and an amount line's quantity as the decimals they stand for, hours as the time they
+    // count to the millisecond).
     double GetLineTotal() const { return LineTotalAt(fAmount); }
     // The same two with Amount in place of the stored amount.
     double LineTotalAt(double Amount) const;
-    double TotalAt(double Amount) const;
+    double TotalAt(double Amount) const { return CountedByKind(LineTotalAt(Amount)); }
+    // The same unrounded (a double product): the weight of a part when a line's cents are shared.
+    double LineValueAt(double Amount) const;
+    double ValueAt(double Amount) const { return CountedByKind(LineValueAt(Amount)); }
+    // A line total as the invoice kind counts it.
+    double CountedByKind(double LineTotal) const;
+    // The amount is hours (copies and time lines), not a quantity.
+    virtual bool CountsHours() const { return true; }
     // The values every line and copy stores; the subclasses add theirs.
     void WriteToFiler(TTreeFilerNode* Filer) const;
     void ReadFromFiler(TTreeFilerNode* Filer);
@@ -154,6 +164,7 @@ public:
 
     // Amount lines always count their line total; time lines follow the invoice kind.
     double GetTotal() const override;
+    bool CountsHours() const override;
     // The quantity the document prints: an amount line's as entered, a time line's hours to the
     // hundredth. A time line stores the hours it bills (to the hundredth since hours are rounded
     // once per line; lines made before keep the exact hours they billed).
@@ -196,7 +207,7 @@ public:
     void SetSourceID(qint64 value) { fSourceID = value; }
     // Days.
     TDateTime Duration() const { return fAmount / 24; }
-    TDateTime EndTime() const { return fStartTime + Duration(); }
+    TDateTime EndTime() const { return IncDateTime(fStartTime, Duration()); }
 
     // The source activity in the copy's project (or the project of its stored name): by its
     // identifier, or for a copy read from a file the activity carrying the invoice's number that

@@ -353,8 +353,10 @@ void TZentavoProject::SetActive(bool Value)
     } else if (Active()) {
         TZentavoActivity* a = fZentavo->ActiveActivity();
         fZentavo->SetActiveActivity(nullptr);
-        // Whole milliseconds, so "exactly the minimum" is not lost to rounding of day fractions.
-        const qint64 ms = qRound64(a->Duration() * 86400000.0);
+        // The time timed, to the millisecond: 0.5 s is shorter than a minimum of 1 s, although
+        // its whole seconds may count one.
+        const qint64 ms = a->StartTime() == 0 ? 0
+                                               : DateTimeToMilliSeconds(a->EndTime()) - DateTimeToMilliSeconds(a->StartTime());
         if (ms < qint64(fZentavo->MinimumDuration()) * 1000)
             a->Delete();
     }

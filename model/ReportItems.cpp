@@ -457,7 +457,7 @@ void TZentavoReportItemList::AddActivity(const TZentavoActivity& Activity)
     // The period depends on the day alone; the calendar arithmetic runs once per day.
     int period = 0;
     if (fPeriodType != ptpNone) {
-        const qint64 day = qint64(std::trunc(Activity.StartTime()));
+        const qint64 day = qint64(DateOf(Activity.StartTime()));
         const auto known = fPeriodByDay.constFind(day);
         if (known != fPeriodByDay.constEnd()) {
             period = *known;

@@ -115,7 +115,7 @@ int GetPeriodNumber(TZentavoPeriodType PeriodType, int Week, TDateTime Date)
     DecodeDate(Date, year, month, day);
     switch (PeriodType) {
     case ptDay:
-        return int(std::trunc(Date));
+        return int(DateOf(Date));
     case ptWeek: {
         // The ISO week-numbering year, so the days around New Year share their week's period.
         int isoYear = year;

@@ -517,11 +517,14 @@ void THourTable::WriteRow(int Row, TZentavoActivity* a)
     g->SetCellID(2, Row, int(a->IDHash()));
     const TDateTime start = a->StartTime();
     const TDateTime end = a->EndTime();
-    // The time of day of a moment before 1899-12-30 is its negative fraction.
-    g->SetValueAsDateTime(kStartDate, Row, std::trunc(start));
-    g->SetValueAsDateTime(kStartTime, Row, std::fabs(start - std::trunc(start)));
-    g->SetValueAsDateTime(kEndDate, Row, std::trunc(end));
-    g->SetValueAsDateTime(kEndTime, Row, std::fabs(end - std::trunc(end)));
+    // The day each reads as and its time of day, which compose back to the stored moment.
+    TDateTime day = 0, time = 0;
+    SplitDateTime(start, day, time);
+    g->SetValueAsDateTime(kStartDate, Row, day);
+    g->SetValueAsDateTime(kStartTime, Row, time);
+    SplitDateTime(end, day, time);
+    g->SetValueAsDateTime(kEndDate, Row, day);
+    g->SetValueAsDateTime(kEndTime, Row, time);
     g->SetValueAsDateTime(kDuration, Row, a->Duration());
     g->SetValueAsString(kTask, Row, a->TaskName());
     g->SetValueAsString(kDescription, Row, EditorDescription(a->Description()));

@@ -16,16 +16,23 @@ std::mutex gClockMutex;
 std::function<TDateTime()> gNow;
 std::function<qint64()> gTickCount;
 
-// Split a TDateTime into whole days and milliseconds of the day, the classic way:
-// the time part of a negative value is its absolute fraction.
+// A fraction of a day that reads, to the millisecond, as 24:00: the next day's midnight.
+bool ReadsAsNextDay(double frac)
+{
+    return frac * MSecsPerDay >= MSecsPerDay - 0.5;
+}
+
+// Split a TDateTime into its day and the milliseconds of the day, rounded to the nearest: the
+// time part of a negative value is its absolute fraction. A time that rounds to 24:00 is the
+// next day's midnight, before 1899-12-30 too, since the date counts forward there as well.
 void Split(TDateTime value, qint64& days, qint64& msecOfDay)
 {
     double whole = std::trunc(value);
-    double frac = std::fabs(value - whole);
+    const double frac = std::fabs(value - whole);
     qint64 ms = qint64(std::llround(frac * MSecsPerDay));
     if (ms >= qint64(MSecsPerDay)) {
         ms -= qint64(MSecsPerDay);
-        whole += value < 0 ? -1 : 1;
+        whole += 1;
     }
     days = qint64(whole);
     msecOfDay = ms;
@@ -202,8 +209,15 @@ TDateTime DaysToDateTime(double days)
 {
     if (!(days < 0))
         return days;
-    const double whole = std::floor(days);
-    return 2 * whole - days;
+    double day = std::floor(days);
+    double time = days - day;
+    // A hair below a midnight is that midnight: stored as the day before minus almost a whole
+    // day, it would lie within a digit of the midnight two days earlier.
+    if (ReadsAsNextDay(time)) {
+        day += 1;
+        time = 0;
+    }
+    return day < 0 ? day - time : day + time;
 }
 
 double DateTimeSpan(TDateTime Start, TDateTime End)
@@ -229,9 +243,27 @@ bool DateTimeBefore(TDateTime A, TDateTime B)
 
 TDateTime ComposeDateTime(TDateTime ADate, TDateTime ATime)
 {
-    const double day = std::trunc(ADate);
-    const double time = std::fabs(ATime - std::trunc(ATime));
+    qint64 days = 0, ms = 0;
+    Split(ADate, days, ms);
+    double time = std::fabs(ATime - std::trunc(ATime));
+    if (ReadsAsNextDay(time)) {
+        ++days;
+        time = 0;
+    }
+    const double day = double(days);
     return day < 0 ? day - time : day + time;
+}
+
+void SplitDateTime(TDateTime Value, TDateTime& Day, TDateTime& Time)
+{
+    double day = std::trunc(Value);
+    double time = std::fabs(Value - day);
+    if (ReadsAsNextDay(time)) {
+        day += 1;
+        time = 0;
+    }
+    Day = day + 0.0;  // no negative zero
+    Time = time;
 }
 
 bool IsCalendarDateTime(TDateTime value)
@@ -251,19 +283,32 @@ qint64 DurationSeconds(double days)
     return qint64(std::clamp(s, -limit, limit));
 }
 
+qint64 DateTimeToMilliSeconds(TDateTime value)
+{
+    if (std::isnan(value))
+        return 0;
+    // Far beyond any date the program can hold: kept in range rather than converted undefined.
+    constexpr double limit = 1e10;
+    qint64 days = 0, ms = 0;
+    Split(std::clamp(value, -limit, limit), days, ms);
+    return days * qint64(MSecsPerDay) + ms;
+}
+
 qint64 WholeSeconds(TDateTime value)
 {
-    const double seconds = (DateTimeToDays(value) - 25569.0) * SecsPerDay;
-    if (std::isnan(seconds))
+    if (std::isnan(value))
         return 0;
-    // Beyond any date the program can hold: kept in range rather than converted undefined.
-    constexpr double limit = 9.0e18;
-    return std::llround(std::clamp(seconds, -limit, limit));
+    // From the whole millisecond, which a stored value's 15 digits give back exactly, so a moment
+    // at a half second rounds the same way before and after a save: halves away from zero.
+    const qint64 ms = DateTimeToMilliSeconds(value) - qint64(25569) * qint64(MSecsPerDay);
+    const qint64 seconds = ms / 1000, rest = ms % 1000;
+    return rest >= 500 ? seconds + 1 : (rest <= -500 ? seconds - 1 : seconds);
 }
 
 qint64 MilliSecondsBetween(TDateTime a, TDateTime b)
 {
-    return qint64(std::trunc(std::fabs(DateTimeSpan(a, b)) * MSecsPerDay + 0.5e-3));
+    const qint64 span = DateTimeToMilliSeconds(b) - DateTimeToMilliSeconds(a);
+    return span < 0 ? -span : span;
 }
 
 qint64 SecondsBetween(TDateTime a, TDateTime b)

@@ -59,8 +59,11 @@ TDateTime IncDateTime(TDateTime Value, double Days);
 // -1, 0 or 1 as A lies before, at or after B.
 int CompareDateTime(TDateTime A, TDateTime B);
 bool DateTimeBefore(TDateTime A, TDateTime B);
-// The day of ADate at the time of day of ATime.
+// The day ADate reads as, at the time of day of ATime.
 TDateTime ComposeDateTime(TDateTime ADate, TDateTime ATime);
+// The day Value reads as and its time of day as stored (0 when it reads as the next midnight):
+// ComposeDateTime(Day, Time) gives Value back.
+void SplitDateTime(TDateTime Value, TDateTime& Day, TDateTime& Time);
 
 // The calendar the program reads and writes: the years 1 to 9999. A moment outside it does not
 // format, and its stored text (15 significant digits) would not read back inside it.
@@ -75,12 +78,16 @@ constexpr double MaxCalendarDuration = MaxCalendarDateTime - MinCalendarDateTime
 // it, never rounded apart). Values beyond any stored total saturate instead of overflowing.
 qint64 DurationSeconds(double days);
 
-// A moment as the whole seconds since 1970-01-01 that the cloud service keeps of it (rounded to
-// the nearest, no time-zone shift; before 1970 negative). Durations count in these seconds, so
+// A moment as whole milliseconds since 1899-12-30 00:00 (the time of day counting forward, also
+// before that day), rounded to the nearest: the count spans and whole seconds are taken from.
+qint64 DateTimeToMilliSeconds(TDateTime value);
+
+// A moment as the whole seconds since 1970-01-01 that the cloud service keeps of it (from its
+// whole millisecond, halves away from zero; no time-zone shift; before 1970 negative). Durations count in these seconds, so
 // an entry lasts, and bills, the same here, at the service and for every member of a project.
 qint64 WholeSeconds(TDateTime value);
 
-// Whole units between two moments, ignoring sign, cut toward zero.
+// Whole units between two moments (each to its whole millisecond), ignoring sign, cut toward zero.
 qint64 MilliSecondsBetween(TDateTime a, TDateTime b);
 qint64 SecondsBetween(TDateTime a, TDateTime b);
 qint64 MinutesBetween(TDateTime a, TDateTime b);

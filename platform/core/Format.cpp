@@ -124,6 +124,25 @@ TFloatDigits FloatToDigits(double value, int precision)
     return r;
 }
 
+bool FloatToDecimal(double value, int precision, qint64& Mantissa, int& Exponent)
+{
+    Mantissa = 0;
+    Exponent = 0;
+    if (!std::isfinite(value))
+        return false;
+    if (value == 0.0)
+        return true;
+    char digits[20];
+    int e = 0;
+    const int n = SignificantDigits(value, std::min(precision, 18), digits, e);
+    qint64 m = 0;
+    for (int i = 0; i < n; ++i)
+        m = m * 10 + (digits[i] - '0');
+    Mantissa = value < 0 ? -m : m;
+    Exponent = e - n;
+    return true;
+}
+
 int FormatGeneralFloat(double value, int precision, int expDigits, char16_t decimalSeparator, char16_t* Out)
 {
     if (precision < 1 || precision > 18)

@@ -42,6 +42,9 @@ struct TFloatDigits
     int Exponent = 0;      // value = 0.<digits> * 10^Exponent
 };
 TFloatDigits FloatToDigits(double value, int precision);
+// The decimal value stands for at Precision significant digits (at most 18), rounded as
+// FloatToDigits rounds: value = Mantissa x 10^Exponent. False for NaN and infinities.
+bool FloatToDecimal(double value, int precision, qint64& Mantissa, int& Exponent);
 
 // The classic general format: fixed notation while the value needs at most Precision integer
 // digits and is at least 0.00001 in magnitude, else "d.dddE-dd" with at least ExpDigits exponent

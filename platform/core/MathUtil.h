@@ -42,6 +42,16 @@ inline int Round(double v) { return MathUtilDetail::Saturate<int>(MathUtilDetail
 inline qint64 Trunc64(double v) { return MathUtilDetail::Saturate<qint64>(std::trunc(v)); }
 inline int Trunc(double v) { return MathUtilDetail::Saturate<int>(std::trunc(v)); }
 
+// The exact product of the decimals A and B stand for (their 15 significant digits, the digits a
+// stored file keeps), in hundredths, rounded once with halves away from zero: 28.72 x 246.654422
+// = 7083.91499984 gives 708391. NaN or infinite factors give 0; results beyond qint64 saturate.
+qint64 DecimalProductHundredths(double A, double B);
+// The decimal A stands for, in hundredths, by the same rule.
+qint64 DecimalHundredths(double A);
+// The exact value of A's decimal x Numerator / Denominator, in hundredths, by the same rule
+// (a zero Denominator gives 0).
+qint64 DecimalFractionHundredths(double A, qint64 Numerator, qint64 Denominator);
+
 // Number * Numerator / Denominator with a 64-bit intermediate, halves rounded away from zero.
 // Like the system call it answers -1 for a zero denominator or a result outside int.
 constexpr int MulDiv(int number, int numerator, int denominator)

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -518,6 +519,49 @@ TEST_F(ExchangeFileTest, EveryEntryTheDataFileHoldsComesBackAsItWas)
             EXPECT_EQ(fields(a), before.value(a->ID()));
         }
     }
+}
+
+// Entries with a moment at half a second last the same whole seconds after an export and an
+// import, as a new project and merged into another.
+TEST_F(ExchangeFileTest, HalfSecondMomentsKeepTheirDurations)
+{
+    TZentavoProject* source = Root->Projects()->Add();
+    source->SetName("Half seconds");
+    std::vector<TZentavoActivity*> entries;
+    QHash<qint64, qint64> lasts;
+    for (int i = 0; i < 3000; ++i) {
+        // Starts at .500 over years of days, ends at .000 or .500 up to ten hours on; a few
+        // before 1900.
+        const int year = i % 10 == 0 ? 1850 : 2020 + i % 10;
+        const TDateTime start = EncodeDateTime(year, 1 + i % 12, 1 + i % 28, i % 24, i * 7 % 60, i * 13 % 60, 500);
+        const qint64 seconds = 1 + qint64(i) * 7919 % 36000;
+        TZentavoActivity* a = source->Activities()->InsertActivity("Half", start, 0);
+        a->SetEndTime(IncDateTime(start, (double(seconds) + (i % 2 ? 0.5 : 0)) / SecsPerDay));
+        // Halves round away from 1970: before it a start at .500 counts down, an end at .000 not.
+        lasts.insert(a->ID(), seconds + (i % 2 && year < 1970 ? 1 : 0));
+        entries.push_back(a);
+    }
+    for (TZentavoActivity* a : entries)
+        ASSERT_EQ(DurationSeconds(a->Duration()), lasts.value(a->ID())) << a->ID();
+    const QString name = Dir.filePath("half.ztav");
+    ExchangeFile::Write(name, entries);
+    const auto wrongIn = [&](const TZentavoProject* target) {
+        int wrong = 0;
+        for (const TZentavoActivity* a : *target->Activities())
+            if (DurationSeconds(a->Duration()) != lasts.value(a->ID(), -1))
+                ++wrong;
+        return wrong;
+    };
+    std::unique_ptr<TTreeFilerNode> tree = ExchangeFile::Read(name);
+    ASSERT_TRUE(tree);
+    TZentavoProject* imported = ExchangeFile::ImportAsNewProject(*Root, source, tree.get());
+    ASSERT_EQ(imported->Activities()->Count(), int(entries.size()));
+    EXPECT_EQ(wrongIn(imported), 0) << "of " << entries.size() << " in a new project";
+    TZentavoProject* other = Root->Projects()->Add();
+    other->SetName("Other machine");
+    ExchangeFile::ImportMerge(other, ExchangeFile::Read(name).get());
+    ASSERT_EQ(other->Activities()->Count(), int(entries.size()));
+    EXPECT_EQ(wrongIn(other), 0) << "of " << entries.size() << " merged";
 }
 
 // A large file tells its progress and can be cancelled; a description of the most an activity

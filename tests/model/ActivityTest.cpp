@@ -469,6 +469,33 @@ TEST_F(Activity, EntriesBefore1900SortAndCountAsTheCalendarSays)
     EXPECT_NEAR(euro, 40, 1e-6);
 }
 
+// An entry given its duration up to a midnight near 1899-12-30 ends at that midnight and lasts
+// that long, whatever half minute of the day before it starts at (1899-12-30 00:00 itself is
+// the stored 0, a time not set).
+TEST_F(Activity, EntriesEndingAtAMidnightNear1900EndThere)
+{
+    TZentavoProject* p = AddProject("P");
+    for (const QDate day : {QDate(1899, 12, 27), QDate(1899, 12, 28), QDate(1899, 12, 29), QDate(1899, 12, 31), QDate(1900, 1, 1)}) {
+        const QDate before = day.addDays(-1);
+        int wrong = 0, count = 0;
+        for (int seconds = 30; seconds <= 86400; seconds += 30) {
+            const int ofDay = 86400 - seconds;
+            if (before == QDate(1899, 12, 30) && ofDay == 0)
+                continue;
+            ++count;
+            TZentavoActivity* a = p->Activities()->Add(true);
+            a->SetStartTime(EncodeDateTime(before.year(), before.month(), before.day(), ofDay / 3600, ofDay / 60 % 60, ofDay % 60, 0));
+            a->SetDuration(seconds * Second);
+            int y, m, d, h, n, s, ms;
+            DecodeDateTime(a->StoredEndTime(), y, m, d, h, n, s, ms);
+            if (QDate(y, m, d) != day || h + n + s + ms != 0 || DurationSeconds(a->Duration()) != seconds)
+                ++wrong;
+            a->Delete();
+        }
+        EXPECT_EQ(wrong, 0) << "of " << count << " ending " << day.toString(Qt::ISODate).toStdString();
+    }
+}
+
 TEST_F(Activity, FileRoundTripAndRunningState)
 {
     TZentavoProject* p = AddProject("P");

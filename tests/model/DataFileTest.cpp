@@ -16,12 +16,14 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 
 #include <limits>
 #include <thread>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 
 namespace {
@@ -309,6 +311,67 @@ TEST_F(DataFile, GeneratedFileRoundTripsThroughBothForms)
     const QByteArray xmlAgain = bytes(xmlAgainFile);
     EXPECT_TRUE(xmlAgain == xml) << FirstDifference(xml, xmlAgain);
     EXPECT_TRUE(BinaryOf(*again) == bytes(binaryFile));
+}
+
+// Entries with a moment at half a second, over the whole calendar, last (and bill) the same
+// whole seconds after a save and a load in either form as the calendar counts them before.
+TEST_F(DataFile, HalfSecondMomentsKeepTheirDurationsInBothForms)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // Whole seconds since 1970 of a moment in milliseconds since 1899-12-30, halves away from zero.
+    const auto wholeSeconds = [](qint64 ms) {
+        const qint64 from1970 = ms - qint64(25569) * 86400000;
+        return from1970 >= 0 ? (from1970 + 500) / 1000 : -((-from1970 + 500) / 1000);
+    };
+    const auto moment = [](qint64 ms) {
+        const qint64 day = ms >= 0 ? ms / 86400000 : -((-ms + 86399999) / 86400000);
+        const qint64 rest = ms - day * 86400000;
+        const QDate date = QDate(1899, 12, 30).addDays(day);
+        return EncodeDateTime(date.year(), date.month(), date.day(), int(rest / 3600000), int(rest / 60000 % 60),
+                              int(rest / 1000 % 60), int(rest % 1000));
+    };
+    std::mt19937_64 random(500);
+    const qint64 firstSecond = (QDate(1, 1, 2).toJulianDay() - QDate(1899, 12, 30).toJulianDay()) * 86400;
+    const qint64 modernSecond = (QDate(2020, 1, 1).toJulianDay() - QDate(1899, 12, 30).toJulianDay()) * 86400;
+    const qint64 lastSecond = (QDate(9999, 12, 30).toJulianDay() - QDate(1899, 12, 30).toJulianDay()) * 86400;
+    std::uniform_int_distribution<qint64> anySecond(firstSecond, lastSecond), recentSecond(modernSecond, modernSecond + 10 * 365 * 86400);
+    std::uniform_int_distribution<qint64> length(1, 36000);
+    TZentavoProject* p = AddProject("Half seconds");
+    QHash<qint64, qint64> lasts;
+    int wrong = 0;
+    constexpr int Count = 4000;
+    for (int i = 0; i < Count; ++i) {
+        // A start at .500 and an end at .000 or .500, mostly in these years as a timer makes them.
+        const qint64 start = (i % 4 == 0 ? anySecond(random) : recentSecond(random)) * 1000 + 500;
+        const qint64 end = start + length(random) * 1000 + (i % 2 ? 0 : 500);
+        TZentavoActivity* a = p->Activities()->Add(true);
+        a->SetStartTime(moment(start));
+        a->SetEndTime(moment(end));
+        lasts.insert(a->ID(), wholeSeconds(end) - wholeSeconds(start));
+        if (DurationSeconds(a->Duration()) != lasts.value(a->ID()))
+            ++wrong;
+    }
+    EXPECT_EQ(wrong, 0) << "of " << Count << " before saving";
+    ASSERT_TRUE(Saved()->SaveToXML(dir.filePath("ZentavoData.xml"), false)) << TreeFilerLastError().toStdString();
+    ASSERT_TRUE(Saved()->SaveToBinary(dir.filePath("ZentavoData.bin"))) << TreeFilerLastError().toStdString();
+    for (const bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "XML");
+        TearDown();
+        SetUp();
+        auto tree = TTreeFilerNode::Create();
+        ASSERT_TRUE(binary ? tree->LoadFromBinary(dir.filePath("ZentavoData.bin"))
+                           : tree->LoadFromXML(dir.filePath("ZentavoData.xml")));
+        root->ReadFromFiler(tree.get());
+        ASSERT_EQ(root->Projects()->Count(), 1);
+        const TZentavoActivityList& read = *root->Projects()->GetProject(0)->Activities();
+        ASSERT_EQ(read.Count(), Count);
+        wrong = 0;
+        for (const TZentavoActivity* a : read)
+            if (DurationSeconds(a->Duration()) != lasts.value(a->ID(), -1))
+                ++wrong;
+        EXPECT_EQ(wrong, 0) << "of " << Count;
+    }
 }
 
 // A save's tree with the entries filled in later, on another thread: the same file as one

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -468,6 +470,73 @@ TEST_F(InvoiceTest, PrintedFiguresAddUpToTheCent)
     EXPECT_EQ(shares, (std::vector<qint64>{33 * 100000 + 3300, 33 * 100000 + 3300, 34 * 100000 + 3400}));
     // The stored durations keep their seconds.
     EXPECT_NEAR(hours->Activities()->Items(0)->Amount(), 1.0 / 3, 1e-9);
+}
+
+// A line bills the exact product of its hours (or quantity) and price, rounded once to the cent,
+// and the VAT is the exact product of the net and the rate, rounded once: against integer
+// arithmetic on hundredths of hours and millionths of prices.
+TEST_F(InvoiceTest, LinesBillTheExactProductRoundedOnce)
+{
+    const auto exactCents = [](qint64 hundredths, qint64 micros) { return (hundredths * micros + 500000) / 1000000; };
+    const auto billed = [](TZentavoInvoiceCustomItem& item, qint64 hundredths, qint64 micros) {
+        item.SetAmount(double(hundredths) / 100);
+        item.SetPrice(double(micros) / 1e6);
+        return Printed(item.Total());
+    };
+    TZentavoInvoiceItem timeLine, amountLine;
+    amountLine.SetItemType(iiuAmount);
+    TZentavoInvoiceActivity copy;
+    TZentavoInvoiceItem overspent;
+    overspent.SetInvoiceKind(ptikOverspend);
+    overspent.SetTaskType(ttBudget);
+    const struct
+    {
+        qint64 Hundredths, Micros;
+    } known[] = {{2872, 246654422}, {100, 12345000}, {1, 500000}, {190, 83450000}, {99999, 9999999999}};
+    std::mt19937_64 random(2872);
+    std::uniform_int_distribution<qint64> hours(1, 100000), price(1, 10000000000);
+    int checked = 0, wrong = 0;
+    std::string first;
+    for (int i = 0; i < 20000 + int(std::size(known)); ++i) {
+        const bool isKnown = i < int(std::size(known));
+        const qint64 h = isKnown ? known[i].Hundredths : hours(random);
+        const qint64 p = isKnown ? known[i].Micros : price(random);
+        const qint64 want = exactCents(h, p);
+        for (TZentavoInvoiceCustomItem* item : std::initializer_list<TZentavoInvoiceCustomItem*>{&timeLine, &amountLine, &copy, &overspent}) {
+            ++checked;
+            const qint64 got = billed(*item, h, p) * (item == &overspent ? -1 : 1);
+            if (got != want && wrong++ == 0)
+                first = std::to_string(h) + " x " + std::to_string(p) + ": " + std::to_string(got) + ", not " + std::to_string(want);
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "of " << checked << "; first: " << first;
+
+    // 28.72 h (28:43:12) at 246.654422 is 7,083.91499984: 7,083.91 on the line, its detail and
+    // the totals; 21 % of it is 1,487.6211.
+    TZentavoTask* advice = root->Tasks()->Add("Advice");
+    advice->SetVAT(0.21);
+    TZentavoInvoice* invoice = NewInvoice("E");
+    Bill(invoice, project, 28.72, "Advice", 246.654422);
+    invoice->ComputeInvoiceEntries(true);
+    ASSERT_EQ(invoice->Items()->Count(), 1);
+    const TZentavoInvoiceItem* line = invoice->Items()->Items(0);
+    EXPECT_EQ(Printed(line->BilledAmount()), 2872);
+    EXPECT_EQ(Printed(line->Total()), 708391);
+    EXPECT_EQ(Printed(invoice->ActivityFigures().at(0).Total), 708391);
+    EXPECT_EQ(Printed(invoice->TotalEuroHours()), 708391);
+    EXPECT_EQ(Printed(invoice->TotalExclVAT()), 708391);
+    EXPECT_EQ(Printed(invoice->TotalVAT()), 148762);
+    EXPECT_EQ(Printed(invoice->TotalIncVAT()), 857153);
+
+    // The VAT of a net of 19,288.20 at 21.8678 % is 4,217.9049996: 4,217.90.
+    TZentavoInvoice* rated = NewInvoice("V");
+    TZentavoInvoiceItem* fee = rated->Items()->Add();
+    fee->SetItemType(iiuAmount);
+    fee->SetTask("Fee");
+    fee->SetAmount(1);
+    fee->SetPrice(19288.20);
+    fee->SetVAT(0.218678);
+    EXPECT_EQ(Printed(rated->TotalVAT()), 421790);
 }
 
 // Invoices of one and a hundred activities at several rates, with prices of three and six

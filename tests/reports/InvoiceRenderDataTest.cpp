@@ -136,6 +136,30 @@ TEST_F(RenderDataTest, FixtureInvoiceGivesTheGoldenTree)
     ExpectGolden(QStringLiteral("InvoiceRenderData.xml"), XmlOf(*node));
 }
 
+// A line of 28.72 h at 246.654422 (7,083.91499984) reaches the template as 7,083.91 in its
+// summary row, its detail and the totals.
+TEST_F(RenderDataTest, ALineReachesTheTemplateRoundedOnceToTheCent)
+{
+    TZentavoActivity* a = AddEntry(project, EncodeDateTime(2024, 11, 4, 9, 0, 0, 0), 28.72, QStringLiteral("Work"), 246.654422);
+    a->SetInvoiceNumber(invoice->Number());
+    invoice->Activities()->AddActivity(*a);
+    invoice->ComputeInvoiceEntries(true);
+    auto node = TTreeFilerNode::Create();
+    FillInvoiceRenderData(node.get(), invoice);
+    const TTreeFilerNode* item = node->FindNode(QStringLiteral("Summary[0]"));
+    const TTreeFilerNode* detail = node->FindNode(QStringLiteral("Activity[0]"));
+    ASSERT_NE(item, nullptr);
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(item->ReadString(QStringLiteral("Hours"), QString()), QStringLiteral("28.72"));
+    EXPECT_EQ(item->ReadString(QStringLiteral("Price"), QString()), QStringLiteral("246.654422"));
+    EXPECT_EQ(item->ReadString(QStringLiteral("Total"), QString()), QStringLiteral("7083.91"));
+    EXPECT_EQ(detail->ReadString(QStringLiteral("Hours"), QString()), QStringLiteral("28.72"));
+    EXPECT_EQ(detail->ReadString(QStringLiteral("Total"), QString()), QStringLiteral("7083.91"));
+    EXPECT_EQ(node->ReadString(QStringLiteral("TotalExclVAT"), QString()), QStringLiteral("7083.91"));
+    EXPECT_EQ(node->ReadString(QStringLiteral("TotalEuroHours"), QString()), QStringLiteral("7083.91"));
+    EXPECT_EQ(node->ReadString(QStringLiteral("TotalVAT"), QString()), QStringLiteral("1487.62"));
+}
+
 // Payment information of two and three lines, as the settings edit gives it (LF), reaches the
 // template's data text as lines, also through the XML form the plug-in reads.
 TEST_F(RenderDataTest, PaymentInformationKeepsItsLines)
