@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace {
 
