@@ -39,6 +39,16 @@ void Type(QWidget* w, const QString& digits)
         Key(w, ch.isDigit() ? Qt::Key_0 + ch.digitValue() : Qt::Key_A, QString(ch));
 }
 
+// The refusal balloon on screen, or nullptr.
+QWidget* ShownBalloon()
+{
+    QWidget* balloon = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && QString(w->metaObject()->className()).contains("Balloon"))
+            balloon = w;
+    return balloon;
+}
+
 void Click(QWidget* w, const QPoint& p)
 {
     QMouseEvent press(QEvent::MouseButtonPress, p, w->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
@@ -857,10 +867,7 @@ TEST_F(GridEditingTest, AfterARefusalTheNextValueGoesWhereTheUserMeantIt)
         EXPECT_EQ(grid->Row(), 1);
     }
     ASSERT_EQ(refused.size(), 2);
-    QWidget* balloon = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && QString(w->metaObject()->className()).contains("Balloon"))
-            balloon = w;
+    QWidget* balloon = ShownBalloon();
     ASSERT_NE(balloon, nullptr);
     // A press on the balloon goes on to the cell below it.
     const QPoint below = grid->CellRect(1, 2).center();
@@ -891,10 +898,7 @@ TEST_F(GridEditingTest, ADoubleClickAfterARefusalOpensTheCellItHits)
     TDateTimeInplaceEdit* ed = grid->DateTimeEditor();
     Type(ed, "2599");
     Key(ed, Qt::Key_Return);
-    QWidget* balloon = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && QString(w->metaObject()->className()).contains("Balloon"))
-            balloon = w;
+    QWidget* balloon = ShownBalloon();
     ASSERT_NE(balloon, nullptr);
     EXPECT_TRUE(balloon->windowFlags().testFlag(Qt::WindowTransparentForInput));
     const QPoint p = grid->CellRect(1, 3).center();
@@ -933,11 +937,7 @@ TEST_F(GridEditingTest, AKeyClosesARefusalBalloonAndStillActs)
         Key(grid.get(), Qt::Key_F2);
         Type(ed, "2599");
         Key(ed, Qt::Key_Return);
-        QWidget* balloon = nullptr;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && QString(w->metaObject()->className()).contains("Balloon"))
-                balloon = w;
-        return balloon;
+        return ShownBalloon();
     };
     const auto gone = [](QWidget* balloon) {
         QElapsedTimer waited;
@@ -1016,10 +1016,7 @@ TEST_F(GridEditingTest, UnderAWindowManagerAClickThroughARefusalBalloonLandsOnTh
     Key(grid.get(), Qt::Key_F2);
     Type(grid->DateTimeEditor(), "2599");
     Key(grid->DateTimeEditor(), Qt::Key_Return);
-    QWidget* balloon = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && QString(w->metaObject()->className()).contains("Balloon"))
-            balloon = w;
+    QWidget* balloon = ShownBalloon();
     ASSERT_NE(balloon, nullptr);
     ASSERT_TRUE(waitFor([&] { return balloon->windowHandle() && balloon->windowHandle()->isExposed(); }));
     // No frame of the window manager around it.
