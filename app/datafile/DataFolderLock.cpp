@@ -11,10 +11,13 @@ namespace {
 
 const QString WriteTestName = QStringLiteral("ZentavoData.lock.write-test");
 
-QString InUseMessage(const QString& Folder, const std::optional<TDataFolderLock::THolder>& Holder)
+QString InUseMessage(const QString& Folder, const TLockFile& Lock)
 {
+    const std::optional<TDataFolderLock::THolder>& Holder = Lock.Holder();
+    // Held by its flock alone: the file and, where it is so, why it names no one.
     if (!Holder)
-        return Format("The data folder \"%s\" is in use by another program.", {Folder});
+        return Format("The data folder \"%s\" is in use by another program: its lock file \"%s\" is held but names no program%s.",
+                      {Folder, Lock.FileName(), Lock.FullMedium() ? QStringLiteral(", as the medium it is on is full") : QString()});
     const QString host = Holder->Host.isEmpty() ? QSysInfo::machineHostName() : Holder->Host;
     // The program the lock names; a lock that names none is not said to be ours.
     const QString program = QFileInfo(Holder->Program).fileName();
@@ -48,6 +51,10 @@ QString CannotLockMessage(const QString& Folder, const TLockFile& Lock)
     case TLockFile::lpBusy:
         return Format("Zentavo cannot lock the data folder \"%s\": other starts kept taking its lock file \"%s\".",
                       {Folder, Lock.FileName()});
+    case TLockFile::lpTurn:
+        return Format("Zentavo cannot lock the data folder \"%s\": starts take turns on the file \"%s\" to put its lock file "
+                      "\"%s\" in place, and no turn can be had there (%s).",
+                      {Folder, Lock.FileName() + QStringLiteral(".turn"), Lock.FileName(), Lock.Reason()});
     case TLockFile::lpNone:
     case TLockFile::lpRead: break;
     }
@@ -96,7 +103,7 @@ bool TDataFolderLock::Lock(const QString& Folder)
         fFolder = Folder;
         return true;
     case TLockFile::lrHeld:
-        fError = lock->Problem() == TLockFile::lpRead ? UnreadableMessage(Folder, *lock) : InUseMessage(Folder, lock->Holder());
+        fError = lock->Problem() == TLockFile::lpRead ? UnreadableMessage(Folder, *lock) : InUseMessage(Folder, *lock);
         return false;
     case TLockFile::lrFailed: break;
     }

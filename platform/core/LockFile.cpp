@@ -19,6 +19,7 @@
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -331,17 +332,75 @@ TLockFile::TVerdict TLockFile::Judge(bool FlocksTell)
     return NamesLivingHolder(*fHolder, HeldHere(fFileName)) ? lvHeld : lvFree;
 }
 
+QByteArray TLockFile::TurnPath() const
+{
+    return fPath + QByteArrayLiteral(".turn");
+}
+
+int TLockFile::TakeTurn(int& Code)
+{
+    // The turn is a flock on a file beside the lock, not on the folder: a folder that others may
+    // write to but not list (a drop box) cannot be opened, and every start must respect the same
+    // turn. The file goes at the end of each turn; a start that flocked a file removed meanwhile
+    // tries again on the one at the name.
+    const QByteArray path = TurnPath();
+    for (int tries = 0; tries < 100; ++tries) {
+        int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0 && errno == ENOENT) {
+            fd = ::open(path.constData(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+            if (fd < 0 && errno == EEXIST)
+                continue;
+            // Other users sharing the folder take their turns on it too.
+            if (fd >= 0)
+                ::fchmod(fd, 0644);
+        }
+        if (fd < 0) {
+            Code = errno;
+            return -1;
+        }
+        struct stat info;
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            Code = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+            ::close(fd);
+            return -1;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            Code = errno;
+            ::close(fd);
+            return Code == EWOULDBLOCK ? -2 : -1;
+        }
+        if (SameFile(fd, path))
+            return fd;
+        ::close(fd);
+    }
+    Code = EAGAIN;
+    return -2;
+}
+
+void TLockFile::EndTurn(int Fd)
+{
+    if (SameFile(Fd, TurnPath()))
+        ::unlink(TurnPath().constData());
+    ::close(Fd);
+}
+
 TLockFile::TStep TLockFile::Place(bool Replace)
 {
-    // Starts take turns under the folder's flock to put a lock file in place, fresh or over a free
-    // one, and a take-over looks again under it: the file it judged stays the file at the lock's
-    // name until it replaces it (a holder's release only removes its own).
+    // Starts take turns to put a lock file in place, fresh or over a free one, and a take-over
+    // looks again during its turn: the file it judged stays the file at the lock's name until it
+    // replaces it (a holder's release only removes its own). Where no turn can be had (no file
+    // beside the lock, no flocks), no lock goes into place.
     const QByteArray folder = QFile::encodeName(QFileInfo(fFileName).absolutePath());
-    const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0 && ::flock(dir, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-        ::close(dir);
+    int turnCode = 0;
+    const int turn = TakeTurn(turnCode);
+    if (turn == -2) {
         Step(BusyStep);
         return tsWait;
+    }
+    if (turn < 0) {
+        fReason = ErrnoText(turnCode);
+        fProblem = lpTurn;
+        return tsFailed;
     }
     Step(6);
     TStep step = tsAgain;
@@ -385,9 +444,19 @@ TLockFile::TStep TLockFile::Place(bool Replace)
             break;
         }
     }
-    if (dir >= 0)
-        ::close(dir);
+    EndTurn(turn);
     return step;
+}
+
+void TLockFile::NoteFullMedium()
+{
+    // A held lock that names no one was most likely made on a medium with no room for its
+    // contents; the user learns that it is so.
+    fFullMedium = false;
+    struct statvfs info;
+    const QByteArray folder = QFile::encodeName(QFileInfo(fFileName).absolutePath());
+    if (!fHolder && fProblem == lpNone && ::statvfs(folder.constData(), &info) == 0)
+        fFullMedium = info.f_bavail == 0 || info.f_favail == 0;
 }
 
 void TLockFile::Publish()
@@ -406,6 +475,7 @@ TLockFile::TResult TLockFile::TryLock(int TimeoutMs)
     fReason.clear();
     fProblem = lpNone;
     fOwner.clear();
+    fFullMedium = false;
     const QDeadlineTimer deadline(TimeoutMs);
     for (int round = 0;; ++round) {
         int code = 0;
@@ -415,8 +485,10 @@ TLockFile::TResult TLockFile::TryLock(int TimeoutMs)
         if (fTempFd < 0) {
             // No file can be made here: a lock that is there still tells whether someone holds it.
             fFlocksKept = false;
-            if (Judge(false) == lvHeld)
+            if (Judge(false) == lvHeld) {
+                NoteFullMedium();
                 return lrHeld;
+            }
             fHolder.reset();
             fOwner.clear();
             fReason = ErrnoText(code);
@@ -435,7 +507,7 @@ TLockFile::TResult TLockFile::TryLock(int TimeoutMs)
         }
         switch (step) {
         case tsLocked: RemoveLeftovers(); return lrLocked;
-        case tsHeld: DropTemp(); return lrHeld;
+        case tsHeld: DropTemp(); NoteFullMedium(); return lrHeld;
         case tsCannot: DropTemp(); return lrCannot;
         case tsFailed: DropTemp(); return lrFailed;
         case tsThere:

@@ -44,7 +44,8 @@ public:
         lpMake,     // the lock file cannot be made here (a full medium, ...)
         lpRead,     // the lock file there cannot be read
         lpReplace,  // the lock file there, no living program's, cannot be replaced (not a file, not ours to replace)
-        lpBusy      // other starts kept taking it
+        lpBusy,     // other starts kept taking it
+        lpTurn      // no turn to put the lock file in place can be had here: Reason()
     };
 
     explicit TLockFile(const QString& FileName);
@@ -63,6 +64,8 @@ public:
     // The system's reason after lrCannot or lrFailed, or lrHeld with lpRead.
     const QString& Reason() const { return fReason; }
     TProblem Problem() const { return fProblem; }
+    // After lrHeld by a lock that names no one: its medium is full (which is why it names no one).
+    bool FullMedium() const { return fFullMedium; }
     // The user the lock file there belongs to, after lpRead or lpReplace; empty when unknown.
     const QString& Owner() const { return fOwner; }
 
@@ -91,7 +94,13 @@ private:
     void DropTemp();
     TVerdict Judge(bool FlocksTell);
     TStep Place(bool Replace);
+    QByteArray TurnPath() const;
+    // The flocked turn file: its descriptor, -2 while another start has the turn, -1 when no turn
+    // can be had (Code: why).
+    int TakeTurn(int& Code);
+    void EndTurn(int Fd);
     void Publish();
+    void NoteFullMedium();
     void RemoveLeftovers();
 
     QString fFileName;
@@ -106,4 +115,5 @@ private:
     QString fReason;
     TProblem fProblem = lpNone;
     QString fOwner;
+    bool fFullMedium = false;
 };

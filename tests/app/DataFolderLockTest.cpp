@@ -191,7 +191,9 @@ TEST(DataFolderLock, ALivingOtherProgramKeepsTheUserOutAndIsNamed)
          QStringLiteral("The data folder \"@\" is in use by other-program (process 4242) on %1.").arg(host)},
         {"a holder that names no program", LockLines(4242, QString()), true,
          QStringLiteral("The data folder \"@\" is in use by process 4242 on %1.").arg(host)},
-        {"a holder whose lock cannot be read", "junk", true, QStringLiteral("The data folder \"@\" is in use by another program.")},
+        {"a holder whose lock cannot be read", "junk", true,
+         QStringLiteral("The data folder \"@\" is in use by another program: its lock file \"@/ZentavoData.lock\" is held but "
+                        "names no program.")},
         // Whether it lives cannot be told from here: it counts.
         {"another machine", "4242\nZentavo\nbuild-server-7\nother-machine-id\nother-boot\n", false,
          QStringLiteral("The data folder \"@\" is in use by Zentavo (process 4242) on build-server-7.")},
@@ -309,7 +311,9 @@ TEST(DataFolderLock, OnAFullMediumOneStartHoldsTheFolder)
     if (!mount.Mount(folder, "256k", "nr_inodes=16"))
         GTEST_SKIP() << "a full medium needs a file system of its own (root)";
     ASSERT_TRUE(mount.Fill());
-    const QString inUse = "The data folder \"" + folder + "\" is in use by another program.";
+    const QString inUse = "The data folder \"" + folder + "\" is in use by another program: its lock file \""
+                          + TDataFolderLock::LockFileName(folder) + "\" is held but names no program";
+    const QString full = inUse + ", as the medium it is on is full.";
     TDataFolderLock first;
     ASSERT_TRUE(first.Lock(folder)) << first.Error().toStdString();
     EXPECT_TRUE(first.Locked());
@@ -317,11 +321,11 @@ TEST(DataFolderLock, OnAFullMediumOneStartHoldsTheFolder)
     TDataFolderLock second;
     EXPECT_FALSE(second.Lock(folder));
     EXPECT_FALSE(second.Locked());
-    EXPECT_EQ(second.Error(), inUse);
+    EXPECT_EQ(second.Error(), full);
     ASSERT_TRUE(QFile::remove(QDir(folder).filePath("filler")));
     TDataFolderLock third;
     EXPECT_FALSE(third.Lock(folder));
-    EXPECT_EQ(third.Error(), inUse);
+    EXPECT_EQ(third.Error(), inUse + ".");
     first.Release();
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList()) << "released, and no temporary left";
 

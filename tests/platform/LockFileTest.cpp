@@ -19,6 +19,9 @@
 #include <QThread>
 
 #include <csignal>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdio>
 #include <memory>
 #include <utility>
@@ -36,6 +39,8 @@ const char* EndVariable = "ZENTAVO_LOCK_END";  // a file whose appearance ends t
 // folder SignalsVariable names and goes on once "go-<name>" is there.
 const char* HoldsVariable = "ZENTAVO_LOCK_HOLDS";
 const char* SignalsVariable = "ZENTAVO_LOCK_SIGNALS";
+// A user the child becomes before it starts (the parent runs as root).
+const char* UserVariable = "ZENTAVO_LOCK_CHILD_USER";
 
 int gKillAt = 0;
 int gPauseAt = 0;
@@ -113,6 +118,12 @@ TEST(LockFileChild, TakesTheLockAndHoldsIt)
     gKillAt = qEnvironmentVariableIntValue(KillVariable);
     gPauseAt = qEnvironmentVariableIntValue(PauseVariable);
     gSignals = qEnvironmentVariable(SignalsVariable);
+    if (const QByteArray user = qgetenv(UserVariable); !user.isEmpty()) {
+        const struct passwd* entry = ::getpwnam(user.constData());
+        ASSERT_NE(entry, nullptr);
+        ASSERT_EQ(::setgid(entry->pw_gid), 0);
+        ASSERT_EQ(::setuid(entry->pw_uid), 0);
+    }
     for (const QString& hold : qEnvironmentVariable(HoldsVariable).split(',', Qt::SkipEmptyParts)) {
         const QStringList parts = hold.split(':');
         ASSERT_EQ(parts.size(), 3) << hold.toStdString();
@@ -299,19 +310,32 @@ bool Took(const TChildResult& Result)
 // meanwhile, lets it go, and a third start C comes at that moment: B replaces only the file it
 // judged, so of B and C exactly one holds the lock, for the data folder's lock and for the
 // single-instance guard alike. B is held up right after it opened the lock for its second look,
-// under the folder's flock and before its flock on the file tells whether the file is held.
+// during its turn and before its flock on the file tells whether the file is held. The same holds
+// where B and C are another user in a shared folder they may write to but not list (so not open).
 TEST(LockFile, ATakeOverReplacesOnlyTheFileItJudged)
 {
+  for (const bool unlistable : {false, true}) {
+    if (unlistable && ::geteuid() != 0) {
+        std::printf("skipped: starts in a folder they cannot list run as another user (root only)\n");
+        continue;
+    }
+    SCOPED_TRACE(unlistable ? "in a folder the starts cannot list" : "in a folder of their own");
     for (const QString kind : {"lock", "single-instance"}) {
         SCOPED_TRACE(kind.toStdString());
         QTemporaryDir dir, signalDir;
+        if (unlistable) {
+            // Others may make files there and pass through, but not read the folder.
+            ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0733), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(signalDir.path()).constData(), 0777), 0);
+        }
         const QString name = dir.filePath(kind == "lock" ? "ZentavoData.lock" : "ZTAVMapping.lock");
         const auto signal = [&](const QString& Name) { return signalDir.filePath(Name); };
         ASSERT_TRUE(WriteFile(name, LockLines(EndedPid(), "Zentavo")));
         const QMap<QString, QString> common{{ChildVariable, name},
                                             {KindVariable, kind},
                                             {SignalsVariable, signalDir.path()},
-                                            {EndVariable, dir.filePath("end")}};
+                                            {EndVariable, dir.filePath("end")},
+                                            {UserVariable, unlistable ? QStringLiteral("nobody") : QString()}};
         std::vector<std::unique_ptr<QProcess>> children;
         QMap<QString, QString> b = common;
         b.insert(HoldsVariable, QStringLiteral("%1:1:judged,%2:2:opened").arg(TLockFile::LookStep).arg(TLockFile::OpenStep));
@@ -358,6 +382,7 @@ TEST(LockFile, ATakeOverReplacesOnlyTheFileItJudged)
             EXPECT_EQ(child->exitCode(), 0) << child->readAllStandardError().toStdString();
         }
     }
+  }
 }
 
 // On a medium too full for a lock file's contents, simultaneous starts: the lock is made empty
