@@ -48,6 +48,23 @@ QString NotSavedText(const QString& FileName, const QString& Reason)
 
 constexpr int ReadAttempts = 4;
 
+// Whether the file holds exactly Bytes.
+bool FileHolds(const QString& FileName, const QByteArray& Bytes)
+{
+    QFile file(FileName);
+    if (file.size() != Bytes.size() || !file.open(QIODevice::ReadOnly))
+        return false;
+    constexpr qint64 Chunk = 1 << 20;
+    for (qint64 at = 0; at < Bytes.size();)
+    {
+        const QByteArray part = file.read(Chunk);
+        if (part.isEmpty() || part != QByteArrayView(Bytes).sliced(at, qMin<qint64>(part.size(), Bytes.size() - at)))
+            return false;
+        at += part.size();
+    }
+    return file.read(1).isEmpty();
+}
+
 bool Exists(const QString& FileName)
 {
     return !FileName.isEmpty() && QFileInfo::exists(FileName);
@@ -559,6 +576,7 @@ bool TZentavoDataFile::PrepareSave(TZTAVSaveMode Mode, bool Rotate, TSaveJob& Jo
         return false;
     }
 
+    Job.PreviousArchiveNr = ArchiveNr;
     // The stored number is always that of the rotating backup written last.
     if (Rotate)
     {
@@ -589,6 +607,7 @@ bool TZentavoDataFile::PrepareSave(TZTAVSaveMode Mode, bool Rotate, TSaveJob& Jo
     Job.Binary = binary;
     Job.Rotate = Rotate;
     Job.ArchiveNr = ArchiveNr;
+    Job.SkipUnchanged = SkipUnchangedSaves;
     Job.BackupInterval = BackupInterval ? BackupInterval() : 1;
     Job.When = Now();
     Job.DataFolder = DataFolder;
@@ -626,6 +645,24 @@ TZentavoDataFile::TSaveResult TZentavoDataFile::RunSaveJob(TSaveJob& Job)
         }
         Job.FinishTree = nullptr;
     }
+    const auto standardName = [&Job](bool Binary) {
+        return QDir(Job.DataFolder).filePath(Binary ? QStringLiteral("ZentavoData.bin") : QStringLiteral("ZentavoData.xml"));
+    };
+    if (Job.SkipUnchanged)
+    {
+        // What the file would hold with no rotating backup written: the same bytes need no save.
+        const QString archiveNr = QStringLiteral("ArchiveNr");
+        Job.Root->WriteInteger(archiveNr, Job.PreviousArchiveNr);
+        QByteArray unrotated;
+        if (Job.WriteTree(*Job.Root, Job.Binary, unrotated) && FileHolds(standardName(Job.Binary), unrotated)
+            && !QFileInfo(RecoveryFileName(standardName(Job.Binary))).isFile())
+        {
+            result.Ok = true;
+            result.Unchanged = true;
+            return result;
+        }
+        Job.Root->WriteInteger(archiveNr, Job.ArchiveNr);
+    }
     bool binary = Job.Binary;
     QByteArray bytes;
     if (binary)
@@ -649,8 +686,7 @@ TZentavoDataFile::TSaveResult TZentavoDataFile::RunSaveJob(TSaveJob& Job)
         }
     }
 
-    const QString fileName = QDir(Job.DataFolder).filePath(binary ? QStringLiteral("ZentavoData.bin")
-                                                                  : QStringLiteral("ZentavoData.xml"));
+    const QString fileName = standardName(binary);
     const QString recovery = RecoveryFileName(fileName);
     QString error;
     // The main file is touched only once the same bytes stand safely in the recovery copy.

@@ -121,6 +121,9 @@ public:
     bool fIsVisible = true;
     bool LoadFailTerminated = false;
     bool fSavedForClose = false;
+    // Saves write nothing while the data file already holds what they would write (the close-save:
+    // a run that changed nothing leaves the file, and a full medium, alone).
+    bool SkipUnchangedSaves = false;
     TDateTime fLastSaveTime = 0;
     // The last save that wrote a rotating backup (the hourly rhythm); the load sets it too.
     TDateTime fLastRotationTime = 0;
@@ -255,6 +258,10 @@ private:
         bool Binary = false;
         bool Rotate = true;
         int ArchiveNr = 0;
+        // Nothing is written when the data file already holds these bytes (with the archive
+        // number it has, PreviousArchiveNr).
+        bool SkipUnchanged = false;
+        int PreviousArchiveNr = 0;
         int BackupInterval = 1;
         TDateTime When = 0;
         QString DataFolder;
@@ -269,6 +276,8 @@ private:
     struct TSaveResult
     {
         bool Ok = false;
+        // Ok without writing: the file held these bytes already.
+        bool Unchanged = false;
         bool SwitchedToBinary = false;
         QList<TSaveMessage> Messages;
     };

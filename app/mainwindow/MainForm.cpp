@@ -69,6 +69,7 @@
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QThread>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -1375,7 +1376,13 @@ bool TZentavoMainForm::SaveForClose(bool EndSession)
     // The close-save tells its failure its own way, and only to a user who is there.
     const bool tells = fSaveTellsItself;
     fSaveTellsItself = true;
-    const bool ok = Save(psmSilent);
+    // A run that changed nothing since the last save writes nothing at its end.
+    fDataFile->SkipUnchangedSaves = true;
+    bool ok = false;
+    {
+        const auto skipEnds = qScopeGuard([this] { fDataFile->SkipUnchangedSaves = false; });
+        ok = Save(psmSilent);
+    }
     fSaveTellsItself = tells;
     if (ok)
         return true;

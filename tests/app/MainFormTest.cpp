@@ -24,7 +24,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
@@ -193,6 +195,8 @@ TEST_F(MainFormTest, AFailedCloseSaveIsToldOnlyWhenTheUserCloses)
     EXPECT_EQ(GetZentavo()->Projects()->Count(), 1);
     // The data file's name is taken by a folder: every write fails.
     QDir(Data).mkpath("ZentavoData.recovery/x");
+    // Something to save: a close with nothing changed writes nothing.
+    GetZentavo()->Projects()->GetProject(0)->SetName("Demo Project, renamed");
     EXPECT_FALSE(form.SaveForClose(true));
     EXPECT_TRUE(UI.Messages.isEmpty());
     // The data went where the next start offers it.
@@ -205,6 +209,30 @@ TEST_F(MainFormTest, AFailedCloseSaveIsToldOnlyWhenTheUserCloses)
         << UI.Messages[0].toStdString();
     EXPECT_TRUE(UI.Messages[0].endsWith("\r\n\r\nThe data was kept in \"" + aside + "\"; the next start offers it."))
         << UI.Messages[0].toStdString();
+}
+
+// A run that changed nothing since its last save writes nothing at its end, so a data folder that
+// takes no save (a full medium) sets nothing aside and the next start asks nothing; a change is
+// still kept aside.
+TEST_F(MainFormTest, ACloseWithNothingChangedWritesNothing)
+{
+    CopyFixture();
+    TZentavoMainForm form(Data, &UI);
+    ASSERT_FALSE(form.LoadFailTerminated());
+    // The file as this version writes it.
+    ASSERT_TRUE(form.Save(pmsMessageOnError));
+    const QDateTime written = QFileInfo(DataFile()).lastModified();
+    // The data file's name is taken by a folder: every write fails.
+    ASSERT_TRUE(QDir(Data).mkpath("ZentavoData.recovery/x"));
+    const QString aside = QDir(TZentavoDataFile::AsideFolder(GetSettingsFolder(), Data)).filePath("ZentavoData.xml");
+    EXPECT_TRUE(form.SaveForClose(false));
+    EXPECT_TRUE(UI.Messages.isEmpty()) << UI.Messages.join('|').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(aside));
+    EXPECT_EQ(QFileInfo(DataFile()).lastModified(), written);
+
+    GetZentavo()->Projects()->GetProject(0)->SetName("Garden design, renamed");
+    EXPECT_FALSE(form.SaveForClose(true));
+    EXPECT_TRUE(QFileInfo::exists(aside));
 }
 
 TEST_F(MainFormTest, UnreadableFileEndsCreation)
