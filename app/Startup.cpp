@@ -129,6 +129,18 @@ void InstallStartupProbe(TZentavoMainForm& Form)
     });
 }
 
+// A start that cannot run says why in front of every other window, those of a Zentavo already
+// running included (its floating window stays on top).
+void ShowStartupError(const QString& Text)
+{
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Zentavo"), Text, QMessageBox::Ok);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.show();
+    box.raise();
+    box.activateWindow();
+    box.exec();
+}
+
 } // namespace
 
 int RunZentavo(int argc, char** argv)
@@ -163,14 +175,19 @@ int RunZentavo(int argc, char** argv)
     }
     catch (const Exception& e)
     {
-        QMessageBox::critical(nullptr, QStringLiteral("Zentavo"), e.Message());
+        ShowStartupError(e.Message());
         return 1;
     }
     // A data folder shared between users or machines is used by one instance at a time.
     auto folderLock = std::make_unique<TDataFolderLock>();
     if (!folderLock->Lock(dataFolder))
     {
-        QMessageBox::critical(nullptr, QStringLiteral("Zentavo"), folderLock->Error());
+        QString text = folderLock->Error();
+        // Most likely this user's own Zentavo holds the folder: say why this start could not hand over.
+        if (!instance.NoGuardReason().isEmpty())
+            text += QStringLiteral("\n\nThis start could not hand over to a Zentavo already running for you: ") + instance.NoGuardReason()
+                    + QStringLiteral(".");
+        ShowStartupError(text);
         return 1;
     }
 

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
@@ -13,6 +14,7 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -127,6 +129,7 @@ bool TSingleInstance::OtherInstanceRunning(const QStringList& Params)
         case TLockFile::lrCannot:
         case TLockFile::lrFailed:
             // The lock cannot be made here: run on our own rather than not at all.
+            fNoGuardReason = QStringLiteral("its lock file \"%1\" cannot be made (%2)").arg(LockFileName(), fLock->Reason());
             fLock.reset();
             return false;
         }
@@ -138,6 +141,7 @@ bool TSingleInstance::OtherInstanceRunning(const QStringList& Params)
         {
             // Its holder never answers: this start runs (its data folder's lock still keeps two
             // programs off one folder).
+            fNoGuardReason = QStringLiteral("the program holding \"%1\" does not answer on \"%2\"").arg(LockFileName(), ServerName());
             fLock.reset();
             return false;
         }
@@ -170,7 +174,17 @@ void TSingleInstance::Listen()
     // A socket left by a crashed instance is in the way; we hold the lock, so it is stale.
     QLocalServer::removeServer(ServerName());
     if (!fServer->listen(ServerName()))
-        return;
+    {
+        // Access is set through a folder made beside the channel, which a full medium may refuse;
+        // in a folder only this user may enter the channel needs no access of its own.
+        struct stat info;
+        if (::stat(QFile::encodeName(fFolder).constData(), &info) != 0 || info.st_uid != ::getuid() || (info.st_mode & 077) != 0)
+            return;
+        fServer->setSocketOptions(QLocalServer::NoOptions);
+        QLocalServer::removeServer(ServerName());
+        if (!fServer->listen(ServerName()))
+            return;
+    }
     connect(fServer, &QLocalServer::newConnection, this, &TSingleInstance::AcceptConnection);
 }
 

@@ -47,6 +47,9 @@ public:
     QString ServerName() const;
     bool IsListening() const;
     bool HoldsLock() const;
+    // Why this start runs without the guard (its lock cannot be made here, or its holder never
+    // answered); empty while it holds it or hands over.
+    const QString& NoGuardReason() const { return fNoGuardReason; }
 
     // The command line: the parameters joined by blanks and trimmed.
     static QString JoinParameters(const QStringList& Params);
@@ -63,4 +66,5 @@ private:
     QString fFolder;
     std::unique_ptr<TLockFile> fLock;
     QLocalServer* fServer = nullptr;
+    QString fNoGuardReason;
 };
