@@ -13,6 +13,9 @@ export CCACHE_DIR=${CCACHE_DIR:-"$HOME/.cache/zentavo-ccache"}
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
 # Paths relative to the checkout, so that other checkouts share the cache.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-"$ROOT"}
+# The build folder's path stays out of the key (the debug information's paths then come from the
+# first build), so that another clone of the checkout builds from the cache.
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 
 cmake -S . -B "$BUILD" -G Ninja \
   -DCMAKE_BUILD_TYPE=Debug \
