@@ -265,10 +265,12 @@ void TZTAVUsersFrame::SetupUsersGrid()
             strings = &fRules.AllRoles;
             enabled = false;
         }
-        else if (above && name == QLatin1String("Password"))
-            f = QStringLiteral("r");
-        else if (above && (name == QLatin1String("Email") || name == QLatin1String("Status") || name == QLatin1String("Group")))
-            f = QLatin1Char('r') + f;
+        else if (above && (name == QLatin1String("Password") || name == QLatin1String("Email")
+                           || name == QLatin1String("Status") || name == QLatin1String("Group"))) {
+            // Greyed as the role: plain text, no button and no list.
+            f = name == QLatin1String("Password") ? QStringLiteral("r") : QLatin1Char('r') + f;
+            enabled = false;
+        }
         else if (name == QLatin1String("LastLogin"))
             enabled = false;  // the date code keeps its form for the date reads
         else if (UserColumnReadOnly(name, PowerAdmin()))
