@@ -331,7 +331,8 @@ void TZTAVUsersFrame::RunPendingInitialize()
 
 bool TZTAVUsersFrame::HoldsEdits() const
 {
-    return fUsersEdited || fGroupsEdited || fColorRow >= 1 || fgUsers->AnyEditorOpen() || fgGroups->AnyEditorOpen();
+    return fUsersEdited || fGroupsEdited || (fColorRow >= 1 && ColorPicker->DroppedDown()) || fgUsers->AnyEditorOpen()
+           || fgGroups->AnyEditorOpen();
 }
 
 namespace {
