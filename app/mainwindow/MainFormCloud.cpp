@@ -217,11 +217,7 @@ QWidget* TZentavoMainForm::UsersButton() const
 
 QString TZentavoMainForm::CloudAccountKey() const
 {
-    TZentavo* root = GetZentavo();
-    if (!root->CloudConnectionAllowed())
-        return QString();
-    return root->CloudEmail().toLower() + QLatin1Char('\n') + QString::number(CloudServerUserID()) + QLatin1Char('\n')
-        + QString::number(CloudUserRole());
+    return UsersPageCloud::AccountKey();
 }
 
 void TZentavoMainForm::FollowCloudAccount()
@@ -512,9 +508,10 @@ void TZentavoMainForm::CheckCloudMessages()
                 root->Projects()->RemoveProject(p, false);
                 changed = true;
             }
-        } else if ((m.Kind == 10 || m.Kind == 11) && PageType() == pptUsers) {
-            // Users or groups changed at the service: the page reloads.
-            SetPageType(pptUsers);
+        } else if ((m.Kind == 10 || m.Kind == 11) && fUsers) {
+            // Users or groups changed at the service: a shown page reloads unless it holds the
+            // user's own edits or dialog, which it keeps and tells of the change.
+            fUsers->ChangedElsewhere(PageType() == pptUsers);
         }
         if (changed) {
             root->ReSyncButtons();

@@ -46,6 +46,23 @@ QWidget* TZentavoMainForm::CreateSettingsPage()
         return false;
     };
     host.SaveAside = [this] { return fDataFile->SaveAside(); };
+    host.SaveQuietly = [this](QString& Error) {
+        // Told by the relocation that follows, as what became of the data.
+        const bool tells = fSaveTellsItself;
+        fSaveTellsItself = true;
+        bool ok = false;
+        try {
+            ok = SaveLive(psmSilent);
+        } catch (...) {
+            fSaveTellsItself = tells;
+            throw;
+        }
+        fSaveTellsItself = tells;
+        if (!ok)
+            Error = fDataFile->LastSaveError();
+        return ok;
+    };
+    host.TellSaveFailed = [this] { TellSaveFailed(); };
     host.LastSaveFailed = [this] { return fSaveFailed; };
     host.LastSaveMessage = [this] { return SaveFailedText(); };
     host.FolderUnlockedReason = [this] { return fFolderLock ? fFolderLock->UnlockedReason() : QString(); };

@@ -1096,6 +1096,15 @@ bool TZTAVSettingsFrame::SaveClick()
 {
     if (!OnSaveSettings)
         return false;
+    return RunSave([this] {
+        bool ok = false;
+        OnSaveSettings(this, ok);
+        return ok;
+    });
+}
+
+bool TZTAVSettingsFrame::RunSave(const std::function<bool()>& Save)
+{
     btnSave->setText(QStringLiteral("Saving"));
     btnSave->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -1103,7 +1112,7 @@ bool TZTAVSettingsFrame::SaveClick()
     took.start();
     bool ok = false;
     try {
-        OnSaveSettings(this, ok);
+        ok = Save();
     } catch (...) {
         ok = false;
     }
@@ -1128,8 +1137,19 @@ void TZTAVSettingsFrame::RelocateClick()
     dialog.SetCurrentLocation(previousFolder);
     if (!dialog.Execute())
         return;
-    // The save shows on the "Save" button, as one asked for there.
-    const bool saved = SaveClick();
+    // The save shows on the "Save" button, as one asked for there, but tells nothing else:
+    // what its failure means depends on what the relocation then makes of the data.
+    const bool wasFailing = fHost.LastSaveFailed && fHost.LastSaveFailed();
+    QString saveError;
+    const bool saved = fHost.SaveQuietly ? RunSave([&] { return fHost.SaveQuietly(saveError); }) : SaveClick();
+    // The relocation did not go on: the failed save is told as the program's saves are.
+    const auto tellFailedSave = [&] {
+        if (!saved && !wasFailing && fHost.SaveQuietly && fHost.TellSaveFailed)
+            fHost.TellSaveFailed();
+    };
+    const QString notSaved = QStringLiteral("The data could not be saved in \"") + QDir::toNativeSeparators(previousFolder) +
+                             (saveError.isEmpty() ? QStringLiteral("\"") : QStringLiteral("\": ") + saveError) +
+                             QStringLiteral(".");
     // A copy keeps the model: what changes while the files are copied goes into the new folder
     // with the rest, instead of being replaced by the copy made before it.
     const bool keepModel = dialog.Choice() == rcCopyLocation && fHost.WriteDataTo && fHost.MoveDataFolder;
@@ -1137,8 +1157,10 @@ void TZTAVSettingsFrame::RelocateClick()
     // a switch first keeps it where the next start in this folder finds it.
     QString keptAside;
     if (!saved && !keepModel) {
-        if (dialog.Choice() != rcUseLocation || !fHost.SaveAside || (keptAside = fHost.SaveAside()).isEmpty())
+        if (dialog.Choice() != rcUseLocation || !fHost.SaveAside || (keptAside = fHost.SaveAside()).isEmpty()) {
+            tellFailedSave();
             return;
+        }
     }
     auto lock = std::make_unique<TDataFolderLock>();
     TRelocationHooks hooks;
@@ -1151,6 +1173,7 @@ void TZTAVSettingsFrame::RelocateClick()
         // Still here: the model is what counts, not an older copy offered at the next start.
         if (!keptAside.isEmpty())
             TZentavoDataFile::RemoveAsideFolder(QFileInfo(keptAside).path(), true);
+        tellFailedSave();
         return;
     }
     if (keepModel) {
@@ -1165,10 +1188,14 @@ void TZTAVSettingsFrame::RelocateClick()
     edDataFile->setText(QDir::toNativeSeparators(fHost.DataFileName ? fHost.DataFileName() : GetProjectFileName()));
     ShowSaveStatus();
     UpdateBackupList();
+    // The save failed but the relocation went on: said as what happened, not as a refusal.
     if (!keptAside.isEmpty())
-        GridDialogs().ShowMessage(this, Format("The data could not be saved in \"%s\". It is kept in \"%s\" and "
-                                               "offered when Zentavo works from that folder again.",
-                                               {previousFolder, keptAside}));
+        GridDialogs().ShowMessage(this, notSaved + QStringLiteral(" It is kept in \"") + QDir::toNativeSeparators(keptAside) +
+                                            QStringLiteral("\" and offered when Zentavo works from that folder again."));
+    else if (!saved)
+        GridDialogs().ShowMessage(this, notSaved + QStringLiteral(" Everything was written to \"") +
+                                            QDir::toNativeSeparators(dialog.TargetFolder()) +
+                                            QStringLiteral("\" instead, and Zentavo works from there now."));
 }
 
 std::unique_ptr<TDataFolderLock> TZTAVSettingsFrame::TakeFolderLock()

@@ -60,6 +60,11 @@ struct TSettingsHost
     std::function<void(std::unique_ptr<TDataFolderLock> NewLock)> MoveDataFolder;
     // The hour table's font size at start-up.
     std::function<int()> DefaultGridFontSize;
+    // Saves as "Save" does but tells nothing: false with the system's reason in Error. The
+    // relocation that comes next says what became of the data.
+    std::function<bool(QString& Error)> SaveQuietly;
+    // Tells a failed save as the program's own saves do.
+    std::function<void()> TellSaveFailed;
 };
 
 // One collapsible section: a roll-up header over a content panel that keeps its natural size.
@@ -209,6 +214,8 @@ protected:
     void resizeEvent(QResizeEvent* Event) override;
 
 private:
+    // Runs a save as the "Save" button shows one.
+    bool RunSave(const std::function<bool()>& Save);
     void CreateGeneral();
     void CreateCloud();
     void CreateTasks();

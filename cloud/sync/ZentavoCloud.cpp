@@ -1057,6 +1057,7 @@ bool TZentavoCloud::IsSignInRefusal(int Code)
     case -102:
     case -103:
     case -104:
+    case -105:  // an account set inactive or revoked
     case -107: return true;
     default: return false;
     }

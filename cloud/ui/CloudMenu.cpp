@@ -174,8 +174,13 @@ void TCloudMenuFrame::Connect()
     const int result = TZentavoCloud::Validate(email, password);
     if (result != 0) {
         // A service that did not answer refused nothing: the connection stays as it was.
-        if (TZentavoCloud::IsSignInRefusal(result))
+        if (TZentavoCloud::IsSignInRefusal(result)) {
             SetConnectionMode(root, cmDisconnectedByError);
+            // Refused: neither the menu nor the window goes on showing a connection.
+            Panel1->hide();
+            if (OnCloudConnectionChanged)
+                OnCloudConnectionChanged(this, false);
+        }
         GridDialogs().ShowMessage(this, TZentavoCloud::CodeStr(result));
         return;
     }

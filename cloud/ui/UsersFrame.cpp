@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -253,12 +254,21 @@ void TZTAVUsersFrame::SetupUsersGrid()
         if (r < 1)
             return;
         const QString name = fgUsers->GetSafeValueName(c);
+        const TUser* u = fRules.FindShownUser(fgUsers->GetValueID(QStringLiteral("Name"), r));
+        // A user above the signed-in role: no password reset, no address, status or group.
+        const bool above = u && fRules.AboveOwnRole(*u);
         if (!PowerAdmin() && name == QLatin1String("Group"))
             f = QStringLiteral("r");
-        else if (!PowerAdmin() && name == QLatin1String("Role")
-                 && fgUsers->GetValueAsInteger(QStringLiteral("Role"), r) >= RolePowerAdmin) {
-            // Shown as it is; only the PowerAdmin view may change it.
+        else if (name == QLatin1String("Role")
+                 && (above || (!PowerAdmin() && fgUsers->GetValueAsInteger(QStringLiteral("Role"), r) >= RolePowerAdmin))) {
+            // Shown as it is; only a peer may change it.
             strings = &fRules.AllRoles;
+            enabled = false;
+        }
+        else if (above && (name == QLatin1String("Password") || name == QLatin1String("Email")
+                           || name == QLatin1String("Status") || name == QLatin1String("Group"))) {
+            // Greyed as the role: plain text, no button and no list.
+            f = name == QLatin1String("Password") ? QStringLiteral("r") : QLatin1Char('r') + f;
             enabled = false;
         }
         else if (name == QLatin1String("LastLogin"))
@@ -299,16 +309,78 @@ void TZTAVUsersFrame::SetFormEnabled(bool aEnabled)
     btnSaveUsers->setEnabled(false);
 }
 
+TZTAVUsersFrame::TBusy::TBusy(TZTAVUsersFrame& Frame) : fFrame(Frame)
+{
+    ++fFrame.fBusy;
+}
+
+TZTAVUsersFrame::TBusy::~TBusy()
+{
+    // A load asked for meanwhile runs once the handler that waited has returned.
+    if (--fFrame.fBusy == 0 && fFrame.fPendingInitialize)
+        QTimer::singleShot(0, &fFrame, [frame = &fFrame] { frame->RunPendingInitialize(); });
+}
+
+void TZTAVUsersFrame::RunPendingInitialize()
+{
+    if (fBusy > 0 || !fPendingInitialize)
+        return;
+    fPendingInitialize = false;
+    Initialize();
+}
+
+bool TZTAVUsersFrame::HoldsEdits() const
+{
+    return fUsersEdited || fGroupsEdited || (fColorRow >= 1 && ColorPicker->DroppedDown()) || fgUsers->AnyEditorOpen()
+           || fgGroups->AnyEditorOpen();
+}
+
+namespace {
+
+const QString ChangedElsewhereText = QStringLiteral(
+    "Users were changed elsewhere. Your changes are kept; \"Reread users\" loads the users as they are now.");
+
+}  // namespace
+
+void TZTAVUsersFrame::ChangedElsewhere(bool Shown)
+{
+    if (fBusy > 0 || HoldsEdits()) {
+        fChangedElsewhere = true;
+        btnUndoUsers->setEnabled(fgUsers->isEnabled());
+        lbCloudStatus->setText(ChangedElsewhereText);
+        return;
+    }
+    // A page not shown loads when it is shown next.
+    if (Shown)
+        LoadUsers();
+}
+
 void TZTAVUsersFrame::Initialize()
 {
+    // Nothing a dialog or a call refers to is freed under it: the load waits for its end.
+    if (fBusy > 0) {
+        fPendingInitialize = true;
+        return;
+    }
     // Shown first: a failed load hides it again.
     pnlUsersAndGroups->show();
     if (UsersPageCloud::Connected()) {
+        // Back on the page of the same account: the user's unsaved edits stay.
+        if (UsersPageCloud::AccountKey() == fLoadedAccount && HoldsEdits())
+            return;
         LoadUsers();
         SetFormEnabled(UsersPageCloud::MayManage());
+        if (fChangedElsewhere)
+            btnUndoUsers->setEnabled(fgUsers->isEnabled());
         return;
     }
     // Signed out: nothing of the previous account stays on the page.
+    fLoadedAccount.clear();
+    fUsersEdited = false;
+    fGroupsEdited = false;
+    fChangedElsewhere = false;
+    fColorRow = -1;
+    ColorPicker->hide();
     fRules.WipePasswords();
     fRules.ResetGroups();
     fRules.GroupList.Clear();
@@ -347,8 +419,24 @@ void TZTAVUsersFrame::WriteGroupSums()
 
 void TZTAVUsersFrame::LoadUsers()
 {
+    if (fPendingInitialize)
+        return;  // the account changed: the page loads for the new one
+    // The filters are the user's: they stay as they were, for the groups that are still there.
+    const QSet<int> checked = CheckedGroups();
+    fChangedElsewhere = false;
+    std::unique_ptr<TJSON> answer;
+    {
+        TBusy busy(*this);
+        answer = UsersPageCloud::ListGroups();
+    }
+    if (fPendingInitialize)
+        return;  // the account changed meanwhile: it loads next
+    // Whatever edits the grids held are replaced now.
+    if (fColorRow >= 1) {
+        fColorRow = -1;
+        ColorPicker->hide();
+    }
     fRules.ResetGroups();
-    std::unique_ptr<TJSON> answer = UsersPageCloud::ListGroups();
     if (!answer || answer->Kind() != vkObject) {
         pnlUsersAndGroups->hide();
         if (answer && answer->Kind() == vkInteger)
@@ -356,22 +444,14 @@ void TZTAVUsersFrame::LoadUsers()
         return;
     }
     fRules.ReadAnswer(*answer);
+    fRules.OwnRole = UsersPageCloud::OwnRole();
+    fLoadedAccount = UsersPageCloud::AccountKey();
+    fGroupsEdited = false;
     pnlUsersAndGroups->setVisible(fRules.HasUsers);
     if (fRules.PowerAdmin) {
-        fgGroups->BeginUpdate();
-        fgGroups->SetRowCount(1 + fRules.GroupList.Count());
-        for (int i = 0; i < fRules.GroupList.Count(); ++i) {
-            fgGroups->SetValueAsBool(QStringLiteral("Filter"), i + 1, false);
-            fgGroups->SetBoolList(5, i + 1, false);
-            FillGroupRow(i + 1, *fRules.FindGroup(int(fRules.GroupList.Objects(i))));
-        }
-        fgGroups->EndUpdate();
-        cbHideInactiveGroups->setChecked(false);
+        FillGroups(checked);
         pnGroups->show();
         Splitter1->show();
-        fgGroups->ClearUpdate();
-        btnUndoGroups->setEnabled(false);
-        btnSaveGroups->setEnabled(false);
         if (fgUsers->ColCount() != 11) {
             fgUsers->SetColCount(11);
             fgUsers->SetColWidths(10, 150);
@@ -396,7 +476,34 @@ void TZTAVUsersFrame::LoadUsers()
 
     fRules.RebuildRoles();
     FillUsers();
-    lbCloudStatus->setText(QStringLiteral("Users retrieved successfully..."));
+    lbCloudStatus->setText(fChangedElsewhere ? ChangedElsewhereText : QStringLiteral("Users retrieved successfully..."));
+}
+
+void TZTAVUsersFrame::FillGroups(const QSet<int>& Checked)
+{
+    const std::vector<TGroup*> shown = fRules.GroupsShown(cbHideInactiveGroups->isChecked());
+    fgGroups->BeginUpdate();
+    fgGroups->SetRowCount(1 + int(shown.size()));
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const int r = int(i) + 1;
+        fgGroups->SetValueAsBool(QStringLiteral("Filter"), r, Checked.contains(shown[i]->ID));
+        FillGroupRow(r, *shown[i]);
+        fgGroups->SetBoolList(5, r, false);
+    }
+    WriteGroupSums();
+    fgGroups->EndUpdate();
+    fgGroups->ClearUpdate();
+    fGroupsEdited = false;
+    btnUndoGroups->setEnabled(false);
+    btnSaveGroups->setEnabled(false);
+}
+
+int TZTAVUsersFrame::UserRow(int UserID) const
+{
+    for (int r = 1; r < fgUsers->RowCount(); ++r)
+        if (fgUsers->GetValueID(QStringLiteral("Name"), r) == UserID)
+            return r;
+    return -1;
 }
 
 QSet<int> TZTAVUsersFrame::CheckedGroups()
@@ -446,7 +553,9 @@ void TZTAVUsersFrame::FillUsers()
     fgUsers->EndUpdate();
     fgUsers->ClearUpdate();
     fgUsers->update();
-    btnUndoUsers->setEnabled(false);
+    fUsersEdited = false;
+    // A change made elsewhere and not loaded yet keeps "Reread users" on.
+    btnUndoUsers->setEnabled(fChangedElsewhere && fgUsers->isEnabled());
     btnSaveUsers->setEnabled(false);
 }
 
@@ -479,6 +588,7 @@ void TZTAVUsersFrame::fgGroupsChanged(int ACol, int ARow)
         FillUsers();
         return;
     }
+    fGroupsEdited = true;
     btnUndoGroups->setEnabled(true);
     btnSaveGroups->setEnabled(true);
     fgGroups->SetBoolList(5, ARow, true);
@@ -487,6 +597,7 @@ void TZTAVUsersFrame::fgGroupsChanged(int ACol, int ARow)
 
 void TZTAVUsersFrame::fgUsersChanged()
 {
+    fUsersEdited = true;
     btnUndoUsers->setEnabled(true);
     btnSaveUsers->setEnabled(true);
 }
@@ -501,22 +612,33 @@ void TZTAVUsersFrame::fgUsersButtonClick(int ACol, int ARow)
 {
     if (ACol != fgUsers->GetValueIndex(QStringLiteral("Password")) || ARow < 1 || !fgUsers->isEnabled())
         return;
-    TUser* u = fRules.FindShownUser(fgUsers->GetValueID(QStringLiteral("Name"), ARow));
-    if (!u)
+    // The user is known by its id: the rows may be refilled while the box is open.
+    const int id = fgUsers->GetValueID(QStringLiteral("Name"), ARow);
+    const TUser* shown = fRules.FindShownUser(id);
+    if (!shown || fRules.AboveOwnRole(*shown))
         return;
     QString answer;
-    const bool ok = GridDialogs().InputMasked(this, QStringLiteral("Reset Password"), QStringLiteral("Password"), answer);
-    const QString typed = answer.trimmed();
+    bool ok = false;
+    {
+        TBusy busy(*this);
+        ok = GridDialogs().InputMasked(this, QStringLiteral("Reset Password"), QStringLiteral("Password"), answer);
+    }
+    QString typed = answer.trimmed();
     // Overwrite the dialog's copy; only the trimmed text is kept until the save.
     answer.fill(QChar(u'\0'));
-    if (!ok || typed.isEmpty())
+    TUser* u = fRules.FindShownUser(id);
+    const int row = UserRow(id);
+    // Signed out or in as another account meanwhile: the password is not set for anyone.
+    if (!ok || typed.isEmpty() || fPendingInitialize || !u || row < 1) {
+        typed.fill(QChar(u'\0'));
         return;
+    }
     u->WipePassword();
     u->Password = typed;
-    fgUsers->SetBoolList(1, ARow, true);
-    fgUsers->SetEditingCell(ACol, ARow);
+    fgUsers->SetBoolList(1, row, true);
+    fgUsers->SetEditingCell(ACol, row);
     fgUsers->DoChanged(csUser);
-    fgUsers->InvalidateRow(ARow);
+    fgUsers->InvalidateRow(row);
 }
 
 void TZTAVUsersFrame::fgGroupsButtonClick(int ACol, int ARow)
@@ -581,7 +703,11 @@ void TZTAVUsersFrame::btnSaveUsersClick()
         GridDialogs().ShowMessage(this, QStringLiteral("error"));
         return;
     }
-    const int result = UsersPageCloud::UpdateUsers(users.get());
+    int result = 0;
+    {
+        TBusy busy(*this);
+        result = UsersPageCloud::UpdateUsers(users.get());
+    }
     fRules.WipePasswords();
     if (result < 0)
         ShowFailure(QStringLiteral("Cannot update users: ") + UsersPageCloud::CodeStr(result));
@@ -608,7 +734,11 @@ void TZTAVUsersFrame::btnSaveGroupsClick()
         rows.push_back(e);
     }
     std::unique_ptr<TJSON> groups = TUsersPageRules::GroupsRequest(rows);
-    const int result = UsersPageCloud::UpdateGroups(groups.get());
+    int result = 0;
+    {
+        TBusy busy(*this);
+        result = UsersPageCloud::UpdateGroups(groups.get());
+    }
     if (result < 0)
         ShowFailure(QStringLiteral("Cannot update group: ") + UsersPageCloud::CodeStr(result));
     else
@@ -621,9 +751,14 @@ void TZTAVUsersFrame::btnSaveGroupsClick()
 void TZTAVUsersFrame::btnAddGroupClick()
 {
     QString name;
-    if (!GridDialogs().InputQuery(this, QStringLiteral("New group..."), QStringLiteral("Group name"), name))
-        return;
-    const int result = UsersPageCloud::AddGroup(name);
+    int result = 0;
+    {
+        TBusy busy(*this);
+        if (!GridDialogs().InputQuery(this, QStringLiteral("New group..."), QStringLiteral("Group name"), name)
+            || fPendingInitialize)
+            return;
+        result = UsersPageCloud::AddGroup(name);
+    }
     if (result <= 0) {
         ShowFailure(QStringLiteral("Cannot add group: ") + UsersPageCloud::CodeStr(result));
         return;
@@ -635,11 +770,17 @@ void TZTAVUsersFrame::btnAddGroupClick()
 void TZTAVUsersFrame::btnAddUserClick()
 {
     QStringList values = {QString(), QString()};
-    if (!GridDialogs().InputQueryFields(this, QStringLiteral("New user..."),
-                                        {QStringLiteral("Email address:"), QStringLiteral("User Name:")}, values))
-        return;
-    const int group = TUsersPageRules::NewUserGroup(CheckedGroups());
-    const int result = UsersPageCloud::AddUser(values.value(0), values.value(1), group);
+    int result = 0;
+    {
+        TBusy busy(*this);
+        // Signed out or in as another account meanwhile: nothing is added to it.
+        if (!GridDialogs().InputQueryFields(this, QStringLiteral("New user..."),
+                                            {QStringLiteral("Email address:"), QStringLiteral("User Name:")}, values)
+            || fPendingInitialize)
+            return;
+        const int group = TUsersPageRules::NewUserGroup(CheckedGroups());
+        result = UsersPageCloud::AddUser(values.value(0), values.value(1), group);
+    }
     if (result <= 0) {
         ShowFailure(QStringLiteral("Cannot add user: ") + UsersPageCloud::CodeStr(result));
         return;
@@ -650,22 +791,9 @@ void TZTAVUsersFrame::btnAddUserClick()
 
 void TZTAVUsersFrame::cbHideInactiveGroupsClick()
 {
+    // The filter marks stay with their groups.
     const QSet<int> checked = CheckedGroups();
-    const std::vector<TGroup*> shown = fRules.GroupsShown(cbHideInactiveGroups->isChecked());
-    fgGroups->BeginUpdate();
-    fgGroups->SetRowCount(1 + int(shown.size()));
-    for (size_t i = 0; i < shown.size(); ++i) {
-        const int r = int(i) + 1;
-        // The filter marks stay with their groups.
-        fgGroups->SetValueAsBool(QStringLiteral("Filter"), r, checked.contains(shown[i]->ID));
-        FillGroupRow(r, *shown[i]);
-        fgGroups->SetBoolList(5, r, false);
-    }
-    WriteGroupSums();
-    fgGroups->EndUpdate();
-    fgGroups->ClearUpdate();
-    btnUndoGroups->setEnabled(false);
-    btnSaveGroups->setEnabled(false);
+    FillGroups(checked);
     if (CheckedGroups() != checked)
         FillUsers();
 }

@@ -28,8 +28,16 @@ public:
     ~TZTAVUsersFrame() override;
 
     // Loads the page when the cloud connection is up; editing only for a role of 15 or more.
+    // Shown again for the same account, the page keeps the user's unsaved edits; while a dialog
+    // or a call of the page is open, the load waits until it has ended.
     void Initialize();
+    // Reloads, keeping the filters of both grids and the search.
     void LoadUsers();
+    // Users or groups were changed elsewhere: a shown page reloads; one that holds unsaved edits,
+    // an open dialog or a call in progress keeps them, says so and enables "Reread users".
+    void ChangedElsewhere(bool Shown);
+    // The page holds something of the user's that a reload would throw away.
+    bool HoldsEdits() const;
     void SetFormEnabled(bool aEnabled);
 
     // Handlers.
@@ -84,6 +92,23 @@ public:
     TCountingTimer* Timer1 = nullptr;
 
 private:
+    // While one lives the page waits for a dialog or a call: nothing it refers to is reloaded.
+    class TBusy
+    {
+    public:
+        explicit TBusy(TZTAVUsersFrame& Frame);
+        ~TBusy();
+        TBusy(const TBusy&) = delete;
+        TBusy& operator=(const TBusy&) = delete;
+
+    private:
+        TZTAVUsersFrame& fFrame;
+    };
+
+    void RunPendingInitialize();
+    // The groups grid from the groups, with these groups' filter ticked.
+    void FillGroups(const QSet<int>& Checked);
+    int UserRow(int UserID) const;
     void SetupGroupsGrid();
     void SetupUsersGrid();
     void FillGroupRow(int Row, const TGroup& Group);
@@ -96,4 +121,10 @@ private:
     TUsersPageRules fRules;
     QSplitter* fSplitter = nullptr;
     int fColorRow = -1;
+    int fBusy = 0;
+    bool fPendingInitialize = false;
+    bool fChangedElsewhere = false;
+    bool fUsersEdited = false;
+    bool fGroupsEdited = false;
+    QString fLoadedAccount;
 };

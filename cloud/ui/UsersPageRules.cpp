@@ -257,13 +257,16 @@ std::unique_ptr<TJSON> TUsersPageRules::UsersRequest(const std::vector<TUserRowE
             return nullptr;
         TJSON* e = list->Add(TJSON::CreateAs(vkObject));
         e->WriteString(QStringLiteral("email"), u->Email);
+        // A user above the signed-in role keeps what only its peers may change.
+        const bool above = AboveOwnRole(*u);
         e->WriteString(QStringLiteral("name"), row.Name);
-        e->WriteString(QStringLiteral("newemail"), row.Email != u->Email ? row.Email : QString());
-        e->WriteString(QStringLiteral("hash"), u->Password.isEmpty() ? QString() : TZentavoCloud::Hash(u->Password, 1));
-        e->WriteInteger(QStringLiteral("status"), row.Status);
+        e->WriteString(QStringLiteral("newemail"), row.Email != u->Email && !above ? row.Email : QString());
+        e->WriteString(QStringLiteral("hash"),
+                       u->Password.isEmpty() || above ? QString() : TZentavoCloud::Hash(u->Password, 1));
+        e->WriteInteger(QStringLiteral("status"), above ? u->Status : row.Status);
         // Outside the PowerAdmin view there is no group to choose: the user keeps its own.
-        e->WriteInteger(QStringLiteral("groupID"), PowerAdmin ? row.Group : u->Group);
-        e->WriteInteger(QStringLiteral("role"), row.Role);
+        e->WriteInteger(QStringLiteral("groupID"), PowerAdmin && !above ? row.Group : u->Group);
+        e->WriteInteger(QStringLiteral("role"), above ? u->Role : row.Role);
     }
     return list;
 }
@@ -316,6 +319,19 @@ bool Connected()
 bool MayManage()
 {
     return TZentavoCloud::CanShowUserManagement();
+}
+
+int OwnRole()
+{
+    return CloudUserRole();
+}
+
+QString AccountKey()
+{
+    if (!Connected())
+        return QString();
+    return GetZentavo()->CloudEmail().toLower() + QLatin1Char('\n') + QString::number(CloudServerUserID()) +
+           QLatin1Char('\n') + QString::number(CloudUserRole());
 }
 
 std::unique_ptr<TJSON> ListGroups()

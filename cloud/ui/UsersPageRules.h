@@ -132,6 +132,9 @@ public:
     static bool LastLoginTime(const QString& Text, TDateTime& Value);
     // Drops every typed password.
     void WipePasswords();
+    // A user whose role is above the signed-in one: the page offers no change of its password,
+    // e-mail address, role or status.
+    bool AboveOwnRole(const TUser& User) const { return User.Role > OwnRole; }
 
     TGridStrings GroupList;                        // name with the id as object
     std::map<int, std::unique_ptr<TGroup>> Groups;  // id -> group; always holds group 0
@@ -141,6 +144,7 @@ public:
     std::map<int, TUser*> FilteredUsers;  // id -> shown user
     bool PowerAdmin = false;
     bool HasUsers = false;  // the answer carried "Users"
+    int OwnRole = 0;        // the signed-in user's role
 
 private:
     void AddToSums(const TUser& User);
@@ -152,6 +156,10 @@ namespace UsersPageCloud {
 bool Connected();
 // The signed-in role may manage users (15 or more).
 bool MayManage();
+// The signed-in user's role.
+int OwnRole();
+// Who is signed in (address, server id and role); empty without a connection.
+QString AccountKey();
 // The "listGroups" answer; null without a signed-in connection or on a failed exchange.
 std::unique_ptr<TJSON> ListGroups();
 int UpdateUsers(TJSON* Users);

@@ -851,4 +851,60 @@ TEST_F(RelocateThroughThePage, WhileSavesFailTheUserIsToldAndCanMoveAway)
     ASSERT_TRUE(WaitUntil([&] { return !form->SaveFailed() && Read(QDir(moved).filePath("ZentavoData.xml")).contains("Saved again"); }));
 }
 
+// The medium the data folder is on stops taking saves (full, pulled out) just as the user moves
+// away from it. The save ahead of the relocation fails: when the relocation goes on and keeps
+// every change, it says that, and no refusal of the save shows; when it cannot go on, the save's
+// failure is told as any failed save is.
+TEST_F(RelocateThroughThePage, ASaveFailingAheadOfARelocationIsToldAsWhatHappened)
+{
+    if (!QFileInfo(QStringLiteral("/proc/self")).isDir())
+        GTEST_SKIP() << "no /proc here";
+    TZentavoDataFile& file = form->DataFile();
+    // No autosave of the change before the relocation's own save.
+    file.ChangeSaveDelayMs = 600000;
+    file.ChangeSaveMaxDelayMs = 600000;
+    form->SetFolderLock(nullptr);
+    const QString away = Dir.filePath("data-away");
+    const struct {
+        const char* name;
+        QString target;
+        bool relocates;
+    } cases[] = {
+        {"the copy cannot be made", QStringLiteral("/proc/self/zentavo"), false},
+        {"copied away", Dir.filePath("moved-away"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UI.Messages.clear();
+        dialogs.Asked.clear();
+        ASSERT_TRUE(QDir().rename(Data, away));
+        Touch(Data, "not a folder");
+        root->Projects()->GetProject(0)->SetName(QStringLiteral("Named before ") + QString::fromLatin1(c.name));
+        Choose(rcCopyLocation, c.target);
+        page->RelocateClick();
+        ASSERT_FALSE(dialogs.Asked.empty());
+        if (c.relocates) {
+            ASSERT_EQ(QFileInfo(form->ProjectFileName()).path(), CanonicalFolder(c.target));
+            EXPECT_TRUE(Read(QDir(c.target).filePath("ZentavoData.xml")).contains("Named before copied away"));
+            EXPECT_TRUE(UI.Messages.isEmpty()) << UI.Messages.join('\n').toStdString();
+            EXPECT_EQ(dialogs.Asked.size(), 1u);
+            const QString told = dialogs.Asked.back();
+            EXPECT_TRUE(told.startsWith("The data could not be saved in \"" + Data + "\": " +
+                                        QString::fromLocal8Bit(std::strerror(ENOTDIR)) + ". Everything was written to \"" +
+                                        c.target + "\" instead, and Zentavo works from there now."))
+                << told.toStdString();
+            EXPECT_FALSE(form->SaveFailed());
+        } else {
+            EXPECT_EQ(QFileInfo(form->ProjectFileName()).path(), CanonicalFolder(Data));
+            EXPECT_TRUE(dialogs.Asked.back().startsWith("Could not copy data to new location")) << dialogs.Asked.back().toStdString();
+            ASSERT_EQ(UI.Messages.size(), 1);
+            EXPECT_TRUE(UI.Messages[0].startsWith("File did not save. Cannot write \"" + QDir(Data).filePath("ZentavoData.recovery")))
+                << UI.Messages[0].toStdString();
+            EXPECT_TRUE(form->SaveFailed());
+        }
+        QFile::remove(Data);
+        ASSERT_TRUE(QDir().rename(away, Data));
+    }
+}
+
 }  // namespace

@@ -144,6 +144,22 @@ TEST_F(CloudMenuTest, FailedSignInKeepsTheCredentials)
     EXPECT_EQ(dialogs.messages, QStringList{QStringLiteral("Invalid password")});
     EXPECT_EQ(root->CloudConnectionMode(), cmDisconnectedByError);
     EXPECT_EQ(root->CloudPassword(), QStringLiteral("secretA"));
+
+    // An account an administrator set inactive is told it has no access, and is not connected.
+    service->AddUser(QStringLiteral("admin@example.com"), QStringLiteral("secretAd"), 15);
+    auto users = TJSON::CreateFromString(QStringLiteral("[{\"email\":\"b@example.com\",\"name\":\"b\",\"newemail\":\"\","
+                                                        "\"hash\":\"\",\"status\":0,\"groupID\":0,\"role\":1}]"));
+    ASSERT_EQ(Client(QStringLiteral("admin@example.com"), QStringLiteral("secretAd"))->updateUsers(users.get()), 0);
+    changes.clear();
+    Connect(QStringLiteral("a@example.com"), QStringLiteral("secretA"));
+    ASSERT_EQ(root->CloudConnectionMode(), cmConnected);
+    dialogs.answers = {TGridDialogs::gaYes};
+    Connect(QStringLiteral("b@example.com"), QStringLiteral("secretB"));
+    EXPECT_EQ(dialogs.messages.last(), QStringLiteral("Access Denied"));
+    EXPECT_EQ(root->CloudConnectionMode(), cmDisconnectedByError);
+    EXPECT_EQ(root->CloudEmail(), QStringLiteral("a@example.com"));
+    EXPECT_TRUE(menu->Panel1->isHidden()) << "no \"You are connected\" under the refusal";
+    EXPECT_EQ(changes.last(), false) << "the window is told";
 }
 
 // Only a service that answered refuses a sign-in: one that cannot be reached leaves the

@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QThread>
 
 #include <atomic>
@@ -21,6 +22,17 @@ std::unique_ptr<TJSON> Tree(const QString& text)
 class CloudServiceRules : public CloudServiceTest
 {
 };
+
+QString Activity(int id, qint64 uid, const QString& text, bool deleted = false)
+{
+    return QStringLiteral("{\"id\":") + QString::number(id) + QStringLiteral(",\"username\":\"Ann\",\"uid\":") +
+           QString::number(uid) + QStringLiteral(",\"project\":0,\"starttime\":1700000000,\"endtime\":1700003600,"
+                                                  "\"description\":\"") + text +
+           QStringLiteral("\",\"taskname\":\"T\",\"price\":10,\"exprice\":0,\"status\":\"open\",\"statustype\":0,"
+                          "\"invoice\":\"\",\"tasktype\":0,\"deleted\":") +
+           (deleted ? QStringLiteral("true") : QStringLiteral("false")) +
+           QStringLiteral(",\"active\":false,\"synccode\":null}");
+}
 
 TEST_F(CloudServiceRules, SignInCodes)
 {
@@ -154,6 +166,88 @@ TEST_F(CloudServiceRules, RolesAboveTheCallersStayAsTheyAre)
     EXPECT_EQ(update("normal@example.org", 15), 0);
 }
 
+// An Admin changes nothing of a PowerAdmin's account but the name: no password (which would
+// hand the account over), no address, status or role. The same changes of a peer or of a user
+// below pass.
+TEST_F(CloudServiceRules, AnAdminCannotTakeOverAnAccountAboveItsRole)
+{
+    const int g = service->AddGroup(QStringLiteral("Team"));
+    service->AddUser(QStringLiteral("power@example.org"), QStringLiteral("pw"), 20, g, QStringLiteral("Paula"));
+    service->AddUser(QStringLiteral("admin@example.org"), QStringLiteral("pw"), 15, g, QStringLiteral("Adam"));
+    service->AddUser(QStringLiteral("peer@example.org"), QStringLiteral("pw"), 15, g, QStringLiteral("Pia"));
+    service->AddUser(QStringLiteral("normal@example.org"), QStringLiteral("pw"), 10, g, QStringLiteral("Nora"));
+    auto admin = Client(QStringLiteral("admin@example.org"), QStringLiteral("pw"));
+    const QString hash = CloudPasswordHash(QStringLiteral("taken-over"), 1);
+    const struct {
+        const char* change;
+        QString newEmail, hash;
+        int status;
+    } changes[] = {
+        {"password", QString(), hash, 1},
+        {"address", QStringLiteral("mine@example.org"), QString(), 1},
+        {"status", QString(), QString(), 0},
+    };
+    const auto update = [&](const QString& Email, const QString& NewEmail, const QString& Hash, int Status, int Role) {
+        QJsonObject e{{"email", Email}, {"name", "Renamed"}, {"newemail", NewEmail}, {"hash", Hash},
+                      {"status", Status}, {"groupID", 0}, {"role", Role}};
+        auto users = Tree(QString::fromUtf8(QJsonDocument(QJsonArray{e}).toJson(QJsonDocument::Compact)));
+        return admin->updateUsers(users.get());
+    };
+    QString name;
+    int role = 0, statusEx = 0, id = 0, status = 0;
+    // The peer and the user below, by their role, at their current addresses.
+    QMap<int, QString> others{{15, QStringLiteral("peer@example.org")}, {10, QStringLiteral("normal@example.org")}};
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.change);
+        EXPECT_EQ(update(QStringLiteral("power@example.org"), c.newEmail, c.hash, c.status, 20), -105);
+        EXPECT_EQ(Client(QStringLiteral("power@example.org"), QStringLiteral("pw"))->getUserName(name, role, statusEx, id, status), 0);
+        EXPECT_EQ(name, QStringLiteral("Paula")) << "nothing of a refused list is stored";
+        EXPECT_EQ(status & 1, 1);
+        for (auto it = others.begin(); it != others.end(); ++it) {
+            const QString moved = c.newEmail.isEmpty() ? QString() : QStringLiteral("x.") + it.value();
+            EXPECT_EQ(update(it.value(), moved, c.hash, c.status, it.key()), 0) << it.value().toStdString();
+            if (!moved.isEmpty())
+                it.value() = moved;
+        }
+    }
+    EXPECT_EQ(Client(QStringLiteral("x.normal@example.org"), QStringLiteral("taken-over"))->getUserName(name, role, statusEx, id, status),
+              -105) << "moved, given a password and set inactive";
+    EXPECT_EQ(update(QStringLiteral("power@example.org"), QString(), QString(), 1, 20), 0) << "a new name only passes";
+    EXPECT_EQ(Client(QStringLiteral("power@example.org"), QStringLiteral("pw"))->getUserName(name, role, statusEx, id, status), 0);
+    EXPECT_EQ(name, QStringLiteral("Renamed"));
+}
+
+// An account set inactive keeps its data but signs in nowhere, with the answer the program
+// shows as no access; a wrong password still answers as one, and active again it signs in.
+TEST_F(CloudServiceRules, AnInactiveUserIsLetInNowhere)
+{
+    const int g = service->AddGroup(QStringLiteral("Team"));
+    service->AddUser(QStringLiteral("admin@example.org"), QStringLiteral("pw"), 15, g);
+    service->AddUser(QStringLiteral("ann@example.org"), QStringLiteral("pw"), 10, g);
+    const int pid = service->AddProject(QStringLiteral("ann@example.org"), QStringLiteral("Garden"));
+    auto admin = Client(QStringLiteral("admin@example.org"), QStringLiteral("pw"));
+    auto ann = Client(QStringLiteral("ann@example.org"), QStringLiteral("pw"));
+    const auto setStatus = [&](int Status) {
+        auto users = Tree(QStringLiteral("[{\"email\":\"ann@example.org\",\"name\":\"ann\",\"newemail\":\"\","
+                                         "\"hash\":\"\",\"status\":") + QString::number(Status) +
+                          QStringLiteral(",\"groupID\":0,\"role\":10}]"));
+        return admin->updateUsers(users.get());
+    };
+    QString name;
+    int role = 0, statusEx = 0, id = 0, status = 0;
+    ASSERT_EQ(setStatus(0), 0);
+    EXPECT_EQ(ann->getUserName(name, role, statusEx, id, status), -105);
+    EXPECT_EQ(Client(QStringLiteral("ann@example.org"), QStringLiteral("wrong"))->getUserName(name, role, statusEx, id, status), -102);
+    auto sync = Tree(QStringLiteral("{\"projects\":[{\"ID\":") + QString::number(pid) +
+                     QStringLiteral(",\"activities\":[") + Activity(0, 5, QStringLiteral("while inactive")) +
+                     QStringLiteral("]}],\"mode\":1}"));
+    ann->AddCredentials(sync.get());
+    EXPECT_EQ(ann->Retrieve(sync.get())->AsInteger(), -105);
+    EXPECT_EQ(ann->validateProjectUser(pid), -105);
+    ASSERT_EQ(setStatus(1), 0);
+    EXPECT_EQ(ann->getUserName(name, role, statusEx, id, status), 0);
+}
+
 TEST_F(CloudServiceRules, ProjectsMembersAndMessages)
 {
     service->AddUser(QStringLiteral("ann@example.org"), QStringLiteral("pw"), 10);
@@ -188,16 +282,6 @@ TEST_F(CloudServiceRules, ProjectsMembersAndMessages)
     EXPECT_EQ(ann->validateProjectUser(pid), -201);
 }
 
-QString Activity(int id, qint64 uid, const QString& text, bool deleted = false)
-{
-    return QStringLiteral("{\"id\":") + QString::number(id) + QStringLiteral(",\"username\":\"Ann\",\"uid\":") +
-           QString::number(uid) + QStringLiteral(",\"project\":0,\"starttime\":1700000000,\"endtime\":1700003600,"
-                                                  "\"description\":\"") + text +
-           QStringLiteral("\",\"taskname\":\"T\",\"price\":10,\"exprice\":0,\"status\":\"open\",\"statustype\":0,"
-                          "\"invoice\":\"\",\"tasktype\":0,\"deleted\":") +
-           (deleted ? QStringLiteral("true") : QStringLiteral("false")) +
-           QStringLiteral(",\"active\":false,\"synccode\":null}");
-}
 
 TEST_F(CloudServiceRules, RetrieveStoresAndAnswers)
 {
@@ -261,6 +345,48 @@ TEST_F(CloudServiceRules, RetrieveStoresAndAnswers)
     ASSERT_EQ(Kind(withTasks->Find(QStringLiteral("tasks"))), vkArray);
     ASSERT_EQ(withTasks->Find(QStringLiteral("tasks"))->Count(), 1);
     EXPECT_EQ(withTasks->Find(QStringLiteral("tasks"))->GetItem(0)->ReadString(QStringLiteral("name")), QStringLiteral("Digging"));
+}
+
+// An entry keeps the user who recorded it, whoever edits it; a new one is the sender's, whatever
+// name it carries.
+TEST_F(CloudServiceRules, AnEntryKeepsItsAuthorWhoeverEditsIt)
+{
+    service->AddUser(QStringLiteral("ann@example.org"), QStringLiteral("pw"), 20, 0, QStringLiteral("Ann"));
+    service->AddUser(QStringLiteral("bob@example.org"), QStringLiteral("pw"), 10, 0, QStringLiteral("Bob"));
+    const int pid = service->AddProject(QStringLiteral("ann@example.org"), QStringLiteral("Garden"));
+    service->AddProjectMember(pid, QStringLiteral("bob@example.org"), 2);
+    auto ann = Client(QStringLiteral("ann@example.org"), QStringLiteral("pw"));
+    auto bob = Client(QStringLiteral("bob@example.org"), QStringLiteral("pw"));
+    // Sends one entry as Client and answers the authors of the project's entries by description.
+    const auto send = [&](TZTAVRestClient& Client, int ID, qint64 Uid, const QString& Text, const QString& Name) {
+        QString entry = Activity(ID, Uid, Text);
+        entry.replace(QStringLiteral("\"username\":\"Ann\""), QStringLiteral("\"username\":\"") + Name + QStringLiteral("\""));
+        auto req = Tree(QStringLiteral("{\"projects\":[{\"ID\":") + QString::number(pid) + QStringLiteral(",\"activities\":[") +
+                        entry + QStringLiteral("]}],\"mode\":1}"));
+        Client.AddCredentials(req.get());
+        auto answer = Client.Retrieve(req.get());
+        QMap<QString, QString> authors;
+        TJSON* acts = answer->Find(QStringLiteral("projects"))->GetItem(0)->Find(QStringLiteral("activities"));
+        for (int i = 0; i < acts->Count(); ++i)
+            authors[acts->GetItem(i)->ReadString(QStringLiteral("description"))] =
+                acts->GetItem(i)->ReadString(QStringLiteral("username"));
+        return authors;
+    };
+    send(*ann, 0, 1, QStringLiteral("planting"), QStringLiteral("Ann"));
+    int id = 0;
+    for (const auto v : service->State().value(QStringLiteral("projects")).toArray())
+        for (const auto a : v.toObject().value(QStringLiteral("activities")).toArray())
+            id = a.toObject().value(QStringLiteral("id")).toInt();
+    ASSERT_GT(id, 0);
+    // Bob corrects Ann's entry, and invoices it as the PowerAdmin would.
+    EXPECT_EQ(send(*bob, id, 1, QStringLiteral("planting, checked"), QStringLiteral("Bob")).value(QStringLiteral("planting, checked")),
+              QStringLiteral("Ann"));
+    const auto afterAnn = send(*ann, id, 1, QStringLiteral("planting, invoiced"), QStringLiteral("Ann"));
+    EXPECT_EQ(afterAnn.value(QStringLiteral("planting, invoiced")), QStringLiteral("Ann"));
+    // A new entry of Bob's that names another author is his all the same.
+    const auto forged = send(*bob, 0, 2, QStringLiteral("weeding"), QStringLiteral("Ann"));
+    EXPECT_EQ(forged.value(QStringLiteral("weeding")), QStringLiteral("Bob"));
+    EXPECT_EQ(forged.value(QStringLiteral("planting, invoiced")), QStringLiteral("Ann"));
 }
 
 // A removed member's program can no longer end the member's running entry, so the service ends

@@ -5,16 +5,19 @@
 #include "cloud/ui/UsersFrame.h"
 #include "controls/ColorPickerButton.h"
 #include "grid/FloatGrid.h"
+#include "grid/GridEditors.h"
 #include "grid/GridDialogs.h"
 #include "platform/core/CountingTimer.h"
 #include "platform/core/Format.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSplitterHandle>
 
@@ -170,6 +173,7 @@ TEST(UsersPageRules, Requests)
 {
     TUsersPageRules rules;
     rules.ReadAnswer(*Answer(PowerAnswer));
+    rules.OwnRole = RolePowerAdmin;
     rules.Filter({}, QString(), false);
     EXPECT_EQ(rules.UsersRequest({})->Text(), QStringLiteral("[]"));
     rules.FindShownUser(2)->Password = QStringLiteral("n3w");
@@ -182,6 +186,21 @@ TEST(UsersPageRules, Requests)
                              "\"robert@x.org\",\"hash\":\"") +
                   UsersFrameAccount::Hash(QStringLiteral("n3w")) +
                   QStringLiteral("\",\"status\":0,\"groupID\":6,\"role\":10}]"));
+    // Signed in below Anna's role (15): her row keeps its password, address, status, group and
+    // role as loaded, whatever the row holds; only the name goes out.
+    rules.OwnRole = 10;
+    rules.FindShownUser(1)->Password = QStringLiteral("takeover");
+    users = rules.UsersRequest({{1, QStringLiteral("me@y.org"), QStringLiteral("Anna C"), 0, 6, 20},
+                                {2, QStringLiteral("robert@x.org"), QStringLiteral("bob"), 0, 6, 10}});
+    ASSERT_TRUE(users);
+    EXPECT_EQ(users->Text().replace(QStringLiteral("\": "), QStringLiteral("\":")),
+              QStringLiteral("[{\"email\":\"anna@x.org\",\"name\":\"Anna C\",\"newemail\":\"\",\"hash\":\"\",\"status\":1,"
+                             "\"groupID\":5,\"role\":15},{\"email\":\"bob@x.org\",\"name\":\"bob\",\"newemail\":"
+                             "\"robert@x.org\",\"hash\":\"") +
+                  UsersFrameAccount::Hash(QStringLiteral("n3w")) +
+                  QStringLiteral("\",\"status\":0,\"groupID\":6,\"role\":10}]"));
+    EXPECT_TRUE(rules.AboveOwnRole(*rules.FindShownUser(1)));
+    EXPECT_FALSE(rules.AboveOwnRole(*rules.FindShownUser(2))) << "the same role is no peer above";
     rules.WipePasswords();
     EXPECT_TRUE(rules.FindShownUser(2)->Password.isEmpty());
     // A row whose user is not shown sends nothing.
@@ -359,6 +378,39 @@ TEST_F(UsersFrameTest, AdminViewAndRoleBelowFifteen)
     EXPECT_EQ(frame->fgUsers->GetCellStrings(role, Row(QStringLiteral("normal@x.org")))->IndexOf(QStringLiteral("PowerAdmin")),
               -1);
     EXPECT_TRUE(frame->fgUsers->isEnabled());
+    // Nor is its password, address or status offered: no "Reset" under the mouse, no edit. The
+    // Admin's peers and the users below are offered all of it.
+    frame->show();
+    const auto resetOffered = [&](const QString& Email) {
+        TFloatGrid* g = frame->fgUsers;
+        const QPoint at = g->CellRect(g->GetValueIndex(QStringLiteral("Password")), Row(Email)).center();
+        QMouseEvent move(QEvent::MouseMove, at, g->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(g->viewport(), &move);
+        if (!g->GridButton() || !g->GridButton()->isVisible())
+            return false;
+        const qsizetype asked = dialogs.prompts.size();
+        QWidget* b = g->GridButton();
+        const QPoint mid = b->rect().center();
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, mid, b->mapToGlobal(mid), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(b, &e);
+        }
+        return dialogs.prompts.size() == asked + 1;
+    };
+    for (const char* email : {"power@x.org", "admin@x.org", "normal@x.org"}) {
+        SCOPED_TRACE(email);
+        const QString address = QString::fromLatin1(email);
+        const bool above = address == QLatin1String("power@x.org");
+        EXPECT_EQ(resetOffered(address), !above);
+        for (const char* column : {"Email", "Status"})
+            EXPECT_EQ(frame->fgUsers->CellReadOnly(frame->fgUsers->GetValueIndex(QString::fromLatin1(column)), Row(address)), above)
+                << column;
+        EXPECT_FALSE(frame->fgUsers->CellReadOnly(frame->fgUsers->GetValueIndex(QStringLiteral("Name")), Row(address)));
+    }
+    const qsizetype asked = dialogs.prompts.size();
+    frame->fgUsersButtonClick(frame->fgUsers->GetValueIndex(QStringLiteral("Password")), Row(QStringLiteral("power@x.org")));
+    EXPECT_EQ(dialogs.prompts.size(), asked) << "not by a call either";
 
     // A role below 15: the service refuses the list, the panel hides and editing stays off.
     auto second = std::make_unique<TZTAVUsersFrame>();
@@ -584,13 +636,22 @@ TEST_F(UsersFrameTest, Adding)
     EXPECT_EQ(sent.value(QStringLiteral("userstatus")).toInt(), 1);
     EXPECT_EQ(sent.value(QStringLiteral("userhash")).toString(), QString());
     EXPECT_GT(Row(QStringLiteral("new@x.org")), 0);
+    // The reload after the add keeps the filter.
+    EXPECT_TRUE(frame->fgGroups->GetValueAsBool(QStringLiteral("Filter"), 1));
+    EXPECT_TRUE(frame->fgGroups->GetValueAsBool(QStringLiteral("Filter"), 2));
 
-    // One group checked: the user joins it.
-    frame->fgGroups->SetValueAsBool(QStringLiteral("Filter"), GroupRow(other), true);
-    dialogs.fields = {QStringLiteral("second@x.org"), QStringLiteral("Second")};
-    frame->btnAddUserClick();
-    EXPECT_EQ(QJsonDocument::fromJson(LastBody(QStringLiteral("addUser"))).object().value(QStringLiteral("userGroupID")).toInt(),
-              other);
+    // One group checked: every user added joins it, the tick staying through the reloads, and
+    // the list shows that group's users only.
+    frame->fgGroups->SetValueAsBool(QStringLiteral("Filter"), GroupRow(team), false);
+    for (const char* email : {"second@x.org", "third@x.org", "fourth@x.org"}) {
+        SCOPED_TRACE(email);
+        dialogs.fields = {QString::fromLatin1(email), QStringLiteral("Someone")};
+        frame->btnAddUserClick();
+        EXPECT_EQ(QJsonDocument::fromJson(LastBody(QStringLiteral("addUser"))).object().value(QStringLiteral("userGroupID")).toInt(),
+                  other);
+        EXPECT_GT(Row(QString::fromLatin1(email)), 0);
+        EXPECT_EQ(Row(QStringLiteral("new@x.org")), -1);
+    }
     dialogs.fields = {QStringLiteral("second@x.org"), QStringLiteral("Again")};
     frame->btnAddUserClick();
     EXPECT_EQ(frame->lbCloudStatus->text(), QStringLiteral("Cannot add user: ") + UsersFrameAccount::CodeStr(-100));

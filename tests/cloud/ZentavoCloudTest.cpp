@@ -1219,6 +1219,12 @@ TEST_F(CloudSync, EntriesSentBeforeTheSignInCarryTheStoredAccountsName)
     service->ClearRequests();
     EXPECT_EQ(sync(true, smChanges), 0);
     EXPECT_EQ(sentNames(), QStringList{QStringLiteral("Ben")});
+    // The service keeps Anna as its author, and so does Ben's copy once the answer is merged.
+    for (const auto v : ServiceActivities(shared))
+        if (v.toObject().value(QStringLiteral("description")).toString() == QStringLiteral("checked by Ben"))
+            EXPECT_EQ(v.toObject().value(QStringLiteral("username")).toString(), QStringLiteral("Anna"));
+    EXPECT_EQ(annas->Description(), QStringLiteral("checked by Ben"));
+    EXPECT_EQ(annas->UserName(), QStringLiteral("Anna"));
 }
 
 // A sign-in that fails sends nothing: the entries wait, pending, for a later synchronisation.

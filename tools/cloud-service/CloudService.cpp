@@ -523,12 +523,14 @@ int TCloudService::CheckUser(const QString& Email, const QString& Hash, QJsonObj
     const QString hash = Str(*User, QStringLiteral("hash"));
     if (hash.isEmpty() && !Str(*User, QStringLiteral("hash0")).isEmpty())
         return rcOldHash;
-    if (!hash.isEmpty() && hash == Hash)
-        return 0;
     const QString temp = Str(*User, QStringLiteral("tempHash"));
-    if (!temp.isEmpty() && temp == Hash && Int(*User, QStringLiteral("tempExpires")) >= UnixNow())
-        return 0;
-    return rcInvalidPassword;
+    if (!(!hash.isEmpty() && hash == Hash) &&
+        !(!temp.isEmpty() && temp == Hash && Int(*User, QStringLiteral("tempExpires")) >= UnixNow()))
+        return rcInvalidPassword;
+    // An account set inactive or revoked keeps its data but is let in nowhere.
+    if (!(Int(*User, QStringLiteral("status")) & statusActive) || Int(*User, QStringLiteral("revoked")) == 1)
+        return rcAccessDenied;
+    return 0;
 }
 
 void TCloudService::AddMessage(int UserID, int Kind, const QString& Text, int ID)
@@ -1260,6 +1262,12 @@ QJsonValue TCloudService::UpdateUsers(const QJsonObject& Req, QJsonObject& User)
         const qint64 oldRole = Int(*u, QStringLiteral("role")), newRole = Int(e, QStringLiteral("role"));
         if (newRole != oldRole && (newRole > role || oldRole > role))
             return rcAccessDenied;
+        // Nor does the caller set the password, address or status of a user above them: that
+        // would be taking over the account.
+        if (oldRole > role &&
+            (!Str(e, QStringLiteral("hash")).isEmpty() || Int(e, QStringLiteral("status")) != Int(*u, QStringLiteral("status")) ||
+             (!newEmail.isEmpty() && newEmail.compare(Str(*u, QStringLiteral("email")), Qt::CaseInsensitive) != 0)))
+            return rcAccessDenied;
     }
     QSet<int> groups;
     for (const auto v : list) {
@@ -1337,7 +1345,11 @@ void TCloudService::StoreActivity(QJsonObject& Project, const QJsonObject& Activ
     stored[QStringLiteral("uid")] = uid;
     stored[QStringLiteral("project")] = projectId;
     stored[QStringLiteral("synccode")] = QJsonValue::Null;
-    stored[QStringLiteral("userID")] = Int(User, QStringLiteral("ID"));
+    // An entry keeps the user who recorded it, whoever edits it; a new one is the caller's.
+    const auto kept = activities.find(id);
+    const bool known = kept != activities.end();
+    stored[QStringLiteral("username")] = known ? kept->second.value(QStringLiteral("username")) : User.value(QStringLiteral("name"));
+    stored[QStringLiteral("userID")] = known ? kept->second.value(QStringLiteral("userID")) : User.value(QStringLiteral("ID"));
     activities[id] = stored;
     Project[QStringLiteral("lastactivity")] = UnixNow();
 }
