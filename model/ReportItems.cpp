@@ -67,11 +67,17 @@ bool TZentavoFilter::Match(const TZentavoActivity& Activity) const
         if (!ListHolds(fUsers, user))
             return false;
     }
-    // A limit before 1900 is a negative day count, and holds; so does 30/12/1899 (0).
-    if (fHasStartTime && DateTimeBefore(Activity.StartTime(), fStartTime))
-        return false;
-    if (fHasEndTime && DateTimeBefore(fEndTime, Activity.EndTime()))
-        return false;
+    // An entry belongs to the period its start falls in, as the report's groups count it: both
+    // limits bound the start, to the millisecond the periods are cut at, so adjacent periods
+    // share no entry and miss none (a night across the edge, a timer still running). A limit
+    // before 1900 is a negative day count, and holds; so does 30/12/1899 (0).
+    if (fHasStartTime || fHasEndTime) {
+        const qint64 start = DateTimeToMilliSeconds(Activity.StartTime());
+        if (fHasStartTime && start < DateTimeToMilliSeconds(fStartTime))
+            return false;
+        if (fHasEndTime && start > DateTimeToMilliSeconds(fEndTime))
+            return false;
+    }
     if (!fTasks.isEmpty() && !ListHolds(fTasks, Activity.TaskName()))
         return false;
     if ((fStartWeek > 0 || fEndWeek > 0) && !MatchWeek(Activity.Week()))

@@ -39,7 +39,9 @@ public:
     void AddTask(const QString& TaskName) { AddName(fTasks, TaskName); }
     void AddUser(const QString& User) { AddName(fUsers, User); }
 
-    // A limit that is set holds whatever its value (0 is 30/12/1899); unset means no limit.
+    // Limits on the activity's start (both ends included, to the millisecond): an entry counts
+    // in the period its start falls in, however late it ends. A limit that is set holds whatever
+    // its value (0 is 30/12/1899); unset means no limit.
     TDateTime StartTime() const { return fStartTime; }
     void SetStartTime(TDateTime value)
     {

@@ -58,7 +58,9 @@ TEST_F(ReportTest, MatchChecksEveryCondition)
         {"own entry, other name", [](TZentavoFilter& f, TZentavoActivity&) { f.AddUser("ann"); SetCloudUserName("me"); }, false},
         {"starts before StartTime", [](TZentavoFilter& f, TZentavoActivity& a) { f.SetStartTime(a.StartTime() + 1.0 / 24); }, false},
         {"starts at StartTime", [](TZentavoFilter& f, TZentavoActivity& a) { f.SetStartTime(a.StartTime()); }, true},
-        {"ends after EndTime", [](TZentavoFilter& f, TZentavoActivity& a) { f.SetEndTime(a.StoredEndTime() - 1.0 / 24); }, false},
+        {"ends after EndTime", [](TZentavoFilter& f, TZentavoActivity& a) { f.SetEndTime(a.StoredEndTime() - 1.0 / 24); }, true},
+        {"starts at EndTime", [](TZentavoFilter& f, TZentavoActivity& a) { f.SetEndTime(a.StartTime()); }, true},
+        {"starts a millisecond after EndTime", [](TZentavoFilter& f, TZentavoActivity& a) { f.SetEndTime(a.StartTime() - 1 / MSecsPerDay); }, false},
         {"week range", [](TZentavoFilter& f, TZentavoActivity&) { f.SetStartWeek(40); f.SetEndWeek(46); }, true},
         {"before week range", [](TZentavoFilter& f, TZentavoActivity&) { f.SetStartWeek(47); }, false},
         {"after week range", [](TZentavoFilter& f, TZentavoActivity&) { f.SetEndWeek(45); }, false},
@@ -98,17 +100,21 @@ TEST_F(ReportTest, WeekRangeAcrossNewYearTakesBothSides)
     }
 }
 
-TEST_F(ReportTest, EndTimeExcludesRunningActivityOnceTheClockPassesIt)
+// A running entry counts in the period it started in, however long it runs.
+TEST_F(ReportTest, EndTimeBoundsTheStartOfARunningActivity)
 {
     TZentavoActivity* a = project->Activities()->Add(true);
     a->SetStartTime(clock);
     root->SetActiveActivity(a);
     TZentavoFilter filter;
     filter.SetEndTime(clock + Hour);
-    Advance(30 * 60);
-    EXPECT_TRUE(filter.Match(*a));
-    Advance(31 * 60);
-    EXPECT_FALSE(filter.Match(*a));
+    TZentavoFilter later;
+    later.SetStartTime(clock + Hour);
+    for (int minutes : {30, 120}) {
+        Advance(minutes * 60);
+        EXPECT_TRUE(filter.Match(*a)) << minutes;
+        EXPECT_FALSE(later.Match(*a)) << minutes;
+    }
     root->SetActiveActivity(nullptr);
 }
 
