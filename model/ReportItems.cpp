@@ -244,17 +244,9 @@ QString TZentavoReportItem::PeriodLongStr() const
 
 double TZentavoReportItem::Total() const
 {
-    switch (fTaskType) {
-    case ttFixPrice:
-        return fPrice;
-    case ttBudget:
-        if (fDuration == 0)
-            return fPrice;
-        break;
-    case ttStandard:
-        break;
-    }
-    return fPrice * fDuration * 24;
+    // A row holds one price, so its amount is billed as an invoice line bills it: the exact value
+    // of the price times the summed time (or of the summed fixed prices), rounded once.
+    return TZentavoActivity::AmountOf(fTaskType, fDuration * 24, fPrice);
 }
 
 TZentavoReportItemList::TZentavoReportItemList(TZentavoPeriodType PeriodType, TZentavoKeyOptions KeyOptions)

@@ -141,7 +141,8 @@ public:
     TDateTime StartTime() const { return fStartTime; }
     TDateTime EndTime() const { return fEndTime; }
     int TotalItems() const { return fTotalItems; }
-    // Standard: price x hours; fixed price: the price; budget: the price at 0 hours, else price x hours.
+    // Standard: price x hours; fixed price: the price; budget: the price at 0 hours, else price x
+    // hours; in cents, rounded once from the exact value.
     double Total() const;
 
 private:

@@ -304,6 +304,64 @@ TEST_F(ReportTest, TotalPerTaskType)
     }
 }
 
+// Amounts are the exact value rounded once to the cent, halves away from zero, as invoices bill
+// them: price (thousandths) x whole seconds against integer arithmetic, for an entry's amount and
+// for a row of two entries, over a range that lands on hundreds of half cents.
+TEST_F(ReportTest, AmountsRoundHalfCentsAwayFromZeroFromTheExactValue)
+{
+    auto exactCents = [](qint64 thousandths, qint64 seconds) {
+        const qint64 n = thousandths * seconds;  // in 1/36000 cent
+        const qint64 magnitude = (2 * (n < 0 ? -n : n) + 36000) / 72000;
+        return n < 0 ? -magnitude : magnitude;
+    };
+    const TDateTime start = EncodeDateTime(2026, 12, 31, 8, 0, 0, 0);
+    TZentavoActivity* a = AddEntry(project, start, 1);
+    TZentavoActivity* b = AddEntry(project, start + Hour, 1);
+    int halves = 0;
+    for (const qint64 thousandths : {59000LL, 12345LL, 1LL, 99999LL, 500LL, 1234567LL, -59000LL}) {
+        a->SetPrice(double(thousandths) / 1000);
+        b->SetPrice(double(thousandths) / 1000);
+        for (qint64 seconds = 1; seconds <= 5400; ++seconds) {
+            a->SetEndTime(IncDateTime(start, double(seconds) * Second));
+            const qint64 cents = exactCents(thousandths, seconds);
+            halves += (thousandths * seconds) % 36000 == 18000 || (thousandths * seconds) % 36000 == -18000;
+            ASSERT_EQ(a->Euro(), double(cents) / 100) << thousandths << " x " << seconds << " s";
+            if (seconds % 97 == 0) {
+                // Two entries of one price: the row bills their summed time, rounded once.
+                TZentavoReportItemList list(ptMonth, {});
+                list.AddActivity(*a);
+                list.AddActivity(*b);
+                ASSERT_EQ(list.Count(), 1);
+                EXPECT_EQ(list[0]->Total(), double(exactCents(thousandths, seconds + 3600)) / 100)
+                    << thousandths << " x " << seconds + 3600 << " s";
+            }
+        }
+    }
+    EXPECT_GT(halves, 300);
+
+    // 285:00:54 x 59 = 16815.885; fixed prices and budgets at a half cent.
+    const struct
+    {
+        TZentavoTaskType type;
+        qint64 seconds;
+        double price;
+        double expected;
+    } cases[] = {{ttStandard, 285 * 3600 + 54, 59, 16815.89}, {ttStandard, 1800, 0.01, 0.01},
+                 {ttStandard, 3600, 1.005, 1.01},              {ttStandard, 285 * 3600 + 54, -59, -16815.89},
+                 {ttFixPrice, 3600, 1.005, 1.01},              {ttFixPrice, 3600, 8346.295, 8346.3},
+                 {ttBudget, 0, 2.675, 2.68},                   {ttBudget, 1800, 0.01, 0.01}};
+    for (const auto& c : cases) {
+        TZentavoActivity* e = AddEntry(other, start, 0, "Work", c.price);
+        e->SetTaskType(c.type);
+        e->SetEndTime(IncDateTime(start, double(c.seconds) * Second));
+        TZentavoReportItemList list(ptpNone, {});
+        list.AddActivity(*e);
+        EXPECT_EQ(e->Euro(), c.expected) << c.type << " " << c.price;
+        EXPECT_EQ(list[0]->Total(), c.expected) << c.type << " " << c.price;
+        other->Activities()->Clear();
+    }
+}
+
 // Hundreds of rows, given rows among them: rows handed out early keep their place and sums while
 // later ones are added, and a cleared list starts over.
 TEST_F(ReportTest, ManyRowsKeepTheirAddressesAndSums)
