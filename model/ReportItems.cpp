@@ -197,6 +197,28 @@ void WidenSpan(TDateTime& Start, TDateTime& End, TDateTime ActivityStart, TDateT
         End = ActivityEnd;
 }
 
+// The price as stored, every decimal: the three-decimal text keeps the rows' order, the decimal
+// the price stands for (its 15 significant digits, as the data file keeps it) keeps 0.001 and
+// 0.0014 apart, so a row bills one price.
+void AppendStoredPrice(QString& Key, double Price)
+{
+    using namespace ReportKeys;
+    AppendPrice(Key, Price);
+    qint64 mantissa = 0;
+    int exponent = 0;
+    if (!FloatToDecimal(Price, 15, mantissa, exponent)) {
+        Key += QString::number(Price);
+        Key += Separator;
+        return;
+    }
+    while (mantissa != 0 && mantissa % 10 == 0) {
+        mantissa /= 10;
+        ++exponent;
+    }
+    AppendInt(Key, mantissa);
+    AppendInt(Key, mantissa == 0 ? 0 : exponent);
+}
+
 // Appends the key to Key.
 void BuildReportKey(QString& key, const TZentavoActivity& Activity, int Period, TZentavoKeyOptions KeyOptions)
 {
@@ -209,7 +231,7 @@ void BuildReportKey(QString& key, const TZentavoActivity& Activity, int Period, 
     AppendInt(key, Activity.Project() ? Activity.Project()->Index() : 0, 3);
     AppendText(key, Activity.TaskName());
     AppendText(key, Activity.Status());
-    AppendPrice(key, Activity.Price());
+    AppendStoredPrice(key, Activity.Price());
     AppendInt(key, int(Activity.TaskType()));
     if (!byInvoice && KeyOptions.Contains(koUser))
         AppendText(key, Activity.UserName());

@@ -95,7 +95,7 @@ private:
 TZentavoKeyOptions MakeKeyOptions(bool InvoiceNumber, bool User);
 
 // The internal key under which a report list sums the activity. Fields in the order period,
-// project position, task, status, price, task type (user appended with koUser); with
+// project position, task, status, price (as stored, every decimal), task type (user appended with koUser); with
 // koInvoiceNumber the invoice number leads and the user is left out. Text fields are case-folded
 // and escaped, so a name holding the separator never meets another row's key.
 QString ReportKey(const TZentavoActivity& Activity, TZentavoPeriodType PeriodType, TZentavoKeyOptions KeyOptions);

@@ -156,6 +156,11 @@ TEST_F(ReportTest, KeysMergeOnlyEqualFields)
         {"other task", {}, [](TZentavoActivity&, TZentavoActivity& b) { b.SetTaskName("Travel"); }, false},
         {"other status", {}, [](TZentavoActivity&, TZentavoActivity& b) { b.SetStatus("Closed"); }, false},
         {"other price", {}, [](TZentavoActivity&, TZentavoActivity& b) { b.SetPrice(10.001); }, false},
+        // Prices that agree to three decimals are still other prices.
+        {"price beyond the thousandth", {}, [](TZentavoActivity& a, TZentavoActivity& b) { a.SetPrice(0.001); b.SetPrice(0.0014); }, false},
+        {"price in the 15th digit", {}, [](TZentavoActivity& a, TZentavoActivity& b) { a.SetPrice(12.3456789012345); b.SetPrice(12.3456789012346); }, false},
+        {"same small price", {}, [](TZentavoActivity& a, TZentavoActivity& b) { a.SetPrice(0.0014); b.SetPrice(0.0014); }, true},
+        {"price as read back", {}, [](TZentavoActivity& a, TZentavoActivity& b) { a.SetPrice(0.1 + 0.2); b.SetPrice(0.3); }, true},
         {"other task type", {}, [](TZentavoActivity&, TZentavoActivity& b) { b.SetTaskType(ttFixPrice); }, false},
         {"other month", {}, [](TZentavoActivity&, TZentavoActivity& b) { b.SetStartTime(EncodeDateTime(2024, 12, 2, 9, 0, 0, 0)); b.SetDuration(1.0 / 24); }, false},
         {"invoice ignored", {}, [](TZentavoActivity&, TZentavoActivity& b) { b.SetInvoiceNumber("7"); }, true},
