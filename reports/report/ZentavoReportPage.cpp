@@ -776,6 +776,18 @@ bool TReportFrame::LoadSetting(const QString& Name)
         return false;
     TReportSetting setting = CurrentSetting();
     LoadReportSetting(config->Data(), setting);
+    // The projects the set-up lists are checked by name among the rows shown: the archived ones
+    // are listed (or left out) by its own "Show archived projects" before that.
+    if (setting.Options[OptArchived] != OptionChecked(OptArchived))
+    {
+        {
+            const QSignalBlocker blocker(clbOptions);
+            clbOptions->item(OptArchived)->setCheckState(setting.Options[OptArchived] ? Qt::Checked : Qt::Unchecked);
+        }
+        FillProjectList(nullptr, true);
+        setting = CurrentSetting();
+        LoadReportSetting(config->Data(), setting);
+    }
     ApplySetting(setting);
     return true;
 }
