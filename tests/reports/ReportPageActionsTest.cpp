@@ -346,6 +346,31 @@ TEST_F(ReportSetupTest, DatesUserAndOptionsRoundTrip)
     EXPECT_FALSE(frame.tmUpdate->Enabled());  // loading alone does not rebuild
 }
 
+// A stored set-up whose content changed is told to the model's listeners (the data file's owner
+// saves on it); storing the same content again, as every rebuild of one project does, is not.
+TEST_F(ReportSetupTest, ChangedSetupIsToldForTheSaveOnlyWhenItChanged)
+{
+    int told = 0;
+    auto subscription = ModelNotifier().Subscribe([&](const TZentavoModelChange& c) {
+        if (c.Subject == csLayout)
+            ++told;
+    });
+    TReportFrame frame;
+    frame.Initialize(web);
+    frame.tmUpdate->Stop();
+    frame.BuildReports();
+    EXPECT_EQ(told, 1);  // PROJ:[Web] written
+    frame.BuildReports();
+    EXPECT_EQ(told, 1);
+    frame.cbPeriodType->setCurrentIndex(3);
+    frame.BuildReports();
+    EXPECT_EQ(told, 2);
+    frame.StoreSetting(QStringLiteral("Monthly"), false);
+    EXPECT_EQ(told, 3);
+    frame.StoreSetting(QStringLiteral("Monthly"), false);
+    EXPECT_EQ(told, 3);
+}
+
 // A set-up that shows archived projects lists and checks them the first time it is chosen, so
 // its report is the one it saved; one that hides them takes them out of the list again.
 TEST_F(ReportSetupTest, SetupWithArchivedProjectShowsItsReportWhenFirstLoaded)
