@@ -197,13 +197,17 @@ void WidenSpan(TDateTime& Start, TDateTime& End, TDateTime ActivityStart, TDateT
         End = ActivityEnd;
 }
 
-// The price as stored, every decimal: the three-decimal text keeps the rows' order, the decimal
-// the price stands for (its 15 significant digits, as the data file keeps it) keeps 0.001 and
-// 0.0014 apart, so a row bills one price.
+// The price as stored, every decimal: the three-decimal text keeps the rows' order, and a price
+// with further decimals (its 15 significant digits, as the data file keeps it) adds them, so
+// 0.001 and 0.0014 stay apart and a row bills one price.
 void AppendStoredPrice(QString& Key, double Price)
 {
     using namespace ReportKeys;
     AppendPrice(Key, Price);
+    // Most prices are whole thousandths: their text says it all (no decimal conversion).
+    const double thousandths = std::round(Price * 1000);
+    if (std::fabs(thousandths) < 1e15 && thousandths / 1000 == Price)
+        return;
     qint64 mantissa = 0;
     int exponent = 0;
     if (!FloatToDecimal(Price, 15, mantissa, exponent)) {
@@ -215,8 +219,11 @@ void AppendStoredPrice(QString& Key, double Price)
         mantissa /= 10;
         ++exponent;
     }
+    // 0.1 + 0.2 stands for 0.3: the three decimals hold it whole.
+    if (mantissa == 0 || exponent >= -3)
+        return;
     AppendInt(Key, mantissa);
-    AppendInt(Key, mantissa == 0 ? 0 : exponent);
+    AppendInt(Key, exponent);
 }
 
 // Appends the key to Key.
