@@ -12,6 +12,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Format.h"
+#include "platform/core/MathUtil.h"
 #include "platform/core/NumberText.h"
 #include "platform/core/TextFile.h"
 #include "storage/TreeFiler.h"
@@ -224,15 +225,29 @@ double TZentavoActivity::Euro() const
     return AmountOf(fTaskType, DurationHours(), fPrice);
 }
 
+double PriceAmount(double Price)
+{
+    return double(DecimalHundredths(Price)) / 100;
+}
+
+double HoursAmount(double Price, double Hours)
+{
+    // One rounding of the exact product: the double product (16815.884999... for 285.015 h x 59)
+    // rounds a half cent down about half the time.
+    return double(DecimalFractionHundredths(Price, Round64(Hours * 3600000), 3600000)) / 100;
+}
+
 double TZentavoActivity::AmountOf(TZentavoTaskType TaskType, double Hours, double Price)
 {
+    const bool priceOnly = TaskType == ttFixPrice || (TaskType == ttBudget && Hours == 0);
+    const double raw = priceOnly ? Price : Hours * Price;
+    if (!std::isfinite(raw))
+        return raw;
     switch (TaskType) {
     case ttStandard:
-        return Hours * Price;
     case ttFixPrice:
-        return Price;
     case ttBudget:
-        return Hours == 0 ? Price : Hours * Price;
+        return priceOnly ? PriceAmount(Price) : HoursAmount(Price, Hours);
     }
     return 0;
 }

@@ -27,6 +27,13 @@ constexpr double CloudEarliestMoment = 25569.0;
 // What is told of Count entries that stay here for it ("1 entry lies before ...").
 QString BeforeCloudTimeText(int Count);
 
+// Money as documents bill it and every screen and export shows it: the exact value rounded once
+// to the cent, halves away from zero. A price (or a sum of fixed prices) is the decimal it stands
+// for; hours count as the time they stand for, to the millisecond (hours of whole seconds, such
+// as 1/3 h, are no finite decimal).
+double PriceAmount(double Price);
+double HoursAmount(double Price, double Hours);
+
 // One timed work entry of a project.
 class TZentavoActivity
 {
@@ -106,9 +113,11 @@ public:
     void SetInvoiceNumber(const QString& value) { fInvoiceNumber = value; Changed(); }
 
     TZentavoActiveState ActiveState() const;
-    // Hours x price, the fixed price, or for a budget its price at 0 hours.
+    // Hours x price, the fixed price, or for a budget its price at 0 hours; in cents, rounded
+    // once from the exact value (HoursAmount, PriceAmount).
     double Euro() const;
-    // The amount an activity of that task type, hours and price comes to (as Euro()).
+    // The amount an activity of that task type, hours and price comes to (as Euro()). A product
+    // that is no finite number comes back as it is, for the range checks of editors and readers.
     static double AmountOf(TZentavoTaskType TaskType, double Hours, double Price);
     // 0 while the project hides prices.
     double DisplayEuro() const;

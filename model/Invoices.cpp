@@ -93,13 +93,6 @@ qint64 Cents(double Value)
     const qint64 millionths = Round64(Value * 1e6);
     return (millionths + (millionths < 0 ? -5000 : 5000)) / 10000;
 }
-
-// Hours of a time item as the time they count, to the millisecond: hours of whole seconds
-// (1/3 h) are no finite decimal, and a sum of day fractions lands a hair beside them.
-qint64 HoursMilliSeconds(double Hours)
-{
-    return Round64(Hours * 3600000);
-}
 }  // namespace
 
 double RoundMoney(double Value)
@@ -160,16 +153,16 @@ double TZentavoInvoiceCustomItem::LineTotalAt(double Amount) const
     // carries 28.72 h x 246.654422 = 7083.91499984 over the half cent.
     switch (fTaskType) {
     case ttFixPrice:
-        return double(DecimalHundredths(fPrice)) / 100;
+        return PriceAmount(fPrice);
     case ttBudget:
         if (fAmount < 1e-9)
-            return double(DecimalHundredths(fPrice)) / 100;
+            return PriceAmount(fPrice);
         break;
     case ttStandard:
         break;
     }
     if (CountsHours())
-        return double(DecimalFractionHundredths(fPrice, HoursMilliSeconds(Amount), 3600000)) / 100;
+        return HoursAmount(fPrice, Amount);
     return double(DecimalProductHundredths(fPrice, Amount)) / 100;
 }
 

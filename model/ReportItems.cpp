@@ -67,11 +67,17 @@ bool TZentavoFilter::Match(const TZentavoActivity& Activity) const
         if (!ListHolds(fUsers, user))
             return false;
     }
-    // A limit before 1900 is a negative day count, and holds; so does 30/12/1899 (0).
-    if (fHasStartTime && DateTimeBefore(Activity.StartTime(), fStartTime))
-        return false;
-    if (fHasEndTime && DateTimeBefore(fEndTime, Activity.EndTime()))
-        return false;
+    // An entry belongs to the period its start falls in, as the report's groups count it: both
+    // limits bound the start, to the millisecond the periods are cut at, so adjacent periods
+    // share no entry and miss none (a night across the edge, a timer still running). A limit
+    // before 1900 is a negative day count, and holds; so does 30/12/1899 (0).
+    if (fHasStartTime || fHasEndTime) {
+        const qint64 start = DateTimeToMilliSeconds(Activity.StartTime());
+        if (fHasStartTime && start < DateTimeToMilliSeconds(fStartTime))
+            return false;
+        if (fHasEndTime && start > DateTimeToMilliSeconds(fEndTime))
+            return false;
+    }
     if (!fTasks.isEmpty() && !ListHolds(fTasks, Activity.TaskName()))
         return false;
     if ((fStartWeek > 0 || fEndWeek > 0) && !MatchWeek(Activity.Week()))
@@ -191,6 +197,35 @@ void WidenSpan(TDateTime& Start, TDateTime& End, TDateTime ActivityStart, TDateT
         End = ActivityEnd;
 }
 
+// The price as stored, every decimal: the three-decimal text keeps the rows' order, and a price
+// with further decimals (its 15 significant digits, as the data file keeps it) adds them, so
+// 0.001 and 0.0014 stay apart and a row bills one price.
+void AppendStoredPrice(QString& Key, double Price)
+{
+    using namespace ReportKeys;
+    AppendPrice(Key, Price);
+    // Most prices are whole thousandths: their text says it all (no decimal conversion).
+    const double thousandths = std::round(Price * 1000);
+    if (std::fabs(thousandths) < 1e15 && thousandths / 1000 == Price)
+        return;
+    qint64 mantissa = 0;
+    int exponent = 0;
+    if (!FloatToDecimal(Price, 15, mantissa, exponent)) {
+        Key += QString::number(Price);
+        Key += Separator;
+        return;
+    }
+    while (mantissa != 0 && mantissa % 10 == 0) {
+        mantissa /= 10;
+        ++exponent;
+    }
+    // 0.1 + 0.2 stands for 0.3: the three decimals hold it whole.
+    if (mantissa == 0 || exponent >= -3)
+        return;
+    AppendInt(Key, mantissa);
+    AppendInt(Key, exponent);
+}
+
 // Appends the key to Key.
 void BuildReportKey(QString& key, const TZentavoActivity& Activity, int Period, TZentavoKeyOptions KeyOptions)
 {
@@ -203,7 +238,7 @@ void BuildReportKey(QString& key, const TZentavoActivity& Activity, int Period, 
     AppendInt(key, Activity.Project() ? Activity.Project()->Index() : 0, 3);
     AppendText(key, Activity.TaskName());
     AppendText(key, Activity.Status());
-    AppendPrice(key, Activity.Price());
+    AppendStoredPrice(key, Activity.Price());
     AppendInt(key, int(Activity.TaskType()));
     if (!byInvoice && KeyOptions.Contains(koUser))
         AppendText(key, Activity.UserName());
@@ -238,17 +273,9 @@ QString TZentavoReportItem::PeriodLongStr() const
 
 double TZentavoReportItem::Total() const
 {
-    switch (fTaskType) {
-    case ttFixPrice:
-        return fPrice;
-    case ttBudget:
-        if (fDuration == 0)
-            return fPrice;
-        break;
-    case ttStandard:
-        break;
-    }
-    return fPrice * fDuration * 24;
+    // A row holds one price, so its amount is billed as an invoice line bills it: the exact value
+    // of the price times the summed time (or of the summed fixed prices), rounded once.
+    return TZentavoActivity::AmountOf(fTaskType, fDuration * 24, fPrice);
 }
 
 TZentavoReportItemList::TZentavoReportItemList(TZentavoPeriodType PeriodType, TZentavoKeyOptions KeyOptions)

@@ -39,7 +39,9 @@ public:
     void AddTask(const QString& TaskName) { AddName(fTasks, TaskName); }
     void AddUser(const QString& User) { AddName(fUsers, User); }
 
-    // A limit that is set holds whatever its value (0 is 30/12/1899); unset means no limit.
+    // Limits on the activity's start (both ends included, to the millisecond): an entry counts
+    // in the period its start falls in, however late it ends. A limit that is set holds whatever
+    // its value (0 is 30/12/1899); unset means no limit.
     TDateTime StartTime() const { return fStartTime; }
     void SetStartTime(TDateTime value)
     {
@@ -93,7 +95,7 @@ private:
 TZentavoKeyOptions MakeKeyOptions(bool InvoiceNumber, bool User);
 
 // The internal key under which a report list sums the activity. Fields in the order period,
-// project position, task, status, price, task type (user appended with koUser); with
+// project position, task, status, price (as stored, every decimal), task type (user appended with koUser); with
 // koInvoiceNumber the invoice number leads and the user is left out. Text fields are case-folded
 // and escaped, so a name holding the separator never meets another row's key.
 QString ReportKey(const TZentavoActivity& Activity, TZentavoPeriodType PeriodType, TZentavoKeyOptions KeyOptions);
@@ -139,7 +141,8 @@ public:
     TDateTime StartTime() const { return fStartTime; }
     TDateTime EndTime() const { return fEndTime; }
     int TotalItems() const { return fTotalItems; }
-    // Standard: price x hours; fixed price: the price; budget: the price at 0 hours, else price x hours.
+    // Standard: price x hours; fixed price: the price; budget: the price at 0 hours, else price x
+    // hours; in cents, rounded once from the exact value.
     double Total() const;
 
 private:

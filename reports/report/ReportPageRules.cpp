@@ -18,8 +18,9 @@ bool FillReportFilter(const TReportFilterChecks& Checks, TZentavoFilter& Filter)
         Filter.AddStatus(s);
     if (Checks.From)
         Filter.SetStartTime(QDateToDateTime(*Checks.From));
+    // The last millisecond of the day: an entry that starts on it counts whenever it ends.
     if (Checks.To)
-        Filter.SetEndTime(IncDateTime(QDateToDateTime(Checks.To->addDays(1)), -1.0 / SecsPerDay));
+        Filter.SetEndTime(IncDateTime(QDateToDateTime(Checks.To->addDays(1)), -1.0 / MSecsPerDay));
     if (!Checks.AllTasks)
         for (const QString& t : Checks.Tasks)
             Filter.AddTask(t);

@@ -776,6 +776,18 @@ bool TReportFrame::LoadSetting(const QString& Name)
         return false;
     TReportSetting setting = CurrentSetting();
     LoadReportSetting(config->Data(), setting);
+    // The projects the set-up lists are checked by name among the rows shown: the archived ones
+    // are listed (or left out) by its own "Show archived projects" before that.
+    if (setting.Options[OptArchived] != OptionChecked(OptArchived))
+    {
+        {
+            const QSignalBlocker blocker(clbOptions);
+            clbOptions->item(OptArchived)->setCheckState(setting.Options[OptArchived] ? Qt::Checked : Qt::Unchecked);
+        }
+        FillProjectList(nullptr, true);
+        setting = CurrentSetting();
+        LoadReportSetting(config->Data(), setting);
+    }
     ApplySetting(setting);
     return true;
 }
@@ -791,7 +803,15 @@ void TReportFrame::StoreSetting(const QString& Name, bool Ask)
     else if (Ask && GridDialogs().AskYesNo(this, QStringLiteral("This setting already exist, update?")) !=
                         TGridDialogs::gaYes)
         return;
+    QStringList before;
+    config->Data()->SaveToXML(before);
     StoreReportSetting(CurrentSetting(), config->Data());
+    // A set-up is kept in the data file and shown by no view: a new content is told so that the
+    // save that follows writes it (a crash no longer loses it); the same content is not news.
+    QStringList after;
+    config->Data()->SaveToXML(after);
+    if (after != before)
+        NotifyModelChange(csLayout, caChanged, config);
 }
 
 void TReportFrame::UpdateSettingsMenu()

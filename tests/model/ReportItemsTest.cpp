@@ -58,7 +58,9 @@ TEST_F(ReportTest, MatchChecksEveryCondition)
         {"own entry, other name", [](TZentavoFilter& f, TZentavoActivity&) { f.AddUser("ann"); SetCloudUserName("me"); }, false},
         {"starts before StartTime", [](TZentavoFilter& f, TZentavoActivity& a) { f.SetStartTime(a.StartTime() + 1.0 / 24); }, false},
         {"starts at StartTime", [](TZentavoFilter& f, TZentavoActivity& a) { f.SetStartTime(a.StartTime()); }, true},
-        {"ends after EndTime", [](TZentavoFilter& f, TZentavoActivity& a) { f.SetEndTime(a.StoredEndTime() - 1.0 / 24); }, false},
+        {"ends after EndTime", [](TZentavoFilter& f, TZentavoActivity& a) { f.SetEndTime(a.StoredEndTime() - 1.0 / 24); }, true},
+        {"starts at EndTime", [](TZentavoFilter& f, TZentavoActivity& a) { f.SetEndTime(a.StartTime()); }, true},
+        {"starts a millisecond after EndTime", [](TZentavoFilter& f, TZentavoActivity& a) { f.SetEndTime(a.StartTime() - 1 / MSecsPerDay); }, false},
         {"week range", [](TZentavoFilter& f, TZentavoActivity&) { f.SetStartWeek(40); f.SetEndWeek(46); }, true},
         {"before week range", [](TZentavoFilter& f, TZentavoActivity&) { f.SetStartWeek(47); }, false},
         {"after week range", [](TZentavoFilter& f, TZentavoActivity&) { f.SetEndWeek(45); }, false},
@@ -98,17 +100,21 @@ TEST_F(ReportTest, WeekRangeAcrossNewYearTakesBothSides)
     }
 }
 
-TEST_F(ReportTest, EndTimeExcludesRunningActivityOnceTheClockPassesIt)
+// A running entry counts in the period it started in, however long it runs.
+TEST_F(ReportTest, EndTimeBoundsTheStartOfARunningActivity)
 {
     TZentavoActivity* a = project->Activities()->Add(true);
     a->SetStartTime(clock);
     root->SetActiveActivity(a);
     TZentavoFilter filter;
     filter.SetEndTime(clock + Hour);
-    Advance(30 * 60);
-    EXPECT_TRUE(filter.Match(*a));
-    Advance(31 * 60);
-    EXPECT_FALSE(filter.Match(*a));
+    TZentavoFilter later;
+    later.SetStartTime(clock + Hour);
+    for (int minutes : {30, 120}) {
+        Advance(minutes * 60);
+        EXPECT_TRUE(filter.Match(*a)) << minutes;
+        EXPECT_FALSE(later.Match(*a)) << minutes;
+    }
     root->SetActiveActivity(nullptr);
 }
 
@@ -150,6 +156,11 @@ TEST_F(ReportTest, KeysMergeOnlyEqualFields)
         {"other task", {}, [](TZentavoActivity&, TZentavoActivity& b) { b.SetTaskName("Travel"); }, false},
         {"other status", {}, [](TZentavoActivity&, TZentavoActivity& b) { b.SetStatus("Closed"); }, false},
         {"other price", {}, [](TZentavoActivity&, TZentavoActivity& b) { b.SetPrice(10.001); }, false},
+        // Prices that agree to three decimals are still other prices.
+        {"price beyond the thousandth", {}, [](TZentavoActivity& a, TZentavoActivity& b) { a.SetPrice(0.001); b.SetPrice(0.0014); }, false},
+        {"price in the 15th digit", {}, [](TZentavoActivity& a, TZentavoActivity& b) { a.SetPrice(12.3456789012345); b.SetPrice(12.3456789012346); }, false},
+        {"same small price", {}, [](TZentavoActivity& a, TZentavoActivity& b) { a.SetPrice(0.0014); b.SetPrice(0.0014); }, true},
+        {"price as read back", {}, [](TZentavoActivity& a, TZentavoActivity& b) { a.SetPrice(0.1 + 0.2); b.SetPrice(0.3); }, true},
         {"other task type", {}, [](TZentavoActivity&, TZentavoActivity& b) { b.SetTaskType(ttFixPrice); }, false},
         {"other month", {}, [](TZentavoActivity&, TZentavoActivity& b) { b.SetStartTime(EncodeDateTime(2024, 12, 2, 9, 0, 0, 0)); b.SetDuration(1.0 / 24); }, false},
         {"invoice ignored", {}, [](TZentavoActivity&, TZentavoActivity& b) { b.SetInvoiceNumber("7"); }, true},
@@ -295,6 +306,64 @@ TEST_F(ReportTest, TotalPerTaskType)
         list.AddActivity(*a);
         EXPECT_AMOUNT(list[0]->Total(), c.expected) << c.type << " " << c.hours;
         project->Activities()->Clear();
+    }
+}
+
+// Amounts are the exact value rounded once to the cent, halves away from zero, as invoices bill
+// them: price (thousandths) x whole seconds against integer arithmetic, for an entry's amount and
+// for a row of two entries, over a range that lands on hundreds of half cents.
+TEST_F(ReportTest, AmountsRoundHalfCentsAwayFromZeroFromTheExactValue)
+{
+    auto exactCents = [](qint64 thousandths, qint64 seconds) {
+        const qint64 n = thousandths * seconds;  // in 1/36000 cent
+        const qint64 magnitude = (2 * (n < 0 ? -n : n) + 36000) / 72000;
+        return n < 0 ? -magnitude : magnitude;
+    };
+    const TDateTime start = EncodeDateTime(2026, 12, 31, 8, 0, 0, 0);
+    TZentavoActivity* a = AddEntry(project, start, 1);
+    TZentavoActivity* b = AddEntry(project, start + Hour, 1);
+    int halves = 0;
+    for (const qint64 thousandths : {59000LL, 12345LL, 1LL, 99999LL, 500LL, 1234567LL, -59000LL}) {
+        a->SetPrice(double(thousandths) / 1000);
+        b->SetPrice(double(thousandths) / 1000);
+        for (qint64 seconds = 1; seconds <= 5400; ++seconds) {
+            a->SetEndTime(IncDateTime(start, double(seconds) * Second));
+            const qint64 cents = exactCents(thousandths, seconds);
+            halves += (thousandths * seconds) % 36000 == 18000 || (thousandths * seconds) % 36000 == -18000;
+            ASSERT_EQ(a->Euro(), double(cents) / 100) << thousandths << " x " << seconds << " s";
+            if (seconds % 97 == 0) {
+                // Two entries of one price: the row bills their summed time, rounded once.
+                TZentavoReportItemList list(ptMonth, {});
+                list.AddActivity(*a);
+                list.AddActivity(*b);
+                ASSERT_EQ(list.Count(), 1);
+                EXPECT_EQ(list[0]->Total(), double(exactCents(thousandths, seconds + 3600)) / 100)
+                    << thousandths << " x " << seconds + 3600 << " s";
+            }
+        }
+    }
+    EXPECT_GT(halves, 300);
+
+    // 285:00:54 x 59 = 16815.885; fixed prices and budgets at a half cent.
+    const struct
+    {
+        TZentavoTaskType type;
+        qint64 seconds;
+        double price;
+        double expected;
+    } cases[] = {{ttStandard, 285 * 3600 + 54, 59, 16815.89}, {ttStandard, 1800, 0.01, 0.01},
+                 {ttStandard, 3600, 1.005, 1.01},              {ttStandard, 285 * 3600 + 54, -59, -16815.89},
+                 {ttFixPrice, 3600, 1.005, 1.01},              {ttFixPrice, 3600, 8346.295, 8346.3},
+                 {ttBudget, 0, 2.675, 2.68},                   {ttBudget, 1800, 0.01, 0.01}};
+    for (const auto& c : cases) {
+        TZentavoActivity* e = AddEntry(other, start, 0, "Work", c.price);
+        e->SetTaskType(c.type);
+        e->SetEndTime(IncDateTime(start, double(c.seconds) * Second));
+        TZentavoReportItemList list(ptpNone, {});
+        list.AddActivity(*e);
+        EXPECT_EQ(e->Euro(), c.expected) << c.type << " " << c.price;
+        EXPECT_EQ(list[0]->Total(), c.expected) << c.type << " " << c.price;
+        other->Activities()->Clear();
     }
 }
 

@@ -346,6 +346,85 @@ TEST_F(ReportSetupTest, DatesUserAndOptionsRoundTrip)
     EXPECT_FALSE(frame.tmUpdate->Enabled());  // loading alone does not rebuild
 }
 
+// A stored set-up whose content changed is told to the model's listeners (the data file's owner
+// saves on it); storing the same content again, as every rebuild of one project does, is not.
+TEST_F(ReportSetupTest, ChangedSetupIsToldForTheSaveOnlyWhenItChanged)
+{
+    int told = 0;
+    auto subscription = ModelNotifier().Subscribe([&](const TZentavoModelChange& c) {
+        if (c.Subject == csLayout)
+            ++told;
+    });
+    TReportFrame frame;
+    frame.Initialize(web);
+    frame.tmUpdate->Stop();
+    frame.BuildReports();
+    EXPECT_EQ(told, 1);  // PROJ:[Web] written
+    frame.BuildReports();
+    EXPECT_EQ(told, 1);
+    frame.cbPeriodType->setCurrentIndex(3);
+    frame.BuildReports();
+    EXPECT_EQ(told, 2);
+    frame.StoreSetting(QStringLiteral("Monthly"), false);
+    EXPECT_EQ(told, 3);
+    frame.StoreSetting(QStringLiteral("Monthly"), false);
+    EXPECT_EQ(told, 3);
+}
+
+// A set-up that shows archived projects lists and checks them the first time it is chosen, so
+// its report is the one it saved; one that hides them takes them out of the list again.
+TEST_F(ReportSetupTest, SetupWithArchivedProjectShowsItsReportWhenFirstLoaded)
+{
+    web->SetArchived(true);
+    auto checkedRows = [](const TReportFrame& frame) {
+        QStringList rows;
+        for (int i = 1; i < frame.clbProjects->count(); ++i)
+            if (frame.clbProjects->item(i)->checkState() == Qt::Checked)
+                rows << frame.clbProjects->item(i)->text();
+        return rows;
+    };
+    size_t savedObjects = 0;
+    {
+        TReportFrame frame;
+        frame.Initialize(nullptr);
+        frame.tmUpdate->Stop();
+        frame.clbOptions->item(2)->setCheckState(Qt::Checked);
+        ASSERT_TRUE(Row(frame.clbProjects, QStringLiteral("Web")));
+        frame.clbProjects->item(0)->setCheckState(Qt::Unchecked);
+        Row(frame.clbProjects, QStringLiteral("Web"))->setCheckState(Qt::Checked);
+        frame.StoreSetting(QStringLiteral("Archive"), false);
+        frame.clbProjects->item(0)->setCheckState(Qt::Checked);
+        frame.clbOptions->item(2)->setCheckState(Qt::Unchecked);
+        frame.StoreSetting(QStringLiteral("Current"), false);
+        frame.clbOptions->item(2)->setCheckState(Qt::Checked);
+        frame.SettingMenuClick(QStringLiteral("Archive"));
+        frame.BuildReports();
+        ASSERT_EQ(frame.Options.Projects, std::vector<TZentavoProject*>{web});
+        savedObjects = frame.Objects().size();
+        ASSERT_GT(savedObjects, 0u);
+    }
+    TReportFrame frame;
+    frame.Initialize(nullptr);
+    frame.tmUpdate->Stop();
+    EXPECT_FALSE(Row(frame.clbProjects, QStringLiteral("Web")));
+    ASSERT_EQ(MenuSettings(frame), (QStringList{QStringLiteral("Archive"), QStringLiteral("Current")}));
+    frame.PopupMenu1->actions().at(3)->trigger();
+    EXPECT_EQ(frame.clbOptions->item(2)->checkState(), Qt::Checked);
+    EXPECT_EQ(checkedRows(frame), QStringList{QStringLiteral("Web")});
+    EXPECT_EQ(frame.clbProjects->item(0)->checkState(), Qt::PartiallyChecked);
+    frame.BuildReports();
+    EXPECT_EQ(frame.Options.Projects, std::vector<TZentavoProject*>{web});
+    EXPECT_EQ(frame.Objects().size(), savedObjects);
+
+    // Back to the set-up without archived projects: every listed project, Web no longer among them.
+    frame.PopupMenu1->actions().at(4)->trigger();
+    EXPECT_EQ(frame.clbOptions->item(2)->checkState(), Qt::Unchecked);
+    EXPECT_FALSE(Row(frame.clbProjects, QStringLiteral("Web")));
+    EXPECT_EQ(checkedRows(frame), (QStringList{QStringLiteral("App"), QStringLiteral("Docs")}));
+    frame.BuildReports();
+    EXPECT_EQ(frame.Options.Projects, (std::vector<TZentavoProject*>{app, docs}));
+}
+
 // The report reaches a report template through the print preview, and a PDF comes out.
 class ReportPrintTest : public ReportSetupTest
 {

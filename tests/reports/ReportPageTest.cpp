@@ -4,6 +4,7 @@
 #include "controls/QuickHelpIntro.h"
 #include "model/Invoices.h"
 #include "platform/core/CountingTimer.h"
+#include "platform/core/DateText.h"
 #include "reports/report/ReportPageRules.h"
 #include "reports/report/ZentavoReportFrame.h"
 #include "storage/TreeFiler.h"
@@ -91,14 +92,125 @@ TEST_F(ReportPageTest, DatesCoverWholeDays)
     TZentavoFilter filter;
     ASSERT_TRUE(FillReportFilter(checks, filter));
     EXPECT_EQ(filter.StartTime(), EncodeDateTime(2024, 11, 4, 0, 0, 0, 0));
-    EXPECT_NEAR(filter.EndTime(), EncodeDateTime(2024, 11, 30, 23, 59, 59, 0), 1e-9);
-    // The last minute of the day matches, the first of the next does not.
-    const TZentavoActivity* inside = Add(web, EncodeDateTime(2024, 11, 30, 23, 58, 0, 0), 1.0 / 60, QStringLiteral("Work"), 1);
-    const TZentavoActivity* outside = Add(web, EncodeDateTime(2024, 12, 1, 0, 0, 0, 0), 1, QStringLiteral("Work"), 1);
-    const TZentavoActivity* before = Add(web, EncodeDateTime(2024, 11, 3, 23, 0, 0, 0), 0.5, QStringLiteral("Work"), 1);
-    EXPECT_TRUE(filter.Match(*inside));
-    EXPECT_FALSE(filter.Match(*outside));
-    EXPECT_FALSE(filter.Match(*before));
+    EXPECT_EQ(DateTimeToMilliSeconds(filter.EndTime()), DateTimeToMilliSeconds(EncodeDateTime(2024, 11, 30, 23, 59, 59, 999)));
+}
+
+// Consecutive months, weeks and days with entries across every edge (one ends at midnight, one
+// starts at it, one starts half a second before it, one still runs): each entry is in exactly the
+// period its start falls in, and the periods' reports add up to the report over all of them.
+TEST_F(ReportPageTest, ConsecutivePeriodsTakeEveryEntryOnceAndAddUp)
+{
+    SetNowFunction([] { return EncodeDateTime(2027, 1, 2, 0, 30, 0, 0); });
+    TZentavoProject* edge = AddProject(QStringLiteral("Edge"));
+    // 36 an hour is a cent a second: every report's amounts add up exactly.
+    auto entry = [&](TDateTime Start, TDateTime End) {
+        TZentavoActivity* a = Add(edge, Start, 0, QStringLiteral("Work"), 36);
+        a->SetEndTime(End);
+        return a;
+    };
+    auto at = [](int y, int m, int d, int h, int n, int sec, int ms) { return EncodeDateTime(y, m, d, h, n, sec, ms); };
+    std::vector<TZentavoActivity*> entries = {
+        entry(at(2026, 11, 30, 23, 0, 0, 0), at(2026, 12, 1, 1, 0, 0, 0)),
+        entry(at(2026, 12, 27, 23, 0, 0, 0), at(2026, 12, 28, 2, 0, 0, 0)),
+        entry(at(2026, 12, 29, 23, 0, 0, 0), at(2026, 12, 30, 0, 0, 0, 0)),
+        entry(at(2026, 12, 30, 23, 59, 59, 500), at(2026, 12, 31, 0, 30, 0, 0)),
+        entry(at(2026, 12, 31, 0, 0, 0, 0), at(2026, 12, 31, 1, 0, 0, 0)),
+        entry(at(2026, 12, 31, 23, 30, 0, 0), at(2027, 1, 1, 0, 45, 0, 0)),  // "New year call"
+        entry(at(2027, 1, 3, 22, 0, 0, 0), at(2027, 1, 4, 1, 0, 0, 0)),
+    };
+    TZentavoActivity* running = edge->Activities()->Add(true);
+    running->SetStartTime(at(2027, 1, 1, 23, 45, 0, 0));
+    running->SetTaskName(QStringLiteral("Work"));
+    running->SetPrice(36);
+    running->SetStatus(QStringLiteral("Open"));
+    root->SetActiveActivity(running);
+    entries.push_back(running);
+
+    struct Case
+    {
+        const char* Name;
+        TZentavoPeriodType Type;
+        std::vector<std::pair<QDate, QDate>> Periods;
+    };
+    const Case cases[] = {
+        {"months", ptMonth,
+         {{QDate(2026, 11, 1), QDate(2026, 11, 30)},
+          {QDate(2026, 12, 1), QDate(2026, 12, 31)},
+          {QDate(2027, 1, 1), QDate(2027, 1, 31)}}},
+        {"weeks", ptWeek,
+         {{QDate(2026, 12, 21), QDate(2026, 12, 27)},
+          {QDate(2026, 12, 28), QDate(2027, 1, 3)},
+          {QDate(2027, 1, 4), QDate(2027, 1, 10)}}},
+        {"days", ptDay,
+         {{QDate(2026, 12, 29), QDate(2026, 12, 29)},
+          {QDate(2026, 12, 30), QDate(2026, 12, 30)},
+          {QDate(2026, 12, 31), QDate(2026, 12, 31)},
+          {QDate(2027, 1, 1), QDate(2027, 1, 1)}}},
+    };
+    options.Projects = {edge};
+    auto filterOf = [](QDate From, QDate To) {
+        TReportFilterChecks checks;
+        checks.From = From;
+        checks.To = To;
+        TZentavoFilter filter;
+        EXPECT_TRUE(FillReportFilter(checks, filter));
+        return filter;
+    };
+    // Seconds and cents of the overview's footers.
+    auto overview = [&](const TZentavoFilter& Filter, TZentavoPeriodType Type) {
+        options.Filter = Filter;
+        options.PeriodType = Type;
+        const TReportContent content = Build(true, false, false);
+        std::pair<qint64, qint64> sums{0, 0};
+        for (const auto& e : content.Entries)
+            if (e.Table)
+            {
+                sums.first += qRound64(e.Table->FooterDuration * SecsPerDay);
+                sums.second += qRound64(e.Table->FooterAmount * 100);
+            }
+        return sums;
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        const TZentavoFilter whole = filterOf(c.Periods.front().first, c.Periods.back().second);
+        qint64 seconds = 0, cents = 0;
+        for (const TZentavoActivity* a : entries)
+        {
+            SCOPED_TRACE(DateTimeToStr(a->StartTime()).toStdString());
+            std::vector<int> in;
+            for (const auto& [from, to] : c.Periods)
+                if (filterOf(from, to).Match(*a))
+                    in.push_back(GetPeriodNumber(c.Type, WeekOfTheYear(QDateToDateTime(from)), QDateToDateTime(from)));
+            if (!whole.Match(*a))
+            {
+                EXPECT_TRUE(in.empty());
+                continue;
+            }
+            ASSERT_EQ(in.size(), 1u);
+            EXPECT_EQ(in.front(), a->GetPeriod(c.Type));
+            seconds += qRound64(a->Duration() * SecsPerDay);
+            cents += qRound64(a->Euro() * 100);
+        }
+        // Each period on its own, and all of them in one report grouped by period or not.
+        std::pair<qint64, qint64> added{0, 0};
+        for (const auto& [from, to] : c.Periods)
+        {
+            const auto part = overview(filterOf(from, to), ptpNone);
+            added.first += part.first;
+            added.second += part.second;
+        }
+        EXPECT_EQ(added, std::make_pair(seconds, cents));
+        EXPECT_EQ(overview(whole, ptpNone), added);
+        EXPECT_EQ(overview(whole, c.Type), added);
+    }
+    // The call across New Year is December's, at 1:15 x 36.
+    const auto december = overview(filterOf(QDate(2026, 12, 1), QDate(2026, 12, 31)), ptpNone);
+    const auto january = overview(filterOf(QDate(2027, 1, 1), QDate(2027, 1, 31)), ptpNone);
+    EXPECT_EQ(december.first, (3 + 1 + 1) * 3600 + 1800 + 4500);
+    EXPECT_EQ(january.first, 3 * 3600 + 2700);
+    EXPECT_EQ(january.second, january.first);
+    root->SetActiveActivity(nullptr);
 }
 
 // The From and To pickers take dates typed in the locale's form over the whole calendar the

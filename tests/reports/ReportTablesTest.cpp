@@ -120,6 +120,58 @@ TEST_F(ReportTablesTest, PerMonthTwoPeriodsWithTheirOwnFooters)
               }));
 }
 
+// Amounts on an exact half cent show as the invoice bills them (halves away from zero, from the
+// exact value), in the overview, the details and their footers; expected texts come from integer
+// arithmetic on the price in thousandths and the whole seconds.
+TEST_F(ReportTablesTest, HalfCentAmountsShowAsInvoicesBillThem)
+{
+    const struct
+    {
+        qint64 Thousandths;
+        qint64 Seconds;
+        TZentavoTaskType Type;
+    } cases[] = {
+        {59000, 285 * 3600 + 54, ttStandard},  // 16815.885
+        {10, 1800, ttStandard},                // 0.005
+        {12345, 3600, ttStandard},             // 12.345
+        {300, 3660, ttStandard},               // 0.305
+        {1115, 3600, ttStandard},              // 1.115
+        {2675, 3600, ttStandard},              // 2.675
+        {1005, 3600, ttFixPrice},              // 1.005 (3600 s: the price itself)
+        {59000, 85 * 3600 + 54, ttStandard},   // 5015.885
+    };
+    TZentavoProject* travel = AddProject(QStringLiteral("Travel"));
+    options.Projects = {travel};
+    const TDateTime first = EncodeDateTime(2024, 12, 1, 8, 0, 0, 0);
+    std::vector<qint64> cents;
+    qint64 sum = 0;
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const auto& c = cases[i];
+        TZentavoActivity* a = Add(travel, first + double(i), 0, QStringLiteral("T%1").arg(i), double(c.Thousandths) / 1000);
+        a->SetTaskType(c.Type);
+        a->SetEndTime(IncDateTime(a->StartTime(), double(c.Seconds) / SecsPerDay));
+        const qint64 n = c.Thousandths * c.Seconds;  // the fixed price at 3600 s is its own
+        cents.push_back((2 * n + 36000) / 72000);
+        sum += cents.back();
+    }
+    auto money = [](qint64 Cents) {
+        return QStringLiteral("EUR %1.%2").arg(Cents / 100).arg(Cents % 100, 2, 10, QLatin1Char('0'));
+    };
+    const TReportContent content = Build(true, true, false);
+    const TReportTable* overview = TableAt(content, 0);
+    const TReportTable* details = TableAt(content, 1);
+    ASSERT_TRUE(overview && details);
+    for (const TReportTable* t : {overview, details})
+    {
+        const int total = t->Columns.IndexOf("Total");
+        ASSERT_EQ(t->RowCount() - 3, int(std::size(cases)));
+        for (size_t i = 0; i < std::size(cases); ++i)
+            EXPECT_EQ(t->DisplayText(total, int(i) + 1), money(cents[i])) << i;
+        EXPECT_EQ(t->DisplayText(total, t->RowCount() - 1), money(sum));
+    }
+}
+
 TEST_F(ReportTablesTest, BudgetsShownAndHidden)
 {
     // Hidden: no budget rows in Overviews and Timeline (above); shown: a budget pass first.
