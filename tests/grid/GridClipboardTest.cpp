@@ -130,7 +130,17 @@ TEST_F(GridClipboardTest, CopyWritesDisplayUnitsAndFullPrecision)
     grid->SetCells(3, 1, "hidden");
     grid->SetSelection({1, 1, 2, 2});
     grid->CopyToClipboard(false);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), "A\t500\r\nC\t123.456789012\r\n");
+    // Other programs get what the cells show; the exact values ride in the private format and
+    // come back whole when this grid pastes its own copy.
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "A\t500.00\r\nC\t123.46\r\n");
+    EXPECT_EQ(QString::fromUtf8(QGuiApplication::clipboard()->mimeData()->data("application/x-zentavo-grid-values")),
+              "A\t500\r\nC\t123.456789012\r\n");
+    grid->SetCells(2, 1, "9");
+    grid->SetCells(2, 2, "9");
+    grid->SetSelection({1, 1, 1, 1});
+    grid->PasteFromClipboard();
+    EXPECT_EQ(grid->Cells(2, 1), "0.5");
+    EXPECT_EQ(grid->Cells(2, 2), "0.123456789012");
 
     grid->SetSelection({3, 1, 3, 1});
     grid->CopyToClipboard(true);
