@@ -35,6 +35,9 @@ void ImportLinesIntoGrid(TFloatGrid& Grid, QStringList Lines, const TImportOptio
     const int fixedCols = Grid.FixedCols();
     if (Report && !Grid.MayEdit())
         return;
+    // A quoted value may hold line breaks: rows are records, not lines.
+    if (Options.Delimited)
+        Lines = ImportRecords(Lines, Options.Delimiter, Options.Qualifier, GridMaxRows);
     if (Lines.isEmpty())
         Lines << QString();
     if (Lines.size() > GridMaxRows)
@@ -318,7 +321,8 @@ void TImportTableForm::ImportData(TFloatGrid* Grid)
     TImportOptions o = Options();
     o.AppendRows = !preview && CheckBox1->isChecked();
     const int oldCols = StringGrid1->ColCount();
-    ImportLinesIntoGrid(*Grid, EditorLines(preview ? PreviewLines : -1), o, !preview);
+    // The preview's five records may run across many lines.
+    ImportLinesIntoGrid(*Grid, EditorLines(preview ? PreviewLines + ImportMaxRecordLines : -1), o, !preview);
     if (StringGrid1->ColCount() != oldCols)
         UpdateColumnList();
 }
@@ -363,8 +367,9 @@ void TImportTableForm::UpdateColumnList()
 
 void TImportTableForm::GuessDelimiter()
 {
-    const QStringList first = EditorLines(1);
-    const QString d = GuessImportDelimiter(first.isEmpty() ? QString() : first[0]);
+    // From the first record: a quoted value of the first row may hold line breaks and any delimiter.
+    const QString d = GuessImportDelimiter(FirstImportRecord(EditorLines(ImportMaxRecordLines), Options().Qualifier),
+                                           FormatSettings().ListSeparator);
     const bool was = fUpdating;
     fUpdating = true;  // one refresh follows the guess
     if (d == QLatin1String("\t"))
@@ -373,6 +378,11 @@ void TImportTableForm::GuessDelimiter()
         RadioButton3->setChecked(true);
     else if (d == QLatin1String(" "))
         RadioButton6->setChecked(true);
+    else if (!d.isEmpty())
+    {
+        Edit1->setText(d);  // the locale's list separator, as an export writes it
+        RadioButton4->setChecked(true);
+    }
     fUpdating = was;
 }
 
