@@ -38,6 +38,15 @@ void ImportLinesIntoGrid(TFloatGrid& Grid, QStringList Lines, const TImportOptio
     // A quoted value may hold line breaks: rows are records, not lines.
     if (Options.Delimited)
         Lines = ImportRecords(Lines, Options.Delimiter, Options.Qualifier, GridMaxRows);
+    // The grid's own export with its headers: the header row and the fixed columns stay out.
+    int skipFields = 0;
+    if (Options.Delimited && !Options.OwnHeader.isEmpty() && !Lines.isEmpty() &&
+        SplitDelimitedLine(Lines.first(), Options.Delimiter, Options.Qualifier) ==
+            SplitDelimitedLine(ExportLine(Options.OwnHeader, Options.Delimiter), Options.Delimiter, Options.Qualifier))
+    {
+        Lines.removeFirst();
+        skipFields = Options.OwnFixedCols;
+    }
     if (Lines.isEmpty())
         Lines << QString();
     if (Lines.size() > GridMaxRows)
@@ -82,11 +91,11 @@ void ImportLinesIntoGrid(TFloatGrid& Grid, QStringList Lines, const TImportOptio
             if (Options.Delimited)
             {
                 const QStringList fields = SplitDelimitedLine(Lines[i], Options.Delimiter, Options.Qualifier);
-                for (int f = 0; f < fields.size(); ++f)
+                for (int f = 0; f + skipFields < fields.size(); ++f)
                 {
                     if (f < int(Options.Columns.size()) && !Options.Columns[size_t(f)])
                         continue;
-                    if (!put(fields[f]))
+                    if (!put(fields[f + skipFields]))
                         break;
                 }
             }
@@ -310,6 +319,8 @@ TImportOptions TImportTableForm::Options() const
                             StrToIntDef(FloatGrid1->Cells(2, r).trimmed(), 0)});
     o.AppendCols = CheckBox2->isChecked();
     o.OrgColCount = OrgColCount;
+    o.OwnHeader = fOwnHeader;
+    o.OwnFixedCols = fOwnFixedCols;
     return o;
 }
 
@@ -450,6 +461,12 @@ void TImportTableForm::Setup(TFloatGrid* Grid, const QStringList* Data)
         CheckBox1->setEnabled(Grid->MayAddDelRows());
         CheckBox1->setChecked(CheckBox1->isEnabled());
         CheckBox2->setEnabled(Grid->MayAddDelCols());
+        // What "Export Data" writes as the header row.
+        fOwnHeader.clear();
+        if (Grid->FixedRows() > 0)
+            for (int c = 0; c < Grid->ColCount(); ++c)
+                fOwnHeader << Grid->Cells(c, 0).trimmed();
+        fOwnFixedCols = Grid->FixedCols();
     }
     if (Data)
         SetEditorLines(*Data);

@@ -192,30 +192,36 @@ TEST_F(ImportGridTest, QualifiedCommaFieldsAndChosenColumns)
     EXPECT_EQ(Row(1), (QStringList{"1", "x, y"}));  // stops at the last column
 }
 
-// The grid's own export, CSV and Tab-delimited, in a comma and a semicolon locale, imports back
-// cell for cell: texts with line breaks, quotes, Tabs and the list separator, from the first line on.
+// The grid's own export, CSV and Tab-delimited, in a comma and a semicolon locale, with and
+// without its headers, imports back cell for cell: texts with line breaks, quotes, Tabs and the
+// list separator, from the first line on; the header row and fixed column are no data.
 TEST_F(ImportGridTest, OwnExportImportsBack)
 {
     const QStringList texts{"line one\nline two", "say \"hi\"", "a, b; c", "tab\there", "\"quoted\"", "plain",
                             "\"", "ends with quote\"", "x"};
     for (const char* locale : {"en_GB", "de_DE"})
-        for (const bool tab : {false, true}) {
-            SCOPED_TRACE(std::string(locale) + (tab ? " txt" : " csv"));
+        for (const bool tab : {false, true})
+        for (const bool headers : {false, true}) {
+            SCOPED_TRACE(std::string(locale) + (tab ? " txt" : " csv") + (headers ? " with headers" : ""));
             SetFormatSettings(TFormatSettings::FromLocale(QLocale(QString::fromLatin1(locale))));
             TFloatGrid source;
             source.SetColCount(4);
             source.SetRowCount(4);
             source.SetFormats(TGridStrings{"$", "$", "$", "$"});
+            source.SetColumnHeaders(TGridStrings{"", "First, one", "Second", "Third"});
+            for (int r = 1; r < 4; ++r)
+                source.SetCells(0, r, QString::number(r));  // a fixed column is no data
             for (int i = 0; i < texts.size(); ++i)
                 source.SetCells(1 + i % 3, 1 + i / 3, texts[i]);
             QTemporaryDir dir;
             const QString file = dir.filePath(tab ? "export.txt" : "export.csv");
-            ASSERT_TRUE(source.ExportData(tab ? QStringLiteral("\t") : QString(), file, nullptr, false, false, false));
+            ASSERT_TRUE(source.ExportData(tab ? QStringLiteral("\t") : QString(), file, nullptr, false, headers, headers));
 
             grid = std::make_unique<TFloatGrid>();
             grid->SetColCount(4);
             grid->SetRowCount(2);
             grid->SetFormats(TGridStrings{"$", "$", "$", "$"});
+            grid->SetColumnHeaders(TGridStrings{"", "First, one", "Second", "Third"});
             grid->SetMayAddDelRows(true);
             dialogs.OnExecute = [&](QDialog& d) {
                 auto& form = static_cast<TImportTableForm&>(d);
