@@ -425,6 +425,36 @@ TEST_F(GridClipboardTest, PickListsTakeOnlyWhatTheyHold)
     grid->OnValueRefused = nullptr;
 }
 
+// A check box copies as it shows, True or False, and takes that text (or a number) back from
+// any program; any other text is refused and the cell keeps its state.
+TEST_F(GridClipboardTest, CheckBoxesTakeTheirShownTextBack)
+{
+    grid->SetFormats(TGridStrings{"$", "b", "b", "b"});
+    QStringList refused;
+    grid->OnValueRefused = [&](QObject*, int, int, const QString& Reason) { refused << Reason; };
+    grid->SetCells(1, 1, "1");
+    grid->SetCells(2, 1, "0");
+    grid->SetSelection({1, 1, 2, 1});
+    grid->CopyToClipboard(false);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "True\tFalse\r\n");
+    const struct
+    {
+        const char* Text;
+        const char* Cell;  // "" when refused (the cell keeps "0")
+    } cases[] = {{"True", "1"}, {"false", "0"}, {"1", "1"}, {"0", "0"}, {"maybe", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        refused.clear();
+        grid->SetCells(3, 2, "0");
+        grid->SetSelection({3, 2, 3, 2});
+        QGuiApplication::clipboard()->setText(c.Text);  // from another program
+        grid->PasteFromClipboard();
+        EXPECT_EQ(grid->Cells(3, 2), *c.Cell ? c.Cell : "0");
+        EXPECT_EQ(refused, *c.Cell ? QStringList() : QStringList{"\"maybe\" is neither True nor False."});
+    }
+    grid->OnValueRefused = nullptr;
+}
+
 TEST_F(GridClipboardTest, CopyAsPictureOffersVectorAndBitmap)
 {
     grid->SetCells(1, 1, "42");
