@@ -786,6 +786,13 @@ void THourTable::HourTableChanged()
             return;
         }
     }
+    // An entry stored without a start counts no time: its end and duration wait for a start.
+    if ((name == kEndDate || name == kEndTime || name == kDuration) && a->StartTime() == 0) {
+        WriteRow(row, a);
+        pgHourTable->ClearUpdate();
+        pgHourTable->RefuseValue(col, row, NoStartRefusal());
+        return;
+    }
     std::optional<TTimeEdit> timeEdit;
     auto timeEditOf = [&](TTimeColumn column, TDateTime value) {
         TTimeFacts f;
@@ -930,6 +937,11 @@ void THourTable::StoreRow(int Row, int FromCol, int ToCol)
     const bool setsEnd = a->ActiveState() == asInactive || (a->ActiveState() == asActive && coversEnd);
     const bool coversStart = covers(idxStartDate) || covers(idxStartTime);
     const bool endCells = covers(idxEndDate) || covers(idxEndTime);
+    if (coversEnd && start == 0) {
+        WriteRow(Row, a);
+        g->RefuseValue(std::max(FromCol, 1), Row, NoStartRefusal());
+        return;
+    }
     if (const QString refusal = CalendarRefusal(coversStart ? std::optional(startNoTime ? 0.0 : start) : std::nullopt,
                                                 setsEnd && coversEnd ? std::optional(endCells && endNoTime ? 0.0 : end)
                                                                      : std::nullopt,

@@ -141,6 +141,11 @@ QString CalendarRefusal(std::optional<TDateTime> Start, std::optional<TDateTime>
     return QString();
 }
 
+QString NoStartRefusal()
+{
+    return QStringLiteral("This activity has no start time: set its In date and In time first.");
+}
+
 void StoredRowTimes(TDateTime StartDate, TDateTime StartTime, TDateTime EndDate, TDateTime EndTime,
                     TDateTime NowTime, TDateTime& Start, TDateTime& End)
 {

@@ -100,6 +100,9 @@ TTimeEdit ApplyTimeEdit(TTimeColumn Column, const TTimeFacts& Facts, TDateTime N
 // itself is refused too: stored, it means no time.
 QString CalendarRefusal(std::optional<TDateTime> Start, std::optional<TDateTime> End, bool Cloud = false);
 
+// Why an entry stored without a start (0, no time) takes no end or duration before its start.
+QString NoStartRefusal();
+
 // The start and end a pasted or cleared row stores: a start of zero becomes today 0:00, an end
 // of zero the start.
 void StoredRowTimes(TDateTime StartDate, TDateTime StartTime, TDateTime EndDate, TDateTime EndTime,

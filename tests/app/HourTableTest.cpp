@@ -753,6 +753,16 @@ TEST_F(HourTableTest, TheMomentThatMeansNoTimeIsRefusedInEveryCell)
             EXPECT_EQ(reasons, QStringList{QString("The %1 of this activity ").arg(c.what) + why});
             table->FillHourTable(project, c.entry);
         }
+    // Without a start, an end or duration would show times that count nothing: it waits for a start.
+    const TDateTime endBefore = noStart->StoredEndTime();
+    TypeInto(Col("Duration"), table->RowOf(noStart), "02:00");
+    g->FocusCell(Col("EndTime"), table->RowOf(noStart));
+    QGuiApplication::clipboard()->setText("10:00");
+    SendKey(g, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(noStart->StartTime(), 0);
+    EXPECT_EQ(noStart->StoredEndTime(), endBefore);
+    EXPECT_EQ(reasons.mid(reasons.size() - 2),
+              QStringList(2, "This activity has no start time: set its In date and In time first."));
     g->OnValueRefused = nullptr;
 }
 
