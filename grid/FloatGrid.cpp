@@ -842,7 +842,7 @@ void TFloatGrid::WriteCellText(int ACol, int ARow, const QString& Text, bool Fro
         // Only numbers are converted: a text cell keeps what was typed ("007" stays "007").
         const TCodeInfo info = Res.HasInfo ? Res.Info : CodeInfo(Res.Format);
         double v = 0;
-        if (info.Numeric && TryStrToFloat(text, v))
+        if (info.Numeric && ReadCellNumberText(text, Res.Format, v))
         {
             v = ConvertValue(ACol, ARow, true, v);
             if (!IsEnterableNumber(v) || !IsEnterableNumber(ConvertValue(ACol, ARow, false, v)))
@@ -1296,7 +1296,7 @@ void TFloatGrid::RefuseUnreadableEdit()
             return;
         reason = date ? QStringLiteral("No date was typed.") : QStringLiteral("No number was typed.");
     }
-    else if (!TryStrToFloat(typed, v))
+    else if (!ReadCellNumberText(typed, info.Code, v))
         reason = QLatin1Char('"') + typed.trimmed() +
                  (date ? QStringLiteral("\" is not a valid date.") : QStringLiteral("\" is not a number."));
     else if (!IsEnterableNumber(v))

@@ -1,10 +1,13 @@
 #include "grid/FloatGrid.h"
 
+#include "grid/GridCellText.h"
 #include "grid/GridDialogs.h"
+#include "grid/GridFormat.h"
 #include "grid/GridEditors.h"
 #include "grid/GridDateTime.h"
 #include "grid/GridTextTable.h"
 #include "platform/core/FormatSettings.h"
+#include "platform/core/NumberText.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -23,15 +26,20 @@ QString CopyValue(TFloatGrid& grid, int c, int r, bool AsDisplay)
     return (AsDisplay ? grid.GetCellDisplay(c, r) : grid.GetCellsConverted(c, r)).trimmed();
 }
 
-// Marks the grid's own copy of stored values, so that pasting it back takes them as they are.
+// The grid's own copy carries the exact stored values beside the text the cells show, and that
+// text, so that a paste knows the two still belong together.
 const QString kStoredValuesMime = QStringLiteral("application/x-zentavo-grid-values");
+const QString kShownTextMime = QStringLiteral("application/x-zentavo-grid-shown");
 
-void PutOnClipboard(const QString& Text, bool StoredValues)
+void PutOnClipboard(const QString& Shown, const QString& Stored)
 {
     auto* data = new QMimeData;
-    data->setText(Text);
-    if (StoredValues)
-        data->setData(kStoredValuesMime, Text.toUtf8());
+    data->setText(Shown);
+    if (!Stored.isNull())
+    {
+        data->setData(kStoredValuesMime, Stored.toUtf8());
+        data->setData(kShownTextMime, Shown.toUtf8());
+    }
     QGuiApplication::clipboard()->setMimeData(data);
 }
 
@@ -78,16 +86,23 @@ bool TFloatGrid::CellMayChange(int ACol, int ARow)
 
 void TFloatGrid::CopyToClipboard(bool AsDisplay)
 {
+    // Other programs get what the cells show, so what comes back from them is what the user saw;
+    // the exact values ride along for this program's own paste.
     const TGridRect sel = Selection();
-    std::vector<QStringList> rows;
+    std::vector<QStringList> shown, stored;
     for (int r = sel.Top; r <= std::min(sel.Bottom, RowCount() - 1); ++r)
     {
-        QStringList row;
+        QStringList shownRow, storedRow;
         for (int c = sel.Left; c <= sel.Right; ++c)
-            row << CopyValue(*this, c, r, AsDisplay);
-        rows.push_back(std::move(row));
+        {
+            shownRow << CopyValue(*this, c, r, true);
+            if (!AsDisplay)
+                storedRow << CopyValue(*this, c, r, false);
+        }
+        shown.push_back(std::move(shownRow));
+        stored.push_back(std::move(storedRow));
     }
-    PutOnClipboard(JoinClipboardRows(rows), !AsDisplay);
+    PutOnClipboard(JoinClipboardRows(shown), AsDisplay ? QString() : JoinClipboardRows(stored));
 }
 
 void TFloatGrid::CopyAlltoClipboard(bool AsDisplay)
@@ -109,7 +124,11 @@ void TFloatGrid::PasteFromClipboard()
         return;
     const QString text = QGuiApplication::clipboard()->text();
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    PasteText(text, data && data->hasFormat(kStoredValuesMime) && QString::fromUtf8(data->data(kStoredValuesMime)) == text);
+    if (data && data->hasFormat(kStoredValuesMime) && data->hasFormat(kShownTextMime) &&
+        QString::fromUtf8(data->data(kShownTextMime)) == text)
+        PasteText(QString::fromUtf8(data->data(kStoredValuesMime)), true);
+    else
+        PasteText(text, false);
 }
 
 bool TFloatGrid::PasteIntoCell(int ACol, int ARow, const QString& Value, bool StoredValue)
@@ -124,8 +143,39 @@ bool TFloatGrid::PasteIntoCell(int ACol, int ARow, const QString& Value, bool St
         return false;
     }
     // The grid's own copy holds stored values.
-    if (StoredValue || !IsMaskedDateCode(GetFormat(ACol, ARow)))
+    const QString format = GetFormat(ACol, ARow);
+    if (StoredValue)
     {
+        SetCellText(ACol, ARow, text, true);
+        return true;
+    }
+    if (!IsMaskedDateCode(format))
+    {
+        // A check box shows True or False, and takes them back (a number: not 0 is True).
+        if (StripFormatPrefix(format).startsWith(QLatin1Char('b'), Qt::CaseInsensitive))
+        {
+            bool checked = false;
+            if (!TryStrToBool(text, checked))
+            {
+                RefuseValue(ACol, ARow, QLatin1Char('"') + text.trimmed() + QStringLiteral("\" is neither True nor False."));
+                return false;
+            }
+            text = checked ? QStringLiteral("1") : QStringLiteral("0");
+        }
+        // A number cell takes what typing into it takes, the cell's own display text included;
+        // anything else leaves it as it was and says why.
+        if (IsNumericFormat(format) && !StripFormatPrefix(StripUnitPrefix(format)).startsWith(QLatin1Char('&')))
+        {
+            const QString typed = text.trimmed();
+            if (typed.isEmpty())
+                return false;  // nothing to take: the cell keeps its value, as an emptied editor does
+            double v = 0;
+            if (!ReadCellNumberText(typed, format, v))
+            {
+                RefuseValue(ACol, ARow, QLatin1Char('"') + typed + QStringLiteral("\" is not a number."));
+                return false;
+            }
+        }
         SetCellText(ACol, ARow, text, true);
         return true;
     }

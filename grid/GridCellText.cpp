@@ -17,7 +17,112 @@ QString Stars(const QString& text)
     return QString(std::min<qsizetype>(text.size(), 12), QLatin1Char('*'));
 }
 
+// The literal texts a number pattern writes before and after its digits.
+void PatternAffixes(QString pattern, QString& Prefix, QString& Suffix)
+{
+    Prefix.clear();
+    Suffix.clear();
+    const qsizetype section = pattern.indexOf(QLatin1Char(';'));
+    if (section >= 0)
+        pattern.truncate(section);
+    qsizetype first = -1, last = -1;
+    for (qsizetype i = 0; i < pattern.size(); ++i)
+        if (pattern[i] == QLatin1Char('0') || pattern[i] == QLatin1Char('#'))
+        {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    if (first < 0)
+        return;
+    auto literal = [](QString t) {
+        t.remove(QLatin1Char('"'));
+        t.remove(QLatin1Char('\''));
+        return t.trimmed();
+    };
+    Prefix = literal(pattern.left(first));
+    // The decimal point and thousand marks belong to the digits, not to the text around them.
+    while (!Prefix.isEmpty() && (Prefix.endsWith(QLatin1Char('.')) || Prefix.endsWith(QLatin1Char(','))))
+        Prefix.chop(1);
+    QString tail = pattern.mid(last + 1);
+    const qsizetype e = tail.indexOf(QLatin1Char('E'), Qt::CaseInsensitive);
+    if (e >= 0)
+        tail.clear();  // a scientific pattern's tail is its exponent
+    Suffix = literal(tail);
+}
+
+// Digits grouped by Separator in threes ("1,234,567.5"), the separators taken out.
+bool UngroupThousands(const QString& Text, const TFormatSettings& Settings, QString& Out)
+{
+    const QChar sep = Settings.ThousandSeparator;
+    if (sep.isNull() || sep == Settings.DecimalSeparator || !Text.contains(sep))
+        return false;
+    qsizetype end = Text.indexOf(Settings.DecimalSeparator);
+    if (end < 0)
+        end = Text.size();
+    if (Text.indexOf(sep, end) >= 0)
+        return false;  // no marks among the decimals
+    qsizetype start = 0;
+    if (start < end && (Text[start] == QLatin1Char('-') || Text[start] == QLatin1Char('+')))
+        ++start;
+    const QStringList groups = Text.mid(start, end - start).split(sep);
+    for (qsizetype i = 0; i < groups.size(); ++i)
+    {
+        const QString& g = groups[i];
+        if (g.isEmpty() || g.size() > 3 || (i > 0 && g.size() != 3))
+            return false;
+        for (QChar ch : g)
+            if (ch < QLatin1Char('0') || ch > QLatin1Char('9'))
+                return false;
+    }
+    Out = Text.left(start) + groups.join(QString()) + Text.mid(end);
+    return true;
+}
+
 }  // namespace
+
+bool ReadCellNumberText(const QString& Text, const QString& Format, double& Value, const TFormatSettings& Settings)
+{
+    const QString text = Text.trimmed();
+    if (TryStrToFloat(text, Value, Settings))
+        return true;
+    QString fmt = Format;
+    if (fmt.size() >= 3 && fmt[0] == QLatin1Char('&') && fmt[2] == QLatin1Char(':'))
+        fmt.remove(0, 3);
+    if (fmt.size() >= 2 && QStringLiteral("rRdD#").contains(fmt[0]))
+        fmt.remove(0, 1);
+    if (fmt.startsWith(QLatin1Char('&')) || fmt.startsWith(QLatin1Char('g'), Qt::CaseInsensitive) || text.isEmpty())
+        return false;
+    if (fmt.startsWith(QLatin1Char('.')))
+        fmt.remove(0, 1);
+    QString prefix, suffix;
+    PatternAffixes(fmt, prefix, suffix);
+    QString s = text;
+    QString sign;
+    if (s.startsWith(QLatin1Char('-')))
+    {
+        sign = QStringLiteral("-");
+        s = s.mid(1).trimmed();
+    }
+    if (!prefix.isEmpty() && s.startsWith(prefix, Qt::CaseInsensitive))
+        s = s.mid(prefix.size()).trimmed();
+    if (!suffix.isEmpty() && s.endsWith(suffix, Qt::CaseInsensitive))
+        s = s.left(s.size() - suffix.size()).trimmed();
+    if (s.startsWith(QLatin1Char('-')) || s.startsWith(QLatin1Char('+')))
+    {
+        if (!sign.isEmpty())
+            return false;
+        sign = s.left(1) == QLatin1String("-") ? QStringLiteral("-") : QString();
+        s = s.mid(1).trimmed();
+    }
+    if (s.isEmpty() || s[0].isSpace())
+        return false;
+    s = sign + s;
+    if (TryStrToFloat(s, Value, Settings))
+        return true;
+    QString plain;
+    return UngroupThousands(s, Settings, plain) && TryStrToFloat(plain, Value, Settings);
+}
 
 QString GridNumberText(double v)
 {

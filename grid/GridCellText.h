@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/FormatSettings.h"
+
 #include <QString>
 
 #include <functional>
@@ -23,3 +25,10 @@ QString CellDisplayText(const QString& Raw, QString Format, const QString& Suffi
 
 // The text the grid stores for a number (whole numbers short, else the general format).
 QString GridNumberText(double Value);
+
+// A number as a user may give it to a cell of Format (the resolved format): what TryStrToFloat
+// reads, or the cell's own display text of it: the format's currency or unit text around the
+// number and the thousand separators of Settings in their places ("£ 1,234.50", "21.0%").
+// Date and time codes take plain numbers only.
+bool ReadCellNumberText(const QString& Text, const QString& Format, double& Value,
+                        const TFormatSettings& Settings = FormatSettings());

@@ -183,15 +183,6 @@ QString JoinClipboardRows(const std::vector<QStringList>& Rows, QChar ListSepara
 
 QString ExportField(const QString& Value, const QString& Delimiter)
 {
-    if (Delimiter == QLatin1String("\t"))
-    {
-        QString v = Value;
-        v.replace(QLatin1String("\r\n"), QLatin1String(" "));
-        for (QChar& ch : v)
-            if (ch == QLatin1Char('\t') || ch == QLatin1Char('\r') || ch == QLatin1Char('\n'))
-                ch = QLatin1Char(' ');
-        return v;
-    }
     const bool quote = (!Delimiter.isEmpty() && Value.contains(Delimiter)) || Value.contains(QLatin1Char('"')) ||
                        Value.contains(QLatin1Char('\r')) || Value.contains(QLatin1Char('\n'));
     return quote ? Quoted(Value) : Value;

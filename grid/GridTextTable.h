@@ -46,9 +46,9 @@ QString ClipboardField(const QString& Value, QChar ListSeparator);
 // Clipboard text of a block: values (ClipboardField) joined by Tab, every row ending with CR LF.
 QString JoinClipboardRows(const std::vector<QStringList>& Rows, QChar ListSeparator = FormatSettings().ListSeparator);
 
-// One field of an exported line. With any delimiter but Tab the field is quoted when it holds
-// the delimiter, a double quote or a line break (quotes inside doubled); Tab-delimited text is
-// never quoted, so Tabs and line breaks inside a field become blanks to keep one line a row.
+// One field of an exported line: quoted when it holds the delimiter, a double quote or a line
+// break (quotes inside doubled), as spreadsheets write CSV and Tab-delimited text, so that the
+// import reads every field back whole.
 QString ExportField(const QString& Value, const QString& Delimiter);
 QString ExportLine(const QStringList& Values, const QString& Delimiter);
 

@@ -35,6 +35,18 @@ void ImportLinesIntoGrid(TFloatGrid& Grid, QStringList Lines, const TImportOptio
     const int fixedCols = Grid.FixedCols();
     if (Report && !Grid.MayEdit())
         return;
+    // A quoted value may hold line breaks: rows are records, not lines.
+    if (Options.Delimited)
+        Lines = ImportRecords(Lines, Options.Delimiter, Options.Qualifier, GridMaxRows);
+    // The grid's own export with its headers: the header row and the fixed columns stay out.
+    int skipFields = 0;
+    if (Options.Delimited && !Options.OwnHeader.isEmpty() && !Lines.isEmpty() &&
+        SplitDelimitedLine(Lines.first(), Options.Delimiter, Options.Qualifier) ==
+            SplitDelimitedLine(ExportLine(Options.OwnHeader, Options.Delimiter), Options.Delimiter, Options.Qualifier))
+    {
+        Lines.removeFirst();
+        skipFields = Options.OwnFixedCols;
+    }
     if (Lines.isEmpty())
         Lines << QString();
     if (Lines.size() > GridMaxRows)
@@ -79,11 +91,11 @@ void ImportLinesIntoGrid(TFloatGrid& Grid, QStringList Lines, const TImportOptio
             if (Options.Delimited)
             {
                 const QStringList fields = SplitDelimitedLine(Lines[i], Options.Delimiter, Options.Qualifier);
-                for (int f = 0; f < fields.size(); ++f)
+                for (int f = 0; f + skipFields < fields.size(); ++f)
                 {
                     if (f < int(Options.Columns.size()) && !Options.Columns[size_t(f)])
                         continue;
-                    if (!put(fields[f]))
+                    if (!put(fields[f + skipFields]))
                         break;
                 }
             }
@@ -307,6 +319,8 @@ TImportOptions TImportTableForm::Options() const
                             StrToIntDef(FloatGrid1->Cells(2, r).trimmed(), 0)});
     o.AppendCols = CheckBox2->isChecked();
     o.OrgColCount = OrgColCount;
+    o.OwnHeader = fOwnHeader;
+    o.OwnFixedCols = fOwnFixedCols;
     return o;
 }
 
@@ -318,7 +332,8 @@ void TImportTableForm::ImportData(TFloatGrid* Grid)
     TImportOptions o = Options();
     o.AppendRows = !preview && CheckBox1->isChecked();
     const int oldCols = StringGrid1->ColCount();
-    ImportLinesIntoGrid(*Grid, EditorLines(preview ? PreviewLines : -1), o, !preview);
+    // The preview's five records may run across many lines.
+    ImportLinesIntoGrid(*Grid, EditorLines(preview ? PreviewLines + ImportMaxRecordLines : -1), o, !preview);
     if (StringGrid1->ColCount() != oldCols)
         UpdateColumnList();
 }
@@ -363,8 +378,9 @@ void TImportTableForm::UpdateColumnList()
 
 void TImportTableForm::GuessDelimiter()
 {
-    const QStringList first = EditorLines(1);
-    const QString d = GuessImportDelimiter(first.isEmpty() ? QString() : first[0]);
+    // From the first record: a quoted value of the first row may hold line breaks and any delimiter.
+    const QString d = GuessImportDelimiter(FirstImportRecord(EditorLines(ImportMaxRecordLines), Options().Qualifier),
+                                           FormatSettings().ListSeparator);
     const bool was = fUpdating;
     fUpdating = true;  // one refresh follows the guess
     if (d == QLatin1String("\t"))
@@ -373,6 +389,11 @@ void TImportTableForm::GuessDelimiter()
         RadioButton3->setChecked(true);
     else if (d == QLatin1String(" "))
         RadioButton6->setChecked(true);
+    else if (!d.isEmpty())
+    {
+        Edit1->setText(d);  // the locale's list separator, as an export writes it
+        RadioButton4->setChecked(true);
+    }
     fUpdating = was;
 }
 
@@ -440,6 +461,12 @@ void TImportTableForm::Setup(TFloatGrid* Grid, const QStringList* Data)
         CheckBox1->setEnabled(Grid->MayAddDelRows());
         CheckBox1->setChecked(CheckBox1->isEnabled());
         CheckBox2->setEnabled(Grid->MayAddDelCols());
+        // What "Export Data" writes as the header row.
+        fOwnHeader.clear();
+        if (Grid->FixedRows() > 0)
+            for (int c = 0; c < Grid->ColCount(); ++c)
+                fOwnHeader << Grid->Cells(c, 0).trimmed();
+        fOwnFixedCols = Grid->FixedCols();
     }
     if (Data)
         SetEditorLines(*Data);

@@ -33,6 +33,10 @@ struct TImportOptions
     bool AppendRows = false;
     bool AppendCols = false;
     int OrgColCount = 0;  // data columns of the grid when the import began
+    // The target's header row and fixed columns as its own export writes them: a text that starts
+    // with that row is the grid's export, and its header row and fixed columns are no data.
+    QStringList OwnHeader;
+    int OwnFixedCols = 0;
 };
 
 // Replaces the data cells of Grid with Lines. A target grid (Report) keeps its read-only cells,
@@ -98,6 +102,8 @@ private:
     void UpdateMode();
     void LabelFields();
     bool fUpdating = false;
+    QStringList fOwnHeader;
+    int fOwnFixedCols = 0;
 };
 
 // Opens the import dialog for Grid, Data (when given) pre-filling its editor; imports on OK.

@@ -37,15 +37,143 @@ QString CleanField(QStringView field, QChar qualifier)
 
 }  // namespace
 
-QString GuessImportDelimiter(const QString& FirstLine)
+QString GuessImportDelimiter(const QString& FirstRecord, QChar ListSeparator)
 {
-    if (FirstLine.contains(QLatin1Char('\t')))
+    // Quoted values may hold any delimiter; only what stands between them counts.
+    QString outside;
+    bool quoted = false;
+    for (QChar ch : FirstRecord)
+    {
+        if (ch == QLatin1Char('"'))
+            quoted = !quoted;
+        else if (!quoted)
+            outside += ch;
+    }
+    if (outside.contains(QLatin1Char('\t')))
         return QStringLiteral("\t");
-    if (FirstLine.contains(QLatin1Char(',')))
+    if (!ListSeparator.isNull() && ListSeparator != QLatin1Char(' ') && outside.contains(ListSeparator))
+        return QString(ListSeparator);
+    if (outside.contains(QLatin1Char(',')))
         return QStringLiteral(",");
-    if (FirstLine.contains(QLatin1Char(' ')))
+    if (outside.contains(QLatin1Char(' ')))
         return QStringLiteral(" ");
     return QString();
+}
+
+namespace {
+
+// Reads one line of a record as SplitDelimitedLine reads fields, starting inside a quoted value
+// or not; answers whether a quoted value is still open at the line's end.
+bool QuoteOpenAfter(QStringView line, QStringView delimiter, QChar qualifier, bool inQuote)
+{
+    qsizetype n = line.size();
+    // Blanks after a closing quote at the end of the line are trimmed off the record.
+    qsizetype end = n;
+    while (end > 0 && IsStrippable(line[end - 1], delimiter))
+        --end;
+    qsizetype pos = 0;
+    while (pos < n)
+    {
+        if (inQuote)
+        {
+            qsizetype i = pos;
+            bool closed = false;
+            for (; i < n; ++i)
+            {
+                if (line[i] != qualifier)
+                    continue;
+                if (i + 1 < n && line[i + 1] == qualifier)
+                {
+                    ++i;
+                    continue;
+                }
+                if (i + 1 >= end)
+                    return false;  // the record ends with its closing quote
+                if (line.sliced(i + 1).startsWith(delimiter))
+                {
+                    pos = i + 1 + delimiter.size();
+                    closed = true;
+                    break;
+                }
+            }
+            if (!closed)
+                return true;
+            inQuote = false;
+            continue;
+        }
+        while (pos < n && IsStrippable(line[pos], delimiter))
+            ++pos;
+        if (pos >= n)
+            break;
+        if (line[pos] == qualifier)
+        {
+            inQuote = true;
+            ++pos;
+            continue;
+        }
+        const qsizetype at = line.indexOf(delimiter, pos);
+        if (at < 0)
+            break;
+        pos = at + delimiter.size();
+    }
+    return inQuote;
+}
+
+}  // namespace
+
+QStringList ImportRecords(const QStringList& Lines, const QString& Delimiter, QChar Qualifier, int MaxRecords)
+{
+    QStringList records;
+    if (Qualifier.isNull() || Delimiter.isEmpty())
+    {
+        records = Lines.mid(0, MaxRecords);
+        return records;
+    }
+    // Lines looked at again after a quote that nothing closed: at most as many as there are lines
+    // (and a few), so no text of stray quotes costs more than reading it a few times.
+    qint64 budget = 2 * qint64(Lines.size()) + ImportMaxRecordLines;
+    for (qsizetype i = 0; i < Lines.size() && records.size() < MaxRecords; ++i)
+    {
+        const QString& line = Lines[i];
+        if (!QuoteOpenAfter(line, Delimiter, Qualifier, false))
+        {
+            records << line;
+            continue;
+        }
+        qsizetype j = i + 1;
+        bool open = true;
+        for (; open && j < Lines.size() && j - i < ImportMaxRecordLines && budget > 0; ++j, --budget)
+            open = QuoteOpenAfter(Lines[j], Delimiter, Qualifier, true);
+        if (open)
+        {
+            records << line;  // nothing closes it: an ordinary character
+            continue;
+        }
+        records << Lines.mid(i, j - i).join(QLatin1Char('\n'));
+        i = j - 1;
+    }
+    return records;
+}
+
+QString FirstImportRecord(const QStringList& Lines, QChar Qualifier)
+{
+    if (Lines.isEmpty())
+        return QString();
+    if (Qualifier.isNull())
+        return Lines.first();
+    // Whatever the delimiter: lines joined while an odd number of quotes stands.
+    QString record;
+    qsizetype quotes = 0;
+    for (qsizetype i = 0; i < Lines.size() && i < ImportMaxRecordLines; ++i)
+    {
+        if (i > 0)
+            record += QLatin1Char('\n');
+        record += Lines[i];
+        quotes += Lines[i].count(Qualifier);
+        if (quotes % 2 == 0)
+            return record;
+    }
+    return Lines.first();
 }
 
 QString CleanImportField(const QString& Field, QChar Qualifier)

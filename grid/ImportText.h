@@ -19,8 +19,20 @@ struct TImportFixedField
 // Largest file the import reads.
 constexpr qint64 ImportMaxFileSize = 64 * 1024 * 1024;
 
-// The delimiter the first line suggests: Tab, ",", a blank, or empty when it suggests none.
-QString GuessImportDelimiter(const QString& FirstLine);
+// The delimiter the first record suggests, outside its quoted values: Tab, else ListSeparator
+// (the list separator of an export), else ",", else a blank; empty when it suggests none.
+QString GuessImportDelimiter(const QString& FirstRecord, QChar ListSeparator = QLatin1Char(','));
+
+// A quoted value may run across at most this many lines; past it, or when nothing closes it,
+// its quote is an ordinary character and the line is a record of its own.
+constexpr int ImportMaxRecordLines = 10000;
+// The records of delimited text: a line whose quoted value (SplitDelimitedLine's rule) is still
+// open at its end goes on with the next line, joined by a line feed. At most MaxRecords records;
+// the work stays in proportion to the text whatever its quotes.
+QStringList ImportRecords(const QStringList& Lines, const QString& Delimiter, QChar Qualifier,
+                          int MaxRecords = 1000000);
+// The first record of Lines for the delimiter guess: lines joined while a quote is open.
+QString FirstImportRecord(const QStringList& Lines, QChar Qualifier);
 // Trimmed, and with a qualifier one qualifier character taken off each end where present.
 QString CleanImportField(const QString& Field, QChar Qualifier);
 // The fields of one delimited line. A field starting with the qualifier runs to the qualifier

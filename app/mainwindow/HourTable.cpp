@@ -518,13 +518,20 @@ void THourTable::WriteRow(int Row, TZentavoActivity* a)
     const TDateTime start = a->StartTime();
     const TDateTime end = a->EndTime();
     // The day each reads as and its time of day, which compose back to the stored moment.
-    TDateTime day = 0, time = 0;
-    SplitDateTime(start, day, time);
-    g->SetValueAsDateTime(kStartDate, Row, day);
-    g->SetValueAsDateTime(kStartTime, Row, time);
-    SplitDateTime(end, day, time);
-    g->SetValueAsDateTime(kEndDate, Row, day);
-    g->SetValueAsDateTime(kEndTime, Row, time);
+    // A stored 0 is no time: its cells stay empty, as the duration counts nothing for it.
+    auto writeMoment = [&](const QString& DateName, const QString& TimeName, TDateTime Moment) {
+        if (Moment == 0) {
+            g->SetValueAsString(DateName, Row, QString());
+            g->SetValueAsString(TimeName, Row, QString());
+            return;
+        }
+        TDateTime day = 0, time = 0;
+        SplitDateTime(Moment, day, time);
+        g->SetValueAsDateTime(DateName, Row, day);
+        g->SetValueAsDateTime(TimeName, Row, time);
+    };
+    writeMoment(kStartDate, kStartTime, start);
+    writeMoment(kEndDate, kEndTime, end);
     g->SetValueAsDateTime(kDuration, Row, a->Duration());
     g->SetValueAsString(kTask, Row, a->TaskName());
     g->SetValueAsString(kDescription, Row, EditorDescription(a->Description()));
@@ -779,6 +786,13 @@ void THourTable::HourTableChanged()
             return;
         }
     }
+    // An entry stored without a start counts no time: its end and duration wait for a start.
+    if ((name == kEndDate || name == kEndTime || name == kDuration) && a->StartTime() == 0) {
+        WriteRow(row, a);
+        pgHourTable->ClearUpdate();
+        pgHourTable->RefuseValue(col, row, NoStartRefusal());
+        return;
+    }
     std::optional<TTimeEdit> timeEdit;
     auto timeEditOf = [&](TTimeColumn column, TDateTime value) {
         TTimeFacts f;
@@ -897,6 +911,15 @@ void THourTable::StoreRow(int Row, int FromCol, int ToCol)
         return;
     auto covers = [&](int idx) { return idx >= 0 && idx >= FromCol && idx <= ToCol; };
     TFloatGrid* g = pgHourTable;
+    // Cells that hold 1899-12-30 00:00 are no cleared cells: that moment is refused below.
+    auto namesNoTime = [&](const QString& DateName, const QString& TimeName) {
+        const bool cleared = g->GetValueAsString(DateName, Row).trimmed().isEmpty() &&
+                             g->GetValueAsString(TimeName, Row).trimmed().isEmpty();
+        return !cleared && std::fabs(ComposeDateTime(g->GetValueAsDateTime(DateName, Row),
+                                                     g->GetValueAsDateTime(TimeName, Row))) < TimeEpsilon;
+    };
+    const bool startNoTime = namesNoTime(kStartDate, kStartTime);
+    const bool endNoTime = namesNoTime(kEndDate, kEndTime);
     TDateTime start, end;
     StoredRowTimes(g->GetValueAsDateTime(kStartDate, Row), g->GetValueAsDateTime(kStartTime, Row),
                    g->GetValueAsDateTime(kEndDate, Row), g->GetValueAsDateTime(kEndTime, Row), Now(), start, end);
@@ -913,8 +936,15 @@ void THourTable::StoreRow(int Row, int FromCol, int ToCol)
     // A row the data file could not read back keeps its entry as it is.
     const bool setsEnd = a->ActiveState() == asInactive || (a->ActiveState() == asActive && coversEnd);
     const bool coversStart = covers(idxStartDate) || covers(idxStartTime);
-    if (const QString refusal = CalendarRefusal(coversStart ? std::optional(start) : std::nullopt,
-                                                setsEnd && coversEnd ? std::optional(end) : std::nullopt,
+    const bool endCells = covers(idxEndDate) || covers(idxEndTime);
+    if (coversEnd && start == 0) {
+        WriteRow(Row, a);
+        g->RefuseValue(std::max(FromCol, 1), Row, NoStartRefusal());
+        return;
+    }
+    if (const QString refusal = CalendarRefusal(coversStart ? std::optional(startNoTime ? 0.0 : start) : std::nullopt,
+                                                setsEnd && coversEnd ? std::optional(endCells && endNoTime ? 0.0 : end)
+                                                                     : std::nullopt,
                                                 fProject->Cloud());
         !refusal.isEmpty()) {
         WriteRow(Row, a);

@@ -123,6 +123,11 @@ QString CalendarRefusal(std::optional<TDateTime> Start, std::optional<TDateTime>
     for (const auto& [moment, what] : {std::pair{Start, "start"}, std::pair{End, "end"}}) {
         if (!moment)
             continue;
+        // The data file keeps that one moment for "no time": an entry there would show times
+        // and count nothing.
+        if (std::fabs(*moment) < TimeEpsilon)
+            return Format("The %s of this activity cannot be %s 00:00: the data file keeps that moment for \"no time\".",
+                          {what, shown(0)});
         if (!IsCalendarDateTime(*moment)) {
             const bool late = !(*moment < MinCalendarDateTime + 1);
             const QString bound = shown(late ? EncodeDate(9999, 12, 31) : EncodeDate(1, 1, 1));
@@ -134,6 +139,11 @@ QString CalendarRefusal(std::optional<TDateTime> Start, std::optional<TDateTime>
                           {what, shown(CloudEarliestMoment)});
     }
     return QString();
+}
+
+QString NoStartRefusal()
+{
+    return QStringLiteral("This activity has no start time: set its In date and In time first.");
 }
 
 void StoredRowTimes(TDateTime StartDate, TDateTime StartTime, TDateTime EndDate, TDateTime EndTime,

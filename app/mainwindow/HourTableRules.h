@@ -96,8 +96,12 @@ TTimeEdit ApplyTimeEdit(TTimeColumn Column, const TTimeFacts& Facts, TDateTime N
 
 // Why a start and end would leave the calendar the program reads, or, in a cloud project, the
 // times the service can hold ("" when both stay inside; none for a moment the edit leaves as it
-// is): the refusal of an edit, with the bound as a date as the table shows it.
+// is): the refusal of an edit, with the bound as a date as the table shows it. 1899-12-30 00:00
+// itself is refused too: stored, it means no time.
 QString CalendarRefusal(std::optional<TDateTime> Start, std::optional<TDateTime> End, bool Cloud = false);
+
+// Why an entry stored without a start (0, no time) takes no end or duration before its start.
+QString NoStartRefusal();
 
 // The start and end a pasted or cleared row stores: a start of zero becomes today 0:00, an end
 // of zero the start.

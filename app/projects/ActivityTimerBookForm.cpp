@@ -136,8 +136,13 @@ void TActivityTimerBookForm::UpdateEnabled()
     lbEnd->setEnabled(checked);
     lbDuration->setEnabled(checked);
     dtpDuration->setEnabled(checked);
-    // With an end, it may not lie before the start.
-    btnStart->setEnabled(!checked || dtpEnd->DateTime() >= dtpStart->DateTime());
+    // With an end, it may not lie before the start. 1899-12-30 00:00 is what the data file keeps
+    // for "no time": an entry there would count nothing.
+    const bool noTime = dtpStart->DateTime() == 0 || (checked && dtpEnd->DateTime() == 0);
+    btnStart->setEnabled(!noTime && (!checked || dtpEnd->DateTime() >= dtpStart->DateTime()));
+    btnStart->setToolTip(noTime ? QStringLiteral("30/12/1899 00:00 is what the data file keeps for \"no time\": "
+                                                 "choose another moment.")
+                                : QString());
 }
 
 void TActivityTimerBookForm::StartOrDurationChanged()

@@ -299,10 +299,16 @@ qint64 WholeSeconds(TDateTime value)
     if (std::isnan(value))
         return 0;
     // From the whole millisecond, which a stored value's 15 digits give back exactly, so a moment
-    // at a half second rounds the same way before and after a save: halves away from zero.
+    // at a half second rounds the same way before and after a save. Halves go to the later second
+    // on every date, so the two ends of a span round alike and a duration never depends on its date.
     const qint64 ms = DateTimeToMilliSeconds(value) - qint64(25569) * qint64(MSecsPerDay);
-    const qint64 seconds = ms / 1000, rest = ms % 1000;
-    return rest >= 500 ? seconds + 1 : (rest <= -500 ? seconds - 1 : seconds);
+    qint64 seconds = ms / 1000, rest = ms % 1000;
+    if (rest < 0)
+    {
+        --seconds;
+        rest += 1000;
+    }
+    return rest >= 500 ? seconds + 1 : seconds;
 }
 
 qint64 MilliSecondsBetween(TDateTime a, TDateTime b)

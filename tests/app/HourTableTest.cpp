@@ -696,15 +696,133 @@ TEST_F(HourTableTest, PastedZeroStartGivesTodayAtMidnight)
     TZentavoActivity* a = AddEntry(project, clock - 2, 1);
     table->SetSelectedProject(project);
     TFloatGrid* g = table->pgHourTable;
-    g->SetValueAsDateTime("StartDate", 1, 0);
-    g->SetValueAsDateTime("StartTime", 1, 0);
-    g->SetValueAsDateTime("EndDate", 1, 0);
-    g->SetValueAsDateTime("EndTime", 1, 0);
+    for (const char* name : {"StartDate", "StartTime", "EndDate", "EndTime"})
+        g->SetValueAsString(name, 1, QString());
     g->SetValueAsString("Description", 1, "line one\nline two");
     g->DoChangedRange({1, 1, Col("Description"), 1}, csPaste);
     EXPECT_EQ(a->StartTime(), std::trunc(clock));
     EXPECT_EQ(a->StoredEndTime(), std::trunc(clock));
     EXPECT_EQ(a->Description(), "line one\r\nline two");
+}
+
+// 1899-12-30 00:00 is what the data file keeps for "no time": an entry stored so shows no times,
+// and no cell, typed or pasted, puts a start or end there; the refusal says why.
+TEST_F(HourTableTest, TheMomentThatMeansNoTimeIsRefusedInEveryCell)
+{
+    TZentavoActivity* noStart = AddEntry(project, clock - 3, 1);
+    noStart->SetStartTime(0);
+    TZentavoActivity* a = AddEntry(project, EncodeDateTime(1899, 12, 30, 9, 0, 0, 0), 2);
+    TZentavoActivity* b = AddEntry(project, EncodeDateTime(1899, 12, 29, 23, 0, 0, 0), 1.5);
+    TZentavoActivity* c2 = AddEntry(project, EncodeDateTime(1899, 12, 28, 22, 0, 0, 0), 2);  // ends 29/12 00:00
+    table->SetSelectedProject(project);
+    TFloatGrid* g = table->pgHourTable;
+    QStringList reasons;
+    g->OnValueRefused = [&](QObject*, int, int, const QString& Reason) { reasons << Reason; };
+    const int rowNoStart = table->RowOf(noStart);
+    EXPECT_EQ(Display(g, Col("StartDate"), rowNoStart), "");
+    EXPECT_EQ(Display(g, Col("StartTime"), rowNoStart), "");
+    EXPECT_EQ(Display(g, Col("Duration"), rowNoStart), "00:00");
+
+    const QString why = "cannot be " + DateTimeToStr("Date", 0, false) +
+                        " 00:00: the data file keeps that moment for \"no time\".";
+    struct Case {
+        TZentavoActivity* entry;
+        const char* column;
+        const char* text;
+        const char* what;
+    } cases[] = {
+        {a, "StartTime", "00:00", "start"},
+        {b, "EndTime", "00:00", "end"},
+        {c2, "EndDate", nullptr, "end"},  // the day as the table shows it
+    };
+    for (const auto& c : cases)
+        for (const bool paste : {false, true}) {
+            const QString text = c.text ? QString(c.text) : DateTimeToStr("Date", 0, false);
+            SCOPED_TRACE(std::string(c.column) + " " + text.toStdString() + (paste ? " pasted" : " typed"));
+            const TDateTime start = c.entry->StartTime(), end = c.entry->StoredEndTime();
+            const int row = table->RowOf(c.entry);
+            reasons.clear();
+            if (paste) {
+                g->FocusCell(Col(c.column), row);
+                QGuiApplication::clipboard()->setText(text);
+                SendKey(g, Qt::Key_V, Qt::ControlModifier);
+            } else
+                TypeInto(Col(c.column), row, text);
+            EXPECT_EQ(c.entry->StartTime(), start);
+            EXPECT_EQ(c.entry->StoredEndTime(), end);
+            EXPECT_EQ(reasons, QStringList{QString("The %1 of this activity ").arg(c.what) + why});
+            table->FillHourTable(project, c.entry);
+        }
+    // Without a start, an end or duration would show times that count nothing: it waits for a start.
+    const TDateTime endBefore = noStart->StoredEndTime();
+    TypeInto(Col("Duration"), table->RowOf(noStart), "02:00");
+    g->FocusCell(Col("EndTime"), table->RowOf(noStart));
+    QGuiApplication::clipboard()->setText("10:00");
+    SendKey(g, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(noStart->StartTime(), 0);
+    EXPECT_EQ(noStart->StoredEndTime(), endBefore);
+    EXPECT_EQ(reasons.mid(reasons.size() - 2),
+              QStringList(2, "This activity has no start time: set its In date and In time first."));
+    g->OnValueRefused = nullptr;
+}
+
+// Ctrl+C puts on the clipboard what the row shows; that text alone, as another program hands it
+// back, pastes onto another row as every value the row showed. A price that is no number is
+// refused with the row as it was; the price as "Copy All" writes it reads as shown.
+TEST_F(HourTableTest, CopiedRowThroughPlainTextShowsTheSameValues)
+{
+    const TFormatSettings before = FormatSettings();
+    for (const char* locale : {"en_GB", "en_US", "de_DE", "C"}) {
+        SCOPED_TRACE(locale);
+        SetFormatSettings(TFormatSettings::FromLocale(QLocale(locale)));
+        InitGridDateFormats();
+        project->Activities()->Clear();
+        if (!root->Tasks()->GetByName("Work"))
+            root->Tasks()->Add("Work");
+        TZentavoActivity* a = AddEntry(project, EncodeDateTime(2026, 3, 7, 8, 0, 0, 0), 1, "Work", 59);
+        a->SetDescription("two\r\nlines, \"quoted\"\tand tab");
+        TZentavoActivity* b = AddEntry(project, EncodeDateTime(2026, 5, 1, 13, 15, 0, 0), 2.5, "Work", 10);
+        table->FillHourTable(project, a);
+        TFloatGrid* g = table->pgHourTable;
+        QStringList reasons;
+        g->OnValueRefused = [&](QObject*, int, int, const QString& Reason) { reasons << Reason; };
+        const int ra = table->RowOf(a);
+        const int last = Col("Price");
+        QStringList shown;
+        for (int c = 1; c <= last; ++c)
+            shown << Display(g, c, ra);
+
+        g->SetSelection({1, ra, last, ra});
+        SendKey(g, Qt::Key_C, Qt::ControlModifier);
+        const QString plain = QGuiApplication::clipboard()->text();
+        EXPECT_FALSE(plain.contains(QString::number(EncodeDate(2026, 3, 7)))) << plain.toStdString();
+        QGuiApplication::clipboard()->setText(plain);  // through a text editor: no private format
+        g->SetSelection({1, table->RowOf(b), 1, table->RowOf(b)});
+        SendKey(g, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_TRUE(reasons.isEmpty()) << reasons.join("|").toStdString();
+        const int rb = table->RowOf(b);
+        for (int c = 1; c <= last; ++c)
+            EXPECT_EQ(Display(g, c, rb), shown[c - 1]) << g->GetSafeValueName(c).toStdString();
+        EXPECT_EQ(b->StartTime(), a->StartTime());
+        EXPECT_EQ(b->StoredEndTime(), a->StoredEndTime());
+        EXPECT_EQ(b->Description(), a->Description());
+        EXPECT_EQ(b->Price(), 59);
+
+        // A price that is no number leaves the entry as it was.
+        for (const char* text : {"abc", "12,50 x"}) {
+            reasons.clear();
+            b->SetModifiedState(msUnchanged);
+            g->FocusCell(Col("Price"), table->RowOf(b));
+            QGuiApplication::clipboard()->setText(text);
+            SendKey(g, Qt::Key_V, Qt::ControlModifier);
+            EXPECT_EQ(reasons, QStringList{QString("\"") + text + "\" is not a number."});
+            EXPECT_EQ(b->Price(), 59);
+            EXPECT_EQ(b->Modified(), msUnchanged);
+        }
+        g->OnValueRefused = nullptr;
+    }
+    SetFormatSettings(before);
+    InitGridDateFormats();
 }
 
 // Every hint of the activity bar carries its balloon's title after the "~".

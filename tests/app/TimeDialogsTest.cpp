@@ -247,6 +247,20 @@ TEST_F(TimeDialogs, AddActivityEndAndDurationFollowEachOther)
     EXPECT_FALSE(form.btnStart->isEnabled());
     TypeTime(form.dtpEnd, "09:05:00");
     EXPECT_TRUE(form.btnStart->isEnabled());
+    // The moment the data file keeps for "no time" cannot be taken, and the button says why.
+    const TDateTime start = form.dtpStart->DateTime(), end = form.dtpEnd->DateTime();
+    form.dtpStart->SetDateTime(EncodeDateTime(1899, 12, 30, 9, 0, 0, 0));
+    TypeTime(form.dtpStart, "00:00:00");
+    EXPECT_EQ(form.dtpStart->DateTime(), 0);
+    EXPECT_FALSE(form.btnStart->isEnabled());
+    EXPECT_TRUE(form.btnStart->toolTip().contains("no time")) << form.btnStart->toolTip().toStdString();
+    TypeTime(form.dtpStart, "00:00:01");
+    EXPECT_TRUE(form.btnStart->isEnabled());
+    EXPECT_TRUE(form.btnStart->toolTip().isEmpty());
+    form.dtpStart->SetDateTime(start);
+    form.dtpEnd->SetDateTime(end);
+    TypeTime(form.dtpEnd, "09:05:00");
+    EXPECT_TRUE(form.btnStart->isEnabled());
 
     form.edDescription->setText(QStringLiteral("Extra"));
     const TActivityTimerBookChoice c = form.CurrentChoice();

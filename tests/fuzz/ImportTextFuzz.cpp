@@ -1,5 +1,6 @@
 // The text import: a file read and cut into lines as "Load File..." does, the delimiter guessed
-// from the first line, and every line split delimited (with each qualifier) and fixed width.
+// from the first record, the lines joined into records (quoted values across line breaks) and
+// every record split delimited (with each qualifier), every line fixed width.
 #include "FuzzSupport.h"
 
 #include "grid/ImportText.h"
@@ -21,15 +22,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
         return 0;
     // The first line also serves as the "Other:" delimiter and the fixed-width field list.
     const QString first = lines.first();
-    QStringList delimiters{GuessImportDelimiter(first), QStringLiteral(","), first.left(3)};
+    QStringList delimiters{GuessImportDelimiter(FirstImportRecord(lines, QChar(u'"')), QChar(u';')),
+                           QStringLiteral(","), first.left(3)};
     std::vector<TImportFixedField> fields;
     for (qsizetype i = 0; i + 1 < first.size() && fields.size() < 8; i += 2)
         fields.push_back({int(first[i].unicode() % 200) - 2, int(first[i + 1].unicode() % 200) - 2});
-    for (const QString& line : lines) {
-        for (const QString& delimiter : delimiters)
-            for (QChar qualifier : {QChar(u'"'), QChar(u'\''), QChar()})
-                (void)SplitDelimitedLine(line, delimiter, qualifier);
+    for (const QString& delimiter : delimiters)
+        for (QChar qualifier : {QChar(u'"'), QChar(u'\''), QChar()}) {
+            const QStringList records = ImportRecords(lines, delimiter, qualifier);
+            if (records.size() > lines.size())
+                abort();  // a record is one line or more
+            for (const QString& record : records)
+                (void)SplitDelimitedLine(record, delimiter, qualifier);
+        }
+    for (const QString& line : lines)
         (void)SplitFixedWidthLine(line, fields, QChar(u'"'));
-    }
     return 0;
 }

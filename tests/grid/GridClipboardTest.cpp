@@ -130,7 +130,17 @@ TEST_F(GridClipboardTest, CopyWritesDisplayUnitsAndFullPrecision)
     grid->SetCells(3, 1, "hidden");
     grid->SetSelection({1, 1, 2, 2});
     grid->CopyToClipboard(false);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), "A\t500\r\nC\t123.456789012\r\n");
+    // Other programs get what the cells show; the exact values ride in the private format and
+    // come back whole when this grid pastes its own copy.
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "A\t500.00\r\nC\t123.46\r\n");
+    EXPECT_EQ(QString::fromUtf8(QGuiApplication::clipboard()->mimeData()->data("application/x-zentavo-grid-values")),
+              "A\t500\r\nC\t123.456789012\r\n");
+    grid->SetCells(2, 1, "9");
+    grid->SetCells(2, 2, "9");
+    grid->SetSelection({1, 1, 1, 1});
+    grid->PasteFromClipboard();
+    EXPECT_EQ(grid->Cells(2, 1), "0.5");
+    EXPECT_EQ(grid->Cells(2, 2), "0.123456789012");
 
     grid->SetSelection({3, 1, 3, 1});
     grid->CopyToClipboard(true);
@@ -412,6 +422,36 @@ TEST_F(GridClipboardTest, PickListsTakeOnlyWhatTheyHold)
     grid->SetSelection({1, 1, 1, 1});
     grid->PasteText("Gone\r\nClosed\r\n");
     EXPECT_EQ(Column(1).mid(0, 2), (QStringList{"Open", "Closed"}));
+    grid->OnValueRefused = nullptr;
+}
+
+// A check box copies as it shows, True or False, and takes that text (or a number) back from
+// any program; any other text is refused and the cell keeps its state.
+TEST_F(GridClipboardTest, CheckBoxesTakeTheirShownTextBack)
+{
+    grid->SetFormats(TGridStrings{"$", "b", "b", "b"});
+    QStringList refused;
+    grid->OnValueRefused = [&](QObject*, int, int, const QString& Reason) { refused << Reason; };
+    grid->SetCells(1, 1, "1");
+    grid->SetCells(2, 1, "0");
+    grid->SetSelection({1, 1, 2, 1});
+    grid->CopyToClipboard(false);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "True\tFalse\r\n");
+    const struct
+    {
+        const char* Text;
+        const char* Cell;  // "" when refused (the cell keeps "0")
+    } cases[] = {{"True", "1"}, {"false", "0"}, {"1", "1"}, {"0", "0"}, {"maybe", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        refused.clear();
+        grid->SetCells(3, 2, "0");
+        grid->SetSelection({3, 2, 3, 2});
+        QGuiApplication::clipboard()->setText(c.Text);  // from another program
+        grid->PasteFromClipboard();
+        EXPECT_EQ(grid->Cells(3, 2), *c.Cell ? c.Cell : "0");
+        EXPECT_EQ(refused, *c.Cell ? QStringList() : QStringList{"\"maybe\" is neither True nor False."});
+    }
     grid->OnValueRefused = nullptr;
 }
 

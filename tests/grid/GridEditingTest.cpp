@@ -289,7 +289,7 @@ TEST_F(GridEditingTest, ClipboardKeys)
     grid->SetCells(2, 1, "2");
     grid->SetSelection({1, 1, 2, 1});
     Key(grid.get(), Qt::Key_C, "", Qt::ControlModifier);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), "1\t2\r\n");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "1.00\t2.00\r\n");  // as the cells show them
     Key(grid.get(), Qt::Key_X, "", Qt::ControlModifier);
     EXPECT_EQ(grid->Cells(1, 1), "");
     EXPECT_EQ(grid->Cells(2, 1), "2");  // read-only: not cut
@@ -300,7 +300,7 @@ TEST_F(GridEditingTest, ClipboardKeys)
     Key(grid.get(), Qt::Key_Insert, "", Qt::ShiftModifier);
     EXPECT_EQ(grid->Cells(3, 2), "7");
     Key(grid.get(), Qt::Key_Delete, "", Qt::ShiftModifier);  // copies, then clears
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), "7\r\n");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "7.00\r\n");
     EXPECT_EQ(grid->Cells(3, 2), "");
     grid->SetMayEdit(false);
     QGuiApplication::clipboard()->setText("9");
@@ -1496,6 +1496,100 @@ TEST_F(GridEditingTest, RefusedValuesKeepTheOldValueAndSayWhy)
         }
         grid->OnValueRefused = nullptr;
     }
+}
+
+// A text pasted into a number cell (price, amount, percentage, whole number, hours) gives what the
+// same text typed into the cell and Enter give, or both refuse it and the cell keeps its value:
+// per locale. The cells' own display text, currency, unit and thousand separators, reads back.
+TEST_F(GridEditingTest, PastedNumbersGiveWhatTypingGives)
+{
+    const double refused = -1;
+    const struct
+    {
+        const char* Locale;
+        const char* Code;
+        const char* Text;
+        double Value;
+    } cases[] = {
+        {"en_GB", ".\u00a3 0.00", "abc", refused},
+        {"en_GB", ".\u00a3 0.00", "\u00a3 59.00", 59},
+        {"en_GB", ".\u00a3 0.00", "-\u00a3 5.25", -5.25},
+        {"en_GB", ".\u00a3 0.00", "12,50", refused},
+        {"en_GB", ".\u00a3 0.00", "1,234.5", 1234.5},
+        {"en_GB", ".\u00a3 0.00", "1.234,5", refused},
+        {"en_GB", ".\u00a3 0.00", "\u00a3 1,234,567.25", 1234567.25},
+        {"en_GB", ".\u00a3 0.00", "$ 59.00", refused},
+        {"en_US", ".$ 0.00####", "$ 59.125", 59.125},
+        {"en_US", ".$ 0.00####", "12,50", refused},
+        {"en_US", ".$ 0.00####", "1,234.5", 1234.5},
+        {"de_DE", ".\u20ac 0.00", "12.50", refused},
+        {"de_DE", ".\u20ac 0.00", "12,50", 12.5},
+        {"de_DE", ".\u20ac 0.00", "1.234,5", 1234.5},
+        {"de_DE", ".\u20ac 0.00", "\u20ac 1.234,50", 1234.5},
+        {"de_DE", ".\u20ac 0.00", "1,234.5", refused},
+        {"C", "0.00", "12,50", refused},
+        {"C", "0.00", "1,234.5", 1234.5},
+        {"C", "0.00", "abc", refused},
+        {"en_GB", "0.0%", "21.0%", 21},
+        {"de_DE", "0.0%", "7,5 %", 7.5},
+        {"en_GB", "i", "42", 42},
+        {"en_GB", "i", "4x", refused},
+        {"en_GB", "&h:0.0h", "1.5h", 1.5 / 24},
+        {"en_GB", "&h:0.0h", "x", refused},
+    };
+    QStringList reasons;
+    grid->OnValueRefused = [&](QObject*, int, int, const QString& Reason) { reasons << Reason; };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.Locale) + " " + c.Code + " " + c.Text);
+        SetFormatSettings(TFormatSettings::FromLocale(QLocale(QString::fromLatin1(c.Locale))));
+        Code(QString::fromUtf8(c.Code));
+        const double before = 3;
+
+        grid->SetCell(1, 1, before);
+        grid->FocusCell(1, 1);
+        reasons.clear();
+        Key(grid.get(), Qt::Key_F2);
+        ASSERT_NE(TextEditor(), nullptr);
+        TextEditor()->selectAll();
+        TextEditor()->del();
+        emit TextEditor()->textEdited(TextEditor()->text());
+        for (QChar ch : QString::fromUtf8(c.Text)) {
+            TextEditor()->insert(QString(ch));
+            emit TextEditor()->textEdited(TextEditor()->text());
+        }
+        Key(TextEditor(), Qt::Key_Return);
+        const double typed = grid->GetCell(1, 1);
+        const QStringList typedReasons = reasons;
+
+        grid->SetCell(1, 1, before);
+        grid->FocusCell(1, 1);
+        reasons.clear();
+        QApplication::clipboard()->setText(QString::fromUtf8(c.Text));
+        Key(grid.get(), Qt::Key_V, QString(), Qt::ControlModifier);
+        EXPECT_NEAR(grid->GetCell(1, 1), typed, 1e-9);
+        EXPECT_EQ(reasons, typedReasons);
+        if (c.Value == refused) {
+            EXPECT_NEAR(typed, before, 1e-12);
+            ASSERT_EQ(reasons.size(), 1);
+            EXPECT_EQ(reasons[0], QString("\"") + QString::fromUtf8(c.Text) + "\" is not a number.");
+        } else {
+            EXPECT_NEAR(typed, c.Value, 1e-9);
+            EXPECT_TRUE(reasons.isEmpty()) << reasons.join("|").toStdString();
+        }
+
+        // What the cell shows, as "Copy All" writes it, reads back as the value shown.
+        grid->SetCell(1, 2, 1234.5);
+        const QString shown = grid->GetCellDisplay(1, 2);
+        grid->SetCell(1, 1, before);
+        QApplication::clipboard()->setText(shown);
+        grid->FocusCell(1, 1);
+        Key(grid.get(), Qt::Key_V, QString(), Qt::ControlModifier);
+        EXPECT_NEAR(grid->GetCell(1, 1), grid->GetCell(1, 2), QString(c.Code).contains("0.0h") ? 0.05 / 24 : 0.005)
+            << shown.toStdString();
+    }
+    grid->OnValueRefused = nullptr;
+    SetFormatSettings(TFormatSettings::Invariant());
 }
 
 // Numbers typed into number cells: what the data file and the cloud cannot carry back exactly,

@@ -15,7 +15,7 @@
 
 namespace {
 
-TEST(ExportLine, QuotesCsvFieldsAndKeepsTabTextPlain)
+TEST(ExportLine, QuotesFieldsAsSpreadsheetsDo)
 {
     struct Case
     {
@@ -28,8 +28,8 @@ TEST(ExportLine, QuotesCsvFieldsAndKeepsTabTextPlain)
         {{"1,5", "say \"hi\"", "x"}, ",", "\"1,5\",\"say \"\"hi\"\"\",x"},
         {{"two\r\nlines", "y"}, ",", "\"two\r\nlines\",y"},
         {{"a;b", "c,d"}, ";", "\"a;b\";c,d"},
-        {{"1,5", "say \"hi\""}, "\t", "1,5\tsay \"hi\""},
-        {{"tab\there", "two\r\nlines"}, "\t", "tab here\ttwo lines"},
+        {{"1,5", "say \"hi\""}, "\t", "1,5\t\"say \"\"hi\"\"\""},
+        {{"tab\there", "two\r\nlines", "plain"}, "\t", "\"tab\there\"\t\"two\r\nlines\"\tplain"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ExportLine(c.values, QString::fromUtf8(c.delimiter)), QString::fromUtf8(c.line)) << c.line;

@@ -48,6 +48,48 @@ TEST(ImportParser, DelimitedFields)
     EXPECT_EQ(GuessImportDelimiter("a,b c"), ",");
     EXPECT_EQ(GuessImportDelimiter("a b"), " ");
     EXPECT_EQ(GuessImportDelimiter("ab"), "");
+    // Only what stands between quoted values counts; the locale's list separator comes first.
+    EXPECT_EQ(GuessImportDelimiter("\"a\tb\",c"), ",");
+    EXPECT_EQ(GuessImportDelimiter("\"x, y\"", QLatin1Char(';')), "");
+    EXPECT_EQ(GuessImportDelimiter("a;\"b, c\";d e", QLatin1Char(';')), ";");
+    EXPECT_EQ(GuessImportDelimiter("a,b", QLatin1Char(';')), ",");
+}
+
+// A quoted value runs across line breaks as spreadsheets write it; a quote that nothing closes is
+// an ordinary character and its line a record of its own.
+TEST(ImportParser, RecordsRunAcrossLineBreaksInQuotes)
+{
+    struct Case
+    {
+        QStringList lines;
+        const char* delimiter;
+        QChar qualifier;
+        QStringList records;
+    };
+    const Case cases[] = {
+        {{"a,\"line one", "line two\",b", "c,d"}, ",", '"', {"a,\"line one\nline two\",b", "c,d"}},
+        {{"\"x\"\"", "y\";z"}, ";", '"', {"\"x\"\"\ny\";z"}},            // a doubled quote ends no value
+        {{"\"one", "", "three\""}, ",", '"', {"\"one\n\nthree\""}},            // an empty line inside
+        {{"\"open, end", "next,line"}, ",", '"', {"\"open, end", "next,line"}}, // never closed
+        {{"a\"b", "c\""}, ",", '"', {"a\"b", "c\""}},                          // not at a field's start
+        {{"\"a\"  ", "b"}, ",", '"', {"\"a\"  ", "b"}},                        // closed before trailing blanks
+        {{"\"t\ta", "b\"\tc"}, "\t", '"', {"\"t\ta\nb\"\tc"}},
+        {{"\"a", "b\""}, ",", QChar(), {"\"a", "b\""}},                        // no qualifier: lines
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ImportRecords(c.lines, QString::fromUtf8(c.delimiter), c.qualifier), c.records)
+            << c.lines.join("|").toStdString();
+    EXPECT_EQ(SplitDelimitedLine("a,\"line one\nline two\",b", ",", '"'), (QStringList{"a", "line one\nline two", "b"}));
+    EXPECT_EQ(FirstImportRecord({"\"a", "b\",c", "d"}, '"'), "\"a\nb\",c");
+    EXPECT_EQ(FirstImportRecord({"\"a", "b"}, '"'), "\"a");
+
+    // Stray quotes on every line cost a few readings of the text, not one per line.
+    QStringList stray;
+    for (int i = 0; i < 200000; ++i)
+        stray << QStringLiteral("\"%1,x").arg(i);
+    const QStringList records = ImportRecords(stray, ",", '"');
+    EXPECT_EQ(records.size(), stray.size());
+    EXPECT_EQ(records.last(), stray.last());
 }
 
 TEST(ImportParser, LongLineKeepsEveryField)
@@ -148,6 +190,52 @@ TEST_F(ImportGridTest, QualifiedCommaFieldsAndChosenColumns)
 
     Import("1,\"x, y\",3");
     EXPECT_EQ(Row(1), (QStringList{"1", "x, y"}));  // stops at the last column
+}
+
+// The grid's own export, CSV and Tab-delimited, in a comma and a semicolon locale, with and
+// without its headers, imports back cell for cell: texts with line breaks, quotes, Tabs and the
+// list separator, from the first line on; the header row and fixed column are no data.
+TEST_F(ImportGridTest, OwnExportImportsBack)
+{
+    const QStringList texts{"line one\nline two", "say \"hi\"", "a, b; c", "tab\there", "\"quoted\"", "plain",
+                            "\"", "ends with quote\"", "x"};
+    for (const char* locale : {"en_GB", "de_DE"})
+        for (const bool tab : {false, true})
+        for (const bool headers : {false, true}) {
+            SCOPED_TRACE(std::string(locale) + (tab ? " txt" : " csv") + (headers ? " with headers" : ""));
+            SetFormatSettings(TFormatSettings::FromLocale(QLocale(QString::fromLatin1(locale))));
+            TFloatGrid source;
+            source.SetColCount(4);
+            source.SetRowCount(4);
+            source.SetFormats(TGridStrings{"$", "$", "$", "$"});
+            source.SetColumnHeaders(TGridStrings{"", "First, one", "Second", "Third"});
+            for (int r = 1; r < 4; ++r)
+                source.SetCells(0, r, QString::number(r));  // a fixed column is no data
+            for (int i = 0; i < texts.size(); ++i)
+                source.SetCells(1 + i % 3, 1 + i / 3, texts[i]);
+            QTemporaryDir dir;
+            const QString file = dir.filePath(tab ? "export.txt" : "export.csv");
+            ASSERT_TRUE(source.ExportData(tab ? QStringLiteral("\t") : QString(), file, nullptr, false, headers, headers));
+
+            grid = std::make_unique<TFloatGrid>();
+            grid->SetColCount(4);
+            grid->SetRowCount(2);
+            grid->SetFormats(TGridStrings{"$", "$", "$", "$"});
+            grid->SetColumnHeaders(TGridStrings{"", "First, one", "Second", "Third"});
+            grid->SetMayAddDelRows(true);
+            dialogs.OnExecute = [&](QDialog& d) {
+                auto& form = static_cast<TImportTableForm&>(d);
+                EXPECT_TRUE(form.LoadFile(file));
+                EXPECT_EQ(form.Options().Delimiter, tab ? QStringLiteral("\t") : QString(FormatSettings().ListSeparator));
+                EXPECT_EQ(form.StringGrid1->Cells(0, 0), texts[0]);  // the preview reads records too
+                return int(QDialog::Accepted);
+            };
+            EXPECT_FALSE(ImportTableData(grid.get(), nullptr));
+            ASSERT_EQ(grid->RowCount(), 4);
+            for (int i = 0; i < texts.size(); ++i)
+                EXPECT_EQ(grid->Cells(1 + i % 3, 1 + i / 3), texts[i]) << i;
+        }
+    SetFormatSettings(TFormatSettings::Invariant());
 }
 
 TEST_F(ImportGridTest, RowsAndColumnsGrowOnlyWhenAllowed)

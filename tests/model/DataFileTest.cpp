@@ -319,10 +319,11 @@ TEST_F(DataFile, HalfSecondMomentsKeepTheirDurationsInBothForms)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    // Whole seconds since 1970 of a moment in milliseconds since 1899-12-30, halves away from zero.
+    // Whole seconds since 1970 of a moment in milliseconds since 1899-12-30, halves to the later
+    // second on every date.
     const auto wholeSeconds = [](qint64 ms) {
-        const qint64 from1970 = ms - qint64(25569) * 86400000;
-        return from1970 >= 0 ? (from1970 + 500) / 1000 : -((-from1970 + 500) / 1000);
+        const qint64 shifted = ms - qint64(25569) * 86400000 + 500;
+        return shifted >= 0 ? shifted / 1000 : -((-shifted + 999) / 1000);
     };
     const auto moment = [](qint64 ms) {
         const qint64 day = ms >= 0 ? ms / 86400000 : -((-ms + 86399999) / 86400000);

@@ -370,7 +370,7 @@ TEST(DateTime, AValueAHairBelowAMidnightReadsAsThatMidnight)
 }
 
 // A moment at a half second counts the same whole seconds before and after a save: from its
-// whole millisecond, halves away from zero (seconds since 1970).
+// whole millisecond, halves to the later second on either side of 1970.
 TEST(DateTime, HalfSecondsCountTheSameWholeSecondsThroughAStoredText)
 {
     const struct
@@ -379,10 +379,11 @@ TEST(DateTime, HalfSecondsCountTheSameWholeSecondsThroughAStoredText)
         qint64 Seconds;
     } cases[] = {
         {EncodeDateTime(1970, 1, 1, 0, 0, 1, 500), 2},
-        {EncodeDateTime(1969, 12, 31, 23, 59, 58, 500), -2},
+        {EncodeDateTime(1969, 12, 31, 23, 59, 58, 500), -1},
+        {EncodeDateTime(1969, 12, 31, 23, 59, 58, 499), -2},
         {EncodeDateTime(1970, 1, 1, 0, 0, 0, 499), 0},
         {EncodeDateTime(2026, 12, 14, 9, 41, 50, 500), 1797241311},
-        {EncodeDateTime(1899, 12, 29, 23, 59, 59, 500), -2209161601},
+        {EncodeDateTime(1899, 12, 29, 23, 59, 59, 500), -2209161600},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(WholeSeconds(c.Moment), c.Seconds) << c.Moment;
@@ -397,9 +398,22 @@ TEST(DateTime, HalfSecondsCountTheSameWholeSecondsThroughAStoredText)
     for (int i = 0; i < 20000; ++i) {
         const qint64 s = second(random);
         const TDateTime moment = Encoded(CalendarMoment(s * 1000 + 500));
-        const qint64 want = s - From1970 + (s - From1970 >= 0 ? 1 : 0);
+        const qint64 want = s - From1970 + 1;
         if (WholeSeconds(moment) != want || WholeSeconds(StoredTextToFloat(FloatToStoredText(moment))) != want)
             ++wrong;
     }
     EXPECT_EQ(wrong, 0) << "of 20000";
+}
+
+// A span counts the same whole seconds whatever its date, across 1970 and 1899-12-30 too.
+TEST(DateTime, SpanOfHalfSecondMomentsCountsTheSameOnEveryDate)
+{
+    const TDateTime starts[] = {EncodeDateTime(1969, 12, 31, 23, 59, 59, 500), EncodeDateTime(1970, 1, 1, 0, 0, 0, 500),
+                                EncodeDateTime(1969, 12, 31, 23, 59, 58, 500), EncodeDateTime(1899, 12, 29, 23, 59, 59, 500),
+                                EncodeDateTime(1650, 6, 1, 12, 0, 0, 500), EncodeDateTime(2026, 12, 14, 9, 0, 0, 500)};
+    for (const TDateTime start : starts)
+        for (const qint64 span : {qint64(1), qint64(2), qint64(3600)}) {
+            const TDateTime end = Encoded(CalendarMoment(DateTimeToMilliSeconds(start) + span * 1000));
+            EXPECT_EQ(WholeSeconds(end) - WholeSeconds(start), span) << start << " + " << span;
+        }
 }
