@@ -311,7 +311,7 @@ void TZentavo::SetActiveActivity(TZentavoActivity* Value)
     if (TZentavoActivity* previous = fActiveActivity) {
         // Cleared first, so the end is stored and not read back from the clock.
         fActiveActivity = nullptr;
-        previous->SetEndTime(Now());
+        previous->SetEndTime(previous->RunningEnd());
         if (previous->Modified() != msPending)
             previous->SetModified();
         previous->Project()->ActivitiesChanged();
@@ -359,7 +359,7 @@ void TZentavo::Sleep()
 {
     TZentavoActivity* active = fActiveActivity;
     if (active) {
-        active->SetEndTime(Now());
+        active->SetEndTime(active->RunningEnd());
         active->SetModified();
         // A cloud project runs on through the sleep: its end keeps following the clock.
         if (active->Project()->Cloud())
