@@ -104,7 +104,8 @@ bool ApplyTo(TZentavo* Root, const TRecord& Record)
         return false;
     TZentavoActivity* held = Root->SleepActivity();
     TZentavoActivity* a = held ? held : Root->ActiveActivity();
-    if (!a || a->ID() != Record.ID || a->StartTime() != Record.Start)
+    // The data file keeps 15 digits of a time: the same moment to the millisecond.
+    if (!a || a->ID() != Record.ID || DateTimeToMilliSeconds(a->StartTime()) != DateTimeToMilliSeconds(Record.Start))
         return false;
     a->SetStartOffset(Record.StartOffset);
     if (a == held && DateTimeBefore(a->StoredEndTime(), Record.Alive))

@@ -372,6 +372,7 @@ TEST_F(MainFormTimersTest, SleepAndWakeThroughThePowerNotices)
 TEST_F(MainFormTimersTest, AKilledTimerKeepsItsTimeToWithinAMinute)
 {
     Startup();
+    Advance(7);  // a start the data file's 15 digits do not hold exactly
     project->SetActive(true);
     TZentavoActivity* a = root->ActiveActivity();
     const qint64 id = a->ID();
@@ -414,7 +415,7 @@ TEST_F(MainFormTimersTest, AKilledTimerKeepsItsTimeToWithinAMinute)
     TZentavoActivity* held = root->SleepActivity();
     ASSERT_NE(held, nullptr);
     EXPECT_EQ(held->ID(), id);
-    EXPECT_EQ(held->StartTime(), started);
+    EXPECT_EQ(DateTimeToMilliSeconds(held->StartTime()), DateTimeToMilliSeconds(started));
     EXPECT_LE(held->StoredEndTime(), killed);
     EXPECT_GE(held->StoredEndTime(), killed - Minute);
     Startup();
