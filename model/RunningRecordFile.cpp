@@ -78,14 +78,18 @@ QString FileNameIn(const QString& DataFolder)
 
 std::optional<TRecord> Current(const TZentavo* Root)
 {
-    const TZentavoActivity* a = Root ? Root->ActiveActivity() : nullptr;
+    if (!Root)
+        return std::nullopt;
+    // A held entry (its resume question waits) keeps its record until it is answered.
+    const TZentavoActivity* held = Root->ActiveActivity() ? nullptr : Root->SleepActivity();
+    const TZentavoActivity* a = held ? held : Root->ActiveActivity();
     if (!a)
         return std::nullopt;
     TRecord r;
     r.ID = a->ID();
     r.Start = a->StartTime();
     r.StartOffset = a->StartOffset();
-    r.Alive = a->RunningEnd();
+    r.Alive = held ? held->StoredEndTime() : a->RunningEnd();
     return r;
 }
 

@@ -31,9 +31,10 @@ QByteArray Text(const TRecord& Record);
 // The file's name in a data folder.
 QString FileNameIn(const QString& DataFolder);
 
-// The running root's record now; nothing while no timer runs.
+// The record of the running timer now, or of the entry held for its resume question; nothing
+// while neither exists.
 std::optional<TRecord> Current(const TZentavo* Root);
-// Writes it (or removes the file while nothing runs); false when the file could not be written.
+// Writes it (or removes the file when there is none); false when the file could not be written.
 bool Keep(const TZentavo* Root, const QString& DataFolder);
 // After a load: the entry the data file held as running takes the record's start offset and,
 // when the record is later than the entry's stored end, ends there (the last moment known to

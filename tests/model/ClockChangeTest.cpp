@@ -147,6 +147,8 @@ TEST_F(ClockChange, ProgressRecordOfARunningTimer)
     EXPECT_EQ(qRound64(a->Duration() * 86400), 3);
     ASSERT_TRUE(RunningRecord::ApplyTo(root, *record));
     EXPECT_EQ(qRound64(a->Duration() * 86400), 20 * 60);
+    // While its question waits, the held entry keeps its record: a second crash loses nothing.
+    EXPECT_EQ(RunningRecord::Current(root), record);
     // An older record does not shorten what the file holds.
     RunningRecord::TRecord older = *record;
     older.Alive = IncDateTime(a->StartTime(), Second);
