@@ -686,6 +686,21 @@ TEST_F(FloatingTest, AddActivityDoesWhatTheDialogPromises)
     TZentavoActivity* zero = ApplyAddActivity(b, backwards);
     EXPECT_EQ(zero->StoredEndTime(), zero->StartTime());
 
+    // A closed entry over time already recorded is asked about; no adds nothing.
+    {
+        TFakeGridDialogs dialogs;
+        dialogs.Answer = TGridDialogs::gaNo;
+        TAddActivityChoice over;
+        over.Start = closed.Start + 30 * Minute;
+        over.End = closed.End + 30 * Minute;
+        const int before = b->Activities()->Count();
+        EXPECT_EQ(ApplyAddActivity(a, over), nullptr);
+        ASSERT_EQ(dialogs.Asked.size(), 1u);
+        EXPECT_TRUE(dialogs.Asked[0].contains("overlaps 2 entries")) << dialogs.Asked[0].toStdString();
+        EXPECT_EQ(b->Activities()->Count(), before);
+        EXPECT_EQ(a->Activities()->Count(), 0);
+    }
+
     // Without an end the project starts at the chosen start; what ran stops there.
     a->SetActive(true);
     TZentavoActivity* previous = root->ActiveActivity();
