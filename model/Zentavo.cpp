@@ -386,7 +386,8 @@ void TZentavo::WakeUp()
 {
     if (!fSleepActivity || fActiveActivity || fWakeUpAsked)
         return;
-    const TDateTime now = Now();
+    // Now read as its start and end are (a clock change since its start moves the reading).
+    const TDateTime now = fSleepActivity->RunningEnd();
     const TDateTime away = DateTimeSpan(fSleepActivity->StoredEndTime(), now);
     const TDateTime duration = DateTimeSpan(fSleepActivity->StartTime(), now);
     // Whole seconds, so "exactly the time-out" is not lost to rounding of day fractions.

@@ -175,3 +175,26 @@ TEST(RunningRecordText, OnlyOneWellFormedLineReads)
     for (const char* text : refused)
         EXPECT_FALSE(RunningRecord::Parse(text)) << text;
 }
+
+// A suspend across the change: the time away is the time that passed.
+TEST_F(ClockChange, TimeAwayAcrossTheChange)
+{
+    auto window = std::make_unique<FakeFloatingWindow>();
+    FakeFloatingWindow* floating = window.get();
+    root->SetFloatingWindow(std::move(window));
+    TZentavoProject* p = AddProject("P");
+    utc = Utc(2024, 10, 27, 0, 40, 0);  // 02:40 CEST
+    p->SetActive(true);
+    TZentavoActivity* a = root->ActiveActivity();
+    utc += 10 * 60 * 1000;
+    root->Sleep();
+    utc += 20 * 60 * 1000;  // 02:10 CET
+    root->WakeUp();
+    ASSERT_EQ(floating->questions.size(), 1u);
+    EXPECT_EQ(floating->questions[0].Header, "You were 20 min away!");
+    EXPECT_TRUE(floating->questions[0].Text.endsWith("This results in a duration of 30 min"))
+        << floating->questions[0].Text.toStdString();
+    floating->questions[0].OnAnswer(true, 1);
+    EXPECT_EQ(root->ActiveActivity(), a);
+    EXPECT_EQ(qRound64(a->Duration() * 86400), 30 * 60);
+}
