@@ -8,6 +8,7 @@
 #include "model/FilerHelpers.h"
 #include "model/Projects.h"
 #include "model/Zentavo.h"
+#include "platform/core/ClockChange.h"
 #include "platform/core/DateText.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
@@ -73,12 +74,34 @@ void TZentavoActivity::SetStartTime(TDateTime value)
 {
     fStartTime = value;
     fWeek = 0;
+    fStartOffset.reset();
     Changed();
 }
 
 TDateTime TZentavoActivity::EndTime() const
 {
-    return ActiveState() != asInactive ? Now() : fEndTime;
+    switch (ActiveState()) {
+    case asActive:
+        return RunningEnd();
+    case asRemote:
+        return Now();
+    default:
+        return fEndTime;
+    }
+}
+
+int TZentavoActivity::StartOffset() const
+{
+    if (!fStartOffset)
+        fStartOffset = LocalUtcOffsetAt(fStartTime);
+    return *fStartOffset;
+}
+
+TDateTime TZentavoActivity::RunningEnd() const
+{
+    const TDateTime now = Now();
+    const int shift = StartOffset() - NowUtcOffset();
+    return shift == 0 ? now : IncDateTime(now, double(shift) / SecsPerDay);
 }
 
 void TZentavoActivity::SetEndTime(TDateTime value)

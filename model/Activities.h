@@ -9,6 +9,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TTreeFilerNode;
@@ -55,8 +56,16 @@ public:
 
     TDateTime StartTime() const { return fStartTime; }
     void SetStartTime(TDateTime value);
-    // Now while the activity runs here or elsewhere, else the stored end.
+    // The running end while the activity runs here, now while it runs elsewhere, else the
+    // stored end.
     TDateTime EndTime() const;
+    // The reading of its start moved on by the time that passed since then: now, unless the
+    // clock was put forward or back meanwhile. A timer's entry thus spans the time it ran.
+    TDateTime RunningEnd() const;
+    // The clock's offset from UTC (seconds) when it started: known exactly for a timer started
+    // now, else the zone's at the start's reading. A new start forgets it.
+    int StartOffset() const;
+    void SetStartOffset(int Seconds) { fStartOffset = Seconds; }
     void SetEndTime(TDateTime value);
     // The stored end, whatever the running state.
     TDateTime StoredEndTime() const { return fEndTime; }
@@ -179,6 +188,7 @@ private:
     QString fTaskName;
     double fPrice = 0;
     mutable int fWeek = 0;
+    mutable std::optional<int> fStartOffset;
     QString fStatus;
     TZentavoStatusType fStatusType = ptsOpen;
     QString fKey;

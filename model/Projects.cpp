@@ -6,6 +6,7 @@
 #include "model/CloudInterface.h"
 #include "model/Zentavo.h"
 #include "model/ZentavoHelpers.h"
+#include "platform/core/ClockChange.h"
 #include "platform/core/DateText.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
@@ -249,11 +250,13 @@ void TZentavoProject::SetCloudSettings(const TZentavoCloudSettings& value)
 
 // --- timing
 
-void TZentavoProject::StartActivity(TDateTime StartTime)
+void TZentavoProject::StartActivity(TDateTime StartTime, std::optional<int> StartOffset)
 {
     TZentavoActivity* last = fActivities->LastActive();
     TZentavoActivity* a = fActivities->Add(true);
     a->SetStartTime(StartTime);
+    if (StartOffset)
+        a->SetStartOffset(*StartOffset);
     if (last) {
         a->SetTaskName(last->TaskName());
         a->SetDescription(last->Description());
@@ -349,7 +352,9 @@ void TZentavoProject::SetActive(bool Value)
     if (!CanTime())
         return;
     if (Value) {
-        StartActivity(Now());
+        // The clock's offset now, so the entry spans the time that passes even across a change.
+        const int offset = NowUtcOffset();
+        StartActivity(Now(), offset);
     } else if (Active()) {
         TZentavoActivity* a = fZentavo->ActiveActivity();
         fZentavo->SetActiveActivity(nullptr);
@@ -368,23 +373,32 @@ void TZentavoProject::SetActivePast(bool Value, TDateTime ChangeTime)
     if (!CanTime())
         return;
     if (Value) {
-        // What ran before ends at the chosen time, so no time is counted twice.
+        // What ran before keeps the time it recorded: it ends at the new start where that comes
+        // after its own start, else now (the new entry then overlaps it; callers say so first).
         if (TZentavoActivity* previous = fZentavo->ActiveActivity()) {
-            previous->SetEndTime(DateTimeBefore(ChangeTime, previous->StartTime()) ? previous->StartTime() : ChangeTime);
+            previous->SetEndTime(PastStopEnd(previous, ChangeTime));
             if (previous->Modified() != msPending)
                 previous->SetModified();
             fZentavo->ReleaseActiveActivity();
         }
         StartActivity(ChangeTime);
     } else if (Active()) {
+        // A stop at or before the entry's start would take all its time: it ends now instead.
+        // Letting the entry go is the user's choice, asked before (see TimerSwitch).
         TZentavoActivity* a = fZentavo->ActiveActivity();
-        a->SetEndTime(ChangeTime);
+        a->SetEndTime(PastStopEnd(a, ChangeTime));
         a->SetModified();
-        if (DateTimeBefore(ChangeTime, a->StartTime()))
-            a->SetStartTime(ChangeTime);
         fZentavo->ReleaseActiveActivity();
     }
     fZentavo->DoChange();
+}
+
+TDateTime PastStopEnd(const TZentavoActivity* Running, TDateTime ChangeTime)
+{
+    const TDateTime end = Running->RunningEnd();
+    if (!DateTimeBefore(Running->StartTime(), ChangeTime))
+        return end;
+    return DateTimeBefore(end, ChangeTime) ? end : ChangeTime;
 }
 
 QString TZentavoProject::Task() const

@@ -12,6 +12,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TTreeFilerNode;
@@ -237,7 +238,7 @@ private:
         double Euro;
         std::vector<TZentavoActivity*> Running;  // running here or elsewhere: summed live
     };
-    void StartActivity(TDateTime StartTime);
+    void StartActivity(TDateTime StartTime, std::optional<int> StartOffset = std::nullopt);
 
     TZentavo* fZentavo;
     int fdbID = 0;
@@ -274,6 +275,10 @@ private:
     mutable bool fClientCacheValid = false;
     std::vector<TTotalsCache> fTotals;
 };
+
+// Where a running entry ends when its project stops, or another starts, at ChangeTime: there
+// when that lies after its start (and not after now), else now, so it never loses its time.
+TDateTime PastStopEnd(const TZentavoActivity* Running, TDateTime ChangeTime);
 
 // Parses one description line beginning with "!" into a flag.
 std::unique_ptr<TProjectFlag> ParseProjectFlag(const QString& Line);

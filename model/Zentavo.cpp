@@ -311,7 +311,7 @@ void TZentavo::SetActiveActivity(TZentavoActivity* Value)
     if (TZentavoActivity* previous = fActiveActivity) {
         // Cleared first, so the end is stored and not read back from the clock.
         fActiveActivity = nullptr;
-        previous->SetEndTime(Now());
+        previous->SetEndTime(previous->RunningEnd());
         if (previous->Modified() != msPending)
             previous->SetModified();
         previous->Project()->ActivitiesChanged();
@@ -359,7 +359,7 @@ void TZentavo::Sleep()
 {
     TZentavoActivity* active = fActiveActivity;
     if (active) {
-        active->SetEndTime(Now());
+        active->SetEndTime(active->RunningEnd());
         active->SetModified();
         // A cloud project runs on through the sleep: its end keeps following the clock.
         if (active->Project()->Cloud())
@@ -386,7 +386,8 @@ void TZentavo::WakeUp()
 {
     if (!fSleepActivity || fActiveActivity || fWakeUpAsked)
         return;
-    const TDateTime now = Now();
+    // Now read as its start and end are (a clock change since its start moves the reading).
+    const TDateTime now = fSleepActivity->RunningEnd();
     const TDateTime away = DateTimeSpan(fSleepActivity->StoredEndTime(), now);
     const TDateTime duration = DateTimeSpan(fSleepActivity->StartTime(), now);
     // Whole seconds, so "exactly the time-out" is not lost to rounding of day fractions.

@@ -2,9 +2,26 @@
 
 #include "model/Activities.h"
 #include "model/Projects.h"
+#include "model/TimerSwitch.h"
 #include "model/Zentavo.h"
+#include "grid/GridDialogs.h"
 
 #include <algorithm>
+
+bool SwitchTimerAt(TZentavoProject* Project, TDateTime Time, bool Start, QWidget* DialogParent)
+{
+    if (!Project || !Project->CanTime())
+        return false;
+    const TTimerSwitchPlan plan = PlanTimerSwitch(Project, Time, Start);
+    const QString drop = DropRunningText(plan);
+    if (!drop.isEmpty() && GridDialogs().AskYesNo(DialogParent, drop, TGridDialogs::gaNo) != TGridDialogs::gaYes)
+        return false;
+    const QString overlap = OverlapText(plan.Overlaps, plan.Time, 0, plan.RunningEnd, plan.Running);
+    if (!overlap.isEmpty() && GridDialogs().AskYesNo(DialogParent, overlap, TGridDialogs::gaNo) != TGridDialogs::gaYes)
+        return false;
+    ApplyTimerSwitch(plan);
+    return true;
+}
 
 TZentavoActivity* ApplyAddActivity(TZentavoProject* Project, const TAddActivityChoice& Choice)
 {
@@ -17,6 +34,14 @@ TZentavoActivity* ApplyAddActivity(TZentavoProject* Project, const TAddActivityC
     if (Choice.End > 0)
     {
         const TDateTime end = std::max(std::min(Choice.End, now), start);
+        if (root) {
+            TZentavoActivity* running = root->ActiveActivity();
+            const TDateTime runningEnd = running ? running->RunningEnd() : 0;
+            const QString overlap =
+                OverlapText(OverlappingEntries(root, start, end, runningEnd), start, end, runningEnd, running);
+            if (!overlap.isEmpty() && GridDialogs().AskYesNo(nullptr, overlap, TGridDialogs::gaNo) != TGridDialogs::gaYes)
+                return nullptr;
+        }
         TZentavoActivity* a = Project->Activities()->Add(true);
         a->SetStartTime(start);
         a->SetEndTime(end);
@@ -32,7 +57,8 @@ TZentavoActivity* ApplyAddActivity(TZentavoProject* Project, const TAddActivityC
         return a;
     }
 
-    Project->SetActivePast(true, start);
+    if (!SwitchTimerAt(Project, start, true))
+        return nullptr;
     if (!Project->Active() || !root)
         return nullptr;
     TZentavoActivity* a = root->ActiveActivity();

@@ -1,5 +1,6 @@
 #include "app/floating/DesktopAlert.h"
 
+#include "app/mainwindow/MainFormLogic.h"
 #include "platform/core/Exception.h"
 #include "platform/core/MathUtil.h"
 
@@ -107,7 +108,10 @@ QRect PlaceDesktopAlert(const TJvDesktopAlertLocation& Location, const TDesktopA
         origin = {right - width, bottom - height};
         break;
     case dapCustom:
-        origin = {Location.Left(), Location.Top()};
+        // A place stored on a larger screen, or dropped over an edge, comes back whole.
+        origin = KeepOnScreens(QRect(QPoint(Location.Left(), Location.Top()), QSize(width, height)),
+                               Env.Screens.isEmpty() ? QList<QRect>{Env.WorkArea} : Env.Screens)
+                     .topLeft();
         break;
     case dapDesktopCenter:
     case dapMainFormCenter:
@@ -125,6 +129,23 @@ QRect PlaceDesktopAlert(const TJvDesktopAlertLocation& Location, const TDesktopA
         break;
     }
     return {origin, QSize(width, height)};
+}
+
+QList<QRect> DesktopScreens()
+{
+    QList<QRect> screens;
+    QScreen* primary = QGuiApplication::primaryScreen();
+    if (primary)
+        screens << primary->availableGeometry();
+    for (QScreen* s : QGuiApplication::screens())
+        if (s != primary)
+            screens << s->availableGeometry();
+    return screens;
+}
+
+QRect KeepOnScreens(const QRect& Bounds, const QList<QRect>& Screens)
+{
+    return FitToDesktop(Bounds, Screens);
 }
 
 QRect DesktopWorkArea()
@@ -517,6 +538,7 @@ TDesktopAlertEnvironment TJvCustomDesktopAlert::Environment() const
 {
     TDesktopAlertEnvironment env;
     env.WorkArea = DesktopWorkArea();
+    env.Screens = DesktopScreens();
     return env;
 }
 

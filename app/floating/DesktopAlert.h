@@ -5,6 +5,7 @@
 #include "platform/core/Types.h"
 
 #include <QPointer>
+#include <QList>
 #include <QRect>
 #include <QTimer>
 
@@ -171,6 +172,9 @@ struct TDesktopAlertEnvironment
     std::optional<QRect> MainForm;
     std::optional<QRect> ActiveForm;
     std::optional<QRect> OwnerForm;
+    // The work areas of all screens, the primary first; empty: WorkArea alone. A custom place
+    // keeps the whole window on them.
+    QList<QRect> Screens;
 };
 
 // The window's bounds for the location (steps 1 to 5 of the placement).
@@ -206,6 +210,11 @@ private:
 TJvDesktopAlertStack* GlobalStack();
 // The primary screen's work area (the whole screen where there is no work area).
 QRect DesktopWorkArea();
+// The work areas of all screens, the primary first.
+QList<QRect> DesktopScreens();
+// Where a window at Bounds must go so that the whole of it is on the screens (unchanged when it
+// is): onto the screen it covers most.
+QRect KeepOnScreens(const QRect& Bounds, const QList<QRect>& Screens);
 
 // The show and hide animation of a window.
 class TJvCustomDesktopAlertStyleHandler

@@ -210,6 +210,9 @@ TJvFormDesktopAlert::TJvFormDesktopAlert(TJvDesktopAlert* AOwner)
 
     MouseTimer.setInterval(200);
     connect(&MouseTimer, &QTimer::timeout, this, &TJvFormDesktopAlert::MouseTimerTick);
+    DropTimer.setSingleShot(true);
+    DropTimer.setInterval(600);
+    connect(&DropTimer, &QTimer::timeout, this, &TJvFormDesktopAlert::KeepDroppedOnScreen);
 
     PopupCtrl = new QWidget(this);
     PopupCtrl->setGeometry(0, 0, s(48), s(48));
@@ -616,9 +619,29 @@ void TJvFormDesktopAlert::moveEvent(QMoveEvent* Event)
     {
         fAlert->Location()->SetLeft(Event->pos().x());
         fAlert->Location()->SetTop(Event->pos().y());
+        DropTimer.start();
     }
     if (isVisible() && OnUserMove)
         OnUserMove(this);
+}
+
+void TJvFormDesktopAlert::KeepDroppedOnScreen()
+{
+    if (!isVisible() || !fAlert || fAlert->Location()->Position() != dapCustom || !PositionKnown())
+        return;
+    // Still being dragged by hand.
+    if (fManualDrag)
+    {
+        DropTimer.start();
+        return;
+    }
+    const QRect bounds = BoundsRect();
+    const QPoint place = KeepOnScreens(bounds, DesktopScreens()).topLeft();
+    if (place == bounds.topLeft())
+        return;
+    SetBoundsRect(QRect(place, bounds.size()));
+    fAlert->Location()->SetLeft(place.x());
+    fAlert->Location()->SetTop(place.y());
 }
 
 bool TJvFormDesktopAlert::MouseUnderWindow() const
@@ -806,6 +829,7 @@ TDesktopAlertEnvironment TJvDesktopAlert::Environment() const
 {
     TDesktopAlertEnvironment env;
     env.WorkArea = DesktopWorkArea();
+    env.Screens = DesktopScreens();
     if (MainFormBounds)
         env.MainForm = MainFormBounds();
     QWidget* active = QApplication::activeWindow();

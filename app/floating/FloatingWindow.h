@@ -156,6 +156,10 @@ public:
     QLabel* lblHeader = nullptr;
     QLabel* lblText = nullptr;
     QTimer MouseTimer;
+    // Runs shortly after the user's last move: a window dropped over a screen edge comes back
+    // whole onto the screen.
+    QTimer DropTimer;
+    void KeepDroppedOnScreen();
     bool ShowHandled() const { return fShowHandled; }
     // The window that had the activation before this one showed.
     void SetPreviousActive(QWidget* Value) { fPreviousActive = Value; }

@@ -1,5 +1,8 @@
 #include "app/floating/ProjectButtons.h"
 
+#include "app/floating/AddActivity.h"
+#include "model/Projects.h"
+
 #include "app/floating/FloatingWindow.h"
 #include "controls/paint/DPIScaling.h"
 #include "controls/paint/IconsUnit.h"
@@ -820,10 +823,15 @@ void TProjectButtons::ProjectMenuClick(TProjectButton* Row, int Tag)
         if (!ok)
             break;
         running = ActiveProject();
-        if (running)
-            running->SetActivePast(false, t);
-        if (project != running)
-            project->SetActivePast(true, t);
+        // The model's projects: what would cost recorded time or overlap entries is asked first.
+        if (auto* zentavoProject = dynamic_cast<TZentavoProject*>(project)) {
+            SwitchTimerAt(zentavoProject, t, project != running, fParent);
+        } else {
+            if (running)
+                running->SetActivePast(false, t);
+            if (project != running)
+                project->SetActivePast(true, t);
+        }
         ReAlign();
         break;
     }

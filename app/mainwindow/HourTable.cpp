@@ -122,6 +122,17 @@ THourTable::THourTable(TZentavo* Root, QWidget* Parent) : QWidget(Parent), fRoot
     pgHourTable->OnGetCellColor = [this](QObject*, int Col, int Row, TColor& Color) {
         HourTableGetCellColor(Col, Row, Color);
     };
+    pgHourTable->OnGridCellHint = [this](QObject*, int Col, int Row, QString& Hint) {
+        const QString name = ColumnName(Col);
+        if (name != kEndTime && name != kEndDate)
+            return;
+        const TZentavoActivity* a = RowActivity(Row);
+        if (a && a->ActiveState() == asInactive) {
+            const QString note = ClockChangeNote(a->StartTime(), a->StoredEndTime());
+            if (!note.isEmpty())
+                Hint = QStringLiteral("!") + note + QStringLiteral("~Clock change");
+        }
+    };
     pgHourTable->OnDrawCell = [this](QPainter& Canvas, int Row, int Col, const QRect& Rect, TGridDrawState, bool,
                                      bool& DefaultDraw) { HourTableDrawCell(Canvas, Row, Col, Rect, DefaultDraw); };
     pgHourTable->OnFixedCellClick = [this](QObject*, int Col, int Row) { HourTableButtonClick(Col, Row); };
@@ -1029,7 +1040,11 @@ void THourTable::HourTableGetCellColor(int Col, int Row, TColor& Color)
     TZentavoActivity* a = RowActivity(Row);
     if (!a || Col < 0)
         return;
-    Color = CellColor(RowFactsOf(*a, Row, IsBudgetTask(a)), ColumnName(Col), Now());
+    const QString name = ColumnName(Col);
+    Color = CellColor(RowFactsOf(*a, Row, IsBudgetTask(a)), name, Now());
+    // An end the wall clock read otherwise is marked; its hint tells why.
+    if (name == kEndTime && a->ActiveState() == asInactive && !ClockChangeNote(a->StartTime(), a->StoredEndTime()).isEmpty())
+        Color = clWarning;
 }
 
 void THourTable::HourTableDrawCell(QPainter& Canvas, int Row, int Col, const QRect& Rect, bool& DefaultDraw)

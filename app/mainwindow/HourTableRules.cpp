@@ -1,8 +1,13 @@
 #include "app/mainwindow/HourTableRules.h"
 
+#include "platform/core/ClockChange.h"
+#include "platform/core/DateText.h"
+#include "platform/core/Format.h"
 #include "platform/core/TextFile.h"
 
 #include "grid/GridDateTime.h"
+
+#include <cstdlib>
 #include "model/Invoices.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Format.h"
@@ -48,6 +53,21 @@ TColor CellColor(const TRowFacts& Facts, const QString& Column, TDateTime NowTim
     else if (Column == QLatin1String("StartDate") && DateTimeSpan(Facts.Start, NowTime) > 730)
         color = clWarning;
     return color;
+}
+
+QString ClockChangeNote(TDateTime Start, TDateTime End)
+{
+    const std::optional<TClockShift> shift = ClockChangeWithin(Start, End);
+    if (!shift)
+        return QString();
+    const int minutes = std::abs(shift->Seconds) / 60;
+    const QString moved = minutes == 60        ? QStringLiteral("1 hour")
+                          : minutes % 60 == 0 ? Format("%d hours", {minutes / 60})
+                                              : Format("%d min", {minutes});
+    return Format(shift->Seconds < 0 ? "The clock went back %s while this entry ran. " : "The clock went forward %s while this entry ran. ",
+                  {moved})
+           + Format("It counts the time that passed: its end %s read %s on the wall clock.",
+                    {TimeToStr(End), TimeToStr(shift->WallEnd)});
 }
 
 TCellFormat CellFormat(const TFormatFacts& Facts, const QString& Column, const QString& BaseFormat)

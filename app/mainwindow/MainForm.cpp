@@ -2,6 +2,7 @@
 #include "app/settings/RelocateLogic.h"
 
 #include "app/floating/AddActivity.h"
+#include "model/RunningRecordFile.h"
 #include "app/floating/FloatingWindow.h"
 #include "reports/report/ZentavoReportFrame.h"
 #include "app/projects/ProjectPage.h"
@@ -1145,7 +1146,12 @@ void TZentavoMainForm::ConnectDataFile()
         root->Purge();
         return root->WriteToFilerDeferred(&Root);
     };
-    f.ReadRoot = [](TTreeFilerNode& Root) { GetZentavo()->ReadFromFiler(&Root); };
+    // A timer that ran when the program last stopped takes what its progress record kept: a
+    // crash then costs at most the last minute, and the resume question counts from there.
+    f.ReadRoot = [this](TTreeFilerNode& Root) {
+        GetZentavo()->ReadFromFiler(&Root);
+        RunningRecord::ApplyFile(GetZentavo(), fDataFile->DataFolder);
+    };
     AttachIDStore();
     f.CreateFirstRunData = [] { GetZentavo()->CreateInitialProjects(); };
     f.GetUIValues = [this] { return UIValues(); };

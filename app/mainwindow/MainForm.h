@@ -357,6 +357,8 @@ public:
     // (logind's notices through PowerNotifier()).
     void Sleep();
     void WakeUp();
+    // Writes the running timer's progress record (or removes it while nothing runs).
+    void KeepTimerProgress();
     TPowerNotifier* PowerNotifier() const { return fPowerNotifier; }
 
     TDateTime LastUpdateCheckTime = 0;
@@ -538,6 +540,8 @@ private:
     TProjectPage* fProjectPage = nullptr;
     TWebViewFrame* fWebView = nullptr;
     bool fSaveFailed = false;
+    // The last write of the running timer's progress record failed.
+    bool fProgressFailed = false;
     // A save with its own messages runs: its failure is told by them.
     bool fSaveTellsItself = false;
     QPointer<QMessageBox> fSaveFailedBox;

@@ -2,6 +2,7 @@
 
 #include "app/mainwindow/HourTable.h"
 #include "app/mainwindow/MainForm.h"
+#include "model/RunningRecordFile.h"
 #include "app/mainwindow/ProjectListBox.h"
 #include "model/Activities.h"
 #include "model/Projects.h"
@@ -67,6 +68,9 @@ void TZentavoMainForm::tmRefresherTimer()
         }
     }
 
+    // A running timer's progress reaches the disk between saves, in a record of its own.
+    KeepTimerProgress();
+
     // 4. The hourly update check.
     if (Now() - LastUpdateCheckTime > OneHour) {
         LastUpdateCheckTime = Now();
@@ -82,6 +86,16 @@ void TZentavoMainForm::tmRefresherTimer()
         if (!FloatingWindowShowing())
             BalloonHint(QStringLiteral("Zentavo"), ReminderText(), BalloonInformation, 5000, 0);
     }
+}
+
+void TZentavoMainForm::KeepTimerProgress()
+{
+    const bool ok = RunningRecord::Keep(GetZentavo(), fDataFile->DataFolder);
+    // Said once while the failures go on; the data file's own saves are not touched by it.
+    if (!ok && !fProgressFailed)
+        DebugLog(QStringLiteral("The running timer's progress could not be written to ")
+                 + RunningRecord::FileNameIn(fDataFile->DataFolder));
+    fProgressFailed = !ok;
 }
 
 QString TZentavoMainForm::ReminderText() const

@@ -1,5 +1,6 @@
 #include "app/projects/ProjectActions.h"
 
+#include "app/floating/AddActivity.h"
 #include "app/projects/ProjectPanelRules.h"
 #include "app/projects/SelectTimeForm.h"
 #include "cloud/sync/ZentavoCloud.h"
@@ -160,10 +161,10 @@ bool TProjectActions::ToggleTimerInPast(TZentavoProject* Project)
         return false;
     // The dialog may have taken a while: look again.
     running = fRoot->ActiveProject();
-    if (running)
-        running->SetActivePast(false, time);
-    if (Project != running && fRoot->Projects()->IndexOf(Project) >= 0)
-        Project->SetActivePast(true, time);
+    if (fRoot->Projects()->IndexOf(Project) < 0)
+        return false;
+    if (!SwitchTimerAt(Project, time, Project != running, DialogParent))
+        return false;
     if (RefillList)
         RefillList(nullptr);
     return true;

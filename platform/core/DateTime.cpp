@@ -386,6 +386,12 @@ void SetNowFunction(std::function<TDateTime()> now)
     gNow = std::move(now);
 }
 
+bool NowReplaced()
+{
+    std::lock_guard<std::mutex> lock(gClockMutex);
+    return bool(gNow);
+}
+
 qint64 GetTickCount64()
 {
     {

@@ -107,6 +107,8 @@ qint64 DateTimeToUnix(TDateTime value);
 TDateTime Now();
 TDateTime Date();
 void SetNowFunction(std::function<TDateTime()> now);
+// Whether a test replaced the clock.
+bool NowReplaced();
 
 // A 64-bit millisecond tick count that only moves forward (a steady clock, not the time of
 // day), for measuring short intervals such as "1000 ms since the last close". Tests replace it

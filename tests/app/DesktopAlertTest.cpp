@@ -90,7 +90,7 @@ TEST(DesktopAlertPlacement, EveryPositionWithAndWithoutItsForm)
         {dapTopRight, true, {830, 50}},
         {dapBottomLeft, true, {100, 674}},
         {dapBottomRight, true, {830, 674}},
-        {dapCustom, true, {5, 7}},
+        {dapCustom, true, {100, 50}},  // kept whole on the work area
         {dapDesktopCenter, true, {465, 362}},
         {dapMainFormCenter, true, {75, 132}},
         {dapMainFormCenter, false, {465, 362}},
@@ -123,6 +123,39 @@ TEST(DesktopAlertPlacement, EveryPositionWithAndWithoutItsForm)
         const QRect r = PlaceDesktopAlert(location, env);
         EXPECT_EQ(r.topLeft(), c.Expected) << "position " << int(c.Position) << " forms " << c.WithForms;
         EXPECT_EQ(r.size(), QSize(270, 76)) << "position " << int(c.Position);
+    }
+}
+
+// A custom place comes back with the whole window on a screen: one dropped over an edge, one
+// stored on a larger screen; a place on a second screen stays there.
+TEST(DesktopAlertPlacement, CustomPlaceKeepsTheWindowOnTheScreens)
+{
+    const QRect screen(0, 0, 1600, 1000);
+    const QRect second(1600, 200, 1280, 800);
+    struct Case
+    {
+        QPoint Stored;
+        QList<QRect> Screens;
+        QPoint Expected;
+    };
+    const Case cases[] = {
+        {{320, 240}, {screen}, {320, 240}},
+        {{1410, 960}, {screen}, {1330, 924}},
+        {{2500, 1300}, {screen}, {1330, 924}},
+        {{-200, -30}, {screen}, {0, 0}},
+        {{2000, 500}, {screen, second}, {2000, 500}},
+        {{2800, 990}, {screen, second}, {2610, 924}},
+    };
+    for (const Case& c : cases)
+    {
+        TJvDesktopAlertLocation location;
+        location.SetPosition(dapCustom);
+        location.SetLeft(c.Stored.x());
+        location.SetTop(c.Stored.y());
+        TDesktopAlertEnvironment env{c.Screens.first(), {}, {}, {}, c.Screens};
+        const QRect r = PlaceDesktopAlert(location, env);
+        EXPECT_EQ(r.topLeft(), c.Expected) << c.Stored.x() << "," << c.Stored.y();
+        EXPECT_EQ(r.size(), QSize(270, 76));
     }
 }
 

@@ -2,6 +2,7 @@
 #include "app/floating/FloatingWindow.h"
 
 #include "../model/RootFixture.h"
+#include "../grid/FakeGridDialogs.h"
 #include "../reports/RecordingPaintDevice.h"
 #include "controls/QuickHelpIntro.h"
 #include "controls/paint/DPIScaling.h"
@@ -20,6 +21,7 @@
 #include <QMouseEvent>
 #include <QMoveEvent>
 #include <QPainter>
+#include <QTest>
 
 #include <algorithm>
 #include <functional>
@@ -577,6 +579,81 @@ TEST(FloatingMenus, AnchorsOpenTowardsTheInside)
     EXPECT_EQ(CompactTaskCaption("Travel"), "T...");
 }
 
+// "Toggle timer in past" and "Add activity..." with a start before, at and after the running
+// entry's start: the running entry keeps the time it recorded, an overlap is asked about before
+// it is made, and a stop that would empty the running entry lets it go only on a yes.
+TEST_F(FloatingTest, EarlierStartsKeepTheRunningEntrysTime)
+{
+    enum TWay { Toggle, AddActivity, StopRunning };
+    struct Case
+    {
+        TWay way;
+        int minutes;  // the chosen start, from the running entry's start (it ran 22 minutes)
+        TGridDialogs::TAnswer answer;
+        bool asked;
+        bool switched;       // the chosen project runs from the chosen start
+        int runningMinutes;  // what the first entry holds afterwards (-1: gone)
+    };
+    const Case cases[] = {
+        {Toggle, -40, TGridDialogs::gaNo, true, false, 22},  {Toggle, -40, TGridDialogs::gaYes, true, true, 22},
+        {Toggle, 0, TGridDialogs::gaYes, true, true, 22},    {Toggle, 10, TGridDialogs::gaNo, false, true, 10},
+        {AddActivity, -10, TGridDialogs::gaNo, true, false, 22},
+        {AddActivity, -10, TGridDialogs::gaYes, true, true, 22},
+        {AddActivity, 0, TGridDialogs::gaYes, true, true, 22},
+        {AddActivity, 10, TGridDialogs::gaNo, false, true, 10},
+        {StopRunning, -10, TGridDialogs::gaNo, true, false, 22},
+        {StopRunning, -10, TGridDialogs::gaYes, true, false, -1},
+        {StopRunning, 10, TGridDialogs::gaNo, false, false, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "way " << c.way << " at " << c.minutes << " answer " << c.answer);
+        TFakeGridDialogs dialogs;
+        dialogs.Answer = c.answer;
+        TZentavoProject* acme = AddProject("Acme");
+        TZentavoProject* globex = AddProject("Globex");
+        AddEntry(globex, clock - Hour, 0.5);
+        root->Execute();
+        ClickPlay(acme);
+        TZentavoActivity* running = root->ActiveActivity();
+        const TDateTime start = clock;
+        Advance(22 * 60);
+        const TDateTime chosen = start + c.minutes * Minute;
+        TZentavoProject* target = c.way == StopRunning ? acme : globex;
+        if (c.way == AddActivity) {
+            TAddActivityChoice open;
+            open.Start = chosen;
+            EXPECT_EQ(ApplyAddActivity(target, open) != nullptr, c.switched);
+        } else {
+            buttons->SelectTime = [&](TDateTime& Time, QPoint&) {
+                Time = chosen;
+                return true;
+            };
+            buttons->ProjectMenuClick(Row(target), 5);
+        }
+        EXPECT_EQ(dialogs.Asked.empty(), !c.asked);
+        if (c.asked && c.way != StopRunning) {
+            ASSERT_EQ(dialogs.Asked.size(), 1u);
+            EXPECT_TRUE(dialogs.Asked[0].contains("Acme")) << dialogs.Asked[0].toStdString();
+            EXPECT_EQ(dialogs.Asked[0].contains("Globex"), c.minutes == -40) << dialogs.Asked[0].toStdString();
+        }
+        if (c.switched) {
+            ASSERT_TRUE(globex->Active());
+            EXPECT_EQ(root->ActiveActivity()->StartTime(), chosen);
+        } else {
+            EXPECT_FALSE(globex->Active());
+        }
+        if (c.runningMinutes < 0) {
+            EXPECT_EQ(acme->Activities()->Count(), 0);
+        } else {
+            ASSERT_EQ(acme->Activities()->Count(), 1);
+            EXPECT_NEAR(running->Duration(), c.runningMinutes * Minute, 1e-9);
+        }
+        root->SetActiveActivity(nullptr);
+        root->Projects()->RemoveProject(acme, false);
+        root->Projects()->RemoveProject(globex, false);
+    }
+}
+
 TEST_F(FloatingTest, AddActivityDoesWhatTheDialogPromises)
 {
     TZentavoProject* a = AddProject("Alpha");
@@ -608,6 +685,21 @@ TEST_F(FloatingTest, AddActivityDoesWhatTheDialogPromises)
     backwards.End = clock - 2 * Hour;
     TZentavoActivity* zero = ApplyAddActivity(b, backwards);
     EXPECT_EQ(zero->StoredEndTime(), zero->StartTime());
+
+    // A closed entry over time already recorded is asked about; no adds nothing.
+    {
+        TFakeGridDialogs dialogs;
+        dialogs.Answer = TGridDialogs::gaNo;
+        TAddActivityChoice over;
+        over.Start = closed.Start + 30 * Minute;
+        over.End = closed.End + 30 * Minute;
+        const int before = b->Activities()->Count();
+        EXPECT_EQ(ApplyAddActivity(a, over), nullptr);
+        ASSERT_EQ(dialogs.Asked.size(), 1u);
+        EXPECT_TRUE(dialogs.Asked[0].contains("overlaps 2 entries")) << dialogs.Asked[0].toStdString();
+        EXPECT_EQ(b->Activities()->Count(), before);
+        EXPECT_EQ(a->Activities()->Count(), 0);
+    }
 
     // Without an end the project starts at the chosen start; what ran stops there.
     a->SetActive(true);
@@ -696,6 +788,21 @@ TEST_F(FloatingTest, TourStepsOfTheWindowAndTheirLinks)
     root->SetFloatingWindow(nullptr);
     for (int i = 0; i < intro->Count(); ++i)
         EXPECT_NE(intro->Items(i)->Group, "Popup");
+}
+
+TEST_F(FloatingTest, AWindowDroppedOverTheScreenEdgeComesBackWhole)
+{
+    root->SetPopupPosition(dapCustom);
+    root->Execute();
+    const QRect area = DesktopScreens().first();
+    form->move(area.right() - 40, area.bottom() - 17);  // as the user drops it
+    QTRY_VERIFY_WITH_TIMEOUT(area.contains(form->geometry()), 120000);
+    EXPECT_EQ(form->geometry().right(), area.right());
+    EXPECT_EQ(form->geometry().bottom(), area.bottom());
+    auto file = TTreeFilerNode::Create();
+    root->WriteToFiler(file.get());
+    EXPECT_EQ(file->FindNode("Popup")->ReadInteger("Left", -1), form->x());
+    EXPECT_EQ(file->FindNode("Popup")->ReadInteger("Top", -1), form->y());
 }
 
 TEST_F(FloatingTest, DataFileTakesThePositionsFromTheWindow)

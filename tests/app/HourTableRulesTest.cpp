@@ -1,5 +1,8 @@
 #include "app/mainwindow/HourTableRules.h"
 #include "app/mainwindow/TotalsRules.h"
+#include "platform/core/ClockChange.h"
+
+#include <QTimeZone>
 
 #include "../model/RootFixture.h"
 
@@ -416,3 +419,33 @@ TEST(HourTableRules, ColumnLayoutThresholds)
 }
 
 }  // namespace
+
+// An entry the clock was put forward or back in says so on its end: the end it keeps and what
+// the wall clock read.
+TEST(HourTableRules, ClockChangeNoteOnTheEnd)
+{
+    SetLocalZone(QTimeZone("Europe/Amsterdam"));
+    const struct
+    {
+        TDateTime start, end;
+        const char* says;  // nullptr: nothing said
+        const char* wall;
+    } cases[] = {
+        {EncodeDateTime(2024, 10, 27, 2, 59, 45, 0), EncodeDateTime(2024, 10, 27, 3, 0, 10, 0), "went back 1 hour",
+         "2:00:10"},
+        {EncodeDateTime(2024, 3, 31, 1, 59, 45, 0), EncodeDateTime(2024, 3, 31, 2, 0, 10, 0), "went forward 1 hour",
+         "3:00:10"},
+        {EncodeDateTime(2024, 10, 27, 0, 30, 0, 0), EncodeDateTime(2024, 10, 27, 1, 45, 0, 0), nullptr, nullptr},
+        {EncodeDateTime(2024, 7, 1, 1, 0, 0, 0), EncodeDateTime(2024, 7, 1, 4, 0, 0, 0), nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        const QString note = ClockChangeNote(c.start, c.end);
+        if (!c.says) {
+            EXPECT_TRUE(note.isEmpty()) << note.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(note.contains(c.says)) << note.toStdString();
+        EXPECT_TRUE(note.contains(c.wall)) << note.toStdString();
+    }
+    SetLocalZone(std::nullopt);
+}

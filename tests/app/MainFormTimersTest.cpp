@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -364,6 +365,66 @@ TEST_F(MainFormTimersTest, SleepAndWakeThroughThePowerNotices)
     EXPECT_EQ(root->ActiveActivity(), a);
     EXPECT_TRUE(Logged("Suspend"));
     EXPECT_TRUE(Logged("Resume"));
+}
+
+// A timer ran for minutes with nothing else changing, then the program was killed: the next
+// start keeps the time to within a minute of the kill, and asks from there.
+TEST_F(MainFormTimersTest, AKilledTimerKeepsItsTimeToWithinAMinute)
+{
+    Startup();
+    Advance(7);  // a start the data file's 15 digits do not hold exactly
+    project->SetActive(true);
+    TZentavoActivity* a = root->ActiveActivity();
+    const qint64 id = a->ID();
+    const TDateTime started = a->StartTime();
+    Advance(3);
+    ASSERT_TRUE(form->Save(psmSilent));  // the save that follows the start
+    saves = 0;
+    // 20 minutes and a few seconds of refreshes, and nothing else.
+    for (int i = 0; i < 40; ++i)
+        Refresh();
+    Advance(17);
+    EXPECT_EQ(saves, 0);
+    const TDateTime killed = clock;
+
+    // What a kill leaves on the disk; the window's own end must not write anything more.
+    const QStringList names{"ZentavoData.xml", "ZentavoData.running"};
+    QMap<QString, QByteArray> disk;
+    for (const QString& name : names) {
+        QFile f(QDir(Data).filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+        disk[name] = f.readAll();
+    }
+    form.reset();
+    for (const QString& name : names) {
+        QFile f(QDir(Data).filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(disk[name]);
+    }
+    QFile::remove(QDir(Data).filePath("ZentavoData.recovery"));
+
+    // The next start, 5 minutes after the kill.
+    FreeZentavo();
+    root = GetZentavo();
+    Advance(5 * 60);
+    form = std::make_unique<TZentavoMainForm>(Data, &UI);
+    ASSERT_FALSE(form->LoadFailTerminated());
+    auto window = std::make_unique<FakeFloatingWindow>();
+    floating = window.get();
+    root->SetFloatingWindow(std::move(window));
+    TZentavoActivity* held = root->SleepActivity();
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->ID(), id);
+    EXPECT_EQ(DateTimeToMilliSeconds(held->StartTime()), DateTimeToMilliSeconds(started));
+    EXPECT_LE(held->StoredEndTime(), killed);
+    EXPECT_GE(held->StoredEndTime(), killed - Minute);
+    Startup();
+    ASSERT_EQ(floating->questions.size(), 1u);
+    EXPECT_EQ(floating->questions[0].Header, "You were 5 min away!");
+    // No: the entry keeps what it ran before the kill.
+    floating->questions[0].OnAnswer(false, 1);
+    EXPECT_EQ(root->ActiveActivity(), nullptr);
+    EXPECT_GE(held->Duration(), 19 * Minute);
 }
 
 // Each way the session can end, fired first, then every other one: one save.

@@ -405,10 +405,16 @@ TEST_F(ProjectPanelTest, ToggleTimerInPast)
 
     // Switching: the running one stops and the other starts at the same moment.
     a->SetActive(true);
+    Advance(600);
+    const TDateTime switchAt = clock - 5 * Minute;
+    actions->AskTime = [&](TDateTime& Time) {
+        Time = switchAt;
+        return true;
+    };
     ASSERT_TRUE(actions->ToggleTimerInPast(b));
     EXPECT_EQ(root->ActiveProject(), b);
-    EXPECT_DOUBLE_EQ(a->Activities()->Last()->StoredEndTime(), stop);
-    EXPECT_DOUBLE_EQ(b->Activities()->Last()->StartTime(), stop);
+    EXPECT_DOUBLE_EQ(a->Activities()->Last()->StoredEndTime(), switchAt);
+    EXPECT_DOUBLE_EQ(b->Activities()->Last()->StartTime(), switchAt);
 
     // A restricted project, or a restricted running one, does nothing.
     TZentavoProject* r = Cloud("R", 4, coRestricted);

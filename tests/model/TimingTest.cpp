@@ -1,6 +1,7 @@
 #include "RootFixture.h"
 
 #include "model/CloudInterface.h"
+#include "model/TimerSwitch.h"
 #include "platform/core/Exception.h"
 
 namespace {
@@ -179,11 +180,11 @@ TEST_F(Timing, StartInThePastClosesThePreviousAtThatTime)
     EXPECT_EQ(first->StoredEndTime(), clock - 20 * Minute);
     EXPECT_NEAR(first->Duration() + second->Duration(), Hour, 1e-9);  // no time counted twice
 
-    // A chosen time before the previous start empties it instead of inverting it.
+    // A chosen time before the previous start: the previous keeps its time and ends now.
     Advance(60);
     p->SetActivePast(true, second->StartTime() - Hour);
-    EXPECT_EQ(second->StoredEndTime(), second->StartTime());
-    EXPECT_EQ(second->Duration(), 0);
+    EXPECT_EQ(second->StoredEndTime(), clock);
+    EXPECT_NEAR(second->Duration(), 21 * Minute, 1e-9);
 }
 
 TEST_F(Timing, StopInThePast)
@@ -198,11 +199,89 @@ TEST_F(Timing, StopInThePast)
     ASSERT_EQ(p->Activities()->Count(), 1);  // no minimum check here
     EXPECT_NEAR(a->Duration(), 300 * Second, 1e-9);
 
+    // Before its start the entry would lose all its time: it ends now.
     p->SetActive(true);
     TZentavoActivity* b = root->ActiveActivity();
+    Advance(120);
     p->SetActivePast(false, clock - Hour);
-    EXPECT_EQ(b->StartTime(), clock - Hour);
-    EXPECT_EQ(b->Duration(), 0);
+    EXPECT_EQ(root->ActiveActivity(), nullptr);
+    EXPECT_NEAR(b->Duration(), 120 * Second, 1e-9);
+}
+
+// "Add activity..." (a start, also on the running project) and "Toggle timer in past" (a start
+// elsewhere, a stop of the running project) at moments before, at and after the running entry's
+// start: no recorded time is lost unless the user lets the entry go, and what the new entry
+// overlaps is known before it is made.
+TEST_F(Timing, PastSwitchKeepsRecordedTimeAndFindsOverlaps)
+{
+    enum TKind { StartOther, StartSame, StopOwn };
+    struct Case
+    {
+        TKind kind;
+        int minutes;  // the chosen moment, from the running entry's start
+        bool drops;
+        int keptMinutes;  // what the running entry keeps (22 minutes ran)
+        std::vector<QString> overlaps;
+    };
+    const Case cases[] = {
+        {StartOther, -40, false, 22, {"Acme", "Globex"}},
+        {StartOther, -10, false, 22, {"Acme"}},
+        {StartOther, 0, false, 22, {"Acme"}},
+        {StartOther, 10, false, 10, {}},
+        {StartSame, -10, false, 22, {"Acme"}},
+        {StartSame, 0, false, 22, {"Acme"}},
+        {StartSame, 10, false, 10, {}},
+        {StopOwn, -10, true, 22, {}},
+        {StopOwn, 0, true, 22, {}},
+        {StopOwn, 10, false, 10, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " at " << c.minutes << " min");
+        TZentavoProject* acme = AddProject("Acme");
+        TZentavoProject* globex = AddProject("Globex");
+        const TDateTime start = clock;
+        TZentavoActivity* closed = AddEntry(globex, start - 60 * Minute, 0.5);
+        AddEntry(globex, start - 50 * Minute, 1)->SetUserName("Someone else");  // not this user's time
+        acme->SetActive(true);
+        TZentavoActivity* running = root->ActiveActivity();
+        Advance(22 * 60);
+        const TDateTime t = start + c.minutes * Minute;
+        TZentavoProject* chosen = c.kind == StartOther ? globex : acme;
+
+        const TTimerSwitchPlan plan = PlanTimerSwitch(chosen, t, c.kind != StopOwn);
+        EXPECT_EQ(plan.Running, running);
+        EXPECT_EQ(plan.DropsRunning, c.drops);
+        EXPECT_NEAR(DateTimeSpan(start, plan.RunningEnd), c.keptMinutes * Minute, 1e-9);
+        std::vector<QString> names;
+        for (const TZentavoActivity* a : plan.Overlaps)
+            names.push_back(a == closed ? QStringLiteral("Globex") : a->Project()->Name());
+        EXPECT_EQ(names, c.overlaps);
+        const QString told = OverlapText(plan.Overlaps, t, 0, plan.RunningEnd, plan.Running);
+        EXPECT_EQ(told.isEmpty(), c.overlaps.empty());
+        EXPECT_EQ(DropRunningText(plan).isEmpty(), !c.drops);
+
+        if (c.drops) {
+            // The user said yes: the entry goes; otherwise nothing is carried out at all.
+            ApplyTimerSwitch(plan);
+            EXPECT_EQ(root->ActiveActivity(), nullptr);
+            EXPECT_EQ(acme->Activities()->Count(), 0);
+        } else {
+            ApplyTimerSwitch(plan);
+            EXPECT_NEAR(running->Duration(), c.keptMinutes * Minute, 1e-9);
+            if (c.kind == StopOwn) {
+                EXPECT_EQ(root->ActiveActivity(), nullptr);
+            } else {
+                ASSERT_NE(root->ActiveActivity(), nullptr);
+                EXPECT_NE(root->ActiveActivity(), running);
+                EXPECT_EQ(root->ActiveProject(), chosen);
+                EXPECT_EQ(root->ActiveActivity()->StartTime(), t);
+            }
+        }
+        EXPECT_NEAR(closed->Duration(), 0.5 * Hour, 1e-9);
+        root->SetActiveActivity(nullptr);
+        root->Projects()->RemoveProject(acme, false);
+        root->Projects()->RemoveProject(globex, false);
+    }
 }
 
 TEST_F(Timing, SleepAndWakeResumeAtOnceUnderTheTimeOut)
