@@ -222,7 +222,6 @@ void TInvoiceLindra::PreparePage(const TTemplateRect& PrintRect, double Scale, T
     fArial10 = fSDK.SetFont(Arial, 10, 0, clBlack);
     fPad = fArial10 / 4;
     fHalfSpace = fSDK.TextWidth(QStringLiteral(" ")) / 2;
-    fColumnGap = Round(double(fW) * ColumnGapFraction) + 2 * fHalfSpace;
     fVATOption = fData ? fData->ReadInteger(QStringLiteral("VATOptions"), 0) : 0;
     fLayout = fData ? fData->ReadInteger(QStringLiteral("InvoiceLayout"), 0) : 0;
     fCurrency = fData ? fData->ReadString(QStringLiteral("Currency"), QStringLiteral("€")) : QStringLiteral("€");
@@ -403,8 +402,9 @@ void TInvoiceLindra::DrawPageHeader(const QString& Title, int FootHeight)
     DrawCell(dateLeft, fR, fY, dateText, 1);
     fY += h15 + 2 * fPad;
 
-    // Three columns: the bill-to, the ship-to and the instructions, apart as table columns are.
-    const int gap = fColumnGap;
+    // Three columns: the bill-to, the ship-to and the instructions, apart as table columns are
+    // (the tables' gap between columns and the half spaces at their edges).
+    const int gap = Round(double(fW) * ColumnGapFraction) + 2 * fHalfSpace;
     const int ship = s.XAt(0.25);
     const int instructions = s.XAt(0.5);
     const int h12 = s.SetFont(Calibri, 12, 0, fAccent);

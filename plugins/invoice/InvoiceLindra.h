@@ -158,9 +158,6 @@ private:
     QString fCurrency;
     int fPad = 0;
     int fHalfSpace = 0;
-    // Between the texts of two columns side by side: the tables' gap between columns and the
-    // half spaces at their edges.
-    int fColumnGap = 0;
     int fArial10 = 0;      // line heights of the fonts rows and the foot use
     int fCalibri10 = 0;
     int fCalibri10Bold = 0;
