@@ -96,6 +96,8 @@ void TZentavoInvoice::WriteToFiler(TTreeFilerNode* Filer) const
     w.String(QStringLiteral("Memo"), fMemo);
     w.String(QStringLiteral("LastPDFFileName"), fLastPDFFileName);
     w.Integer(QStringLiteral("Grouping"), int(fGrouping));
+    w.Integer(QStringLiteral("LineKey"), int(fLineKey));
+    w.Bool(QStringLiteral("ClientDeleted"), fClientDeleted);
     TTreeFilerNode* items = w.Node(QStringLiteral("Items"));
     items->RemoveChilds();
     for (int i = 0; i < fItems->Count(); ++i)
@@ -129,6 +131,9 @@ void TZentavoInvoice::ReadFromFiler(TTreeFilerNode* Filer)
     fMemo = Filer->ReadString(QStringLiteral("Memo"), fMemo);
     fLastPDFFileName = Filer->ReadString(QStringLiteral("LastPDFFileName"), fLastPDFFileName);
     fGrouping = ReadEnum(Filer, QStringLiteral("Grouping"), int(iaPriceOnly) + 1, iaTask);
+    // Files without it were written before lines were keyed by exact price and VAT rate.
+    fLineKey = ReadEnum(Filer, QStringLiteral("LineKey"), int(lkExactPriceAndVAT) + 1, lkPriceThousandths);
+    fClientDeleted = Filer->ReadBool(QStringLiteral("ClientDeleted"), false);
 
     fItems->Clear();
     if (TTreeFilerNode* items = Filer->FindNode(QStringLiteral("Items")))
@@ -161,6 +166,13 @@ void TZentavoInvoice::ReadFromFiler(TTreeFilerNode* Filer)
         UpdatePersistentClient();
     else
         fPersistentClient->ReadFromFiler(client);
+
+    // A Draft of an older file bills by the current rule from the start: one price and one VAT
+    // rate per line, hours times price. A sent one stays as it was sent.
+    if (fLineKey != lkExactPriceAndVAT && FollowsActivities()) {
+        ComputeInvoiceEntries(false);
+        UpdateActivityPrices();
+    }
 }
 
 void TZentavoInvoiceList::WriteToFiler(TTreeFilerNode* Filer) const

@@ -22,8 +22,6 @@ namespace {
 const QString DefaultFileNameFormat = QStringLiteral("Invoice [number] [description]");
 const QString DefaultFilterSettings = QStringLiteral("Status=7;OlderOneYear=1");
 constexpr double ModifiedEpsilon = 1e-6;
-// Hours read back from a file differ from the sum they were stored from in the last digits.
-constexpr double ExactHoursEpsilon = 1e-7;
 
 template <typename Action>
 void ForEachProjectActivity(const TZentavo* Root, Action&& action)
@@ -55,7 +53,7 @@ QString InvoiceStatusName(TZentavoInvoiceStatus Status)
 }
 
 QString InvoiceGroupingKey(TZentavoInvoiceGrouping Grouping, const QString& ProjectName, const QString& Task,
-                           double Price, TZentavoTaskType TaskType)
+                           double Price, double VAT, TZentavoTaskType TaskType, TZentavoInvoiceLineKey LineKey)
 {
     using namespace ReportKeys;
     QString key;
@@ -74,7 +72,12 @@ QString InvoiceGroupingKey(TZentavoInvoiceGrouping Grouping, const QString& Proj
         AppendText(key, QStringLiteral("task"));
         break;
     }
-    AppendPrice(key, Price);
+    if (LineKey == lkPriceThousandths) {
+        AppendPriceThousandths(key, Price);
+    } else {
+        AppendPrice(key, Price);
+        AppendPrice(key, VAT);
+    }
     AppendInt(key, int(TaskType));
     return key;
 }
@@ -233,9 +236,9 @@ bool TZentavoInvoiceCustomItem::VATModified() const
     return std::fabs(fOriginalVAT - fVAT) > ModifiedEpsilon;
 }
 
-QString TZentavoInvoiceCustomItem::GetGroupingKey(TZentavoInvoiceGrouping Grouping) const
+QString TZentavoInvoiceCustomItem::GetGroupingKey(TZentavoInvoiceGrouping Grouping, TZentavoInvoiceLineKey LineKey) const
 {
-    return InvoiceGroupingKey(Grouping, ProjectName(), fTask, fOriginalPrice, fTaskType);
+    return InvoiceGroupingKey(Grouping, ProjectName(), fTask, fOriginalPrice, fOriginalVAT, fTaskType, LineKey);
 }
 
 double TZentavoInvoiceItem::GetTotal() const
@@ -418,7 +421,7 @@ void TZentavoInvoice::ForEachActivity(Action&& action) const
 
 TZentavoClient* TZentavoInvoice::Client() const
 {
-    if (IsDraft()) {
+    if (IsDraft() && !fClientDeleted) {
         const TZentavo* root = Zentavo();
         if (TZentavoClient* live = root ? root->Clients()->GetClientByNumber(fClientNumber) : nullptr)
             return live;
@@ -428,9 +431,17 @@ TZentavoClient* TZentavoInvoice::Client() const
 
 void TZentavoInvoice::UpdatePersistentClient()
 {
+    if (fClientDeleted)
+        return;
     const TZentavo* root = Zentavo();
     if (const TZentavoClient* live = root ? root->Clients()->GetClientByNumber(fClientNumber) : nullptr)
         fPersistentClient->Assign(*live);
+}
+
+void TZentavoInvoice::KeepDeletedClient()
+{
+    UpdatePersistentClient();
+    fClientDeleted = true;
 }
 
 int TZentavoInvoice::DuePeriod() const
@@ -537,11 +548,11 @@ std::vector<TInvoiceActivityFigures> TZentavoInvoice::ActivityFigures() const
     std::vector<TInvoiceActivityFigures> figures(static_cast<size_t>(n));
     QHash<QString, std::vector<int>> groups;
     for (int i = 0; i < n; ++i)
-        groups[fActivities->Items(i)->GetGroupingKey(fGrouping)].push_back(i);
+        groups[KeyOf(*fActivities->Items(i))].push_back(i);
     for (const TZentavoInvoiceItem* line : *fItems) {
         if (line->ItemType() != iiuTime || line->Task().isEmpty())
             continue;
-        const auto group = groups.find(line->GetGroupingKey(fGrouping));
+        const auto group = groups.find(KeyOf(*line));
         if (group == groups.end())
             continue;
         std::vector<double> exact;
@@ -652,6 +663,22 @@ void TZentavoInvoice::ComputeInvoiceEntries(bool ClearPrevious)
     // What was sent bills what it billed, however the rules or the activities change after.
     if (!FollowsActivities())
         return;
+    // A Draft made with the older key: the price and VAT set on each of its lines, by that key,
+    // for the lines it splits into.
+    QHash<QString, double> inherited;
+    if (fLineKey != lkExactPriceAndVAT) {
+        if (!ClearPrevious) {
+            for (const TZentavoInvoiceItem* line : *fItems) {
+                if (line->ItemType() != iiuTime)
+                    continue;
+                if (line->PriceModified())
+                    inherited.insert(QStringLiteral("Price.") + KeyOf(*line), line->Price());
+                if (line->VATModified())
+                    inherited.insert(QStringLiteral("VAT.") + KeyOf(*line), line->VAT());
+            }
+        }
+        fLineKey = lkExactPriceAndVAT;
+    }
     std::vector<TZentavoInvoiceItem*> stale;
     for (int i = fItems->Count() - 1; i >= 0; --i) {
         if (fItems->Items(i)->ItemType() != iiuTime)
@@ -668,17 +695,20 @@ void TZentavoInvoice::ComputeInvoiceEntries(bool ClearPrevious)
 
     for (int r = 0; r < rows.Count(); ++r) {
         const TZentavoReportItem* row = rows.GetItem(r);
-        const QString key = InvoiceGroupingKey(fGrouping, row->ProjectName(), row->Task(), row->Price(), row->TaskType());
+        const QString key =
+            InvoiceGroupingKey(fGrouping, row->ProjectName(), row->Task(), row->Price(), row->VAT(), row->TaskType());
         TZentavoInvoiceItem* line = nullptr;
         for (TZentavoInvoiceItem* item : *fItems) {
-            if (item->ItemType() == iiuTime && item->GetGroupingKey(fGrouping) == key) {
+            if (item->ItemType() == iiuTime && KeyOf(*item) == key) {
                 line = item;
                 break;
             }
         }
+        bool added = false;
         if (line) {
             std::erase(stale, line);
         } else {
+            added = true;
             line = fItems->Insert();
             switch (fGrouping) {
             case iaTask:
@@ -708,11 +738,14 @@ void TZentavoInvoice::ComputeInvoiceEntries(bool ClearPrevious)
         if (!line->VATModified())
             line->SetVAT(row->VAT());
         line->SetOriginalVAT(row->VAT());
-        // The time worked, rounded once. A line made with the exact time keeps it while its
-        // activities are unchanged, so it bills what it billed.
-        const double worked = row->Duration() * 24;
-        if (std::fabs(line->Amount() - worked) > ExactHoursEpsilon)
-            line->SetAmount(RoundHours(worked));
+        if (added && !inherited.isEmpty()) {
+            const QString older = InvoiceGroupingKey(fGrouping, row->ProjectName(), row->Task(), row->Price(), row->VAT(),
+                                                     row->TaskType(), lkPriceThousandths);
+            line->SetPrice(inherited.value(QStringLiteral("Price.") + older, line->Price()));
+            line->SetVAT(inherited.value(QStringLiteral("VAT.") + older, line->VAT()));
+        }
+        // The time worked, rounded once: the line bills its printed hours times its price.
+        line->SetAmount(RoundHours(row->Duration() * 24));
     }
 
     for (TZentavoInvoiceItem* line : stale)
@@ -724,9 +757,9 @@ void TZentavoInvoice::UpdateActivityPrices()
     fPriceVATs.clear();
     for (const TZentavoInvoiceItem* line : *fItems) {
         if (line->PriceModified())
-            fPriceVATs.insert(QStringLiteral("Price.") + line->GetGroupingKey(fGrouping), line->Price());
+            fPriceVATs.insert(QStringLiteral("Price.") + KeyOf(*line), line->Price());
         if (line->VATModified())
-            fPriceVATs.insert(QStringLiteral("VAT.") + line->GetGroupingKey(fGrouping), line->VAT());
+            fPriceVATs.insert(QStringLiteral("VAT.") + KeyOf(*line), line->VAT());
     }
     for (TZentavoInvoiceActivity* copy : *fActivities) {
         copy->SetPrice(GetActivityPrice(*copy));
@@ -736,12 +769,12 @@ void TZentavoInvoice::UpdateActivityPrices()
 
 double TZentavoInvoice::GetActivityPrice(const TZentavoInvoiceActivity& Activity) const
 {
-    return fPriceVATs.value(QStringLiteral("Price.") + Activity.GetGroupingKey(fGrouping), Activity.OriginalPrice());
+    return fPriceVATs.value(QStringLiteral("Price.") + KeyOf(Activity), Activity.OriginalPrice());
 }
 
 double TZentavoInvoice::GetActivityVAT(const TZentavoInvoiceActivity& Activity) const
 {
-    return fPriceVATs.value(QStringLiteral("VAT.") + Activity.GetGroupingKey(fGrouping), Activity.OriginalVAT());
+    return fPriceVATs.value(QStringLiteral("VAT.") + KeyOf(Activity), Activity.OriginalVAT());
 }
 
 void TZentavoInvoice::SetStatus(TZentavoInvoiceStatus value)
@@ -1019,7 +1052,7 @@ bool TZentavoInvoiceList::IsClientNumberFrozen(const QString& Number) const
     if (Number.isEmpty())
         return false;
     for (const TZentavoInvoice* invoice : *this)
-        if (!invoice->IsDraft() && invoice->ClientNumber() == Number)
+        if (!invoice->IsDraft() && !invoice->ClientDeleted() && invoice->ClientNumber() == Number)
             return true;
     return false;
 }
@@ -1028,9 +1061,24 @@ void TZentavoInvoiceList::ClientDeleted(const TZentavoClient& Client)
 {
     if (Client.Number().isEmpty())
         return;
-    for (TZentavoInvoice* invoice : *this)
-        if (invoice->IsDraft() && invoice->ClientNumber() == Client.Number())
+    for (TZentavoInvoice* invoice : *this) {
+        if (invoice->ClientDeleted() || invoice->ClientNumber() != Client.Number())
+            continue;
+        // A Draft loses the client; a sent invoice keeps the one it was sent to.
+        if (invoice->Status() == isDraft)
             invoice->SetClientNumber(QString());
+        else
+            invoice->KeepDeletedClient();
+    }
+}
+
+int TZentavoInvoiceList::InvoicesNamingClient(const QString& Number) const
+{
+    if (Number.isEmpty())
+        return 0;
+    return int(std::count_if(begin(), end(), [&](const TZentavoInvoice* invoice) {
+        return !invoice->ClientDeleted() && invoice->ClientNumber() == Number;
+    }));
 }
 
 void TZentavoInvoiceList::ClientNumberChanged(const QString& OldNumber, const QString& NewNumber)
@@ -1038,6 +1086,6 @@ void TZentavoInvoiceList::ClientNumberChanged(const QString& OldNumber, const QS
     if (OldNumber.isEmpty())
         return;
     for (TZentavoInvoice* invoice : *this)
-        if (invoice->IsDraft() && invoice->ClientNumber() == OldNumber)
+        if (invoice->IsDraft() && !invoice->ClientDeleted() && invoice->ClientNumber() == OldNumber)
             invoice->SetClientNumber(NewNumber);
 }

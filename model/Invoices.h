@@ -27,6 +27,10 @@ enum TZentavoInvoiceStatus : int { isDraft, isSubmitted, isApproved, isPaid, isR
 enum TZentavoInvoiceKind : int { ptikActivities, ptikBudget, ptikOverspend, ptikNoActivities };
 enum TZentavoInvoiceGrouping : int { iaTask, iaProjectPrice, iaPriceOnly };
 enum TZentavoInvoiceItemType : int { iiuTime, iiuAmount };
+// How the lines of an invoice are keyed. Invoices made before lines were kept apart by VAT rate
+// and exact price keyed them by the price to three decimals; those that were sent keep that key,
+// so that they print as they were sent.
+enum TZentavoInvoiceLineKey : int { lkPriceThousandths, lkExactPriceAndVAT };
 
 // "Draft", "Submitted", "Approved", "Paid", "Rejected".
 QString InvoiceStatusName(TZentavoInvoiceStatus Status);
@@ -134,8 +138,9 @@ public:
     void SetInvoiceKind(TZentavoInvoiceKind value) { fInvoiceKind = value; }
     bool PriceModified() const;
     bool VATModified() const;
-    // Internal key of the line an item belongs to (escaped fields, task type included).
-    QString GetGroupingKey(TZentavoInvoiceGrouping Grouping) const;
+    // Internal key of the line an item belongs to (escaped fields, task type included): by
+    // default the key that keeps every stored price and VAT rate apart.
+    QString GetGroupingKey(TZentavoInvoiceGrouping Grouping, TZentavoInvoiceLineKey LineKey = lkExactPriceAndVAT) const;
 
 protected:
     TZentavoInvoice* fInvoice;
@@ -152,9 +157,12 @@ protected:
     TZentavoInvoiceKind fInvoiceKind = ptikActivities;
 };
 
-// The grouping key of a line with those fields; shared by items and report rows.
+// The grouping key of a line with those fields; shared by items and report rows. The price and
+// the VAT rate take part as stored, so that a line holds one price and one rate;
+// lkPriceThousandths is the older key (price to three decimals, no rate).
 QString InvoiceGroupingKey(TZentavoInvoiceGrouping Grouping, const QString& ProjectName, const QString& Task,
-                           double Price, TZentavoTaskType TaskType);
+                           double Price, double VAT, TZentavoTaskType TaskType,
+                           TZentavoInvoiceLineKey LineKey = lkExactPriceAndVAT);
 
 // An invoice line: a time line derived from activity copies or a free amount line.
 class TZentavoInvoiceItem : public TZentavoInvoiceCustomItem
@@ -297,12 +305,23 @@ public:
     const QString& Description() const { return fDescription; }
     void SetDescription(const QString& value) { fDescription = value; }
     const QString& ClientNumber() const { return fClientNumber; }
-    void SetClientNumber(const QString& value) { fClientNumber = value; }
+    // A client chosen anew: the invoice follows the live client of that number again.
+    void SetClientNumber(const QString& value)
+    {
+        fClientNumber = value;
+        fClientDeleted = false;
+    }
     TZentavoClient* PersistentClient() const { return fPersistentClient.get(); }
-    // The live client while draft or submitted and it exists; else the frozen copy.
+    // The live client while draft or submitted and it exists (unless the client it was sent to
+    // was deleted); else the frozen copy.
     TZentavoClient* Client() const;
-    // The frozen copy := the live client of the number, when it exists.
+    // The frozen copy := the live client of the number, when it exists and was not deleted.
     void UpdatePersistentClient();
+    // The client the invoice names was deleted after it was sent: the frozen copy is what it was
+    // sent to, and a later client that takes the same number is another one.
+    bool ClientDeleted() const { return fClientDeleted; }
+    // Freezes the live client and keeps it as the invoice's client for good.
+    void KeepDeletedClient();
     TDateTime Date() const { return fDate; }
     void SetDate(TDateTime value) { fDate = value; }
     TDateTime FinalDate() const { return fFinalDate; }
@@ -316,6 +335,9 @@ public:
     // Only a Draft follows its activities: a submitted invoice is what was sent, its copies and
     // lines stay as billed until it is restored to Draft.
     bool FollowsActivities() const { return fStatus == isDraft; }
+    // The key its lines and copies meet by. A Draft always has the current one (it takes it when
+    // its lines are derived); a sent invoice keeps the one it was made with.
+    TZentavoInvoiceLineKey LineKey() const { return fLineKey; }
     TZentavoInvoiceItemList* Items() const { return fItems.get(); }
     TZentavoInvoiceActivityList* Activities() const { return fActivities.get(); }
     const QString& Memo() const { return fMemo; }
@@ -364,9 +386,10 @@ public:
     // The list's file name format with the placeholders filled, unsafe characters removed.
     QString ComputeFileName() const;
     // Derives the time lines from the copies by the grouping; ClearPrevious drops user edits.
-    // A line bills its copies' exact time in hours to the hundredth; a line that still holds
-    // exactly its copies' time (made before that rule) keeps it. Only a Draft is derived anew:
-    // once it has left Draft, an invoice bills what its lines store.
+    // A line holds the copies of one price and one VAT rate and bills their exact time in hours
+    // to the hundredth. Only a Draft is derived anew: once it has left Draft, an invoice bills
+    // what its lines store. A Draft made with the older line key takes the current one here: the
+    // lines it splits into keep the price and VAT the user set on the line they came from.
     void ComputeInvoiceEntries(bool ClearPrevious);
     // The line overrides go to every copy of the same grouping key.
     void UpdateActivityPrices();
@@ -384,6 +407,7 @@ private:
     // Calls Action for every live activity carrying this invoice's number.
     template <typename Action>
     void ForEachActivity(Action&& action) const;
+    QString KeyOf(const TZentavoInvoiceCustomItem& Item) const { return Item.GetGroupingKey(fGrouping, fLineKey); }
 
     TZentavoInvoiceList* fList;
     QString fNumber;
@@ -403,6 +427,8 @@ private:
     int fDuePeriod = -1;
     QString fPurchaseOrder;
     QHash<QString, double> fPriceVATs;
+    TZentavoInvoiceLineKey fLineKey = lkExactPriceAndVAT;
+    bool fClientDeleted = false;
 };
 
 // The invoices of the data file with the company block and the invoice options.
@@ -482,6 +508,10 @@ public:
 
     void WriteToFiler(TTreeFilerNode* Filer) const;
     void ReadFromFiler(TTreeFilerNode* Filer);
+
+    // The invoices that name the client of that number (not those whose client of that number
+    // was deleted).
+    int InvoicesNamingClient(const QString& Number) const;
 
     // How many numbers ComputeNewInvoiceNumber tries before it gives up.
     static constexpr int MaxNumberSearch = 100000;

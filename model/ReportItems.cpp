@@ -149,6 +149,15 @@ void AppendBuffer(QString& Key, const char16_t* Begin, const char16_t* End)
 
 void AppendPrice(QString& Key, double Price)
 {
+    // Zero has one text whatever its sign.
+    char16_t text[MaxStoredFloatText + 1];
+    const int n = FloatToStoredText(Price == 0 ? 0.0 : Price, text);
+    text[n] = Separator.unicode();
+    AppendBuffer(Key, text, text + n + 1);
+}
+
+void AppendPriceThousandths(QString& Key, double Price)
+{
     // Thousandths as an integer; beyond that range (or not a number) the general text.
     const double scaled = std::round(Price * 1000);
     if (!(std::fabs(scaled) < 1e15)) {

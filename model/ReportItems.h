@@ -106,8 +106,11 @@ namespace ReportKeys {
 constexpr QChar Separator = QChar(0x0001);
 // Appends Text as one field (case-folded, escaped) followed by the separator.
 void AppendText(QString& Key, const QString& Text);
-// Appends the number with three decimals and the separator.
+// Appends the number as the data file stores it (15 significant digits, every decimal it has)
+// and the separator: values that differ in any stored decimal never share a key.
 void AppendPrice(QString& Key, double Price);
+// Appends the number rounded to three decimals and the separator (the keys of older invoices).
+void AppendPriceThousandths(QString& Key, double Price);
 // Appends the integer, zero-padded to MinDigits, and the separator.
 void AppendInt(QString& Key, qint64 Value, int MinDigits = 0);
 }  // namespace ReportKeys

@@ -181,7 +181,7 @@ void TInvoiceLindra::ComputeColumns(int L, int W, int VATOption, TColumn (&Activ
         Item[col].Left = x(f);
         if (col >= 2)
             Activity[col].Left = x(f);
-        f -= 0.02;
+        f -= ColumnGapFraction;
     }
     // The item description runs from L to the task column; the activity date takes 15 % and
     // the description the rest up to the task column.
@@ -402,8 +402,9 @@ void TInvoiceLindra::DrawPageHeader(const QString& Title, int FootHeight)
     DrawCell(dateLeft, fR, fY, dateText, 1);
     fY += h15 + 2 * fPad;
 
-    // Three columns: the bill-to, the ship-to and the instructions.
-    const int gap = 2 * fHalfSpace;
+    // Three columns: the bill-to, the ship-to and the instructions, apart as table columns are
+    // (the tables' gap between columns and the half spaces at their edges).
+    const int gap = Round(double(fW) * ColumnGapFraction) + 2 * fHalfSpace;
     const int ship = s.XAt(0.25);
     const int instructions = s.XAt(0.5);
     const int h12 = s.SetFont(Calibri, 12, 0, fAccent);
@@ -427,14 +428,14 @@ void TInvoiceLindra::DrawPageHeader(const QString& Title, int FootHeight)
             break;
     }
     const int memoY = DrawLinesUpTo(instructions, fR, fY, memo, hb, memoEnd);
-    // The client's name and address, wrapped, with the same bound; the address lines have the
-    // ship-to column beside them free.
-    fY = DrawLinesUpTo(fL, ship - gap, fY, Wrap(Text(QStringLiteral("ClientName")), ship - gap - fL), hb, memoEnd);
+    // The client's name and address, wrapped within the bill-to column, with the same bound.
+    const int billTo = ship - gap;
+    fY = DrawLinesUpTo(fL, billTo, fY, Wrap(Text(QStringLiteral("ClientName")), billTo - fL), hb, memoEnd);
     const int h = s.SetFont(Calibri, 10, 0, clBlack);
     const bool us = fData && fData->ReadBool(QStringLiteral("USAddress"), false);
-    QStringList address = Wrap(Text(QStringLiteral("ClientAddress")), instructions - gap - fL);
-    address << Wrap(Text(us ? QStringLiteral("ClientAddress2US") : QStringLiteral("ClientAddress2")), instructions - gap - fL);
-    fY = DrawLinesUpTo(fL, instructions - gap, fY, address, h, memoEnd);
+    QStringList address = Wrap(Text(QStringLiteral("ClientAddress")), billTo - fL);
+    address << Wrap(Text(us ? QStringLiteral("ClientAddress2US") : QStringLiteral("ClientAddress2")), billTo - fL);
+    fY = DrawLinesUpTo(fL, billTo, fY, address, h, memoEnd);
     fY = std::max(fY, memoY);
     fY += 2 * h;
 }

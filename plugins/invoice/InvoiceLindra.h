@@ -24,6 +24,8 @@ public:
     static constexpr qsizetype MaxDataLength = 64 * 1024 * 1024;
     // Memo and payment lines drawn at most.
     static constexpr int MaxTextLines = 1000;
+    // The gap between two table columns, as a fraction of the print width.
+    static constexpr double ColumnGapFraction = 0.02;
 
     // Reads the data text (XML, one character per byte of its UTF-8 form) and starts again at
     // the first page. Length is the number of units, or -1 for a zero-terminated text.

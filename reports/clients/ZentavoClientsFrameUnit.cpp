@@ -4,6 +4,7 @@
 #include "controls/paint/DPIScaling.h"
 #include "grid/GridDialogs.h"
 #include "model/Clients.h"
+#include "model/Invoices.h"
 #include "model/Zentavo.h"
 #include "platform/Colors.h"
 #include "platform/core/CountingTimer.h"
@@ -31,6 +32,17 @@ TZentavoClient* RowClient(const QListWidgetItem* Item)
 }
 
 }  // namespace
+
+QString DeleteClientQuestion(const QString& Name, int Invoices)
+{
+    QString question = Format(QStringLiteral("Delete client %s?"), {Name});
+    if (Invoices == 1)
+        question += QStringLiteral("\r\r1 invoice names this client: a Draft loses it, a sent invoice keeps it as sent.");
+    else if (Invoices > 1)
+        question += Format(QStringLiteral("\r\r%d invoices name this client: Drafts lose it, sent invoices keep it as sent."),
+                           {Invoices});
+    return question;
+}
 
 TZTAVClientsFrame::TZTAVClientsFrame(QWidget* aOwner) : QFrame(aOwner)
 {
@@ -247,8 +259,9 @@ void TZTAVClientsFrame::btnDeleteInvoiceClick()
     if (!client)
         return;
     ApplyPendingEdit();
-    if (GridDialogs().AskYesNo(this, Format(QStringLiteral("Delete client %s?"), {client->Name()})) !=
-        TGridDialogs::gaYes)
+    const TZentavoInvoiceList* invoices = GetZentavo()->Invoices();
+    const int naming = invoices ? invoices->InvoicesNamingClient(client->Number()) : 0;
+    if (GridDialogs().AskYesNo(this, DeleteClientQuestion(client->Name(), naming)) != TGridDialogs::gaYes)
         return;
     const int row = RowOf(client);
     if (!Clients()->DeleteClient(client)) {

@@ -13,6 +13,10 @@ class TZTAVClientEditor;
 class TZentavoClient;
 class TZentavoClientList;
 
+// The question before a client is deleted: "Delete client %s?" and, when invoices name the
+// client, how many and what becomes of them.
+QString DeleteClientQuestion(const QString& Name, int Invoices);
+
 // The "Clients" page: the root's clients with a text filter, the selected one in the client
 // editor, adding, deleting, importing and exporting.
 class TZTAVClientsFrame : public QFrame

@@ -968,13 +968,15 @@ QString TZTAVInvoicesFrame::ClientRowNumber(int Row) const
 void TZTAVInvoicesFrame::ChooseClientRow(const QString& Number)
 {
     const QSignalBlocker block(cbClient);
+    const TZentavoInvoice* inv = Active();
+    // A deleted client's number may be another client's now: such an invoice shows no row.
+    const bool listed = !(inv && inv->ClientDeleted() && inv->ClientNumber() == Number);
     int row = -1;
-    for (int i = 1; !Number.isEmpty() && i < cbClient->count(); ++i)
+    for (int i = 1; listed && !Number.isEmpty() && i < cbClient->count(); ++i)
         if (cbClient->itemData(i).toString() == Number)
             row = i;
     cbClient->setCurrentIndex(row);
     // Without a row the closed list shows the invoice's own client (a frozen copy may outlive it).
-    const TZentavoInvoice* inv = Active();
     cbClient->setPlaceholderText(inv && !inv->ClientNumber().isEmpty()
                                      ? (inv->Client() ? InvoiceClientText(inv->Client())
                                                       : Format("%s (Unknown)", {inv->ClientNumber()}))

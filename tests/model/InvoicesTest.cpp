@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
+#include <tuple>
 #include <random>
 #include <string>
 #include <vector>
@@ -603,50 +605,207 @@ TEST_F(InvoiceTest, DetailsShareTheTimeEachLineBills)
     }
 }
 
-// An invoice stored with the exact hours on its lines (as every invoice made before hours were
-// rounded once per line) bills what it billed when it was made, read back and opened as Draft
-// and after it left Draft; a Paid invoice keeps its figures when its copies change.
-TEST_F(InvoiceTest, StoredInvoiceKeepsTheFiguresItWasMadeWith)
+// Writes the invoices as a file of the program before lines were keyed by exact price and VAT
+// rate, and reads them back.
+void ReadAsOlderFile(TZentavoInvoiceList* Invoices)
 {
-    for (const TZentavoInvoiceStatus status : {isDraft, isPaid}) {
-        SCOPED_TRACE(InvoiceStatusName(status).toStdString());
-        const QString number = InvoiceStatusName(status);
-        TZentavoInvoice* made = NewInvoice(number);
-        for (int i = 0; i < 100; ++i)
-            Bill(made, project, 20.0 / 60, "Work", 100);
-        made->ComputeInvoiceEntries(true);
-        // The line as it was stored then: 33 h 20 min exactly, billed 3,333.33.
-        TZentavoInvoiceItem* line = made->Items()->Items(0);
-        line->SetAmount(100 * (20.0 / 60));
-        made->SetStatus(status);
-        ASSERT_EQ(Printed(made->TotalExclVAT()), 333333);
+    auto node = TTreeFilerNode::Create();
+    Invoices->WriteToFiler(node.get());
+    for (int i = 0; i < node->NodeCount(); ++i)
+        node->NodeByIndex(i)->DeleteNode(QStringLiteral("LineKey"));
+    Invoices->ReadFromFiler(node.get());
+}
 
-        auto node = TTreeFilerNode::Create();
-        invoices->WriteToFiler(node.get());
-        invoices->ReadFromFiler(node.get());
-        TZentavoInvoice* opened = invoices->GetInvoice(invoices->Count() - 1);
-        ASSERT_EQ(opened->Number(), number);
+// An invoice of an older file stored with the exact hours on its line (1.00 h printed, 1.000556
+// h billed): once it has left Draft it bills what it billed when it was made, and a change of
+// its copies changes none of its figures; a Draft bills the printed hours times the price.
+TEST_F(InvoiceTest, OlderStoredLinesBillAsSentOrByTheCurrentRule)
+{
+    struct Case
+    {
+        TZentavoInvoiceStatus Status;
+        qint64 Net, Gross;
+    };
+    const std::vector<Case> cases = {{isDraft, 100000, 121000}, {isSubmitted, 100056, 121068}, {isPaid, 100056, 121068}};
+    for (const Case& c : cases) {
+        TZentavoInvoice* made = NewInvoice(InvoiceStatusName(c.Status));
+        Bill(made, project, 1 + 2.0 / 3600, "Work", 1000);
+        made->ComputeInvoiceEntries(true);
+        made->Items()->Items(0)->SetAmount(1 + 2.0 / 3600);
+        made->SetStatus(c.Status);
+    }
+    ReadAsOlderFile(invoices);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(InvoiceStatusName(cases[i].Status).toStdString());
+        TZentavoInvoice* opened = invoices->GetInvoice(int(i));
+        ASSERT_EQ(opened->Status(), cases[i].Status);
+        EXPECT_EQ(opened->LineKey(), cases[i].Status == isDraft ? lkExactPriceAndVAT : lkPriceThousandths);
         invoices->UpdateInvoiceItems(opened);
         opened->ComputeInvoiceEntries(false);
         opened->UpdateActivityPrices();
-        EXPECT_EQ(Printed(opened->TotalExclVAT()), 333333);
-        EXPECT_EQ(Printed(opened->TotalIncVAT()), 403333);
-        EXPECT_EQ(Printed(opened->Items()->Items(0)->BilledAmount()), 3333);
-        EXPECT_EQ(Printed(opened->TotalEuroHours()), 333333);
-        EXPECT_EQ(Printed(opened->TotalBilledHours()), 3333);
-        // Once it has left Draft, a change of its copies changes none of its figures.
-        if (status != isDraft) {
+        const TZentavoInvoiceItem* line = opened->Items()->Items(0);
+        EXPECT_EQ(Printed(line->BilledAmount()), 100);
+        EXPECT_EQ(Printed(line->Total()), cases[i].Net);
+        EXPECT_EQ(Printed(opened->TotalExclVAT()), cases[i].Net);
+        EXPECT_EQ(Printed(opened->TotalIncVAT()), cases[i].Gross);
+        EXPECT_EQ(Printed(opened->TotalEuroHours()), cases[i].Net);
+        if (cases[i].Status != isDraft) {
             opened->Activities()->Items(0)->SetAmount(5);
             opened->ComputeInvoiceEntries(false);
-            EXPECT_EQ(Printed(opened->TotalExclVAT()), 333333);
-            EXPECT_EQ(Printed(opened->TotalEuroHours()), 333333);
+            EXPECT_EQ(Printed(opened->TotalExclVAT()), cases[i].Net);
         }
     }
-    // A Draft whose activities change bills the time worked, rounded once.
-    TZentavoInvoice* draft = invoices->GetInvoice(0);
-    Bill(draft, project, 20.0 / 60, "Work", 100);
-    draft->ComputeInvoiceEntries(false);
-    EXPECT_EQ(Printed(draft->TotalExclVAT()), 336700);
+}
+
+// A line holds the copies of one price (every stored decimal) and one VAT rate, in every
+// grouping, and bills VAT at its rate; the figures are checked against exact decimal arithmetic.
+TEST_F(InvoiceTest, LinesHoldOnePriceAndOneVATRate)
+{
+    struct Activity
+    {
+        const char* Project;
+        qint64 Hundredths;  // hours
+        const char* Price;
+        int VATPercent;
+    };
+    const std::vector<Activity> activities = {
+        {"Alpha", 1000, "80", 0},          {"Alpha", 1000, "80", 21},         {"Alpha", 1000, "80", 9},
+        {"Alpha", 100000, "0.001", 21},    {"Alpha", 100000, "0.0014", 21},   {"Alpha", 1000, "100.0004", 21},
+        {"Alpha", 1000, "100.0001", 21},   {"Alpha", 700, "12.345678", 9},    {"Alpha", 700, "12.345671", 9},
+        {"Beta", 1000, "80", 21},          {"Beta", 250, "80.00001", 21},
+    };
+    // The price in millionths, from its decimal text.
+    const auto millionths = [](const QString& Text) {
+        const QStringList parts = Text.split(QLatin1Char('.'));
+        const QString fraction = (parts.size() > 1 ? parts[1] : QString()).leftJustified(6, QLatin1Char('0'));
+        return parts[0].toLongLong() * 1000000 + fraction.toLongLong();
+    };
+    TZentavoProject* beta = AddProject("Beta");
+    for (const TZentavoInvoiceGrouping grouping : {iaTask, iaProjectPrice, iaPriceOnly}) {
+        SCOPED_TRACE(int(grouping));
+        TZentavoInvoice* invoice = NewInvoice(QString::number(int(grouping)));
+        invoice->SetGrouping(grouping);
+        // The lines due: by project (unless by price only), price and rate; hours summed.
+        std::map<std::tuple<QString, qint64, int>, qint64> due;
+        for (const Activity& a : activities) {
+            TZentavoProject* p = QString::fromLatin1(a.Project) == "Beta" ? beta : project;
+            Bill(invoice, p, double(a.Hundredths) / 100, "Work", StoredTextToFloat(QString::fromLatin1(a.Price)));
+            TZentavoInvoiceActivity* copy = invoice->Activities()->Items(invoice->Activities()->Count() - 1);
+            copy->SetVAT(a.VATPercent / 100.0);
+            copy->SetOriginalVAT(copy->VAT());
+            const QString by = grouping == iaPriceOnly ? QString() : QString::fromLatin1(a.Project);
+            due[{by, millionths(QString::fromLatin1(a.Price)), a.VATPercent}] += a.Hundredths;
+        }
+        invoice->ComputeInvoiceEntries(true);
+        invoice->UpdateActivityPrices();
+
+        qint64 net = 0;
+        std::map<int, qint64> netByRate;
+        for (const auto& [key, hundredths] : due) {
+            // Hundredths of hours times millionths of the price: 10^-8, to cents with halves up.
+            const qint64 cents = (hundredths * std::get<1>(key) + 500000) / 1000000;
+            net += cents;
+            netByRate[std::get<2>(key)] += cents;
+        }
+        qint64 vat = 0;
+        for (const auto& [rate, cents] : netByRate)
+            vat += (cents * rate + 50) / 100;
+
+        ASSERT_EQ(invoice->Items()->Count(), int(due.size()));
+        std::map<std::tuple<QString, qint64, int>, qint64> lines;
+        for (const TZentavoInvoiceItem* line : *invoice->Items()) {
+            const auto key = std::make_tuple(grouping == iaPriceOnly ? QString() : line->ProjectName(),
+                                             std::llround(line->Price() * 1e6), int(std::lround(line->VAT() * 100)));
+            ASSERT_TRUE(due.count(key)) << line->Description().toStdString();
+            EXPECT_EQ(Printed(line->BilledAmount()), due[key]);
+            EXPECT_EQ(Printed(line->Total()), (due[key] * std::get<1>(key) + 500000) / 1000000);
+            lines[key] = 1;
+        }
+        EXPECT_EQ(lines.size(), due.size());
+        EXPECT_EQ(Printed(invoice->TotalExclVAT()), net);
+        EXPECT_EQ(Printed(invoice->TotalVAT()), vat);
+        EXPECT_EQ(Printed(invoice->TotalIncVAT()), net + vat);
+        // Each copy keeps its own price and rate, and the details add up to the lines.
+        for (const TZentavoInvoiceActivity* copy : *invoice->Activities()) {
+            EXPECT_EQ(copy->Price(), copy->OriginalPrice());
+            EXPECT_EQ(copy->VAT(), copy->OriginalVAT());
+        }
+        EXPECT_EQ(Printed(invoice->TotalEuroHours()), net);
+    }
+}
+
+// The price and VAT the user set on a line of an older invoice stay on the line they were set
+// for: a sent invoice prints as it was sent; a Draft's line splits by price and rate, and the
+// lines it splits into keep the user's price and VAT, its own line its description too.
+TEST_F(InvoiceTest, OlderOverridesStayOnTheirLines)
+{
+    for (const TZentavoInvoiceStatus status : {isDraft, isSubmitted, isPaid}) {
+        TZentavoInvoice* made = NewInvoice(InvoiceStatusName(status));
+        made->SetGrouping(iaPriceOnly);
+        // Made by the older key: one line for 80 at 21 %, 80.0004 at 21 % and 80 at 9 %.
+        for (const auto& [price, vat] : {std::pair{80.0, 0.21}, std::pair{80.0004, 0.21}, std::pair{80.0, 0.09}}) {
+            Bill(made, project, 10, "Work", price);
+            TZentavoInvoiceActivity* copy = made->Activities()->Items(made->Activities()->Count() - 1);
+            copy->SetVAT(vat);
+            copy->SetOriginalVAT(vat);
+        }
+        TZentavoInvoiceItem* line = made->Items()->Add();
+        line->SetItemType(iiuTime);
+        line->SetTask("Work");
+        line->SetDescription("Consulting");
+        line->SetAmount(30);
+        line->SetOriginalPrice(80);
+        line->SetOriginalVAT(0.21);
+        line->SetPrice(90);
+        line->SetVAT(0.19);
+        TZentavoInvoiceItem* other = made->Items()->Add();
+        other->SetItemType(iiuAmount);
+        other->SetTask("Licence");
+        other->SetAmount(1);
+        other->SetPrice(100);
+        other->SetVAT(0.21);
+        other->SetOriginalPrice(100);
+        other->SetOriginalVAT(0.21);
+        made->SetStatus(status);
+    }
+    ReadAsOlderFile(invoices);
+    for (int i = 0; i < invoices->Count(); ++i) {
+        TZentavoInvoice* opened = invoices->GetInvoice(i);
+        SCOPED_TRACE(opened->Number().toStdString());
+        opened->ComputeInvoiceEntries(false);
+        opened->UpdateActivityPrices();
+        // 30 h x 90 and the licence; VAT 19 % of 2,700 and 21 % of 100.
+        EXPECT_EQ(Printed(opened->TotalExclVAT()), 280000);
+        EXPECT_EQ(Printed(opened->TotalVAT()), 51300 + 2100);
+        for (const TZentavoInvoiceActivity* copy : *opened->Activities()) {
+            EXPECT_EQ(copy->Price(), 90);
+            EXPECT_EQ(copy->VAT(), 0.19);
+        }
+        const std::vector<TInvoiceActivityFigures> figures = opened->ActivityFigures();
+        for (const TInvoiceActivityFigures& f : figures) {
+            EXPECT_EQ(Printed(f.Hours), 1000);
+            EXPECT_EQ(Printed(f.Total), 90000);
+        }
+        const int timeLines = opened->Status() == isDraft ? 3 : 1;
+        ASSERT_EQ(opened->Items()->Count(), timeLines + 1);
+        EXPECT_EQ(opened->Items()->Items(timeLines)->Task(), "Licence");
+        int consulting = 0;
+        for (int k = 0; k < timeLines; ++k) {
+            const TZentavoInvoiceItem* l = opened->Items()->Items(k);
+            EXPECT_EQ(l->Price(), 90);
+            EXPECT_EQ(l->VAT(), 0.19);
+            consulting += l->Description() == "Consulting";
+        }
+        EXPECT_EQ(consulting, 1);
+        // Written and read again, the invoice is as it is now.
+        auto node = TTreeFilerNode::Create();
+        opened->WriteToFiler(node.get());
+        TZentavoInvoice again(invoices);
+        again.ReadFromFiler(node.get());
+        EXPECT_EQ(again.LineKey(), opened->LineKey());
+        EXPECT_EQ(Printed(again.TotalExclVAT()), 280000);
+        EXPECT_EQ(Printed(again.TotalVAT()), 53400);
+    }
 }
 
 TEST_F(InvoiceTest, ActivitiesFollowTheInvoice)

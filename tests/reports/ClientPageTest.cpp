@@ -304,7 +304,8 @@ TEST_F(ClientPageTest, AddAndDelete)
     dialogs.Asked.clear();
     page.lbClients->setCurrentRow(0);
     page.btnDeleteInvoice->click();
-    EXPECT_EQ(dialogs.Asked, (std::vector<QString>{"Delete client ACME?",
+    const QString one = QStringLiteral("\r\r1 invoice names this client: a Draft loses it, a sent invoice keeps it as sent.");
+    EXPECT_EQ(dialogs.Asked, (std::vector<QString>{"Delete client ACME?" + one,
                                                    "Cannot delete client. The client is used in invoices"}));
     EXPECT_EQ(root->Clients()->Count(), 3);
     EXPECT_EQ(page.Active(), acme);
@@ -316,7 +317,7 @@ TEST_F(ClientPageTest, AddAndDelete)
     EXPECT_EQ(root->Clients()->Count(), 3);
     dialogs.Answer = TGridDialogs::gaYes;
     page.btnDeleteInvoice->click();
-    EXPECT_EQ(dialogs.Asked, (std::vector<QString>{"Delete client Beta?", "Delete client Beta?"}));
+    EXPECT_EQ(dialogs.Asked, (std::vector<QString>{"Delete client Beta?" + one, "Delete client Beta?" + one}));
     EXPECT_EQ(root->Clients()->Count(), 2);
     EXPECT_TRUE(draft->ClientNumber().isEmpty());
     // the row at the same position comes next, then the last
@@ -440,6 +441,34 @@ TEST_F(ClientPageTest, ImportAndExportThroughThePage)
     page.btnImport->click();
     EXPECT_EQ(dialogs.Asked.back(), ClientCSV::InvalidMessage());
     EXPECT_EQ(root->Clients()->Count(), 3);
+}
+
+// The question counts the invoices that name the client; a Submitted one keeps the client as
+// it was sent, a Draft loses it.
+TEST_F(ClientPageTest, DeleteQuestionCountsTheInvoicesNamingTheClient)
+{
+    TFakeGridDialogs dialogs;
+    TZentavoInvoice* draft = root->Invoices()->AddNew(QStringLiteral("I-1"));
+    TZentavoInvoice* sent = root->Invoices()->AddNew(QStringLiteral("I-2"));
+    for (TZentavoInvoice* i : {draft, sent}) {
+        i->SetClientNumber(beta->Number());
+        i->UpdatePersistentClient();
+    }
+    sent->SetStatus(isSubmitted);
+    TZTAVClientsFrame page;
+    page.Initialize();
+    page.lbClients->setCurrentRow(1);
+    dialogs.Answer = TGridDialogs::gaYes;
+    QTest::mouseClick(page.btnDeleteInvoice, Qt::LeftButton);
+    EXPECT_EQ(dialogs.Asked, std::vector<QString>{"Delete client Beta?\r\r2 invoices name this client: Drafts lose it, "
+                                                  "sent invoices keep it as sent."});
+    EXPECT_EQ(root->Clients()->Count(), 1);
+    EXPECT_TRUE(draft->ClientNumber().isEmpty());
+    ASSERT_NE(sent->Client(), nullptr);
+    EXPECT_EQ(sent->Client()->Name(), QStringLiteral("Beta"));
+    dialogs.Asked.clear();
+    QTest::mouseClick(page.btnDeleteInvoice, Qt::LeftButton);
+    EXPECT_EQ(dialogs.Asked, std::vector<QString>{"Delete client ACME?"});
 }
 
 }  // namespace

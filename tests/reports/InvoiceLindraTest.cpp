@@ -310,7 +310,8 @@ TEST_F(InvoiceLindraTest, GoldenCallLogsForLayoutsAndVATOptions)
 
 // A word of the client's name or address wider than its column under "BILL TO:" breaks onto
 // the next line between its letters (never inside a letter and its accent): on every page of
-// every layout each line fits its column and the name and address print whole, uncut.
+// every layout each line fits its column, ending the tables' column gap before "SHIP TO:", and
+// the name and address print whole, uncut.
 TEST_F(InvoiceLindraTest, ALongWordOfTheClientBreaksWithinItsColumnAndPrintsWhole)
 {
     const QString name = QStringLiteral("Rijnmondhavenlogistiekbedrijfsonderneming Zuid-Holland B.V.");
@@ -333,6 +334,8 @@ TEST_F(InvoiceLindraTest, ALongWordOfTheClientBreaksWithinItsColumnAndPrintsWhol
             while (at < calls.size() && !(calls[at].Op == opText && calls[at].Text == QStringLiteral("Same as recipient")))
                 ++at;
             ASSERT_LT(at, calls.size());
+            const int shipTo = calls[at].A;
+            const int gap = int(std::lround((A4Print.Right - A4Print.Left) * 0.02));
             int fontHeight = 0;
             QString printed;
             int lines = 0;
@@ -346,6 +349,7 @@ TEST_F(InvoiceLindraTest, ALongWordOfTheClientBreaksWithinItsColumnAndPrintsWhol
                     continue;
                 // Within its box: the recorder's characters are half the font's height wide.
                 EXPECT_LE(int(c.Text.size()) * fontHeight / 2, c.D) << c.Text.toStdString();
+                EXPECT_LE(c.A + c.D, shipTo - gap) << c.Text.toStdString();
                 EXPECT_FALSE(c.Text.endsWith(QChar(0x2026))) << c.Text.toStdString();
                 EXPECT_FALSE(c.Text.front().isMark()) << c.Text.toStdString();
                 printed += c.Text;

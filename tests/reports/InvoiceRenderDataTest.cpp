@@ -2,6 +2,7 @@
 
 #include "../model/RootFixture.h"
 
+#include "model/Clients.h"
 #include "model/Invoices.h"
 #include "platform/core/FormatSettings.h"
 #include "platform/core/TextFile.h"
@@ -211,6 +212,72 @@ TEST_F(RenderDataTest, InvoiceWithoutClientHasNoClientKeys)
     FillInvoiceRenderData(nullptr, invoice);
     FillInvoiceRenderData(node.get(), nullptr);
     EXPECT_EQ(node->NodeCount(), 0);
+}
+
+// A client deleted while a Submitted and a Paid invoice name it: the Paid one keeps the delete
+// from happening, the Submitted one keeps the client it was sent to, also once a new client
+// takes the deleted one's number and after the file is read again; both print as before.
+TEST_F(RenderDataTest, SentInvoicesPrintTheClientTheyWereSentTo)
+{
+    const auto client = [&](const QString& Name, const QString& Address) {
+        TZentavoClient* c = root->Clients()->AddNew();
+        c->SetName(Name);
+        c->SetAddress(Address);
+        c->SetPostal(QStringLiteral("LS1 4AP"));
+        c->SetCity(QStringLiteral("Leeds"));
+        return c;
+    };
+    client(QStringLiteral("Walk-in"), QString());
+    TZentavoClient* smith = client(QStringLiteral("Smith & Sons Ltd"), QStringLiteral("1 Quay Street"));
+    const QString number = smith->Number();
+    TZentavoInvoice* submitted = invoice;
+    TZentavoInvoice* paid = root->Invoices()->AddNew(QStringLiteral("2024-018"));
+    TZentavoInvoice* draft = root->Invoices()->AddNew(QStringLiteral("2024-019"));
+    for (TZentavoInvoice* i : {submitted, paid, draft}) {
+        i->SetClientNumber(number);
+        i->UpdatePersistentClient();
+    }
+    submitted->SetStatus(isSubmitted);
+    paid->SetStatus(isPaid);
+    const QStringList keys = {"ClientName", "ClientContact", "ClientAddress", "ClientAddress2", "ClientCountry"};
+    const auto billTo = [&](const TZentavoInvoice* Invoice) {
+        auto node = TTreeFilerNode::Create();
+        FillInvoiceRenderData(node.get(), Invoice);
+        QStringList values;
+        for (const QString& key : keys)
+            values << key + QLatin1Char('=') + node->ReadString(key, QStringLiteral("(none)"));
+        return values.join(QLatin1Char(';')).toStdString();
+    };
+    const std::string sent = billTo(submitted);
+    EXPECT_NE(sent.find("Smith & Sons Ltd"), std::string::npos);
+    EXPECT_EQ(root->Invoices()->InvoicesNamingClient(number), 3);
+
+    EXPECT_FALSE(root->Clients()->DeleteClient(smith));
+    EXPECT_EQ(billTo(paid), sent);
+    paid->SetStatus(isDraft);
+    paid->SetClientNumber(QString());
+    ASSERT_TRUE(root->Clients()->DeleteClient(smith));
+    EXPECT_EQ(billTo(submitted), sent);
+    EXPECT_EQ(submitted->ClientNumber(), number);
+    EXPECT_TRUE(draft->ClientNumber().isEmpty());
+    EXPECT_EQ(root->Invoices()->InvoicesNamingClient(number), 0);
+
+    // A new client takes the free number; the sent invoice is not its invoice.
+    TZentavoClient* next = client(QStringLiteral("Other Ltd"), QStringLiteral("2 Dock Road"));
+    ASSERT_EQ(next->Number(), number);
+    submitted->UpdatePersistentClient();
+    root->Invoices()->UpdateInvoiceItems();
+    EXPECT_EQ(billTo(submitted), sent);
+    EXPECT_TRUE(next->ChangeClientNumber(QStringLiteral("C-9")));
+    EXPECT_EQ(submitted->ClientNumber(), number);
+    EXPECT_TRUE(root->Clients()->DeleteClient(next));
+    EXPECT_EQ(billTo(submitted), sent);
+
+    auto file = TTreeFilerNode::Create();
+    root->Invoices()->WriteToFiler(file.get());
+    root->Invoices()->ReadFromFiler(file.get());
+    client(QStringLiteral("Third Ltd"), QString())->ChangeClientNumber(number);
+    EXPECT_EQ(billTo(root->Invoices()->GetInvoice(0)), sent);
 }
 
 }  // namespace
