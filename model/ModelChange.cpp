@@ -66,9 +66,19 @@ void TZentavoModelNotifier::EndBatch()
         return;
     std::vector<TZentavoModelChange> gathered;
     gathered.swap(fGathered);
+    if (fMuted > 0 || gathered.empty())
+        return;
+    // Everything within one project is that project's change: one notification.
+    const TZentavoProject* project = gathered.front().Project;
+    const bool oneProject = project && std::all_of(gathered.begin(), gathered.end(), [&](const TZentavoModelChange& g) {
+        return g.Project == project && (g.Subject == csActivity || (g.Subject == csProject && g.Object == project));
+    });
+    if (gathered.size() > 1 && oneProject) {
+        Deliver(TZentavoModelChange{csProject, caChanged, project, project});
+        return;
+    }
     for (const TZentavoModelChange& change : gathered)
-        if (fMuted == 0)
-            Deliver(change);
+        Deliver(change);
 }
 
 void TZentavoModelNotifier::Deliver(const TZentavoModelChange& Change)

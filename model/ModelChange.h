@@ -81,9 +81,10 @@ public:
     bool Muted() const { return fMuted > 0; }
 
     // A change of many objects at once: between BeginBatch and the matching EndBatch the changes
-    // are gathered, and the end tells each kind of change once (per subject, project and
-    // whether something was added), with the object when it was the only one. A change that
-    // frees something is still told at once: views must let go first. Nested calls count.
+    // are gathered, and the end tells them once: as one change of the project when they all
+    // concern one project, else each kind once (per subject, project and whether something was
+    // added), with the object when it was the only one. A change that frees something is still
+    // told at once: views must let go first. Nested calls count.
     void BeginBatch() { ++fBatch; }
     void EndBatch();
     bool InBatch() const { return fBatch > 0; }

@@ -226,6 +226,20 @@ TEST_F(ModelChange, ABatchTellsEachKindOfChangeOnceAtItsEnd)
     EXPECT_TRUE(changedOnce);
     EXPECT_EQ(p->Activities()->Count(), 201);
     EXPECT_FALSE(ModelNotifier().InBatch());
+
+    // Within one project: one change of that project.
+    seen.clear();
+    {
+        TZentavoChangeBatch batch;
+        for (int i = 0; i < 50; ++i)
+            p->Activities()->InsertActivity("More", clock + i, 0.01)->SetDescription("more");
+        kept->SetPrice(12);
+    }
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].Subject, csProject);
+    EXPECT_EQ(seen[0].Action, caChanged);
+    EXPECT_EQ(seen[0].Object, p);
+    EXPECT_EQ(seen[0].Project, p);
 }
 
 }  // namespace
