@@ -2,7 +2,8 @@
 // cost grows with the lines, not with the table. The table shows one project of 100,000 entries
 // (a generated data file); the lines are the table's own copy of some of its rows.
 //
-//   bench_paste                      the paste of 5,000 and of 100,000 lines (CPU time)
+//   bench_paste                      the paste of 5,000 and of 100,000 lines (CPU time), as the
+//                                    table's own copy and as the texts its cells show
 //   bench_paste --write-data FILE    writes the generated data file for a try by hand
 #include "app/mainwindow/HourTable.h"
 #include "grid/FloatGrid.h"
@@ -51,12 +52,13 @@ THourTable& Table()
     return *table;
 }
 
-// Lines as the table's own copy gives them: every column of its first rows, repeated.
-QString Lines(int Count)
+// Lines of every column of the table's first rows, repeated: as its own copy holds them (stored
+// values, pasted back as they are), or as the cells show them (read as typing them would be).
+QString Lines(int Count, bool AsShown)
 {
     TFloatGrid* g = Table().pgHourTable;
     g->SetSelection({1, 1, g->ColCount() - 1, 50});
-    g->CopyToClipboard(false);
+    g->CopyToClipboard(AsShown);
     const QStringList rows = QGuiApplication::clipboard()->text().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     QString text;
     for (int i = 0; i < Count; ++i)
@@ -68,14 +70,15 @@ void BM_PasteBelowTheLastRow(benchmark::State& state)
 {
     THourTable& t = Table();
     TFloatGrid* g = t.pgHourTable;
-    const QString text = Lines(int(state.range(0)));
+    const bool asShown = state.range(1) != 0;
+    const QString text = Lines(int(state.range(0)), asShown);
     for (auto _ : state) {
         state.PauseTiming();
         t.RefreshTable(true);
         const int rowsBefore = g->RowCount();
         g->SetSelection({1, rowsBefore - 1, 1, rowsBefore - 1});
         state.ResumeTiming();
-        g->PasteText(text);
+        g->PasteText(text, !asShown);
         state.PauseTiming();
         if (g->RowCount() != rowsBefore - 1 + int(state.range(0)))
             state.SkipWithError("the paste did not add its rows");
@@ -83,7 +86,16 @@ void BM_PasteBelowTheLastRow(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_PasteBelowTheLastRow)->Arg(5000)->Arg(100000)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+// Arguments: lines, and whether they are the texts the cells show (1) or the table's own copy (0).
+BENCHMARK(BM_PasteBelowTheLastRow)
+    ->ArgNames({"lines", "shown"})
+    ->Args({5000, 0})
+    ->Args({5000, 1})
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
 
 int WriteDataFile(const char* FileName)
 {

@@ -357,10 +357,10 @@ TEST_F(SettingsPageTest, TaskNamesInAnyCaseAreRefusedWithAMessageAndDeletesCount
         EXPECT_EQ(page->fgTasks->GetValueAsString("Name", row), "Meeting") << taken;
         ASSERT_EQ(dialogs.Asked.size(), 1u) << taken;
         EXPECT_EQ(dialogs.Asked[0], ProjectLists::TaskNameTakenText(taken, "Travel", "Meeting"));
+        EXPECT_EQ(dialogs.Asked[0].contains("in any letter case"), QString(taken) != "Travel") << taken;
         EXPECT_EQ(entries("Meeting"), 3) << taken;
         EXPECT_EQ(tasks->GetByName("Travel")->Name(), "Travel");
     }
-    EXPECT_TRUE(dialogs.Asked[0].contains("in any letter case"));
     Edit(page->fgTasks, "Name", row, "Conference");
     EXPECT_EQ(entries("Conference"), 3);
 
