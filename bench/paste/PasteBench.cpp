@@ -117,6 +117,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // As the program reads and writes its data file.
+    TreeFilerUTF8Mode = true;
     if (argc == 3 && std::strcmp(argv[1], "--write-data") == 0)
         return WriteDataFile(argv[2]);
     benchmark::Initialize(&argc, argv);
