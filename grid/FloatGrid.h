@@ -490,6 +490,13 @@ private:
     // Marks a written block changed and tells it as a range.
     void CommitWrittenBlock(const TGridRect& Block, TFloatGridChangedState State);
     bool fBulkPending = false;
+    struct TBulkRefusal
+    {
+        int Col = -1;
+        int Row = -1;
+        QString Reason;
+    } fBulkRefusal;
+    void ShowRefusal(int ACol, int ARow, const QString& Reason);
     int fBulkStepMs = 100;
     std::unique_ptr<TQuickHelpBalloonHint> fRefusalHint;
     int fRefusalCount = 0;

@@ -260,6 +260,9 @@ TGridRect TFloatGrid::WriteRowsInSteps(int Left, int Top, int Right, int Bottom,
             g->fBulkPending = false;
             g->EndUpdate();
             g->UpdateSize();
+            if (g->fBulkRefusal.Col >= 0)
+                g->ShowRefusal(g->fBulkRefusal.Col, g->fBulkRefusal.Row, g->fBulkRefusal.Reason);
+            g->fBulkRefusal = {};
         }
     } end{this};
     fBulkPending = true;
