@@ -310,7 +310,10 @@ TGridRect TFloatGrid::WriteRowsInSteps(int Left, int Top, int Right, int Bottom,
             if (!progress)
                 progress = GridDialogs().Progress(this, QStringLiteral("Paste"),
                                                   QStringLiteral("Writing the rows..."), 900);
+            // Between rows the table is whole: it may paint while the progress window waits.
+            EndUpdate();
             const bool goOn = progress->Step(r - Top + 1, total);
+            BeginUpdate();
             commit(r, goOn);
             if (!goOn)
             {
