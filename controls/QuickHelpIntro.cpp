@@ -284,6 +284,10 @@ void TQuickHelpIntro::ShowItemBalloon(TQuickHelpIntroItem* Item, QWidget* Form, 
         }
         if (Item->OnHintQuery)
             Item->OnHintQuery(Item, LinkIndex - 2, CloseHint);
+        // "<< Prev" and "Next >>" go on to another step: this one never stays behind, whatever
+        // its handler keeps open for its own links.
+        if (LinkIndex == 0 || LinkIndex == 1)
+            CloseHint = true;
     };
     balloon->OnClose = [this, balloon](QObject*) { ReleaseBalloon(balloon); };
 

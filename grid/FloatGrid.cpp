@@ -1363,6 +1363,22 @@ bool TFloatGrid::WidenColumnsToTexts()
 void TFloatGrid::RefuseValue(int ACol, int ARow, const QString& Reason)
 {
     ++fRefusalCount;
+    // Rows written in steps show their last refusal once they are done: a balloon per refused
+    // cell would cost more than the rows.
+    if (fBulkPending)
+    {
+        fBulkRefusal = {ACol, ARow, Reason};
+        if (OnValueRefused)
+            OnValueRefused(this, ACol, ARow, Reason);
+        return;
+    }
+    ShowRefusal(ACol, ARow, Reason);
+    if (OnValueRefused)
+        OnValueRefused(this, ACol, ARow, Reason);
+}
+
+void TFloatGrid::ShowRefusal(int ACol, int ARow, const QString& Reason)
+{
     if (!fRefusalHint)
     {
         fRefusalHint = std::make_unique<TQuickHelpBalloonHint>();
@@ -1373,8 +1389,6 @@ void TFloatGrid::RefuseValue(int ACol, int ARow, const QString& Reason)
     const QRect cell = CellRect(ACol, ARow);
     const QRect screen(viewport()->mapToGlobal(cell.topLeft()), cell.size());
     fRefusalHint->ActivateHintRect(screen, QStringLiteral("Value not accepted"), Reason, 5000, ikWarning);
-    if (OnValueRefused)
-        OnValueRefused(this, ACol, ARow, Reason);
 }
 
 void TFloatGrid::SelectionMoved(const TGridRect& OldSel)

@@ -295,6 +295,18 @@ public:
     // refused value leaves its cell as it was and says why; StoredValues marks the grid's own
     // copy of stored values (day counts), taken as they are.
     void PasteText(const QString& Text, bool StoredValues = false);
+    // True while a paste or import that writes rows in steps has more steps to come: screens
+    // then store the rows of each step and leave what they do for the whole change (totals,
+    // other views) to the last one.
+    bool BulkChangePending() const { return fBulkPending; }
+    // How long a step of such writing runs before it is told (milliseconds).
+    void SetBulkStepMs(int Value) { fBulkStepMs = Value; }
+    // Writes the rows Top to Bottom (WriteRow answers how many cells took their value), asking
+    // OnModify for each row past the end when AddRows, and tells them in blocks; after a second
+    // a progress window can cancel, keeping the rows told so far. Answers the block written.
+    TGridRect WriteRowsInSteps(int Left, int Top, int Right, int Bottom, bool AddRows,
+                               const std::function<int(int Row)>& WriteRow);
+
     // Writes one imported value as a paste writes it: read as typed, or refused where it would
     // have gone.
     void ImportIntoCell(int ACol, int ARow, const QString& Value);
@@ -475,6 +487,17 @@ private:
     QString fTypedOriginal;
     // Writes one pasted value into a cell; false when the cell may not change or refused it.
     bool PasteIntoCell(int ACol, int ARow, const QString& Value, bool StoredValue);
+    // Marks a written block changed and tells it as a range.
+    void CommitWrittenBlock(const TGridRect& Block, TFloatGridChangedState State);
+    bool fBulkPending = false;
+    struct TBulkRefusal
+    {
+        int Col = -1;
+        int Row = -1;
+        QString Reason;
+    } fBulkRefusal;
+    void ShowRefusal(int ACol, int ARow, const QString& Reason);
+    int fBulkStepMs = 100;
     std::unique_ptr<TQuickHelpBalloonHint> fRefusalHint;
     int fRefusalCount = 0;
     void RefuseUnreadableEdit();

@@ -9,7 +9,10 @@
 #include "platform/core/FormatSettings.h"
 #include "platform/core/NumberText.h"
 
+#include "model/ModelChange.h"
+
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -235,52 +238,144 @@ void TFloatGrid::PasteText(const QString& Text, bool StoredValues)
             break;
         }
     }
-    if (!asked && rowsShort && OnModify)
-    {
-        const qint64 missing = std::min<qint64>(needRows, GridMaxRows) - RowCount();
-        for (qint64 i = 0; i < missing; ++i)
-        {
-            bool defaultAction = true;
-            OnModify(this, RowCount() - 1, 0, gmoInsertRow, defaultAction);
-        }
-    }
+    // Rows the screen adds itself (one model object each) are asked for as the paste reaches them.
+    const bool addRows = !asked && rowsShort && OnModify;
 
-    TGridRect block;
-    int taken = 0;
+    if (table.SingleValue())
     {
-        TChangeHold hold(fInOnChange);
-        if (table.SingleValue())
+        if (addRows)
+            for (qint64 i = RowCount(); i < std::min<qint64>(needRows, GridMaxRows); ++i)
+            {
+                bool defaultAction = true;
+                OnModify(this, RowCount() - 1, 0, gmoInsertRow, defaultAction);
+            }
+        TGridRect block = Selection();
+        int taken = 0;
         {
-            block = Selection();
+            TChangeHold hold(fInOnChange);
             const QString& value = table.Lines[0][0];
             for (int r = block.Top; r <= std::min(block.Bottom, RowCount() - 1); ++r)
                 for (int c = block.Left; c <= block.Right; ++c)
                     taken += PasteIntoCell(c, r, value, StoredValues);
         }
-        else
+        block.Bottom = std::min(block.Bottom, RowCount() - 1);
+        // Nothing taken, nothing changed: a refused value leaves its row as it was.
+        if (taken == 0 || block.Right < block.Left || block.Bottom < block.Top)
+            return;
+        SetSelection(block);
+        CommitWrittenBlock(block, csPaste);
+        return;
+    }
+
+    const int right = int(std::min<qint64>(needCols, ColCount()) - 1);
+    const int last = int(std::min<qint64>(needRows, addRows ? GridMaxRows : RowCount()) - 1);
+    const TGridRect written = WriteRowsInSteps(
+        startCol, startRow, right, last, addRows, [&](int r) {
+            int taken = 0;
+            const QStringList& values = table.Lines[size_t(r - startRow)];
+            for (int c = startCol; c <= right && c - startCol < values.size(); ++c)
+                taken += PasteIntoCell(c, r, values[c - startCol], StoredValues);
+            return taken;
+        });
+    if (written.Bottom >= written.Top)
+        SetSelection(written);
+}
+
+void TFloatGrid::CommitWrittenBlock(const TGridRect& Block, TFloatGridChangedState State)
+{
+    for (int r = Block.Top; r <= Block.Bottom; ++r)
+        SetBoolList(1, r, true);
+    for (int c = Block.Left; c <= Block.Right; ++c)
+        SetBoolList(2, c, true);
+    NotifyChange();
+    SetEditingCell(Block.Left, Block.Top);
+    DoChangedRange(Block, State);
+}
+
+TGridRect TFloatGrid::WriteRowsInSteps(int Left, int Top, int Right, int Bottom, bool AddRows,
+                                       const std::function<int(int Row)>& WriteRow)
+{
+    TGridRect written{Left, Top, Right, Top - 1};
+    if (Right < Left || Bottom < Top)
+        return written;
+    // The model's views hear of the whole change once, at the end (or at a cancel): with
+    // thousands of rows, telling them row by row costs the size of the table each time.
+    TZentavoChangeBatch batch;
+    BeginUpdate();
+    struct TEnd
+    {
+        TFloatGrid* g;
+        ~TEnd()
         {
-            block = {startCol, startRow, int(std::min<qint64>(needCols, ColCount()) - 1),
-                     int(std::min<qint64>(needRows, RowCount()) - 1)};
-            for (int r = startRow; r <= block.Bottom; ++r)
+            g->fBulkPending = false;
+            g->EndUpdate();
+            g->UpdateSize();
+            if (g->fBulkRefusal.Col >= 0)
+                g->ShowRefusal(g->fBulkRefusal.Col, g->fBulkRefusal.Row, g->fBulkRefusal.Reason);
+            g->fBulkRefusal = {};
+        }
+    } end{this};
+    fBulkPending = true;
+    std::unique_ptr<TGridProgress> progress;
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 total = qint64(Bottom) - Top + 1;
+    int chunkTop = Top;
+    int chunkTaken = 0;
+    // Rows are stored in steps: a cancel keeps every row written up to there whole, and the
+    // progress shows after a second.
+    auto commit = [&](int chunkBottom, bool more) {
+        fBulkPending = more;
+        if (chunkTaken > 0 && chunkBottom >= chunkTop)
+        {
+            SetSelection({Left, Top, Right, chunkBottom});
+            CommitWrittenBlock({Left, chunkTop, Right, chunkBottom}, csPaste);
+            written.Bottom = chunkBottom;
+        }
+        else if (!more && written.Bottom >= written.Top)
+            // The screens' last word comes with the last block they are told of.
+            DoChangedRange({Left, written.Bottom, Right, written.Bottom}, csPaste);
+        chunkTop = chunkBottom + 1;
+        chunkTaken = 0;
+    };
+    qint64 lastStep = 0;
+    int r = Top;
+    for (; r <= Bottom; ++r)
+    {
+        if (AddRows && r >= RowCount())
+        {
+            bool defaultAction = true;
+            OnModify(this, RowCount() - 1, 0, gmoInsertRow, defaultAction);
+            // The screen added none: what fits is written.
+            if (r >= RowCount())
+                break;
+        }
+        {
+            TChangeHold hold(fInOnChange);
+            chunkTaken += WriteRow(r);
+        }
+        if (r < Bottom && clock.elapsed() - lastStep >= fBulkStepMs)
+        {
+            lastStep = clock.elapsed();
+            if (!progress)
+                progress = GridDialogs().Progress(this, QStringLiteral("Paste"),
+                                                  QStringLiteral("Writing the rows..."), 900);
+            // Between rows the table is whole: it may paint while the progress window waits.
+            EndUpdate();
+            const bool goOn = progress->Step(r - Top + 1, total);
+            BeginUpdate();
+            commit(r, goOn);
+            if (!goOn)
             {
-                const QStringList& values = table.Lines[size_t(r - startRow)];
-                for (int c = startCol; c <= block.Right && c - startCol < values.size(); ++c)
-                    taken += PasteIntoCell(c, r, values[c - startCol], StoredValues);
+                progress->Hide();
+                return written;
             }
         }
     }
-    block.Bottom = std::min(block.Bottom, RowCount() - 1);
-    // Nothing taken, nothing changed: a refused value leaves its row as it was.
-    if (taken == 0 || block.Right < block.Left || block.Bottom < block.Top)
-        return;
-    SetSelection(block);
-    for (int r = block.Top; r <= block.Bottom; ++r)
-        SetBoolList(1, r, true);
-    for (int c = block.Left; c <= block.Right; ++c)
-        SetBoolList(2, c, true);
-    NotifyChange();
-    SetEditingCell(block.Left, block.Top);
-    DoChangedRange(block, csPaste);
+    if (progress)
+        progress->Hide();
+    commit(std::min(r - 1, RowCount() - 1), false);
+    return written;
 }
 
 void TFloatGrid::CopyToClipboardAsPicture()

@@ -2,13 +2,22 @@
 
 #include "platform/BrowseURL.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+
+#include <algorithm>
 
 namespace {
 
@@ -179,4 +188,91 @@ bool TGridDialogs::SelectFolder(QWidget* Parent, const QString& Title, QString& 
 int TGridDialogs::Execute(QDialog& Dialog)
 {
     return Dialog.exec();
+}
+
+namespace {
+
+class TGridProgressWindow final : public TGridProgress
+{
+public:
+    TGridProgressWindow(QWidget* Parent, const QString& Caption, const QString& Text, int DelayMs)
+        : fParent(Parent ? Parent->window() : nullptr), fCaption(Caption), fText(Text), fDelayMs(DelayMs)
+    {
+        fClock.start();
+    }
+    ~TGridProgressWindow() override { Hide(); }
+
+    bool Step(qint64 Done, qint64 Total) override
+    {
+        if (fCancelled)
+            return false;
+        if (!fWindow && !fHidden && fClock.elapsed() >= fDelayMs)
+            Show();
+        if (!fWindow)
+            return true;
+        fBar->setValue(int(Total > 0 ? std::clamp<qint64>(Done * 1000 / Total, 0, 1000) : 0));
+        // A few times a second is enough for the bar and the Cancel button.
+        if (fPumped.isValid() && fPumped.elapsed() < 50)
+            return !fCancelled;
+        fPumped.start();
+        QCoreApplication::processEvents();
+        return !fCancelled;
+    }
+
+    void Hide() override
+    {
+        fHidden = true;
+        if (fWindow)
+            delete fWindow.data();
+    }
+
+    bool Shown() const override { return fWindow && fWindow->isVisible(); }
+
+private:
+    void Show()
+    {
+        auto* w = new QDialog(fParent);
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->setObjectName(QStringLiteral("GridProgress"));
+        w->setWindowTitle(fCaption);
+        // Nothing else may change what is being worked on meanwhile.
+        w->setWindowModality(Qt::ApplicationModal);
+        auto* layout = new QVBoxLayout(w);
+        auto* label = new QLabel(fText, w);
+        label->setWordWrap(true);
+        layout->addWidget(label);
+        fBar = new QProgressBar(w);
+        fBar->setRange(0, 1000);
+        fBar->setMinimumWidth(300);
+        layout->addWidget(fBar);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, w);
+        buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancel"));
+        QObject::connect(buttons, &QDialogButtonBox::rejected, w, [this] { fCancelled = true; });
+        // Escape and the window's close button cancel as well.
+        QObject::connect(w, &QDialog::rejected, w, [this] { fCancelled = true; });
+        layout->addWidget(buttons);
+        fWindow = w;
+        w->show();
+        QCoreApplication::processEvents();
+        fPumped.start();
+    }
+
+    QPointer<QWidget> fParent;
+    QString fCaption;
+    QString fText;
+    int fDelayMs;
+    QElapsedTimer fClock;
+    QElapsedTimer fPumped;
+    QPointer<QDialog> fWindow;
+    QProgressBar* fBar = nullptr;
+    bool fHidden = false;
+    bool fCancelled = false;
+};
+
+}  // namespace
+
+std::unique_ptr<TGridProgress> TGridDialogs::Progress(QWidget* Parent, const QString& Caption, const QString& Text,
+                                                      int DelayMs)
+{
+    return std::make_unique<TGridProgressWindow>(Parent, Caption, Text, DelayMs);
 }

@@ -3,8 +3,26 @@
 #include <QString>
 #include <QStringList>
 
+#include <QtGlobal>
+
+#include <memory>
+
 class QDialog;
 class QWidget;
+
+// The progress of a long piece of work. Nothing shows while the work is quick: the window
+// appears at the first step after the delay has passed, and never once it was hidden or the
+// object is gone (no timer of its own can bring it back over a message that follows).
+class TGridProgress
+{
+public:
+    virtual ~TGridProgress() = default;
+    // Done out of Total; false once the user has cancelled.
+    virtual bool Step(qint64 Done, qint64 Total) = 0;
+    // Takes the window down for good.
+    virtual void Hide() = 0;
+    virtual bool Shown() const = 0;
+};
 
 // The questions, messages and file choices of the grid's commands. They go through one
 // replaceable object so that hosts and tests can answer them without a user.
@@ -41,6 +59,10 @@ public:
     virtual bool SelectFolder(QWidget* Parent, const QString& Title, QString& Folder);
     // Runs a modal dialog and answers its result code.
     virtual int Execute(QDialog& Dialog);
+    // Progress with a Cancel button, shown once the work has taken DelayMs; while it shows, the
+    // program's other windows wait.
+    virtual std::unique_ptr<TGridProgress> Progress(QWidget* Parent, const QString& Caption, const QString& Text,
+                                                    int DelayMs);
 };
 
 // Opens an address, or a local file, in the web browser (a login goes along where the browser

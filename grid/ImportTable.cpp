@@ -29,12 +29,65 @@ constexpr int PreviewLines = 5;
 // ---------------------------------------------------------------------------------------------
 // Parsing
 
+namespace {
+
+// The values of one line, as the options split and choose them; SkipFields leading fields (the
+// fixed columns of the grid's own export) stay out.
+QStringList LineValues(const QString& Line, const TImportOptions& Options, int SkipFields)
+{
+    if (!Options.Delimited)
+        return SplitFixedWidthLine(Line, Options.Fields, Options.Qualifier);
+    const QStringList fields = SplitDelimitedLine(Line, Options.Delimiter, Options.Qualifier);
+    QStringList values;
+    for (int f = 0; f + SkipFields < fields.size(); ++f)
+        if (f >= int(Options.Columns.size()) || Options.Columns[size_t(f)])
+            values << fields[f + SkipFields];
+    return values;
+}
+
+// A screen's grid holds what the user keeps: the text goes over the rows it fills as a paste
+// would, each value read as typed, and the rows below stay as they are. Rows past the end are
+// added as a paste adds them: by the screen (one model object each) when it adds its own.
+void ImportIntoScreenGrid(TFloatGrid& Grid, const QStringList& Lines, const TImportOptions& Options, int SkipFields)
+{
+    if (!Grid.MayEdit())
+        return;
+    const int fixedRows = Grid.FixedRows();
+    const int fixedCols = Grid.FixedCols();
+    std::vector<QStringList> rows;
+    rows.reserve(size_t(Lines.size()));
+    qsizetype widest = 0;
+    for (const QString& line : Lines)
+    {
+        rows.push_back(LineValues(line, Options, SkipFields));
+        widest = std::max(widest, rows.back().size());
+    }
+    if (Options.AppendCols && fixedCols + widest > Grid.ColCount())
+        Grid.SetColCount(int(std::min<qsizetype>(fixedCols + widest, GridMaxCols)));
+    const bool addRows = Options.AppendRows && Grid.OnModify;
+    if (Options.AppendRows && !addRows && Grid.RowCount() < int(rows.size()) + fixedRows)
+        Grid.SetRowCount(int(rows.size()) + fixedRows);
+    const int right = int(std::min<qsizetype>(fixedCols + widest, Grid.ColCount())) - 1;
+    const int bottom = addRows ? fixedRows + int(rows.size()) - 1
+                               : std::min(fixedRows + int(rows.size()), Grid.RowCount()) - 1;
+    if (right < fixedCols || bottom < fixedRows)
+        return;
+    Grid.WriteRowsInSteps(fixedCols, fixedRows, right, bottom, addRows, [&](int r) {
+        const QStringList& values = rows[size_t(r - fixedRows)];
+        // A cell the user may not change keeps its value.
+        for (int i = 0; i < values.size() && fixedCols + i <= right; ++i)
+            Grid.ImportIntoCell(fixedCols + i, r, values[i]);
+        // Each row is told, also where every value was refused: the screen puts it back.
+        return 1;
+    });
+}
+
+}  // namespace
+
 void ImportLinesIntoGrid(TFloatGrid& Grid, QStringList Lines, const TImportOptions& Options, bool Report)
 {
     const int fixedRows = Grid.FixedRows();
     const int fixedCols = Grid.FixedCols();
-    if (Report && !Grid.MayEdit())
-        return;
     // A quoted value may hold line breaks: rows are records, not lines.
     if (Options.Delimited)
         Lines = ImportRecords(Lines, Options.Delimiter, Options.Qualifier, GridMaxRows);
@@ -51,58 +104,35 @@ void ImportLinesIntoGrid(TFloatGrid& Grid, QStringList Lines, const TImportOptio
         Lines << QString();
     if (Lines.size() > GridMaxRows)
         Lines = Lines.mid(0, GridMaxRows);
+    if (Report)
+        return ImportIntoScreenGrid(Grid, Lines, Options, skipFields);
 
+    // The preview shows the text alone.
     Grid.BeginUpdate();
-    int lastCol = fixedCols - 1;
     try
     {
-        // The preview shows the text alone. A screen's grid holds what the user keeps: the text
-        // goes over the rows it fills as a paste would, each value read as typed, and the rows
-        // below stay as they are.
-        if (!Report)
-            for (int r = fixedRows; r < Grid.RowCount(); ++r)
-                for (int c = fixedCols; c < Grid.ColCount(); ++c)
-                    Grid.SetCells(c, r, QString());
-        if (Options.AppendRows && (!Report || Grid.RowCount() < int(Lines.size()) + fixedRows))
+        for (int r = fixedRows; r < Grid.RowCount(); ++r)
+            for (int c = fixedCols; c < Grid.ColCount(); ++c)
+                Grid.SetCells(c, r, QString());
+        if (Options.AppendRows)
             Grid.SetRowCount(int(Lines.size()) + fixedRows);
         else if (Grid.RowCount() - fixedRows < Lines.size())
             Lines = Lines.mid(0, std::max(0, Grid.RowCount() - fixedRows));
-
         for (int i = 0; i < Lines.size(); ++i)
         {
             const int r = fixedRows + i;
             int col = fixedCols;
-            auto put = [&](const QString& value) {
+            for (const QString& value : LineValues(Lines[i], Options, skipFields))
+            {
                 if (col >= Grid.ColCount())
                 {
                     if (!Options.AppendCols || col >= GridMaxCols)
-                        return false;
+                        break;
                     Grid.SetColCount(col + 1);
                 }
-                // A cell the user may not change keeps its value.
-                if (!Report)
-                    Grid.SetCells(col, r, value);
-                else
-                    Grid.ImportIntoCell(col, r, value);
-                lastCol = std::max(lastCol, col);
+                Grid.SetCells(col, r, value);
                 ++col;
-                return true;
-            };
-            if (Options.Delimited)
-            {
-                const QStringList fields = SplitDelimitedLine(Lines[i], Options.Delimiter, Options.Qualifier);
-                for (int f = 0; f + skipFields < fields.size(); ++f)
-                {
-                    if (f < int(Options.Columns.size()) && !Options.Columns[size_t(f)])
-                        continue;
-                    if (!put(fields[f + skipFields]))
-                        break;
-                }
             }
-            else
-                for (const QString& field : SplitFixedWidthLine(Lines[i], Options.Fields, Options.Qualifier))
-                    if (!put(field))
-                        break;
         }
         if (!Options.AppendCols && Options.OrgColCount > 0 && Grid.ColCount() != fixedCols + Options.OrgColCount)
             Grid.SetColCount(fixedCols + Options.OrgColCount);
@@ -114,17 +144,6 @@ void ImportLinesIntoGrid(TFloatGrid& Grid, QStringList Lines, const TImportOptio
     }
     Grid.EndUpdate();
     Grid.UpdateSize();
-    if (!Report || Grid.RowCount() <= fixedRows || Lines.isEmpty() || lastCol < fixedCols)
-        return;
-    // Screens learn of the import as of a paste over the rows it filled.
-    const TGridRect block{fixedCols, fixedRows, std::min(lastCol, Grid.ColCount() - 1),
-                          std::min(fixedRows + int(Lines.size()) - 1, Grid.RowCount() - 1)};
-    for (int r = block.Top; r <= block.Bottom; ++r)
-        Grid.SetBoolList(1, r, true);
-    for (int c = block.Left; c <= block.Right; ++c)
-        Grid.SetBoolList(2, c, true);
-    Grid.NotifyChange();
-    Grid.DoChangedRange(block, csPaste);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -94,9 +94,12 @@ void TStringGridEx::ResizeCells(int cols, int rows)
     rows = std::max(rows, 0);
     fColWidths.resize(size_t(cols), fDefaultColWidth);
     fRowHeights.resize(size_t(rows), fDefaultRowHeight);
+    // Rows already there keep their width unless the columns changed: adding a row costs
+    // the row, not the table.
+    const size_t kept = cols == fColCount ? std::min(fCells.size(), size_t(rows)) : 0;
     fCells.resize(size_t(rows));
-    for (auto& r : fCells)
-        r.resize(size_t(cols));
+    for (size_t r = kept; r < fCells.size(); ++r)
+        fCells[r].resize(size_t(cols));
     fColCount = cols;
     fRowCount = rows;
 }

@@ -41,6 +41,48 @@ void TZentavoModelNotifier::Notify(const TZentavoModelChange& Change)
 {
     if (fMuted > 0)
         return;
+    if (fBatch > 0 && !Change.Frees()) {
+        // Added and changed fold into one: the views rebuild from the model either way.
+        const auto same = std::find_if(fGathered.begin(), fGathered.end(), [&](const TZentavoModelChange& g) {
+            return g.Subject == Change.Subject && g.Project == Change.Project
+                   && (g.Action == caAdded) == (Change.Action == caAdded);
+        });
+        if (same == fGathered.end())
+            fGathered.push_back(Change);
+        else if (same->Object != Change.Object)
+            same->Object = nullptr;
+        return;
+    }
+    // What is freed now is not named by a change told later.
+    for (TZentavoModelChange& g : fGathered)
+        if (Change.Action == caReplacing || g.Object == Change.Object)
+            g.Object = nullptr;
+    Deliver(Change);
+}
+
+void TZentavoModelNotifier::EndBatch()
+{
+    if (fBatch == 0 || --fBatch > 0)
+        return;
+    std::vector<TZentavoModelChange> gathered;
+    gathered.swap(fGathered);
+    if (fMuted > 0 || gathered.empty())
+        return;
+    // Everything within one project is that project's change: one notification.
+    const TZentavoProject* project = gathered.front().Project;
+    const bool oneProject = project && std::all_of(gathered.begin(), gathered.end(), [&](const TZentavoModelChange& g) {
+        return g.Project == project && (g.Subject == csActivity || (g.Subject == csProject && g.Object == project));
+    });
+    if (gathered.size() > 1 && oneProject) {
+        Deliver(TZentavoModelChange{csProject, caChanged, project, project});
+        return;
+    }
+    for (const TZentavoModelChange& change : gathered)
+        Deliver(change);
+}
+
+void TZentavoModelNotifier::Deliver(const TZentavoModelChange& Change)
+{
     ++fGeneration;
     if (fEntries.empty())
         return;

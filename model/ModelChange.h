@@ -80,6 +80,15 @@ public:
     void Unmute() { if (fMuted > 0) --fMuted; }
     bool Muted() const { return fMuted > 0; }
 
+    // A change of many objects at once: between BeginBatch and the matching EndBatch the changes
+    // are gathered, and the end tells them once: as one change of the project when they all
+    // concern one project, else each kind once (per subject, project and whether something was
+    // added), with the object when it was the only one. A change that frees something is still
+    // told at once: views must let go first. Nested calls count.
+    void BeginBatch() { ++fBatch; }
+    void EndBatch();
+    bool InBatch() const { return fBatch > 0; }
+
 private:
     struct TEntry
     {
@@ -89,7 +98,11 @@ private:
     };
     void Unsubscribe(std::size_t Id);
 
+    void Deliver(const TZentavoModelChange& Change);
+
     std::vector<std::shared_ptr<TEntry>> fEntries;
+    std::vector<TZentavoModelChange> fGathered;
+    int fBatch = 0;
     std::size_t fNextId = 1;
     unsigned long long fGeneration = 0;
     int fMuted = 0;
@@ -110,6 +123,17 @@ public:
     ~TZentavoMuteChanges() { ModelNotifier().Unmute(); }
     TZentavoMuteChanges(const TZentavoMuteChanges&) = delete;
     TZentavoMuteChanges& operator=(const TZentavoMuteChanges&) = delete;
+};
+
+// Tells the views of a change of many objects once, when the scope ends (a paste or import of
+// many rows).
+class TZentavoChangeBatch
+{
+public:
+    TZentavoChangeBatch() { ModelNotifier().BeginBatch(); }
+    ~TZentavoChangeBatch() { ModelNotifier().EndBatch(); }
+    TZentavoChangeBatch(const TZentavoChangeBatch&) = delete;
+    TZentavoChangeBatch& operator=(const TZentavoChangeBatch&) = delete;
 };
 
 // Replacing the whole model (a read, restore or relocation): views let go of everything at the

@@ -442,6 +442,23 @@ void TZentavoProject::UpdateTaskAndPrice(const QString& NewTask)
     fZentavo->DoChange();
 }
 
+int TZentavoProject::CountTaskEntries(const QString& TaskName) const
+{
+    int count = 0;
+    for (const TZentavoActivity* a : *fActivities)
+        if (!a->Deleted() && a->TaskName().compare(TaskName, Qt::CaseInsensitive) == 0)
+            ++count;
+    return count;
+}
+
+void TZentavoProject::RenameTaskEntries(const QString& OldName, const QString& NewName)
+{
+    TZentavoChangeBatch batch;
+    for (TZentavoActivity* a : *fActivities)
+        if (a->TaskName().compare(OldName, Qt::CaseInsensitive) == 0 && a->TaskName() != NewName)
+            a->SetTaskName(NewName);
+}
+
 bool TZentavoProject::FindPrice(const QString& TaskName, TZentavoActivity* Activity, bool AllowFixPrice,
                                 bool ObtainTaskPrice)
 {

@@ -502,17 +502,34 @@ bool TZentavo::ChangeStatusName(const QString& OldName, const QString& NewName)
 
 bool TZentavo::ChangeTaskName(const QString& OldName, const QString& NewName)
 {
-    for (const TZentavoTask* t : *fTasks)
-        if (t->Name() == NewName)
-            return false;
+    TZentavoTask* renamed = nullptr;
     for (TZentavoTask* t : *fTasks)
         if (t->Name() == OldName)
-            t->SetName(NewName);
+            renamed = t;
+    if (!renamed)
+        renamed = fTasks->GetByName(OldName);
+    // Entries find their task whatever the case: two names in one list that differ only in case
+    // would hand one task's entries to the other.
+    for (const TZentavoTask* t : *fTasks)
+        if (t != renamed && t->Name().compare(NewName, Qt::CaseInsensitive) == 0)
+            return false;
+    TZentavoChangeBatch batch;
+    if (renamed)
+        renamed->SetName(NewName);
+    // A project with its own list keeps its own tasks, and its entries with them.
     for (TZentavoProject* p : *fProjects)
-        for (TZentavoActivity* a : *p->Activities())
-            if (a->TaskName() == OldName)
-                a->SetTaskName(NewName);
+        if (!p->HasProjectTasks())
+            p->RenameTaskEntries(OldName, NewName);
     return true;
+}
+
+int TZentavo::CountTaskEntries(const QString& TaskName) const
+{
+    int count = 0;
+    for (const TZentavoProject* p : *fProjects)
+        if (!p->HasProjectTasks())
+            count += p->CountTaskEntries(TaskName);
+    return count;
 }
 
 // --- texts

@@ -232,7 +232,12 @@ public:
     void RemoveCloudProjects();
     void RemoveModifiedActivities(TZentavoActivityList* ModifiedActivities);
     bool ChangeStatusName(const QString& OldName, const QString& NewName);
+    // Renames a global task and carries the entries of every project that uses the global list.
+    // A task is known by one name whatever its letter case: false (nothing changed) when another
+    // task has NewName in any case; a case change of the task itself is a rename.
     bool ChangeTaskName(const QString& OldName, const QString& NewName);
+    // Entries (not deleted) of the projects on the global list that name the task, in any case.
+    int CountTaskEntries(const QString& TaskName) const;
 
     // --- texts
     QString GetTotalStr(TZtavLayout Layout) override;

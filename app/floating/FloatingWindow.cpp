@@ -302,7 +302,10 @@ void TJvFormDesktopAlert::CreateTour()
     minimize->Links = {QStringLiteral("Open notification area icons panel")};
     // That settings panel belongs to another desktop: the link does nothing and starts no
     // process, and the hint stays open.
-    minimize->OnHintQuery = [](TQuickHelpIntroItem*, int, bool& CloseHint) { CloseHint = false; };
+    minimize->OnHintQuery = [](TQuickHelpIntroItem*, int LinkIndex, bool& CloseHint) {
+        if (LinkIndex == 0)
+            CloseHint = false;
+    };
     intro->Add<TQuickHelpIntroControlItem>(group, QStringLiteral("Start project"),
                                            QStringLiteral("Press this > icon to start a new activity timer."),
                                            PopupCtrl, bpAuto, s(13), s(61));

@@ -110,7 +110,7 @@ THourTable::THourTable(TZentavo* Root, QWidget* Parent) : QWidget(Parent), fRoot
     // The refill comes on the fourth tick, about a second after the last request.
     tmUpdateTable = new TCountingTimer(250, 4, [this] { RefreshTable(true); }, this);
     // An open cell editor keeps its text: the refill waits until it closes.
-    tmUpdateTable->SetHold([this] { return pgHourTable->AnyEditorOpen(); });
+    tmUpdateTable->SetHold([this] { return pgHourTable->AnyEditorOpen() || pgHourTable->BulkChangePending(); });
     tmSelectionChanged = new TCountingTimer(250, 1, [this] { ShowSelectedTotals(); }, this);
 
     pgHourTable->OnChanged = [this](QObject*) { HourTableChanged(); };
@@ -1004,10 +1004,13 @@ void THourTable::HourTableChangedRange(const TGridRect& Range, bool& Handled)
         }
     for (int r = Range.Top; r <= Range.Bottom; ++r)
         StoreRow(r, Range.Left, Range.Right);
+    pgHourTable->ClearUpdate();
+    // A long paste tells its rows in steps: the totals and the floating window once, at the end.
+    if (pgHourTable->BulkChangePending())
+        return;
     UpdateTotals();
     if (OnRefreshFloating)
         OnRefreshFloating(false);
-    pgHourTable->ClearUpdate();
     pgHourTable->InvalidateGrid();
 }
 
@@ -1206,6 +1209,10 @@ void THourTable::AddActivity()
     WriteRow(row, a);
     pgHourTable->ClearUpdate();
     fFilling = false;
+    Modified = true;
+    // A paste adding rows writes them next, and tells the totals and other views at its end.
+    if (pgHourTable->BulkChangePending())
+        return;
     pgHourTable->FocusCell(std::max(1, pgHourTable->Col()), row);
     if (pgHourTable->RowCount() >= 3)
         pgHourTable->SetTopRow(std::max(1, pgHourTable->RowCount() - pgHourTable->VisibleRowCount()));

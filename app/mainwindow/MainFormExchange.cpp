@@ -11,7 +11,6 @@
 #include "platform/core/Format.h"
 
 #include <QFileInfo>
-#include <QProgressDialog>
 
 namespace {
 const QStringList& ExchangeFilters()
@@ -51,22 +50,17 @@ bool TZentavoMainForm::ImportActivities()
         return false;
     std::unique_ptr<TTreeFilerNode> tree;
     {
-        // A large file takes a while: shown after half a second, and it can be cancelled.
-        QProgressDialog progress(Format("Reading \"%s\"...", {QFileInfo(fileName).fileName()}), QStringLiteral("Cancel"), 0, 1000, this);
-        progress.setWindowTitle(QStringLiteral("Import Zentavo project"));
-        progress.setWindowModality(Qt::WindowModal);
-        progress.setMinimumDuration(500);
-        progress.setAutoClose(false);
-        progress.setAutoReset(false);
-        const auto reading = [&progress](qint64 Done, qint64 Total) {
-            progress.setValue(int(Total > 0 ? Done * 1000 / Total : 0));
-            return !progress.wasCanceled();
-        };
+        // A large file takes a while: shown after half a second, and it can be cancelled. It is
+        // gone before any message about the file, and nothing brings it back over one.
+        std::unique_ptr<TGridProgress> progress = GridDialogs().Progress(
+            this, QStringLiteral("Import Zentavo project"), Format("Reading \"%s\"...", {QFileInfo(fileName).fileName()}),
+            500);
+        const auto reading = [&progress](qint64 Done, qint64 Total) { return progress->Step(Done, Total); };
         try {
             tree = ExchangeFile::Read(fileName, reading);
         } catch (const Exception& e) {
             // Nothing is changed by a file that does not read.
-            progress.hide();
+            progress.reset();
             GridDialogs().ShowWarning(this, e.Message());
             return false;
         }

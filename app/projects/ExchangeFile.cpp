@@ -234,6 +234,8 @@ TZentavoProject* ImportAsNewProject(TZentavo& Root, TZentavoProject* Selected, T
 {
     ForgetRunning(Tree);
     CheckEntries(Selected, Tree, false);
+    // The views hear of the new project and its entries once.
+    TZentavoChangeBatch batch;
     TZentavoProject* project = Root.Projects()->Add();
     project->SetUniqueName(Selected->Name() + QStringLiteral(" (imported)"));
     project->SetColor(Selected->Color());
@@ -250,6 +252,7 @@ TZentavoProject* ImportAsNewProject(TZentavo& Root, TZentavoProject* Selected, T
 void ImportMerge(TZentavoProject* Selected, TTreeFilerNode* Tree)
 {
     CheckEntries(Selected, Tree, true);
+    TZentavoChangeBatch batch;
     Selected->Activities()->SyncFromFiler(Tree);
 }
 

@@ -204,6 +204,8 @@ void TProjectTaskEditDialog::SetRows(const std::vector<ProjectLists::TTaskRow>& 
         pgTasks->SetValueAsBool(kDefault, r, row.Default);
         pgTasks->SetValueAsInteger(kTaskType, r, row.TaskType);
         pgTasks->SetValueAsDouble(kVAT, r, row.VATPercent);
+        fRowNames.push_back({row.Original, row.Name});
+        pgTasks->SetCellID(pgTasks->GetSafeValueIndex(kName), r, int(fRowNames.size()));
     }
     pgTasks->EndUpdate();
     fFilling = false;
@@ -250,6 +252,8 @@ std::vector<ProjectLists::TTaskRow> TProjectTaskEditDialog::Rows()
         row.Default = pgTasks->GetValueAsBool(kDefault, r);
         row.TaskType = int(pgTasks->GetValueAsDouble(kTaskType, r));
         row.VATPercent = pgTasks->GetValueAsDouble(kVAT, r);
+        if (const TRowName* name = RowName(r))
+            row.Original = name->Original;
         rows.push_back(row);
     }
     return rows;
@@ -267,7 +271,7 @@ bool TProjectTaskEditDialog::Execute(TZentavoProject* aProject)
         return false;
     pgTasks->CommitEditedCell();
     if (fOwnList)
-        ProjectLists::StoreTaskRows(*fProject->ProjectTasks(), Rows());
+        ProjectLists::StoreProjectTasks(*fProject, Rows());
     else
         fProject->ClearProjectTasks();
     fProject->SaveTasksToCloud();
@@ -336,10 +340,39 @@ void TProjectTaskEditDialog::btnImportClick()
     btnOK->setEnabled(true);
 }
 
+TProjectTaskEditDialog::TRowName* TProjectTaskEditDialog::RowName(int Row)
+{
+    const int id = pgTasks->GetCellID(pgTasks->GetSafeValueIndex(kName), Row);
+    return id >= 1 && size_t(id) <= fRowNames.size() ? &fRowNames[size_t(id - 1)] : nullptr;
+}
+
 void TProjectTaskEditDialog::GridChanged(int Col, int Row)
 {
     if (fFilling || !fOwnList)
         return;
+    if (Col == pgTasks->GetSafeValueIndex(kName) && Row >= pgTasks->FixedRows()) {
+        // Judged as the global list judges it: a name another task has, in any letter case,
+        // is refused and the row keeps its name.
+        const std::vector<ProjectLists::TTaskRow> rows = Rows();
+        const int index = Row - pgTasks->FixedRows();
+        const QString wanted = pgTasks->GetValueAsString(kName, Row);
+        TRowName* name = RowName(Row);
+        if (const int other = ProjectLists::RowNamed(rows, wanted, index); other >= 0 && !wanted.isEmpty()) {
+            const QString kept = name ? name->Accepted : QString();
+            fFilling = true;
+            pgTasks->SetValueAsString(kName, Row, kept);
+            pgTasks->ClearUpdate();
+            fFilling = false;
+            GridDialogs().ShowWarning(this, ProjectLists::TaskNameTakenText(wanted, rows[size_t(other)].Name, kept));
+            return;
+        }
+        if (name)
+            name->Accepted = wanted;
+        else {
+            fRowNames.push_back({QString(), wanted});
+            pgTasks->SetCellID(Col, Row, int(fRowNames.size()));
+        }
+    }
     if (Col == pgTasks->GetSafeValueIndex(kDefault) && Row >= pgTasks->FixedRows()) {
         std::vector<ProjectLists::TTaskRow> rows = Rows();
         const int index = Row - pgTasks->FixedRows();

@@ -57,6 +57,15 @@ private:
     void GridChanged(int Col, int Row);
     void AdjustHeight();
 
+    // Which task a row was filled from and the name it last took, by the row's cell identifier
+    // (1-based; 0 is a row added in the grid): the identifier moves with its row.
+    struct TRowName
+    {
+        QString Original;
+        QString Accepted;
+    };
+    TRowName* RowName(int Row);
+    std::vector<TRowName> fRowNames;
     TZentavoProject* fProject = nullptr;
     bool fOwnList = false;
     bool fFilling = false;

@@ -1,12 +1,17 @@
 #include "app/projects/ProjectListsRules.h"
 
+#include "model/Activities.h"
+#include "model/ModelChange.h"
+#include "model/Projects.h"
+#include "platform/core/Format.h"
+
 #include <QStringList>
 
 namespace ProjectLists {
 
 TTaskRow RowOfTask(const TZentavoTask& Task)
 {
-    return TTaskRow{Task.Name(), Task.Price(), Task.IsDefault(), int(Task.TaskType()), Task.VAT() * 100};
+    return TTaskRow{Task.Name(), Task.Price(), Task.IsDefault(), int(Task.TaskType()), Task.VAT() * 100, Task.Name()};
 }
 
 void KeepSingleDefault(std::vector<TTaskRow>& Rows, int Row)
@@ -18,16 +23,70 @@ void KeepSingleDefault(std::vector<TTaskRow>& Rows, int Row)
             Rows[i].Default = false;
 }
 
-void StoreTaskRows(TZentavoTaskList& List, const std::vector<TTaskRow>& Rows)
+QString TaskNameTakenText(const QString& Wanted, const QString& Holder, const QString& Kept)
 {
+    const QString same = Wanted == Holder ? QString() : QStringLiteral(" (task names are the same in any letter case)");
+    return Format("The task \"%s\" keeps its name: \"%s\" is already the name of the task \"%s\"%s.",
+                  {Kept, Wanted, Holder, same});
+}
+
+QString TaskDeleteQuestion(const QString& Name, int Entries)
+{
+    QString text = Format("Remove task '%s'?", {Name});
+    if (Entries == 1)
+        text += Format("\r\n\r\n1 entry uses this task. It keeps the task name '%s' and its price, and shows the "
+                       "name in brackets, \"[%s]\", until it is given another task.",
+                       {Name, Name});
+    else if (Entries > 1)
+        text += Format("\r\n\r\n%d entries use this task. They keep the task name '%s' and their prices, and show "
+                       "the name in brackets, \"[%s]\", until they are given another task.",
+                       {Entries, Name, Name});
+    return text;
+}
+
+int RowNamed(const std::vector<TTaskRow>& Rows, const QString& Name, int Row)
+{
+    for (size_t i = 0; i < Rows.size(); ++i)
+        if (int(i) != Row && Rows[i].Name.compare(Name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+QStringList StoreTaskRows(TZentavoTaskList& List, const std::vector<TTaskRow>& Rows)
+{
+    QStringList stored;
     List.Clear();
     for (const TTaskRow& row : Rows) {
         TZentavoTask* task = List.Add(List.GetUniqueName(row.Name));
+        stored << task->Name();
         task->SetPrice(row.Price);
         task->SetIsDefault(row.Default);
         task->SetTaskType(TZentavoTaskType(row.TaskType >= ttStandard && row.TaskType <= ttBudget ? row.TaskType : 0));
         task->SetVAT(row.VATPercent / 100);
     }
+    return stored;
+}
+
+void StoreProjectTasks(TZentavoProject& Project, const std::vector<TTaskRow>& Rows)
+{
+    // The entries of each renamed task, taken before any of them moves: two tasks that swap
+    // names swap their entries, they do not end up on one.
+    std::vector<std::pair<size_t, std::vector<TZentavoActivity*>>> moves;
+    for (size_t i = 0; i < Rows.size(); ++i) {
+        if (Rows[i].Original.isEmpty() || Rows[i].Original == Rows[i].Name)
+            continue;
+        std::vector<TZentavoActivity*> entries;
+        for (TZentavoActivity* a : *Project.Activities())
+            if (a->TaskName().compare(Rows[i].Original, Qt::CaseInsensitive) == 0)
+                entries.push_back(a);
+        if (!entries.empty())
+            moves.emplace_back(i, std::move(entries));
+    }
+    TZentavoChangeBatch batch;
+    const QStringList stored = StoreTaskRows(*Project.ProjectTasks(), Rows);
+    for (const auto& [row, entries] : moves)
+        for (TZentavoActivity* a : entries)
+            a->SetTaskName(stored[qsizetype(row)]);
 }
 
 void CopyTasks(const TZentavoTaskList& Source, TZentavoTaskList& Target)

@@ -2,7 +2,10 @@
 
 #include "model/Tasks.h"
 
+class TZentavoProject;
+
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -16,13 +19,28 @@ struct TTaskRow
     bool Default = false;
     int TaskType = 0;
     double VATPercent = 0;  // as shown: 21 for 21 %
+    // The name of the project's task the row was filled from; empty for a new row. A row stored
+    // under another name takes that task's entries along.
+    QString Original;
 };
 
 TTaskRow RowOfTask(const TZentavoTask& Task);
+
+// Task names are one name whatever their letter case, in the global list and a project's own.
+// The message when Wanted is taken by the task named Holder; the task keeps Kept.
+QString TaskNameTakenText(const QString& Wanted, const QString& Holder, const QString& Kept);
+// The question before a task is removed, with what becomes of the entries that use it.
+QString TaskDeleteQuestion(const QString& Name, int Entries);
+// The row of Rows (other than Row) whose name is Name in any letter case, or -1.
+int RowNamed(const std::vector<TTaskRow>& Rows, const QString& Name, int Row);
 // After Row's Default was set, clears it in every other row.
 void KeepSingleDefault(std::vector<TTaskRow>& Rows, int Row);
 // Replaces List's tasks by the rows: names made unique within the list, VAT back to a fraction.
-void StoreTaskRows(TZentavoTaskList& List, const std::vector<TTaskRow>& Rows);
+// Answers the name each row was stored under.
+QStringList StoreTaskRows(TZentavoTaskList& List, const std::vector<TTaskRow>& Rows);
+// Stores the rows as the project's own list; entries of a task whose row was renamed take the
+// name it was stored under.
+void StoreProjectTasks(TZentavoProject& Project, const std::vector<TTaskRow>& Rows);
 // Copies of Source's tasks (no server ids).
 void CopyTasks(const TZentavoTaskList& Source, TZentavoTaskList& Target);
 

@@ -2,6 +2,7 @@
 
 #include "app/datafile/DataFile.h"
 #include "app/datafile/DataFolderLock.h"
+#include "app/projects/ProjectListsRules.h"
 #include "app/settings/BackupRestore.h"
 #include "app/settings/PriceChangeDialog.h"
 #include "app/settings/RelocateForm.h"
@@ -567,8 +568,14 @@ void TZTAVSettingsFrame::TaskCellChanged()
     if (name == QLatin1String("Name")) {
         const QString old = task->Name();
         const QString wanted = fgTasks->GetValueAsString(name, row);
-        if (!root->ChangeTaskName(old, wanted))
+        if (!root->ChangeTaskName(old, wanted)) {
             fgTasks->SetValueAsString(name, row, old);
+            fgTasks->ClearUpdate();
+            fUpdating = false;
+            const TZentavoTask* other = root->Tasks()->GetByName(wanted);
+            GridDialogs().ShowWarning(this, ProjectLists::TaskNameTakenText(wanted, other ? other->Name() : wanted, old));
+            return;
+        }
     } else if (name == QLatin1String("Price")) {
         task->SetPrice(fgTasks->GetValueAsDouble(name, row));
     } else if (name == QLatin1String("Default")) {
@@ -610,7 +617,8 @@ void TZTAVSettingsFrame::DeleteTaskClick()
     TZentavoTask* task = RowTask(fgTasks->Row());
     if (!task || root->Tasks()->Count() <= 1)
         return;
-    if (GridDialogs().AskYesNo(this, Format("Remove task '%s'?", {task->Name()})) != TGridDialogs::gaYes)
+    if (GridDialogs().AskYesNo(this, ProjectLists::TaskDeleteQuestion(task->Name(), root->CountTaskEntries(task->Name())))
+        != TGridDialogs::gaYes)
         return;
     // The question ran an event loop: the task may be gone with a synchronisation.
     task = RowTask(fgTasks->Row());

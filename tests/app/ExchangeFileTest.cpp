@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QLabel>
@@ -25,6 +26,7 @@
 #include <QTemporaryDir>
 
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -37,7 +39,12 @@ public:
         return answers.isEmpty() ? gaCancel : answers.takeFirst();
     }
     void ShowMessage(QWidget*, const QString& Text) override { messages << Text; }
-    void ShowWarning(QWidget*, const QString& Text) override { warnings << Text; }
+    void ShowWarning(QWidget*, const QString& Text) override
+    {
+        warnings << Text;
+        if (whileWarning)
+            whileWarning();
+    }
     bool SaveFileName(QWidget*, const QString&, const QStringList& Filters, QString& FileName, int&) override
     {
         proposed << FileName;
@@ -58,6 +65,7 @@ public:
     }
 
     QList<TAnswer> answers;
+    std::function<void()> whileWarning;  // the message is on screen meanwhile
     QStringList questions, messages, warnings, proposed, titles, filters;
     QString saveAs, open;
 };
@@ -651,3 +659,62 @@ TEST_F(ExchangeFileTest, ManyImportedEntriesShowTheLastRowAndOneTotal)
     EXPECT_EQ(Table->lblProjectTime->text(), "2400 hours 0 min");
     EXPECT_EQ(Table->fgTotals->GetCellDisplay(1, 2), "2400:00");
 }
+
+namespace {
+
+// A file refused for any kind of damage: its message alone, and once it is closed nothing of the
+// import is left on screen, however long the message stood.
+TEST_F(ExchangeFileTest, ARefusedImportLeavesOnlyItsMessage)
+{
+    const QString good = Dir.filePath("good.ztav");
+    Dialogs.saveAs = good;
+    Table->pgHourTable->SetSelection({1, 1, 4, 10});
+    ASSERT_TRUE(Form->ExportActivities());
+    QFile in(good);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray whole = in.readAll();
+    QFile data(QStringLiteral(ZENTAVO_TEST_DATA) + "/app/ZentavoData.xml");
+    ASSERT_TRUE(data.open(QIODevice::ReadOnly));
+    const std::pair<const char*, QByteArray> files[] = {
+        {"truncated.ztav", whole.left(whole.size() * 2 / 3)},
+        {"data-file.ztav", data.readAll()},
+        {"page.ztav", "<!DOCTYPE html><html><head><title>x</title></head><body><p>Not here</p></body></html>"},
+    };
+    auto importWindows = [] {
+        int shown = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            shown += w->isVisible() && w->windowTitle() == "Import Zentavo project";
+        return shown;
+    };
+    int duringMessage = -1;
+    Dialogs.whileWarning = [&] {
+        // Longer than any delayed show of the progress window.
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 900)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        duringMessage = importWindows();
+    };
+    const int count = Project->Activities()->Count();
+    for (const auto& [name, bytes] : files) {
+        const QString file = Dir.filePath(name);
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        out.close();
+        Dialogs.open = file;
+        Dialogs.warnings.clear();
+        Dialogs.questions.clear();
+        duringMessage = -1;
+        EXPECT_FALSE(Form->ImportActivities()) << name;
+        ASSERT_EQ(Dialogs.warnings.size(), 1) << name;
+        EXPECT_TRUE(Dialogs.warnings[0].contains(file)) << Dialogs.warnings[0].toStdString();
+        EXPECT_TRUE(Dialogs.questions.isEmpty()) << name;
+        EXPECT_EQ(duringMessage, 0) << name << ": the progress window came up over the message";
+        QApplication::processEvents();
+        EXPECT_EQ(importWindows(), 0) << name;
+        EXPECT_EQ(Project->Activities()->Count(), count) << name;
+    }
+}
+
+}  // namespace

@@ -805,6 +805,47 @@ TEST_F(FloatingTest, AWindowDroppedOverTheScreenEdgeComesBackWhole)
     EXPECT_EQ(file->FindNode("Popup")->ReadInteger("Top", -1), form->y());
 }
 
+// With a notification area the minimise button is on the window, and its step is part of the
+// walk: each of "Next >>" and "<< Prev" leaves only the step it goes to on screen.
+TEST_F(FloatingTest, TourWithANotificationAreaClosesEachHintOnNextAndPrev)
+{
+    TQuickHelpIntro* intro = QuickHelpIntro();
+    intro->Reset();
+    root->Execute();
+    form->show();
+    ASSERT_TRUE(form->tbMinimize->isVisible());
+    intro->Execute("Popup", 0);
+    auto shown = [&]() -> QString {
+        if (intro->Timer()->isActive())
+            intro->TimerExpired();
+        TQuickHelpBalloonHint* b = intro->Balloon();
+        return b && b->Active() ? QString::fromUtf8(b->Data().RUTF8Header) : QString();
+    };
+    EXPECT_EQ(shown(), "Welcome to Zentavo");
+    const std::pair<int, const char*> walk[] = {
+        {1, "Minimize to tray icon"}, {1, "Start project"}, {0, "Minimize to tray icon"},
+        {0, "Welcome to Zentavo"},    {1, "Minimize to tray icon"}, {1, "Start project"},
+    };
+    std::vector<QPointer<TQuickHelpBalloonHint>> left;
+    for (const auto& [link, title] : walk) {
+        QPointer<TQuickHelpBalloonHint> old = intro->Balloon();
+        ASSERT_TRUE(old);
+        old->DoLinkClick(link);
+        EXPECT_FALSE(old && old->Active()) << "still on screen after link " << link << " to " << title;
+        left.push_back(old);
+        EXPECT_EQ(shown(), title);
+    }
+    // The window's own link on "Minimize to tray icon" keeps that hint.
+    intro->Balloon()->DoLinkClick(0);
+    shown();
+    ASSERT_TRUE(intro->Balloon());
+    intro->Balloon()->DoLinkClick(2);
+    EXPECT_TRUE(intro->Balloon() && intro->Balloon()->Active());
+    for (const auto& b : left)
+        EXPECT_FALSE(b && b->Active());
+    intro->CancelHints();
+}
+
 TEST_F(FloatingTest, DataFileTakesThePositionsFromTheWindow)
 {
     root->SetPopupBounds(200, 150);

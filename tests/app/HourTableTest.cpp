@@ -8,6 +8,7 @@
 #include "../model/RootFixture.h"
 #include "model/CloudSettings.h"
 #include "model/Invoices.h"
+#include "model/ModelChange.h"
 #include "model/Projects.h"
 #include "platform/core/Exception.h"
 #include "tests/grid/FakeGridDialogs.h"
@@ -1476,6 +1477,63 @@ TEST_F(HourTableTest, ImportedTextWritesOnlyTheRowsItFills)
             EXPECT_EQ(entries[i]->StartTime(), before[i].first);
     }
     EXPECT_EQ(project->Activities()->Count(), 3);
+}
+
+// A paste of many lines below the last row: each line becomes an entry, the other views hear of
+// it once, and a cancel keeps the entries written so far whole.
+TEST_F(HourTableTest, ALongPasteAddsEntriesAndTellsTheViewsOnce)
+{
+    struct TCancelling : TFakeGridDialogs
+    {
+        int CancelAt = -1;
+        int Steps = 0;
+        struct TProgress : TGridProgress
+        {
+            TCancelling* Owner;
+            explicit TProgress(TCancelling* o) : Owner(o) {}
+            bool Step(qint64, qint64) override { return ++Owner->Steps != Owner->CancelAt; }
+            void Hide() override {}
+            bool Shown() const override { return false; }
+        };
+        std::unique_ptr<TGridProgress> Progress(QWidget*, const QString&, const QString&, int) override
+        {
+            return std::make_unique<TProgress>(this);
+        }
+    } dialogs;
+    QString text;
+    for (int i = 0; i < 300; ++i)
+        text += QString("Note %1\n").arg(i);
+    for (const int cancelAt : {-1, 50}) {
+        SCOPED_TRACE(cancelAt);
+        project->Activities()->Clear();
+        for (int i = 0; i < 3; ++i)
+            AddEntry(project, clock - 3 + i, 1, "Work", 10);
+        table->SetSelectedProject(project);
+        TFloatGrid* g = table->pgHourTable;
+        g->SetBulkStepMs(cancelAt < 0 ? 100 : 0);  // with a cancel: a step after every row
+        dialogs.CancelAt = cancelAt;
+        dialogs.Steps = 0;
+        int floating = 0;
+        table->OnRefreshFloating = [&](bool) { ++floating; };
+        int told = 0;
+        auto subscription = ModelNotifier().Subscribe([&](const TZentavoModelChange&) { ++told; });
+        g->SetSelection({Col("Description"), 3, Col("Description"), 3});
+        g->PasteText(text);
+        subscription.Reset();
+        const int lines = cancelAt < 0 ? 300 : 50;
+        EXPECT_EQ(told, 1);
+        EXPECT_EQ(floating, 1);
+        ASSERT_EQ(project->Activities()->Count(), 2 + lines);
+        // Each entry whole: its own line, the price its task goes for.
+        for (int i = 0; i < lines; ++i) {
+            const TZentavoActivity* a = table->RowActivity(3 + i);
+            ASSERT_NE(a, nullptr);
+            EXPECT_EQ(a->Description(), QString("Note %1").arg(i));
+            EXPECT_EQ(a->TaskName(), "Work");
+            EXPECT_DOUBLE_EQ(a->Price(), 10);
+        }
+        EXPECT_EQ(g->RowCount(), 3 + lines);
+    }
 }
 
 // The per-row total widens for the largest amount, as the duration does for the longest entry.

@@ -2,11 +2,13 @@
 #include "app/projects/ProjectListsDialogs.h"
 #include "grid/FloatGrid.h"
 #include "grid/GridDialogs.h"
+#include "model/Activities.h"
 #include "model/CloudSettings.h"
 #include "model/Projects.h"
 #include "model/Tasks.h"
 #include "model/Zentavo.h"
 #include "platform/Registry.h"
+#include "platform/core/DateTime.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -40,6 +43,7 @@ public:
         return answers.isEmpty() ? gaNo : answers.takeFirst();
     }
     void ShowMessage(QWidget*, const QString& Text) override { messages << Text; }
+    void ShowWarning(QWidget*, const QString& Text) override { messages << Text; }
 
     QList<std::function<int(QDialog&)>> steps;
     QList<TAnswer> answers;
@@ -277,6 +281,65 @@ TEST_F(ProjectDialogsTest, TaskDialogOwnListEdits)
     EXPECT_TRUE(own->GetTask(2)->IsDefault());
     EXPECT_FALSE(own->GetTask(0)->IsDefault());
     EXPECT_EQ(root->Tasks()->Count(), 2);  // the global list is untouched
+}
+
+// Entries of the project by task name.
+std::map<QString, int> EntriesByTask(const TZentavoProject* Project)
+{
+    std::map<QString, int> counts;
+    for (const TZentavoActivity* a : *Project->Activities())
+        ++counts[a->TaskName()];
+    return counts;
+}
+
+TEST_F(ProjectDialogsTest, TaskDialogRenamesCarryEntriesAndRefuseNamesInAnyCase)
+{
+    project->ProjectTasks()->Add("Unused");
+    project->ProjectTasks()->Add("Work")->SetPrice(60);
+    project->ProjectTasks()->Add("Travel")->SetPrice(40);
+    project->ProjectTasks()->Add("Call")->SetPrice(30);
+    for (const char* task : {"Work", "Work", "Work", "Travel", "Travel", "Call"})
+        project->Activities()->InsertActivity("Entry", EncodeDateTime(2026, 3, 2, 9, 0, 0, 0), 1.0 / 24)
+            ->SetTaskName(task);
+    // An entry of another project on the global list keeps its task.
+    other->Activities()->InsertActivity("Else", EncodeDateTime(2026, 3, 2, 9, 0, 0, 0), 1.0 / 24)->SetTaskName("Work");
+
+    TProjectTaskEditDialog dialog;
+    dialogs.steps << [&](QDialog&) {
+        TFloatGrid* g = dialog.pgTasks;
+        // A user's edit of a name cell, as the grid reports it.
+        auto rename = [&](int Row, const QString& Name) {
+            g->SetValueAsString("Name", Row, Name);
+            g->SetEditingCell(g->GetValueIndex("Name"), Row);
+            g->DoChanged(csUser);
+            return g->GetValueAsString("Name", Row);
+        };
+        // Judged as the global list judges: another task's name in any case is refused.
+        EXPECT_EQ(rename(2, "travel"), "Work");
+        EXPECT_EQ(dialogs.messages.value(0),
+                  "The task \"Work\" keeps its name: \"travel\" is already the name of the task \"Travel\" (task names "
+                  "are the same in any letter case).");
+        EXPECT_EQ(rename(2, "Development"), "Development");
+        // Two tasks swap names: each keeps its own entries.
+        EXPECT_EQ(rename(3, "Phone"), "Phone");
+        EXPECT_EQ(rename(4, "Trip"), "Trip");
+        EXPECT_EQ(rename(3, "Call"), "Call");
+        // The renamed rows keep their tasks when a row above them goes and one is added.
+        g->SetSelection({0, 1, 4, 1});
+        dialog.btnDeleteTaskClick();
+        dialog.btnAddTaskClick();
+        EXPECT_EQ(rename(4, "Extra"), "Extra");
+        return int(QDialog::Accepted);
+    };
+    ASSERT_TRUE(dialog.Execute(project));
+    TZentavoTaskList* own = project->ProjectTasks();
+    ASSERT_EQ(own->Count(), 4);
+    EXPECT_EQ(own->GetTask(0)->Name(), "Development");
+    EXPECT_EQ(own->GetTask(3)->Name(), "Extra");
+    EXPECT_DOUBLE_EQ(own->GetTask(0)->Price(), 60);
+    EXPECT_EQ(EntriesByTask(project), (std::map<QString, int>{{"Development", 3}, {"Call", 2}, {"Trip", 1}}));
+    EXPECT_EQ(EntriesByTask(other), (std::map<QString, int>{{"Work", 1}}));
+    EXPECT_EQ(dialogs.messages.size(), 1);
 }
 
 TEST_F(ProjectDialogsTest, TaskDialogCancelChangesNothing)

@@ -1,4 +1,5 @@
 #include "app/mainwindow/HourTable.h"
+#include "app/projects/ProjectListsRules.h"
 #include "app/settings/BackupRestore.h"
 #include "app/settings/RelocateForm.h"
 #include "app/settings/SettingsFrame.h"
@@ -11,7 +12,9 @@
 #include "controls/VelqorTransparentButton.h"
 #include "grid/FloatGrid.h"
 #include "grid/GridDateTime.h"
+#include "model/Activities.h"
 #include "model/Invoices.h"
+#include "model/Projects.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -322,6 +325,62 @@ TEST_F(SettingsPageTest, TaskEditsRenamesDefaultsVatAndTheLastTask)
     page->DeleteTaskClick();
     EXPECT_EQ(tasks->Count(), 1);
     EXPECT_EQ(dialogs.Asked.size(), asked) << "nothing is even asked";
+}
+
+TEST_F(SettingsPageTest, TaskNamesInAnyCaseAreRefusedWithAMessageAndDeletesCountTheEntries)
+{
+    form->SetPageType(pptConfig);
+    TZentavoTaskList* tasks = root->Tasks();
+    tasks->Add("Meeting");
+    TZentavoProject* p = root->Projects()->Add();
+    p->SetName("Renames");
+    for (int i = 0; i < 3; ++i)
+        p->Activities()->InsertActivity("Talk", -1, -1)->SetTaskName("Meeting");
+    page->UpdateTaskList();
+    auto rowOf = [&](const QString& Name) {
+        for (int r = 1; r < page->fgTasks->RowCount(); ++r)
+            if (page->fgTasks->GetValueAsString("Name", r) == Name)
+                return r;
+        return -1;
+    };
+    auto entries = [&](const QString& Task) {
+        int n = 0;
+        for (const TZentavoActivity* a : *p->Activities())
+            n += a->TaskName() == Task;
+        return n;
+    };
+    const int row = rowOf("Meeting");
+    ASSERT_GT(row, 0);
+    for (const char* taken : {"travel", "TRAVEL", "Travel"}) {
+        dialogs.Asked.clear();
+        Edit(page->fgTasks, "Name", row, taken);
+        EXPECT_EQ(page->fgTasks->GetValueAsString("Name", row), "Meeting") << taken;
+        ASSERT_EQ(dialogs.Asked.size(), 1u) << taken;
+        EXPECT_EQ(dialogs.Asked[0], ProjectLists::TaskNameTakenText(taken, "Travel", "Meeting"));
+        EXPECT_EQ(dialogs.Asked[0].contains("in any letter case"), QString(taken) != "Travel") << taken;
+        EXPECT_EQ(entries("Meeting"), 3) << taken;
+        EXPECT_EQ(tasks->GetByName("Travel")->Name(), "Travel");
+    }
+    Edit(page->fgTasks, "Name", row, "Conference");
+    EXPECT_EQ(entries("Conference"), 3);
+
+    // The question says how many entries use the task and what becomes of them.
+    dialogs.Asked.clear();
+    dialogs.Answer = TGridDialogs::gaNo;
+    page->fgTasks->SetRow(row);
+    page->DeleteTaskClick();
+    ASSERT_EQ(dialogs.Asked.size(), 1u);
+    EXPECT_EQ(dialogs.Asked[0],
+              "Remove task 'Conference'?\r\n\r\n3 entries use this task. They keep the task name 'Conference' and "
+              "their prices, and show the name in brackets, \"[Conference]\", until they are given another task.");
+    EXPECT_TRUE(tasks->HasItemByName("Conference"));
+    p->Activities()->Delete(0);
+    p->Activities()->Delete(0);
+    page->DeleteTaskClick();
+    EXPECT_TRUE(dialogs.Asked.back().contains("1 entry uses this task. It keeps"));
+    p->Activities()->Delete(0);
+    page->DeleteTaskClick();
+    EXPECT_EQ(dialogs.Asked.back(), "Remove task 'Conference'?");
 }
 
 TEST_F(SettingsPageTest, StatusesKeepTheirDefaults)

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -213,6 +214,20 @@ TEST_F(IntroFixture, OwnLinksArriveFromZeroAndMayKeepTheBalloon)
     ClickLink(2);
     EXPECT_EQ(got, 0);
     EXPECT_TRUE(Intro.Balloon()->Active());
+    // A handler that keeps its balloon for its own link does not keep it past "Next >>" or
+    // "<< Prev": the step it goes to is the only one on screen.
+    Steps[1]->OnHintQuery = Steps[0]->OnHintQuery = [&](TQuickHelpIntroItem*, int LinkIndex, bool& CloseHint) {
+        got = LinkIndex;
+        CloseHint = false;
+    };
+    for (const auto& [link, query, next] : {std::tuple{1, -1, "Activity table"}, std::tuple{0, -2, "Add new project"}}) {
+        TQuickHelpBalloonHint* old = Intro.Balloon();
+        ClickLink(link);
+        EXPECT_EQ(got, query);
+        EXPECT_FALSE(old->Active()) << link;
+        Expire();
+        EXPECT_EQ(Shown(), next);
+    }
 }
 
 TEST_F(IntroFixture, CloseButtonEndsTheGroupUntilAReload)

@@ -223,6 +223,77 @@ TEST_F(GridClipboardTest, MissingRowsGoToOnModifyWithoutAQuestion)
     EXPECT_EQ(Column(1), (QStringList{"", "a", "b", "c", "d"}));
 }
 
+// A paste that adds many rows: the screen adds each row as the paste reaches it, the rows are
+// told in steps with the last step marked, and a cancel keeps every row told so far whole.
+TEST_F(GridClipboardTest, ALongPasteAddsRowsInStepsAndACancelKeepsWholeRows)
+{
+    struct TCancelling : TFakeGridDialogs
+    {
+        int CancelAt = -1;
+        int Steps = 0;
+        struct TProgress : TGridProgress
+        {
+            TCancelling* Owner;
+            explicit TProgress(TCancelling* o) : Owner(o) {}
+            bool Step(qint64, qint64) override { return ++Owner->Steps != Owner->CancelAt; }
+            void Hide() override {}
+            bool Shown() const override { return false; }
+        };
+        std::unique_ptr<TGridProgress> Progress(QWidget*, const QString&, const QString&, int) override
+        {
+            return std::make_unique<TProgress>(this);
+        }
+    } stepping;
+    grid->SetFormats(TGridStrings{"$", "$", "$", "$"});
+    grid->SetBulkStepMs(0);  // a step after every row
+    QString text;
+    for (int i = 0; i < 12; ++i)
+        text += QString("a%1\tb%1\tc%1\n").arg(i);
+    struct TRange
+    {
+        int Top, Bottom;
+        bool More;
+    };
+    for (const int cancelAt : {-1, 4}) {
+        SCOPED_TRACE(cancelAt);
+        grid->SetRowCount(2);  // one data row
+        stepping.CancelAt = cancelAt;
+        stepping.Steps = 0;
+        int added = 0;
+        grid->OnModify = [&](QObject*, int, int, TGridModifyOption, bool&) {
+            ++added;
+            grid->SetRowCount(grid->RowCount() + 1);
+        };
+        std::vector<TRange> ranges;
+        grid->OnChangedRange = [&](QObject*, const TGridRect& r, TFloatGridChangedState State, bool&) {
+            EXPECT_EQ(State, csPaste);
+            EXPECT_EQ(r.Left, 1);
+            EXPECT_EQ(r.Right, 3);
+            ranges.push_back({r.Top, r.Bottom, grid->BulkChangePending()});
+        };
+        grid->SetSelection({1, 1, 1, 1});
+        grid->PasteText(text);
+        const int rows = cancelAt < 0 ? 12 : cancelAt;
+        EXPECT_EQ(added, rows - 1) << "rows are added as the paste reaches them, not ahead";
+        ASSERT_EQ(grid->RowCount(), rows + 1);
+        ASSERT_FALSE(ranges.empty());
+        // One after the other, nothing told twice, the last one without more to come.
+        int next = 1;
+        for (const TRange& r : ranges) {
+            EXPECT_EQ(r.Top, next);
+            next = r.Bottom + 1;
+            EXPECT_EQ(r.More, &r != &ranges.back());
+        }
+        EXPECT_EQ(next, rows + 1);
+        for (int r = 1; r <= rows; ++r)
+            EXPECT_EQ(QStringList({grid->Cells(1, r), grid->Cells(2, r), grid->Cells(3, r)}),
+                      QStringList({QString("a%1").arg(r - 1), QString("b%1").arg(r - 1), QString("c%1").arg(r - 1)}));
+        EXPECT_FALSE(grid->BulkChangePending());
+        const TGridRect sel = grid->Selection();
+        EXPECT_EQ(std::make_pair(sel.Top, sel.Bottom), std::make_pair(1, rows));
+    }
+}
+
 TEST_F(GridClipboardTest, ReadOnlyCellsAreNeverChanged)
 {
     // Column 1 "r" prefix, column 2 "d" prefix, column 3 disabled by the event in row 2.

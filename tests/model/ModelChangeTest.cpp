@@ -6,6 +6,7 @@
 #include "storage/TreeFiler.h"
 
 #include <set>
+#include <tuple>
 
 namespace {
 
@@ -184,3 +185,61 @@ TEST_F(ModelChange, AnInvoiceStatusIsToldOnceWhenItChanges)
     }
     EXPECT_EQ(invoice->Status(), isPaid);
 }
+
+namespace {
+
+TEST_F(ModelChange, ABatchTellsEachKindOfChangeOnceAtItsEnd)
+{
+    TZentavoProject* p = AddProject("Site");
+    TZentavoProject* other = AddProject("Other");
+    TZentavoActivity* kept = AddEntry(p, clock, 1);
+    TZentavoActivity* gone = AddEntry(p, clock + Hour, 1);
+    seen.clear();
+    {
+        TZentavoChangeBatch batch;
+        {
+            TZentavoChangeBatch inner;  // nested scopes tell at the outermost end
+            for (int i = 0; i < 200; ++i)
+                p->Activities()->InsertActivity("Pasted", clock + i, 0.01)->SetPrice(70);
+        }
+        kept->SetDescription("edited");
+        other->Activities()->InsertActivity("Elsewhere", clock, 0.01);
+        EXPECT_TRUE(seen.empty()) << "nothing is told before the end";
+        // A removal is told at once: views let go before the entry is freed.
+        held.insert(gone);
+        p->Activities()->Delete(p->Activities()->IndexOf(gone));
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].Action, caRemoving);
+        EXPECT_TRUE(held.empty());
+        seen.clear();
+    }
+    // Added and changed entries of each project, once each.
+    std::set<std::tuple<int, int, const void*, const void*>> told;
+    for (const auto& c : seen)
+        told.insert({c.Subject, c.Action, c.Project, c.Subject == csActivity && c.Action == caAdded ? nullptr : c.Object});
+    EXPECT_EQ(seen.size(), told.size()) << "a kind of change told twice";
+    EXPECT_TRUE(told.count({csActivity, caAdded, p, nullptr}));
+    EXPECT_TRUE(told.count({csActivity, caAdded, other, nullptr}));
+    bool changedOnce = false;
+    for (const auto& c : seen)
+        changedOnce = changedOnce || (c.Subject == csActivity && c.Action == caChanged && c.Project == p && c.Object == nullptr);
+    EXPECT_TRUE(changedOnce);
+    EXPECT_EQ(p->Activities()->Count(), 201);
+    EXPECT_FALSE(ModelNotifier().InBatch());
+
+    // Within one project: one change of that project.
+    seen.clear();
+    {
+        TZentavoChangeBatch batch;
+        for (int i = 0; i < 50; ++i)
+            p->Activities()->InsertActivity("More", clock + i, 0.01)->SetDescription("more");
+        kept->SetPrice(12);
+    }
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].Subject, csProject);
+    EXPECT_EQ(seen[0].Action, caChanged);
+    EXPECT_EQ(seen[0].Object, p);
+    EXPECT_EQ(seen[0].Project, p);
+}
+
+}  // namespace

@@ -2,8 +2,12 @@
 
 #include "platform/core/Exception.h"
 #include "platform/core/Format.h"
+#include "storage/TreeFiler.h"
 
 #include <QLocale>
+
+#include <functional>
+#include <map>
 
 namespace {
 
@@ -180,6 +184,69 @@ TEST_F(Root, RenamingStatusesAndTasks)
     EXPECT_EQ(a->TaskName(), "Build");
     EXPECT_EQ(b->TaskName(), "Travel");
     EXPECT_TRUE(root->Tasks()->HasItemByName("Build"));
+}
+
+// Entries by task name as the data file holds them after a save.
+std::map<QString, int> SavedTaskCounts(TZentavo* Root)
+{
+    auto tree = TTreeFilerNode::Create();
+    Root->WriteToFiler(tree.get());
+    QStringList lines;
+    EXPECT_TRUE(tree->SaveToXML(lines));
+    auto reread = TTreeFilerNode::Create();
+    EXPECT_TRUE(reread->LoadFromXML(lines));
+    std::map<QString, int> counts;
+    std::function<void(const TTreeFilerNode*)> walk = [&](const TTreeFilerNode* n) {
+        if (n->NodeExists(QStringLiteral("TaskName")))
+            ++counts[n->ReadString(QStringLiteral("TaskName"), QString())];
+        for (int i = 0; i < n->NodeCount(); ++i)
+            walk(n->NodeByIndex(i));
+    };
+    walk(reread.get());
+    return counts;
+}
+
+TEST_F(Root, TaskRenamesJudgeNamesInAnyCaseAndCarryTheirEntries)
+{
+    root->Tasks()->Add("Meeting");
+    root->Tasks()->Add("Travel");
+    TZentavoProject* p = AddProject("P");
+    TZentavoProject* own = AddProject("Own list");
+    own->CopyProjectTasks();
+    for (int i = 0; i < 3; ++i)
+        AddEntry(p, clock - i, 1, "Meeting");
+    AddEntry(p, clock - 5, 1, "Travel");
+    AddEntry(p, clock - 6, 1, "Travel");
+    AddEntry(own, clock - 7, 1, "Meeting");  // on the project's own "Meeting"
+    const std::map<QString, int> before{{"Meeting", 4}, {"Travel", 2}};
+    ASSERT_EQ(SavedTaskCounts(root), before);
+
+    struct Case
+    {
+        const char* from;
+        const char* to;
+        bool taken;
+        std::map<QString, int> after;
+    };
+    const Case cases[] = {
+        // Another task's name in any letter case is refused: no entry changes task.
+        {"Meeting", "travel", false, before},
+        {"Meeting", "TRAVEL", false, before},
+        {"Meeting", "Travel", false, before},
+        // The task's own name in other case is a rename; a new name carries the entries, the
+        // project with its own list keeps its own.
+        {"Meeting", "meeting", true, {{"meeting", 3}, {"Meeting", 1}, {"Travel", 2}}},
+        {"MEETING", "Call", true, {{"Call", 3}, {"Meeting", 1}, {"Travel", 2}}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(root->ChangeTaskName(c.from, c.to), c.taken) << c.from << " > " << c.to;
+        EXPECT_EQ(SavedTaskCounts(root), c.after) << c.from << " > " << c.to;
+    }
+    EXPECT_TRUE(root->Tasks()->HasItemByName("Call"));
+    EXPECT_FALSE(root->Tasks()->HasItemByName("Meeting"));
+    EXPECT_EQ(root->Tasks()->Count(), 2);
+    EXPECT_EQ(root->CountTaskEntries("call"), 3);
+    EXPECT_EQ(root->CountTaskEntries("Meeting"), 0) << "the own list's entries are not the global task's";
 }
 
 TEST_F(Root, PurgeAndPendingCloudWork)
