@@ -339,6 +339,71 @@ QString TTreeFilerNode::TArena::StoredText(QStringView Value)
     return k > 0 ? QString::fromRawData(reinterpret_cast<const QChar*>(p), k) : kEmptyText;
 }
 
+QString TTreeFilerNode::TArena::StoredBytes(QByteArrayView Bytes, bool IsUTF8)
+{
+    const auto* s = reinterpret_cast<const uchar*>(Bytes.data());
+    const qsizetype n = Bytes.size();
+    if (n == 0)
+        return kEmptyText;
+    uchar high = 0;
+    bool special = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        high |= s[i];
+        special |= s[i] == '\r' || s[i] == '\n' || s[i] == 0;
+    }
+    if (high >= 0x80) {
+        const QString decoded = IsUTF8 ? QString::fromUtf8(Bytes) : FromAnsi(Bytes.toByteArray());
+        return StoredText(decoded);
+    }
+    auto* p = static_cast<char16_t*>(Allocate(size_t(n) * 2, alignof(char16_t)));
+    if (!special) {
+        for (qsizetype i = 0; i < n; ++i)
+            p[i] = s[i];
+        return QString::fromRawData(reinterpret_cast<const QChar*>(p), n);
+    }
+    qsizetype k = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (s[i] == '\r' || s[i] == '\n') {
+            p[k++] = kStoredLineBreak.unicode();
+            if (s[i] == '\r' && i + 1 < n && s[i + 1] == '\n')
+                ++i;
+        } else if (s[i] != 0) {
+            p[k++] = s[i];
+        }
+    }
+    return k > 0 ? QString::fromRawData(reinterpret_cast<const QChar*>(p), k) : kEmptyText;
+}
+
+QString TTreeFilerNode::TArena::StoredUtf16(QByteArrayView Units)
+{
+    const qsizetype n = Units.size() / 2;
+    if (n == 0)
+        return kEmptyText;
+    auto* p = static_cast<char16_t*>(Allocate(size_t(n) * 2, alignof(char16_t)));
+    std::memcpy(p, Units.data(), size_t(n) * 2);
+    if constexpr (QSysInfo::ByteOrder != QSysInfo::LittleEndian)
+        for (qsizetype i = 0; i < n; ++i)
+            p[i] = char16_t((p[i] >> 8) | (p[i] << 8));
+    bool plain = true;
+    for (qsizetype i = 0; i < n; ++i)
+        plain &= !(p[i] == u'\r' || p[i] == u'\n' || p[i] == 0);
+    if (plain)
+        return QString::fromRawData(reinterpret_cast<const QChar*>(p), n);
+    // The stored form is never longer: it is made in place.
+    qsizetype k = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (p[i] == u'\r' || p[i] == u'\n') {
+            const bool pair = p[i] == u'\r' && i + 1 < n && p[i + 1] == u'\n';
+            p[k++] = kStoredLineBreak.unicode();
+            if (pair)
+                ++i;
+        } else if (p[i] != 0) {
+            p[k++] = p[i];
+        }
+    }
+    return k > 0 ? QString::fromRawData(reinterpret_cast<const QChar*>(p), k) : kEmptyText;
+}
+
 QString TTreeFilerNode::TArena::IntegerText(qint64 Value)
 {
     QString* cached = nullptr;
@@ -759,6 +824,7 @@ TTreeFilerNode* TTreeFilerNode::DeepCopy(TArena& Arena) const
     copy->fName = &Arena == this->Arena() ? fName : Arena.Intern(*fName);
     // Texts in this tree's arena are shared only within it.
     copy->fValue = &Arena == this->Arena() ? fValue : Detached(fValue);
+    copy->SetNameAttribute(NameAttribute());
     if (fExtra) {
         const TExtra::TMore* more = fExtra->More.get();
         const bool keepMore = more && (!more->Comment.isEmpty() || more->ValueList);
@@ -809,6 +875,8 @@ void TTreeFilerNode::TakeOver(TTreeFilerNode& Source)
     fValue = Source.Arena() == Arena() ? std::move(Source.fValue) : Detached(Source.fValue);
     Source.fValue = QString();
     fExtra = std::move(Source.fExtra);
+    SetNameAttribute(Source.NameAttribute());
+    Source.SetNameAttribute(false);
     DropChildIndex();
     if (*fName != *Source.fName) {
         fName = ChildArena().Intern(*Source.fName);
@@ -896,6 +964,9 @@ void TTreeFilerNode::SetName(const QString& Value)
     CheckName(Value);
     if (*fName == Value)
         return;
+    // The attribute line keeps the name the node was read with.
+    if (NameAttribute())
+        Attributes();
     fName = ChildArena().Intern(Value);
     if (fParent)
         fParent->DropChildIndex();
@@ -919,11 +990,18 @@ void TTreeFilerNode::SetComment(const QString& Value)
 const QStringList& TTreeFilerNode::Attributes() const
 {
     static const QStringList empty;
+    if (NameAttribute()) {
+        if (!fExtra)
+            fExtra = std::make_unique<TExtra>();
+        fExtra->Attributes = QStringList{QStringLiteral("Name=") + *fName};
+        SetNameAttribute(false);
+    }
     return fExtra ? fExtra->Attributes : empty;
 }
 
 void TTreeFilerNode::SetAttributes(const QStringList& Value)
 {
+    SetNameAttribute(false);
     if (Value.isEmpty() && !fExtra)
         return;
     Extra().Attributes = Value;
@@ -1045,10 +1123,20 @@ void TTreeFilerNode::SetAsStringItem(int Index, const QString& Value)
     SetSlot(Index, StoredForm(Value));
 }
 
+// Numbers and Booleans are read from the stored text itself: it differs from the text read back
+// only in its line breaks, which no number or Boolean word holds.
+const QString& TTreeFilerNode::StoredSlot(int Index) const
+{
+    const QString* slot = Slot(Index);
+    if (!slot)
+        throw ETreeFilerNodeError(Format("Node %s item %d has no value", {*fName, Index}));
+    return *slot;
+}
+
 int TTreeFilerNode::AsIntegerItem(int Index) const
 {
     int v = 0;
-    return TryStrToInt(AsStringItem(Index), v) ? v : 0;
+    return TryStrToInt(StoredSlot(Index), v) ? v : 0;
 }
 
 void TTreeFilerNode::SetAsIntegerItem(int Index, int Value)
@@ -1059,7 +1147,7 @@ void TTreeFilerNode::SetAsIntegerItem(int Index, int Value)
 qint64 TTreeFilerNode::AsInt64Item(int Index) const
 {
     qint64 v = 0;
-    return TryStrToInt64(AsStringItem(Index), v) ? v : 0;
+    return TryStrToInt64(StoredSlot(Index), v) ? v : 0;
 }
 
 void TTreeFilerNode::SetAsInt64Item(int Index, qint64 Value)
@@ -1069,7 +1157,7 @@ void TTreeFilerNode::SetAsInt64Item(int Index, qint64 Value)
 
 double TTreeFilerNode::AsDoubleItem(int Index) const
 {
-    return StoredTextToFloat(AsStringItem(Index));
+    return StoredTextToFloat(StoredSlot(Index));
 }
 
 void TTreeFilerNode::SetAsDoubleItem(int Index, double Value)
@@ -1079,7 +1167,7 @@ void TTreeFilerNode::SetAsDoubleItem(int Index, double Value)
 
 bool TTreeFilerNode::AsBooleanItem(int Index) const
 {
-    const QString s = AsStringItem(Index);
+    const QString& s = StoredSlot(Index);
     return !(s.isEmpty() || s == QLatin1String("0") || s.compare(QLatin1String("no"), Qt::CaseInsensitive) == 0
              || s.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0);
 }

@@ -325,6 +325,8 @@ private:
     const TTreeFilerNode* FindKeyed(const QString& Ident) const;
     // Value slots: the stored text of slot Index, null when it holds no value or is missing.
     const QString* Slot(int Index) const;
+    // The stored text of slot Index; raises "Node %s item %d has no value" when there is none.
+    const QString& StoredSlot(int Index) const;
     void SetSlot(int Index, const QString& Stored);
     void SetSlots(QStringList Stored);
     bool HasValueList() const;
@@ -338,17 +340,23 @@ private:
     bool HoldsArena() const { return fArenaBits & kHoldsArena; }
     void SetArena(TArena* Arena, bool InArena, bool HoldsArena)
     {
-        fArenaBits = reinterpret_cast<quintptr>(Arena) | (InArena ? kInArena : 0) | (HoldsArena ? kHoldsArena : 0);
+        fArenaBits = reinterpret_cast<quintptr>(Arena) | (InArena ? kInArena : 0) | (HoldsArena ? kHoldsArena : 0)
+                     | (fArenaBits & kNameAttribute);
     }
+    // The attributes are the one line Name=<the node's name>, as every list element read from
+    // XML has them: the list is made only when asked for (see Attributes()).
+    bool NameAttribute() const { return fArenaBits & kNameAttribute; }
+    void SetNameAttribute(bool On) const { fArenaBits = On ? fArenaBits | kNameAttribute : fArenaBits & ~kNameAttribute; }
     static constexpr quintptr kInArena = 1;
     static constexpr quintptr kHoldsArena = 2;
-    static constexpr quintptr kFlagBits = 3;
+    static constexpr quintptr kNameAttribute = 4;
+    static constexpr quintptr kFlagBits = 7;
     // The name of nodes that have none.
     static const QString kNoName;
 
     TChildList fNodes;
     TTreeFilerNode* fParent = nullptr;
-    quintptr fArenaBits = 0;
+    mutable quintptr fArenaBits = 0;
     // Comment, attributes, a value list other than one value, and the child lookup index:
     // absent on most nodes.
     mutable std::unique_ptr<TExtra> fExtra;

@@ -279,7 +279,7 @@ void TTreeFilerBinaryWriter::WriteNode(TRecordWriter& out, const TTreeFilerNode&
         // Most nodes have a name, at most one value without line breaks, and nothing else: their
         // record goes out in one piece.
         const QString& value = n.fValue;
-        if (!n.fExtra && (value.isNull() || !HoldsStoredLineBreak(value))) {
+        if (!n.fExtra && !n.NameAttribute() && (value.isNull() || !HoldsStoredLineBreak(value))) {
             const QString& name = *n.fName;
             const size_t bytes = 8 + 4 + size_t(name.size()) * 2 + 4 + 4 + (value.isNull() ? 0 : 4 + size_t(value.size()) * 2) + 4;
             static constexpr char kMarker[8] = {2, 0, 0, 0, '<', 0, '>', 0};
@@ -298,8 +298,9 @@ void TTreeFilerBinaryWriter::WriteNode(TRecordWriter& out, const TTreeFilerNode&
     }
     out.PutString(u"<>");
     out.PutString(*n.fName);
-    const QStringList& attrs = n.Attributes();
-    if (attrs.isEmpty()) {
+    if (n.NameAttribute()) {
+        out.PutString(QStringLiteral("Name=") + *n.fName + QLatin1String("\r\n"));
+    } else if (const QStringList& attrs = n.Attributes(); attrs.isEmpty()) {
         out.PutInt(0);
     } else {
         QString text;
@@ -429,6 +430,17 @@ private:
         return lines;
     }
 
+    // True when Attrs holds exactly the line Name=<Name> with its CR LF.
+    static bool IsNameLine(QByteArrayView Attrs, const QString& Name)
+    {
+        static constexpr char kPrefix[10] = {'N', 0, 'a', 0, 'm', 0, 'e', 0, '=', 0};
+        if constexpr (QSysInfo::ByteOrder != QSysInfo::LittleEndian)
+            return false;
+        const qsizetype n = Name.size() * 2;
+        return !Name.isEmpty() && Attrs.size() == 10 + n + 4 && std::memcmp(Attrs.data(), kPrefix, 10) == 0
+            && std::memcmp(Attrs.data() + 10, Name.constData(), size_t(n)) == 0 && std::memcmp(Attrs.data() + 10 + n, "\r\0\n\0", 4) == 0;
+    }
+
     // The tree's own copy of the name; names are checked once per distinct name.
     const QString* ReadName()
     {
@@ -447,10 +459,10 @@ private:
         return s.Name;
     }
 
-    QString ReadValue()
-    {
-        return fValues.Get(ReadBytes(), StoredValue);
-    }
+    // A node's one value is kept in the tree's own storage; the slots of a value list are
+    // ordinary strings.
+    QString ReadValue() { return fArena->StoredUtf16(ReadBytes()); }
+    QString ReadListValue() { return StoredValue(ReadBytes()); }
 
     // The record's marker and name.
     const QString* ReadHeader(int depth)
@@ -475,7 +487,9 @@ private:
     void ReadBody(TTreeFilerNode& node, int depth)
     {
         const QByteArrayView attrs = ReadBytes();
-        if (!attrs.isEmpty() || node.fExtra)
+        if (!node.fExtra && IsNameLine(attrs, *node.fName))
+            node.SetNameAttribute(true);
+        else if (!attrs.isEmpty() || node.fExtra || node.NameAttribute())
             node.SetAttributes(attrs.isEmpty() ? QStringList() : SplitLines(Utf16(attrs)));
         const qint32 values = ReadInt();
         if (values == 1) {
@@ -486,7 +500,7 @@ private:
             // Each value takes at least four bytes.
             stored.reserve(std::min<qsizetype>(std::max(values, 0), (fEnd - fPos) / 4));
             for (qint32 i = 0; i < values; ++i)
-                stored.append(ReadValue());
+                stored.append(ReadListValue());
             node.SetSlots(std::move(stored));
         }
         const qint32 children = ReadInt();
@@ -508,7 +522,6 @@ private:
     TByteBuffer fData;
     const char* fPos = nullptr;
     const char* fEnd = nullptr;
-    // Values recur (tasks, statuses, prices) among many unique ones.
     TTreeFilerNode::TArena* fArena = nullptr;
     struct TNameSlot
     {
@@ -517,7 +530,6 @@ private:
     };
     static constexpr size_t kNameSlots = 4096;
     std::vector<TNameSlot> fNames = std::vector<TNameSlot>(kNameSlots);
-    TRecentTexts fValues{1024};
 };
 
 bool TTreeFilerNode::SaveToBinary(QIODevice& Stream) const

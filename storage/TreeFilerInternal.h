@@ -78,46 +78,7 @@ inline size_t HashBytes(QByteArrayView Bytes)
     return size_t(h ^ (h >> 29));
 }
 
-// Short texts seen lately, shared while they recur: a small direct-mapped table keyed by the
-// raw bytes, which stays in the processor cache. A miss takes the slot over, so recurring values
-// cost no allocation while the many unique ones (identifiers, times) pass with one probe.
-class TRecentTexts
-{
-public:
-    static constexpr qsizetype kMaxKey = 64;
-    explicit TRecentTexts(size_t Slots) : fSlots(Slots) {}  // a power of two
-
-    template <typename Decode>
-    QString Get(QByteArrayView Bytes, Decode&& decode)
-    {
-        if (Bytes.size() > kMaxKey)
-            return decode(Bytes);
-        const size_t hash = HashBytes(Bytes);
-        TSlot& s = fSlots[hash & (fSlots.size() - 1)];
-        if (s.Used && s.Hash == hash && s.Length == Bytes.size() && std::memcmp(s.Key, Bytes.data(), size_t(Bytes.size())) == 0)
-            return s.Text;
-        s.Text = decode(Bytes);
-        s.Hash = hash;
-        s.Length = Bytes.size();
-        if (s.Length > 0)
-            std::memcpy(s.Key, Bytes.data(), size_t(s.Length));
-        s.Used = true;
-        return s.Text;
-    }
-
-private:
-    struct TSlot
-    {
-        size_t Hash = 0;
-        QString Text;
-        qsizetype Length = 0;
-        bool Used = false;
-        char Key[kMaxKey];
-    };
-    std::vector<TSlot> fSlots;
-};
-
-// Equal names, attribute lines and short values share one string while a file is read.
+// Equal names and attribute lines share one string while a file is read.
 class TInternTable
 {
 public:
@@ -383,6 +344,11 @@ struct TTreeFilerNode::TArena
     }
     // The stored form of Value (see StoredForm()) kept in the arena.
     QString StoredText(QStringView Value);
+    // The stored form of a text read as bytes (UTF-8, or the ANSI code page when not IsUTF8),
+    // kept in the arena. Plain ASCII, by far the most common, is widened in one pass.
+    QString StoredBytes(QByteArrayView Bytes, bool IsUTF8);
+    // The stored form of little-endian UTF-16 code units, kept in the arena.
+    QString StoredUtf16(QByteArrayView Units);
     // The stored text of a number, as WriteInteger and WriteDouble store it.
     QString IntegerText(qint64 Value);
     QString FloatText(double Value);

@@ -33,17 +33,6 @@ inline bool IsTagSpace(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-int CountLF(const char* p, qsizetype n)
-{
-    int lines = 0;
-    const char* end = p + n;
-    while ((p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)))) != nullptr) {
-        ++lines;
-        ++p;
-    }
-    return lines;
-}
-
 // ---- output ------------------------------------------------------------------------------------
 
 // A growing byte buffer that hands out raw room to write into. With a sink it passes its
@@ -429,7 +418,7 @@ void ParseDocument(TXMLTokenizer& tok, Builder& builder, bool& isUTF8, bool Well
     for (int t = tok.Token(); t != xtEndOfInput; t = tok.NextToken()) {
         QByteArray copy;
         QByteArrayView view = tok.TokenView();
-        if (view.contains('\r') || view.contains('\n')) {
+        if (tok.TokenHasLineBreak()) {
             copy = tok.TokenString();
             view = copy;
         }
@@ -584,6 +573,7 @@ int TXMLTokenizer::NextToken()
             fTokStart = fTokEnd = i;
             if (!Fill()) {
                 fTokStart = fTokEnd = fBufEnd;
+                fTokBreak = false;
                 fToken = xtEndOfInput;
                 return fToken;
             }
@@ -631,8 +621,8 @@ int TXMLTokenizer::NextToken()
             if (!Fill())
                 ErrorStr(QStringLiteral("Unterminated tag"));
         }
+        ScanToken();
         const QByteArrayView tok = TokenView();
-        fLine += CountLF(tok.data(), tok.size());
         if (tok.startsWith("<?xml"))
             fToken = xtDeclaration;
         else if (comment)
@@ -678,9 +668,23 @@ int TXMLTokenizer::NextToken()
         while (end > fTokStart && IsBlank(b[end - 1]))
             --end;
     fTokEnd = end;
-    fLine += CountLF(b + fTokStart, fTokEnd - fTokStart);
+    ScanToken();
     fToken = xtText;
     return fToken;
+}
+
+void TXMLTokenizer::ScanToken()
+{
+    const char* p = fBuf.constData() + fTokStart;
+    const qsizetype n = fTokEnd - fTokStart;
+    int lf = 0;
+    bool cr = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        lf += p[i] == '\n';
+        cr |= p[i] == '\r';
+    }
+    fLine += lf;
+    fTokBreak = cr || lf > 0;
 }
 
 QByteArray TXMLTokenizer::TokenString() const
@@ -1049,6 +1053,11 @@ public:
         }
         if (Depth >= MaxDepth)
             throw ETreeFilerNodeError(QStringLiteral("The tree is nested too deep"));
+        if (Depth > 0) {
+            o.Node = StartChild(fOpen[size_t(Depth - 1)].Node, Name, Attrs);
+            ReadValueAttributes(o, Attrs);
+            return;
+        }
         QString name;
         if (fStrict) {
             if (Depth == 0)
@@ -1058,31 +1067,19 @@ public:
         }
         if (name.isEmpty() && Name != "NODE")
             name = Intern(Name);
-        TTreeFilerNode* node;
-        if (Depth == 0) {
-            node = &fTarget;
-            node->SetName(name);
-        } else {
-            node = fOpen[size_t(Depth - 1)].Node->AddNode(name);
-        }
+        TTreeFilerNode* node = &fTarget;
+        node->SetName(name);
+        fArena = &node->ChildArena();
         o.Node = node;
         if (!fStrict) {
             const TAttribute* c = FindAttribute(Attrs, "Comment");
             node->SetComment(c ? XMLPercentDecode(DecodeText(c->Value, fIsUTF8)) : QString());
         }
         node->ClearValues();
-        if (Attrs.empty()) {
+        if (Attrs.empty())
             node->SetAttributes(QStringList());
-        } else {
-            QStringList lines;
-            lines.reserve(qsizetype(Attrs.size()));
-            for (const TAttribute& a : Attrs) {
-                fLine.clear();
-                fLine.append(a.Name).append('=').append(a.Value);
-                lines.append(Intern(fLine));
-            }
-            node->SetAttributes(Shared(std::move(lines)));
-        }
+        else
+            node->SetAttributes(AttributeLines(Attrs));
         ReadValueAttributes(o, Attrs);
     }
 
@@ -1091,7 +1088,7 @@ public:
         TOpen& o = fOpen[size_t(fDepth)];
         const bool hasText = !Text.isEmpty() || o.EmptyLine;
         if (o.Kind == kValue) {
-            fOpen[size_t(fDepth - 1)].Slots.append(hasText ? ValueText(Text) : QString());
+            fOpen[size_t(fDepth - 1)].Slots.append(hasText ? ListValueText(Text) : QString());
         } else if (o.Kind == kNode) {
             if (fStrict || o.ValueAttr.isEmpty()) {
                 if ((o.HasDataType && o.DataType != QLatin1String("dtNone")) || hasText) {
@@ -1100,7 +1097,7 @@ public:
                         --fDepth;
                         return;
                     }
-                    o.Slots.prepend(ValueText(Text));
+                    o.Slots.prepend(ListValueText(Text));
                 }
             } else if (!o.ValueAttr.contains(QLatin1Char(';'))) {
                 if (o.HasDataType && o.DataType != QLatin1String("dtNone"))
@@ -1123,6 +1120,76 @@ public:
     }
 
 private:
+    // A new child of Parent for the element Name.
+    TTreeFilerNode* StartChild(TTreeFilerNode* Parent, QByteArrayView Name, const std::vector<TAttribute>& Attrs)
+    {
+        const TAttribute* nameAttr = fStrict ? nullptr : FindAttribute(Attrs, "Name");
+        const QString* name = nameAttr ? NodeName(nameAttr->Value, true) : &TTreeFilerNode::kNoName;
+        if (name->isEmpty() && Name != "NODE")
+            name = NodeName(Name, false);
+        TTreeFilerNode* node = Parent->AddNamed(*fArena, name);
+        if (Attrs.empty())
+            return node;
+        if (!fStrict) {
+            if (const TAttribute* c = FindAttribute(Attrs, "Comment"))
+                node->SetComment(XMLPercentDecode(DecodeText(c->Value, fIsUTF8)));
+        }
+        // A list element's one attribute is its name as it stands: no list is made for it.
+        if (nameAttr && Attrs.size() == 1 && nameAttr->Name == "Name" && !nameAttr->Value.isEmpty() && !nameAttr->Value.contains('%'))
+            node->SetNameAttribute(true);
+        else
+            node->SetAttributes(AttributeLines(Attrs));
+        return node;
+    }
+
+    QStringList AttributeLines(const std::vector<TAttribute>& Attrs)
+    {
+        QStringList lines;
+        lines.reserve(qsizetype(Attrs.size()));
+        for (const TAttribute& a : Attrs) {
+            fLine.clear();
+            fLine.append(a.Name).append('=').append(a.Value);
+            lines.append(Intern(fLine));
+        }
+        return Shared(std::move(lines));
+    }
+
+    // The tree's name for the bytes of an element name or (Percent) of a Name attribute. Names
+    // recur by the hundred thousand: a small table keyed by their bytes finds them without
+    // decoding them again.
+    const QString* NodeName(QByteArrayView Bytes, bool Percent)
+    {
+        TNameSlot* slot = nullptr;
+        size_t hash = 0;
+        if (Bytes.size() <= TNameSlot::kMaxKey) {
+            hash = HashBytes(Bytes) * 4 + (Percent ? 2 : 0) + (fIsUTF8 ? 1 : 0);
+            slot = &fNameSlots[hash & (kNameSlots - 1)];
+            if (slot->Name && slot->Hash == hash && slot->Length == Bytes.size() && std::memcmp(slot->Key, Bytes.data(), size_t(Bytes.size())) == 0)
+                return slot->Name;
+        }
+        QString text = DecodeText(Bytes, fIsUTF8);
+        if (Percent)
+            text = XMLPercentDecode(text);
+        const QString* name = fArena->Intern(text);  // checks the name
+        if (slot) {
+            slot->Name = name;
+            slot->Hash = hash;
+            slot->Length = Bytes.size();
+            std::memcpy(slot->Key, Bytes.data(), size_t(Bytes.size()));
+        }
+        return name;
+    }
+
+    struct TNameSlot
+    {
+        static constexpr qsizetype kMaxKey = 48;
+        size_t Hash = 0;
+        const QString* Name = nullptr;
+        qsizetype Length = 0;
+        char Key[kMaxKey];
+    };
+    static constexpr size_t kNameSlots = 4096;
+
     enum { kNode, kValue, kSkipped };
     struct TOpen
     {
@@ -1164,12 +1231,10 @@ private:
         return fNames.Get(Bytes, [this](QByteArrayView b) { return DecodeText(b, fIsUTF8); });
     }
 
-    QString ValueText(QByteArrayView Text)
-    {
-        if (Text.size() <= 8)
-            return StoredForm(Intern(Text));
-        return fValues.Get(Text, [this](QByteArrayView b) { return StoredForm(DecodeText(b, fIsUTF8)); });
-    }
+    // A node's one value is kept in the tree's own storage, without a string of its own; the
+    // slots of a value list are ordinary strings.
+    QString ValueText(QByteArrayView Text) { return fArena->StoredBytes(Text, fIsUTF8); }
+    QString ListValueText(QByteArrayView Text) { return StoredForm(DecodeText(Text, fIsUTF8)); }
 
     TTreeFilerNode& fTarget;
     const bool fStrict;
@@ -1177,8 +1242,8 @@ private:
     std::vector<TOpen> fOpen;
     int fDepth = 0;
     TInternTable fNames;
-    // Values recur (tasks, statuses, prices) among many unique ones.
-    TRecentTexts fValues{1024};
+    TTreeFilerNode::TArena* fArena = nullptr;
+    std::vector<TNameSlot> fNameSlots = std::vector<TNameSlot>(kNameSlots);
     QStringList fRecentAttributes[64];
     QByteArray fLine;
 };
