@@ -21,6 +21,8 @@
 #include <new>
 #include <vector>
 
+#include <emmintrin.h>
+
 bool TreeFilerUTF8Mode = false;
 
 namespace {
@@ -345,22 +347,36 @@ QString TTreeFilerNode::TArena::StoredBytes(QByteArrayView Bytes, bool IsUTF8)
     const qsizetype n = Bytes.size();
     if (n == 0)
         return kEmptyText;
-    uchar high = 0;
-    bool special = false;
-    for (qsizetype i = 0; i < n; ++i) {
-        high |= s[i];
-        special |= s[i] == '\r' || s[i] == '\n' || s[i] == 0;
+    auto* p = static_cast<char16_t*>(Allocate(size_t(n) * 2, alignof(char16_t)));
+    // Widened sixteen bytes at a time while looking for bytes above ASCII and for line breaks
+    // and NUL, which need more than widening.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    __m128i high = zero;
+    __m128i special = zero;
+    qsizetype i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        high = _mm_or_si128(high, v);
+        special = _mm_or_si128(special, _mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 8), _mm_unpackhi_epi8(v, zero));
     }
-    if (high >= 0x80) {
+    bool above = _mm_movemask_epi8(high) != 0;
+    bool breaks = _mm_movemask_epi8(special) != 0;
+    for (; i < n; ++i) {
+        above |= s[i] >= 0x80;
+        breaks |= s[i] == '\r' || s[i] == '\n' || s[i] == 0;
+        p[i] = s[i];
+    }
+    if (above) {
+        // The widened copy is left unused; such texts are few.
         const QString decoded = IsUTF8 ? QString::fromUtf8(Bytes) : FromAnsi(Bytes.toByteArray());
         return StoredText(decoded);
     }
-    auto* p = static_cast<char16_t*>(Allocate(size_t(n) * 2, alignof(char16_t)));
-    if (!special) {
-        for (qsizetype i = 0; i < n; ++i)
-            p[i] = s[i];
+    if (!breaks)
         return QString::fromRawData(reinterpret_cast<const QChar*>(p), n);
-    }
     qsizetype k = 0;
     for (qsizetype i = 0; i < n; ++i) {
         if (s[i] == '\r' || s[i] == '\n') {
@@ -824,7 +840,7 @@ TTreeFilerNode* TTreeFilerNode::DeepCopy(TArena& Arena) const
     copy->fName = &Arena == this->Arena() ? fName : Arena.Intern(*fName);
     // Texts in this tree's arena are shared only within it.
     copy->fValue = &Arena == this->Arena() ? fValue : Detached(fValue);
-    copy->SetNameAttribute(NameAttribute());
+    copy->SetImpliedAttributes(ImpliedAttributes());
     if (fExtra) {
         const TExtra::TMore* more = fExtra->More.get();
         const bool keepMore = more && (!more->Comment.isEmpty() || more->ValueList);
@@ -875,8 +891,8 @@ void TTreeFilerNode::TakeOver(TTreeFilerNode& Source)
     fValue = Source.Arena() == Arena() ? std::move(Source.fValue) : Detached(Source.fValue);
     Source.fValue = QString();
     fExtra = std::move(Source.fExtra);
-    SetNameAttribute(Source.NameAttribute());
-    Source.SetNameAttribute(false);
+    SetImpliedAttributes(Source.ImpliedAttributes());
+    Source.SetImpliedAttributes(0);
     DropChildIndex();
     if (*fName != *Source.fName) {
         fName = ChildArena().Intern(*Source.fName);
@@ -965,7 +981,7 @@ void TTreeFilerNode::SetName(const QString& Value)
     if (*fName == Value)
         return;
     // The attribute line keeps the name the node was read with.
-    if (NameAttribute())
+    if (ImpliedAttributes() == kImpliedName)
         Attributes();
     fName = ChildArena().Intern(Value);
     if (fParent)
@@ -990,18 +1006,23 @@ void TTreeFilerNode::SetComment(const QString& Value)
 const QStringList& TTreeFilerNode::Attributes() const
 {
     static const QStringList empty;
-    if (NameAttribute()) {
+    if (ImpliedAttributes()) {
         if (!fExtra)
             fExtra = std::make_unique<TExtra>();
-        fExtra->Attributes = QStringList{QStringLiteral("Name=") + *fName};
-        SetNameAttribute(false);
+        fExtra->Attributes = QStringList{ImpliedAttributeLine()};
+        SetImpliedAttributes(0);
     }
     return fExtra ? fExtra->Attributes : empty;
 }
 
+QString TTreeFilerNode::ImpliedAttributeLine() const
+{
+    return ImpliedAttributes() == kImpliedName ? QStringLiteral("Name=") + *fName : QStringLiteral("EmptyLine=1");
+}
+
 void TTreeFilerNode::SetAttributes(const QStringList& Value)
 {
-    SetNameAttribute(false);
+    SetImpliedAttributes(0);
     if (Value.isEmpty() && !fExtra)
         return;
     Extra().Attributes = Value;

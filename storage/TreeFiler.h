@@ -341,16 +341,21 @@ private:
     void SetArena(TArena* Arena, bool InArena, bool HoldsArena)
     {
         fArenaBits = reinterpret_cast<quintptr>(Arena) | (InArena ? kInArena : 0) | (HoldsArena ? kHoldsArena : 0)
-                     | (fArenaBits & kNameAttribute);
+                     | (fArenaBits & kImplied);
     }
-    // The attributes are the one line Name=<the node's name>, as every list element read from
-    // XML has them: the list is made only when asked for (see Attributes()).
-    bool NameAttribute() const { return fArenaBits & kNameAttribute; }
-    void SetNameAttribute(bool On) const { fArenaBits = On ? fArenaBits | kNameAttribute : fArenaBits & ~kNameAttribute; }
+    // Attributes a node has without a list of its own, as most elements read from XML have them:
+    // the one line Name=<the node's name> (every list element) or EmptyLine=1 (every empty value).
+    // The list is made only when asked for (see Attributes()).
+    static constexpr quintptr kImpliedName = 4;
+    static constexpr quintptr kImpliedEmptyLine = 8;
+    static constexpr quintptr kImplied = kImpliedName | kImpliedEmptyLine;
+    quintptr ImpliedAttributes() const { return fArenaBits & kImplied; }
+    void SetImpliedAttributes(quintptr Kind) const { fArenaBits = (fArenaBits & ~kImplied) | Kind; }
+    // The line of the implied attribute.
+    QString ImpliedAttributeLine() const;
     static constexpr quintptr kInArena = 1;
     static constexpr quintptr kHoldsArena = 2;
-    static constexpr quintptr kNameAttribute = 4;
-    static constexpr quintptr kFlagBits = 7;
+    static constexpr quintptr kFlagBits = 15;
     // The name of nodes that have none.
     static const QString kNoName;
 

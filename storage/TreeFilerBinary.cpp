@@ -279,7 +279,7 @@ void TTreeFilerBinaryWriter::WriteNode(TRecordWriter& out, const TTreeFilerNode&
         // Most nodes have a name, at most one value without line breaks, and nothing else: their
         // record goes out in one piece.
         const QString& value = n.fValue;
-        if (!n.fExtra && !n.NameAttribute() && (value.isNull() || !HoldsStoredLineBreak(value))) {
+        if (!n.fExtra && !n.ImpliedAttributes() && (value.isNull() || !HoldsStoredLineBreak(value))) {
             const QString& name = *n.fName;
             const size_t bytes = 8 + 4 + size_t(name.size()) * 2 + 4 + 4 + (value.isNull() ? 0 : 4 + size_t(value.size()) * 2) + 4;
             static constexpr char kMarker[8] = {2, 0, 0, 0, '<', 0, '>', 0};
@@ -298,8 +298,8 @@ void TTreeFilerBinaryWriter::WriteNode(TRecordWriter& out, const TTreeFilerNode&
     }
     out.PutString(u"<>");
     out.PutString(*n.fName);
-    if (n.NameAttribute()) {
-        out.PutString(QStringLiteral("Name=") + *n.fName + QLatin1String("\r\n"));
+    if (n.ImpliedAttributes()) {
+        out.PutString(n.ImpliedAttributeLine() + QLatin1String("\r\n"));
     } else if (const QStringList& attrs = n.Attributes(); attrs.isEmpty()) {
         out.PutInt(0);
     } else {
@@ -488,8 +488,8 @@ private:
     {
         const QByteArrayView attrs = ReadBytes();
         if (!node.fExtra && IsNameLine(attrs, *node.fName))
-            node.SetNameAttribute(true);
-        else if (!attrs.isEmpty() || node.fExtra || node.NameAttribute())
+            node.SetImpliedAttributes(TTreeFilerNode::kImpliedName);
+        else if (!attrs.isEmpty() || node.fExtra || node.ImpliedAttributes())
             node.SetAttributes(attrs.isEmpty() ? QStringList() : SplitLines(Utf16(attrs)));
         const qint32 values = ReadInt();
         if (values == 1) {

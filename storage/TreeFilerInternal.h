@@ -219,7 +219,8 @@ struct TTreeFilerMemory::TState
     size_t KeptBytes = 0;
 };
 
-struct TTreeFilerNode::TArena
+// Aligned so that nodes can keep flags in the low bits of its address.
+struct alignas(16) TTreeFilerNode::TArena
 {
     static constexpr int kClasses = 10;  // child lists of 4 << 0 .. 4 << 9 slots
     static constexpr int kMaxPooledCapacity = 4 << (kClasses - 1);

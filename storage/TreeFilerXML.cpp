@@ -11,12 +11,46 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <string>
+
+#include <emmintrin.h>
 
 using namespace TreeFilerInternal;
 
 namespace {
+
+// The offset of the first Stop byte in p[0..n), -1 when there is none; Break is set when a CR or
+// LF comes before it. Sixteen bytes at a time: most tags and values are found in one step.
+qsizetype FindStop(const char* p, qsizetype n, char Stop, bool& Break)
+{
+    const __m128i stop = _mm_set1_epi8(Stop);
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    qsizetype i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const unsigned stops = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, stop)));
+        const unsigned breaks = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
+        if (stops) {
+            const int first = std::countr_zero(stops);
+            if (breaks & ((1u << first) - 1))
+                Break = true;
+            return i + first;
+        }
+        if (breaks)
+            Break = true;
+    }
+    for (; i < n; ++i) {
+        if (p[i] == Stop)
+            return i;
+        if (p[i] == '\r' || p[i] == '\n')
+            Break = true;
+    }
+    return -1;
+}
 
 constexpr qsizetype kWindowSize = 409600;
 
@@ -198,13 +232,19 @@ void ParseTag(QByteArrayView tag, QByteArrayView& name, std::vector<TAttribute>&
     if (end > 1 && tag.at(end - 1) == '/')
         --end;
     qsizetype space = -1;
-    for (qsizetype i = 1; i < end; ++i)
-        if (IsTagSpace(tag.at(i))) {
+    qsizetype slash = -1;  // the first "/" before any space
+    for (qsizetype i = 1; i < end; ++i) {
+        const char c = tag.at(i);
+        if (IsTagSpace(c)) {
             space = i;
             break;
         }
+        if (c == '/' && slash < 0)
+            slash = i;
+    }
     if (space < 0) {
-        const qsizetype slash = tag.indexOf('/');
+        if (slash < 0 && end < tag.size() - 1)
+            slash = end;  // the "/" of "/>"
         name = tag.sliced(1, (slash > 0 ? slash : tag.size() - 1) - 1);
         return;
     }
@@ -264,7 +304,7 @@ void ParseTag(QByteArrayView tag, QByteArrayView& name, std::vector<TAttribute>&
 const TAttribute* FindAttribute(const std::vector<TAttribute>& attrs, QByteArrayView name)
 {
     for (const TAttribute& a : attrs)
-        if (a.Name.compare(name, Qt::CaseInsensitive) == 0)
+        if (a.Name.size() == name.size() && a.Name.compare(name, Qt::CaseInsensitive) == 0)
             return &a;
     return nullptr;
 }
@@ -589,6 +629,15 @@ int TXMLTokenizer::NextToken()
         if (c == '\n')
             ++fLine;
         ++i;
+        // Indentation comes in runs of spaces: eight at a time.
+        if (c == ' ' || c == '\n') {
+            const char* p = fBuf.constData();
+            for (quint64 w; i + 8 <= fBufEnd; i += 8) {
+                std::memcpy(&w, p + i, 8);
+                if (w != 0x2020202020202020ULL)
+                    break;
+            }
+        }
     }
     fTokStart = i;
     fTokEnd = i;
@@ -598,11 +647,17 @@ int TXMLTokenizer::NextToken()
         const bool comment = fBufEnd - fTokStart >= 4 && std::memcmp(fBuf.constData() + fTokStart, "<!--", 4) == 0;
         // A tag runs to the first ">", a comment to "-->".
         qsizetype off = comment ? 4 : 1;
+        bool brk = false;
         for (;;) {
             const char* base = fBuf.constData() + fTokStart;
             const qsizetype avail = fBufEnd - fTokStart;
             qsizetype found = -1;
-            for (qsizetype k = off; k < avail;) {
+            if (!comment) {
+                const qsizetype at = FindStop(base + off, avail - off, '>', brk);
+                if (at >= 0)
+                    found = off + at;
+            }
+            for (qsizetype k = off; comment && k < avail;) {
                 const char* q = static_cast<const char*>(std::memchr(base + k, '>', size_t(avail - k)));
                 if (!q)
                     break;
@@ -621,15 +676,19 @@ int TXMLTokenizer::NextToken()
             if (!Fill())
                 ErrorStr(QStringLiteral("Unterminated tag"));
         }
-        ScanToken();
-        const QByteArrayView tok = TokenView();
-        if (tok.startsWith("<?xml"))
+        if (comment || brk)
+            ScanToken();
+        else
+            fTokBreak = false;
+        const char* t = fBuf.constData() + fTokStart;
+        const qsizetype n = fTokEnd - fTokStart;  // at least 2: "<" and ">"
+        if (n >= 5 && std::memcmp(t, "<?xml", 5) == 0)
             fToken = xtDeclaration;
         else if (comment)
             fToken = xtComment;
-        else if (tok.endsWith("/>"))
+        else if (t[n - 2] == '/')
             fToken = xtEmptyTag;
-        else if (tok.startsWith("</"))
+        else if (t[1] == '/')
             fToken = xtEndTag;
         else
             fToken = xtStartTag;
@@ -638,6 +697,7 @@ int TXMLTokenizer::NextToken()
     // Text runs to the next "<"; preserved text stops at a line break.
     qsizetype off = 0;
     qsizetype endOff;
+    bool textBreak = false;  // somewhere before the end, trimmed or not
     for (;;) {
         const char* base = fBuf.constData() + fTokStart;
         const qsizetype avail = fBufEnd - fTokStart;
@@ -649,8 +709,9 @@ int TXMLTokenizer::NextToken()
                     break;
                 }
         } else if (off < avail) {
-            if (const char* q = static_cast<const char*>(std::memchr(base + off, '<', size_t(avail - off))))
-                found = q - base;
+            const qsizetype at = FindStop(base + off, avail - off, '<', textBreak);
+            if (at >= 0)
+                found = off + at;
         }
         if (found >= 0) {
             endOff = found;
@@ -668,7 +729,10 @@ int TXMLTokenizer::NextToken()
         while (end > fTokStart && IsBlank(b[end - 1]))
             --end;
     fTokEnd = end;
-    ScanToken();
+    if (PreserveSpaces || textBreak)
+        ScanToken();
+    else
+        fTokBreak = false;
     fToken = xtText;
     return fToken;
 }
@@ -677,14 +741,24 @@ void TXMLTokenizer::ScanToken()
 {
     const char* p = fBuf.constData() + fTokStart;
     const qsizetype n = fTokEnd - fTokStart;
-    int lf = 0;
-    bool cr = false;
-    for (qsizetype i = 0; i < n; ++i) {
-        lf += p[i] == '\n';
-        cr |= p[i] == '\r';
+    // Few tokens hold a line break: eight bytes at a time tell.
+    constexpr quint64 kOnes = 0x0101010101010101ULL;
+    constexpr quint64 kHigh = 0x8080808080808080ULL;
+    const auto holds = [](quint64 w, quint64 pattern) {
+        const quint64 x = w ^ pattern;
+        return ((x - kOnes) & ~x & kHigh) != 0;
+    };
+    bool any = false;
+    qsizetype i = 0;
+    for (quint64 w; !any && i + 8 <= n; i += 8) {
+        std::memcpy(&w, p + i, 8);
+        any = holds(w, kOnes * '\n') || holds(w, kOnes * '\r');
     }
-    fLine += lf;
-    fTokBreak = cr || lf > 0;
+    for (; !any && i < n; ++i)
+        any = p[i] == '\n' || p[i] == '\r';
+    fTokBreak = any;
+    if (any)
+        fLine += int(std::count(p, p + n, '\n'));
 }
 
 QByteArray TXMLTokenizer::TokenString() const
@@ -1041,6 +1115,7 @@ public:
         o.DataType.clear();
         o.HasDataType = false;
         o.EmptyLine = false;
+        o.Children = 0;
         fDepth = Depth;
         if (Depth > 0 && fOpen[size_t(Depth - 1)].Kind != kNode) {
             o.Kind = kSkipped;  // elements inside a VALUE element carry nothing
@@ -1054,7 +1129,8 @@ public:
         if (Depth >= MaxDepth)
             throw ETreeFilerNodeError(QStringLiteral("The tree is nested too deep"));
         if (Depth > 0) {
-            o.Node = StartChild(fOpen[size_t(Depth - 1)].Node, Name, Attrs);
+            TOpen& parent = fOpen[size_t(Depth - 1)];
+            o.Node = StartChild(parent.Node, Name, Attrs, Depth, parent.Children++);
             ReadValueAttributes(o, Attrs);
             return;
         }
@@ -1121,12 +1197,13 @@ public:
 
 private:
     // A new child of Parent for the element Name.
-    TTreeFilerNode* StartChild(TTreeFilerNode* Parent, QByteArrayView Name, const std::vector<TAttribute>& Attrs)
+    // Position: the element's place among its parent's child elements.
+    TTreeFilerNode* StartChild(TTreeFilerNode* Parent, QByteArrayView Name, const std::vector<TAttribute>& Attrs, int Depth, int Position)
     {
         const TAttribute* nameAttr = fStrict ? nullptr : FindAttribute(Attrs, "Name");
         const QString* name = nameAttr ? NodeName(nameAttr->Value, true) : &TTreeFilerNode::kNoName;
         if (name->isEmpty() && Name != "NODE")
-            name = NodeName(Name, false);
+            name = PredictedName(Name, Depth, Position);
         TTreeFilerNode* node = Parent->AddNamed(*fArena, name);
         if (Attrs.empty())
             return node;
@@ -1134,9 +1211,12 @@ private:
             if (const TAttribute* c = FindAttribute(Attrs, "Comment"))
                 node->SetComment(XMLPercentDecode(DecodeText(c->Value, fIsUTF8)));
         }
-        // A list element's one attribute is its name as it stands: no list is made for it.
-        if (nameAttr && Attrs.size() == 1 && nameAttr->Name == "Name" && !nameAttr->Value.isEmpty() && !nameAttr->Value.contains('%'))
-            node->SetNameAttribute(true);
+        // A list element's one attribute is its name as it stands, an empty value's is
+        // EmptyLine=1: no list is made for them.
+        if (Attrs.size() == 1 && nameAttr && nameAttr->Name == "Name" && !nameAttr->Value.isEmpty() && !nameAttr->Value.contains('%'))
+            node->SetImpliedAttributes(TTreeFilerNode::kImpliedName);
+        else if (Attrs.size() == 1 && Attrs[0].Name == "EmptyLine" && Attrs[0].Value == "1")
+            node->SetImpliedAttributes(TTreeFilerNode::kImpliedEmptyLine);
         else
             node->SetAttributes(AttributeLines(Attrs));
         return node;
@@ -1164,7 +1244,7 @@ private:
         if (Bytes.size() <= TNameSlot::kMaxKey) {
             hash = HashBytes(Bytes) * 4 + (Percent ? 2 : 0) + (fIsUTF8 ? 1 : 0);
             slot = &fNameSlots[hash & (kNameSlots - 1)];
-            if (slot->Name && slot->Hash == hash && slot->Length == Bytes.size() && std::memcmp(slot->Key, Bytes.data(), size_t(Bytes.size())) == 0)
+            if (slot->Name && slot->Hash == hash && slot->Length == Bytes.size() && SameBytes(slot->Key, Bytes.data(), Bytes.size()))
                 return slot->Name;
         }
         QString text = DecodeText(Bytes, fIsUTF8);
@@ -1180,15 +1260,54 @@ private:
         return name;
     }
 
+    static bool SameBytes(const char* a, const char* b, qsizetype n)
+    {
+        quint64 x, y;
+        for (; n >= 8; a += 8, b += 8, n -= 8) {
+            std::memcpy(&x, a, 8);
+            std::memcpy(&y, b, 8);
+            if (x != y)
+                return false;
+        }
+        for (; n > 0; --n)
+            if (*a++ != *b++)
+                return false;
+        return true;
+    }
+
     struct TNameSlot
     {
-        static constexpr qsizetype kMaxKey = 48;
+        static constexpr qsizetype kMaxKey = 40;
         size_t Hash = 0;
         const QString* Name = nullptr;
         qsizetype Length = 0;
         char Key[kMaxKey];
     };
-    static constexpr size_t kNameSlots = 4096;
+    static constexpr size_t kNameSlots = 2048;
+
+    // Records repeat: the element at a place of its parent (Depth, Position) mostly has the name
+    // the element at that place of the previous such parent had. Those few names stay in the
+    // processor's cache, where a table of all names would not.
+    static constexpr int kPredictedDepths = 32;
+    static constexpr int kPredictedPositions = 32;
+    using TPredicted = std::array<TNameSlot, kPredictedPositions>;
+    const QString* PredictedName(QByteArrayView Bytes, int Depth, int Position)
+    {
+        if (Depth >= kPredictedDepths || Position >= kPredictedPositions || Bytes.size() > TNameSlot::kMaxKey)
+            return NodeName(Bytes, false);
+        if (fPredicted.size() <= size_t(Depth))
+            fPredicted.resize(size_t(Depth) + 1);
+        TNameSlot& p = fPredicted[size_t(Depth)][size_t(Position)];
+        const size_t mode = fIsUTF8 ? 1 : 0;
+        if (p.Name && p.Hash == mode && p.Length == Bytes.size() && SameBytes(p.Key, Bytes.data(), Bytes.size()))
+            return p.Name;
+        const QString* name = NodeName(Bytes, false);
+        p.Name = name;
+        p.Hash = mode;
+        p.Length = Bytes.size();
+        std::memcpy(p.Key, Bytes.data(), size_t(Bytes.size()));
+        return name;
+    }
 
     enum { kNode, kValue, kSkipped };
     struct TOpen
@@ -1200,6 +1319,7 @@ private:
         QString DataType;
         bool HasDataType = false;
         bool EmptyLine = false;
+        int Children = 0;  // child elements begun so far
     };
 
     void ReadValueAttributes(TOpen& o, const std::vector<TAttribute>& Attrs)
@@ -1244,6 +1364,7 @@ private:
     TInternTable fNames;
     TTreeFilerNode::TArena* fArena = nullptr;
     std::vector<TNameSlot> fNameSlots = std::vector<TNameSlot>(kNameSlots);
+    std::vector<TPredicted> fPredicted;
     QStringList fRecentAttributes[64];
     QByteArray fLine;
 };
