@@ -729,8 +729,16 @@ TTreeFilerNode* TTreeFilerNode::FindNode(const QString& Name) const
 {
     if (const TChildIndex* index = ChildIndex())
         return index->LastByName.value(Name, nullptr);
-    for (int i = fNodes.Count() - 1; i >= 0; --i)
-        if (*fNodes.At(i)->fName == Name)
+    const int n = fNodes.Count();
+    if (n == 0)
+        return nullptr;
+    // Every child's name is its tree's one copy of that name: found once, it is compared by
+    // address, and a name the tree never had ends the search at once.
+    const QString* name = fNodes.At(0)->Arena()->Lookup(Name);
+    if (!name)
+        return nullptr;
+    for (int i = n - 1; i >= 0; --i)
+        if (fNodes.At(i)->fName == name)
             return fNodes.At(i);
     return nullptr;
 }

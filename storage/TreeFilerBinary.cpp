@@ -13,6 +13,7 @@
 
 #include <libdeflate.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -441,10 +442,29 @@ private:
             && std::memcmp(Attrs.data() + 10, Name.constData(), size_t(n)) == 0 && std::memcmp(Attrs.data() + 10 + n, "\r\0\n\0", 4) == 0;
     }
 
-    // The tree's own copy of the name; names are checked once per distinct name.
-    const QString* ReadName()
+    // The tree's own copy of the name; names are checked once per distinct name. Records
+    // repeat: the record at a place of its parent (Depth, Position) mostly has the name the
+    // record at that place of the previous such parent had, which is tried first.
+    const QString* ReadName(int Depth, int Position)
     {
         const QByteArrayView bytes = ReadBytes();
+        const QString** predicted = nullptr;
+        if (QSysInfo::ByteOrder == QSysInfo::LittleEndian && Depth < kPredictedDepths && Position < kPredictedPositions) {
+            if (fPredicted.size() <= size_t(Depth))
+                fPredicted.resize(size_t(Depth) + 1);
+            predicted = &fPredicted[size_t(Depth)][size_t(Position)];
+            const QString* p = *predicted;
+            if (p && p->size() * 2 == bytes.size() && std::memcmp(p->constData(), bytes.data(), size_t(bytes.size())) == 0)
+                return p;
+        }
+        const QString* name = ReadNameSlow(bytes);
+        if (predicted)
+            *predicted = name;
+        return name;
+    }
+
+    const QString* ReadNameSlow(QByteArrayView bytes)
+    {
         const size_t hash = HashBytes(bytes);
         TNameSlot& s = fNames[hash & (kNameSlots - 1)];
         if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
@@ -464,8 +484,8 @@ private:
     QString ReadValue() { return fArena->StoredUtf16(ReadBytes()); }
     QString ReadListValue() { return StoredValue(ReadBytes()); }
 
-    // The record's marker and name.
-    const QString* ReadHeader(int depth)
+    // The record's marker and name; Position is its place among its parent's.
+    const QString* ReadHeader(int depth, int Position)
     {
         if (depth >= MaxDepth)
             Fail(QStringLiteral("The tree is nested too deep"));
@@ -473,13 +493,13 @@ private:
         if (fEnd - fPos < 8 || std::memcmp(fPos, kMarker, 8) != 0)
             Fail(QStringLiteral("Error no header"));
         fPos += 8;
-        return ReadName();
+        return ReadName(depth, Position);
     }
 
     void ReadNode(TTreeFilerNode& node, int depth)
     {
         fArena = &node.ChildArena();
-        node.SetName(*ReadHeader(depth));
+        node.SetName(*ReadHeader(depth, 0));
         ReadBody(node, depth);
     }
 
@@ -512,7 +532,7 @@ private:
         node.fNodes.Reserve(arena, int(std::min<qint64>(children, (fEnd - fPos) / 24 + 1)));
         for (qint32 i = 0; i < children; ++i) {
             std::unique_ptr<TTreeFilerNode> child(TTreeFilerNode::NewNode(arena));
-            child->fName = ReadHeader(depth + 1);
+            child->fName = ReadHeader(depth + 1, i);
             TTreeFilerNode* c = child.get();
             node.AppendChild(std::move(child));
             ReadBody(*c, depth + 1);
@@ -530,6 +550,9 @@ private:
     };
     static constexpr size_t kNameSlots = 4096;
     std::vector<TNameSlot> fNames = std::vector<TNameSlot>(kNameSlots);
+    static constexpr int kPredictedDepths = 32;
+    static constexpr int kPredictedPositions = 32;
+    std::vector<std::array<const QString*, kPredictedPositions>> fPredicted;
 };
 
 bool TTreeFilerNode::SaveToBinary(QIODevice& Stream) const

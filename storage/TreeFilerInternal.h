@@ -266,6 +266,34 @@ struct alignas(16) TTreeFilerNode::TArena
 
     const QString* Find(const QString& Name) { return Find(Name, HashOf(Name)); }
 
+    // The tree's copy of Name, or null when no node of the tree was ever given that name.
+    // Readers ask for the same few names again and again through the same strings: a small
+    // cache keyed by where the asker's characters lie, checked against the name, saves hashing.
+    const QString* Lookup(const QString& Name)
+    {
+        if (Name.isEmpty())
+            return &kNoName;
+        const QChar* chars = Name.constData();
+        TQuickName& quick = Lookups[(quintptr(chars) * 0x9E3779B97F4A7C15ULL) >> (64 - kQuickBits)];
+        if (quick.Chars == chars && quick.Size == Name.size() && *quick.Name == Name)
+            return quick.Name;
+        if (NameSlots.empty())
+            return nullptr;
+        const size_t hash = HashOf(Name);
+        const size_t mask = NameSlots.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            const TNameSlot& slot = NameSlots[i];
+            if (!slot.Name)
+                return nullptr;
+            if (slot.Hash == hash && *slot.Name == Name) {
+                quick.Chars = chars;
+                quick.Size = Name.size();
+                quick.Name = slot.Name;
+                return slot.Name;
+            }
+        }
+    }
+
     // Hash: HashOf(Name), when the caller has it already.
     const QString* Find(const QString& Name, size_t hash)
     {
@@ -482,5 +510,6 @@ struct alignas(16) TTreeFilerNode::TArena
         const QString* Name = nullptr;
     };
     TQuickName Quick[size_t(1) << kQuickBits];
+    TQuickName Lookups[size_t(1) << kQuickBits];
 };
 
