@@ -400,8 +400,18 @@ QString TTreeFilerNode::TArena::StoredUtf16(QByteArrayView Units)
     if constexpr (QSysInfo::ByteOrder != QSysInfo::LittleEndian)
         for (qsizetype i = 0; i < n; ++i)
             p[i] = char16_t((p[i] >> 8) | (p[i] << 8));
-    bool plain = true;
-    for (qsizetype i = 0; i < n; ++i)
+    // Eight code units at a time tell whether there is a line break or NUL to change.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i cr = _mm_set1_epi16('\r');
+    const __m128i lf = _mm_set1_epi16('\n');
+    __m128i special = zero;
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        special = _mm_or_si128(special, _mm_or_si128(_mm_cmpeq_epi16(v, zero), _mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf))));
+    }
+    bool plain = _mm_movemask_epi8(special) == 0;
+    for (; i < n; ++i)
         plain &= !(p[i] == u'\r' || p[i] == u'\n' || p[i] == 0);
     if (plain)
         return QString::fromRawData(reinterpret_cast<const QChar*>(p), n);
@@ -533,6 +543,23 @@ void TTreeFilerNode::TChildList::Clear(TArena* Arena)
     Arena->FreeList(block, block->Capacity);
 }
 
+void TTreeFilerNode::TChildList::Abandon()
+{
+    TBlock* block = fBlock;
+    if (!block)
+        return;
+    fBlock = nullptr;
+    TTreeFilerNode** items = reinterpret_cast<TTreeFilerNode**>(block + 1);
+    for (int i = 0; i < block->Count; ++i) {
+        TTreeFilerNode* c = items[i];
+        c->fNodes.Abandon();
+        c->fExtra.reset();
+        c->fValue.~QString();
+    }
+    if (block->Capacity > TArena::kMaxPooledCapacity)
+        std::free(block);
+}
+
 template <typename Reject>
 void TTreeFilerNode::TChildList::RemoveIf(Reject&& reject)
 {
@@ -556,8 +583,10 @@ TTreeFilerNode::~TTreeFilerNode()
 {
     TArena* arena = Arena();
     // The last owner of the arena lets the blocks take the whole tree's memory back at once.
-    if (HoldsArena() && arena->Refs.load(std::memory_order_acquire) == 1)
+    if (HoldsArena() && arena->Refs.load(std::memory_order_acquire) == 1) {
         arena->Dying = true;
+        fNodes.Abandon();
+    }
     fNodes.Clear(arena);
     fExtra.reset();
     if (HoldsArena())
@@ -727,11 +756,12 @@ TTreeFilerNode* TTreeFilerNode::AddUnChecked(const QString& Name, int Index)
 
 TTreeFilerNode* TTreeFilerNode::FindNode(const QString& Name) const
 {
-    if (const TChildIndex* index = ChildIndex())
-        return index->LastByName.value(Name, nullptr);
     const int n = fNodes.Count();
     if (n == 0)
         return nullptr;
+    if (n >= kIndexThreshold)
+        if (const TChildIndex* index = ChildIndex())
+            return index->LastByName.value(Name, nullptr);
     // Every child's name is its tree's one copy of that name: found once, it is compared by
     // address, and a name the tree never had ends the search at once.
     const QString* name = fNodes.At(0)->Arena()->Lookup(Name);

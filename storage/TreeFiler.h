@@ -291,6 +291,10 @@ private:
         void Reserve(TArena& Arena, int Capacity);
         // Frees the children and the block.
         void Clear(TArena* Arena);
+        // For a tree whose arena goes with its last owner: frees only what the nodes below hold
+        // outside the arena (texts of their own, extras, large lists); the nodes themselves and
+        // their pooled lists go with the arena's blocks, in one release.
+        void Abandon();
         void Swap(TChildList& Other) { std::swap(fBlock, Other.fBlock); }
         // Frees the children Keep rejects, keeping the order of the others.
         template <typename Keep>

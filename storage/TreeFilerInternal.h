@@ -275,7 +275,8 @@ struct alignas(16) TTreeFilerNode::TArena
             return &kNoName;
         const QChar* chars = Name.constData();
         TQuickName& quick = Lookups[(quintptr(chars) * 0x9E3779B97F4A7C15ULL) >> (64 - kQuickBits)];
-        if (quick.Chars == chars && quick.Size == Name.size() && *quick.Name == Name)
+        if (quick.Chars == chars && quick.Size == Name.size()
+            && std::memcmp(quick.Name->constData(), chars, size_t(Name.size()) * sizeof(QChar)) == 0)
             return quick.Name;
         if (NameSlots.empty())
             return nullptr;

@@ -301,10 +301,28 @@ void ParseTag(QByteArrayView tag, QByteArrayView& name, std::vector<TAttribute>&
     add(from, end, quotes);
 }
 
+// ASCII letters ignoring case, as attribute names are looked up.
+bool SameIgnoringCase(QByteArrayView a, QByteArrayView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char x = a.data()[i];
+        char y = b.data()[i];
+        if (x >= 'A' && x <= 'Z')
+            x = char(x + 32);
+        if (y >= 'A' && y <= 'Z')
+            y = char(y + 32);
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
 const TAttribute* FindAttribute(const std::vector<TAttribute>& attrs, QByteArrayView name)
 {
     for (const TAttribute& a : attrs)
-        if (a.Name.size() == name.size() && a.Name.compare(name, Qt::CaseInsensitive) == 0)
+        if (SameIgnoringCase(a.Name, name))
             return &a;
     return nullptr;
 }
@@ -510,7 +528,7 @@ void ParseDocument(TXMLTokenizer& tok, Builder& builder, bool& isUTF8, bool Well
             TOpen& o = open[size_t(depth - 1)];
             if (o.LastWasText)
                 o.Text.append("\r\n");
-            if (view.contains('&')) {
+            if (!view.isEmpty() && std::memchr(view.data(), '&', size_t(view.size()))) {
                 const QByteArray decoded = DecodeEntities(view);
                 o.Text.append(decoded.constData(), size_t(decoded.size()));
             } else {
@@ -619,25 +637,38 @@ int TXMLTokenizer::NextToken()
             }
             i = fTokStart;
         }
-        const char c = fBuf.constData()[i];
-        if (!IsBlank(c))
-            break;
-        if (c == '\r' || c == '\n')
-            skipBlanks = true;
-        else if (!skipBlanks)
-            break;
-        if (c == '\n')
-            ++fLine;
-        ++i;
-        // Indentation comes in runs of spaces: eight at a time.
-        if (c == ' ' || c == '\n') {
-            const char* p = fBuf.constData();
-            for (quint64 w; i + 8 <= fBufEnd; i += 8) {
-                std::memcpy(&w, p + i, 8);
-                if (w != 0x2020202020202020ULL)
-                    break;
+        const char* p = fBuf.constData();
+        const qsizetype end = fBufEnd;
+        int lines = 0;
+        bool stop = false;
+        while (i < end) {
+            const char c = p[i];
+            if (!IsBlank(c)) {
+                stop = true;
+                break;
+            }
+            if (c == '\n') {
+                ++lines;
+                skipBlanks = true;
+            } else if (c == '\r') {
+                skipBlanks = true;
+            } else if (!skipBlanks) {
+                stop = true;
+                break;
+            }
+            ++i;
+            // Indentation comes in runs of spaces: eight at a time.
+            if (c == ' ' || c == '\n') {
+                for (quint64 w; i + 8 <= end; i += 8) {
+                    std::memcpy(&w, p + i, 8);
+                    if (w != 0x2020202020202020ULL)
+                        break;
+                }
             }
         }
+        fLine += lines;
+        if (stop)
+            break;
     }
     fTokStart = i;
     fTokEnd = i;
