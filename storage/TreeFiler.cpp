@@ -132,9 +132,10 @@ QString StoredForm(const QString& Text)
 
 QString ReadForm(const QString& Stored)
 {
-    const qsizetype breaks = Stored.count(kStoredLineBreak);
-    if (breaks == 0)
+    // Most texts have no line break: a quick search tells.
+    if (!Stored.contains(kStoredLineBreak))
         return Stored;
+    const qsizetype breaks = Stored.count(kStoredLineBreak);
     // Built in one pass: replacing in place moves the rest of the text at every break, which
     // takes minutes for a text of many megabytes.
     QString out(Stored.size() + breaks, Qt::Uninitialized);
