@@ -35,7 +35,8 @@ namespace {
 class TByteBuffer
 {
 public:
-    TByteBuffer() = default;
+    // Huge: ask for huge pages (see TTreeFilerNode's arena on when they pay).
+    explicit TByteBuffer(bool Huge = true) : fHuge(Huge) {}
     ~TByteBuffer() { Release(fData, fMapped); }
     TByteBuffer(const TByteBuffer&) = delete;
     TByteBuffer& operator=(const TByteBuffer&) = delete;
@@ -82,7 +83,7 @@ public:
     bool TryMap(size_t Capacity)
     {
         size_t mapped = 0;
-        char* p = Map(Capacity, mapped);
+        char* p = Map(Capacity, mapped, fHuge);
         if (!p)
             return false;
         fSize = std::min(fSize, Capacity);
@@ -100,7 +101,7 @@ private:
     static constexpr size_t kHugePage = size_t(2) << 20;
 
     // Address space for Bytes, aligned to a huge page; null when the system refuses.
-    static char* Map(size_t Bytes, size_t& Mapped)
+    static char* Map(size_t Bytes, size_t& Mapped, bool Huge)
     {
         const size_t length = (Bytes + kHugePage - 1) & ~(kHugePage - 1);
         void* raw = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
@@ -113,7 +114,8 @@ private:
         if (const size_t tail = size_t(start + length + kHugePage - (aligned + length)))
             munmap(aligned + length, tail);
 #ifdef MADV_HUGEPAGE
-        madvise(aligned, length, MADV_HUGEPAGE);
+        if (Huge)
+            madvise(aligned, length, MADV_HUGEPAGE);
 #endif
         Mapped = length;
         return aligned;
@@ -130,6 +132,7 @@ private:
     size_t fSize = 0;
     size_t fCapacity = 0;
     size_t fMapped = 0;  // the length of the mapping; 0 for heap memory
+    bool fHuge = true;
 };
 
 struct TCompressorDeleter
@@ -539,7 +542,8 @@ private:
         }
     }
 
-    TByteBuffer fData;
+    // Inflated once per load and then read once: small pages (see AllocateBlock()).
+    TByteBuffer fData{false};
     const char* fPos = nullptr;
     const char* fEnd = nullptr;
     TTreeFilerNode::TArena* fArena = nullptr;

@@ -349,7 +349,7 @@ struct alignas(16) TTreeFilerNode::TArena
             BlockSizes.reserve(Blocks.size() + 1);
             char* block = Memory ? static_cast<char*>(Memory->Take(Bytes, size)) : nullptr;
             if (!block)
-                block = static_cast<char*>(AllocateBlock(size));
+                block = static_cast<char*>(AllocateBlock(size, Memory != nullptr));
             Blocks.push_back(block);
             BlockSizes.push_back(size);
             Pos = block;
@@ -383,12 +383,15 @@ struct alignas(16) TTreeFilerNode::TArena
     QString IntegerText(qint64 Value);
     QString FloatText(double Value);
 
-    // Large blocks ask for huge pages: a tree of a million nodes then costs a few dozen page
-    // faults instead of tens of thousands.
-    static void* AllocateBlock(size_t Bytes)
+    // Large blocks of a tree whose memory is kept for the next one ask for huge pages: a tree
+    // of a million nodes then costs a few dozen page faults instead of tens of thousands. A tree
+    // built once (a load) does not: where the system makes huge pages by compacting memory
+    // while it waits, a busy machine makes the first touch of each take far longer than the
+    // small pages it saves.
+    static void* AllocateBlock(size_t Bytes, bool Kept)
     {
         constexpr size_t kHugePage = size_t(2) << 20;
-        const bool huge = Bytes >= kHugePage && Bytes % kHugePage == 0;
+        const bool huge = Kept && Bytes >= kHugePage && Bytes % kHugePage == 0;
         void* p = huge ? std::aligned_alloc(kHugePage, Bytes) : std::malloc(Bytes);
         if (!p)
             throw std::bad_alloc();
