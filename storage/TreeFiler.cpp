@@ -1225,11 +1225,19 @@ void TTreeFilerNode::SetAsDoubleItem(int Index, double Value)
     SetAsStringItem(Index, FloatToStoredText(Value));
 }
 
-bool TTreeFilerNode::AsBooleanItem(int Index) const
+namespace {
+
+bool StoredBoolean(const QString& s)
 {
-    const QString& s = StoredSlot(Index);
     return !(s.isEmpty() || s == QLatin1String("0") || s.compare(QLatin1String("no"), Qt::CaseInsensitive) == 0
              || s.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0);
+}
+
+}  // namespace
+
+bool TTreeFilerNode::AsBooleanItem(int Index) const
+{
+    return StoredBoolean(StoredSlot(Index));
 }
 
 void TTreeFilerNode::SetAsBooleanItem(int Index, bool Value)
@@ -1289,29 +1297,43 @@ const TTreeFilerNode* TTreeFilerNode::FindKeyed(const QString& Ident) const
     return Ident.isEmpty() ? this : FindNode(Ident);
 }
 
+// The stored text of slot Index of the child Ident (see FindKeyed()); null when there is none.
+const QString* TTreeFilerNode::KeyedSlot(const QString& Ident, int Index) const
+{
+    const TTreeFilerNode* n = FindKeyed(Ident);
+    return n ? n->Slot(Index) : nullptr;
+}
+
 QString TTreeFilerNode::ReadString(const QString& Ident, const QString& Default, int Index) const
 {
-    return KeyedOr(FindKeyed(Ident), Index, QString(Default), &TTreeFilerNode::AsStringItem);
+    const QString* s = KeyedSlot(Ident, Index);
+    return s ? Detached(ReadForm(*s)) : Default;
 }
 
 int TTreeFilerNode::ReadInteger(const QString& Ident, int Default, int Index) const
 {
-    return KeyedOr(FindKeyed(Ident), Index, int(Default), &TTreeFilerNode::AsIntegerItem);
+    int v = 0;
+    const QString* s = KeyedSlot(Ident, Index);
+    return s ? (TryStrToInt(*s, v) ? v : 0) : Default;
 }
 
 qint64 TTreeFilerNode::ReadInt64(const QString& Ident, qint64 Default, int Index) const
 {
-    return KeyedOr(FindKeyed(Ident), Index, qint64(Default), &TTreeFilerNode::AsInt64Item);
+    qint64 v = 0;
+    const QString* s = KeyedSlot(Ident, Index);
+    return s ? (TryStrToInt64(*s, v) ? v : 0) : Default;
 }
 
 double TTreeFilerNode::ReadDouble(const QString& Ident, double Default, int Index) const
 {
-    return KeyedOr(FindKeyed(Ident), Index, double(Default), &TTreeFilerNode::AsDoubleItem);
+    const QString* s = KeyedSlot(Ident, Index);
+    return s ? StoredTextToFloat(*s) : Default;
 }
 
 bool TTreeFilerNode::ReadBool(const QString& Ident, bool Default, int Index) const
 {
-    return KeyedOr(FindKeyed(Ident), Index, bool(Default), &TTreeFilerNode::AsBooleanItem);
+    const QString* s = KeyedSlot(Ident, Index);
+    return s ? StoredBoolean(*s) : Default;
 }
 
 QString TTreeFilerNode::ReadWideString(const QString& Ident, const QString& Default, int Index) const

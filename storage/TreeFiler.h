@@ -327,6 +327,7 @@ private:
     TTreeFilerNode* DeepCopy(TArena& Arena) const;
     void TakeOver(TTreeFilerNode& Source);
     const TTreeFilerNode* FindKeyed(const QString& Ident) const;
+    const QString* KeyedSlot(const QString& Ident, int Index) const;
     // Value slots: the stored text of slot Index, null when it holds no value or is missing.
     const QString* Slot(int Index) const;
     // The stored text of slot Index; raises "Node %s item %d has no value" when there is none.
