@@ -1270,6 +1270,62 @@ private:
     // decoding them again.
     const QString* NodeName(QByteArrayView Bytes, bool Percent)
     {
+        if (Percent)
+            if (const QString** listName = ListName(Bytes))
+                return *listName ? *listName : (*listName = NodeNameOf(Bytes, true));
+        return NodeNameOf(Bytes, Percent);
+    }
+
+    // The place for the name of a list element written as Base[Index] (the index in its
+    // shortest decimal form), for the last few list bases met: list elements come by the
+    // hundred thousand with names too many to stay in a table of all names. Null for other
+    // names; the place is null until the name is known.
+    const QString** ListName(QByteArrayView Bytes)
+    {
+        const qsizetype n = Bytes.size();
+        if (n < 4 || Bytes.back() != ']')
+            return nullptr;
+        const char* p = Bytes.data();
+        qsizetype open = n - 2;
+        while (open > 0 && p[open] >= '0' && p[open] <= '9')
+            --open;
+        const qsizetype digits = n - 2 - open;
+        if (p[open] != '[' || digits < 1 || digits > 5 || (digits > 1 && p[open + 1] == '0'))
+            return nullptr;
+        int index = 0;
+        for (qsizetype i = open + 1; i < n - 1; ++i)
+            index = index * 10 + (p[i] - '0');
+        const QByteArrayView base = Bytes.first(open);
+        TListBase* list = nullptr;
+        for (TListBase& l : fListBases)
+            if (l.Base == base && l.UTF8 == fIsUTF8) {
+                list = &l;
+                break;
+            }
+        if (!list) {
+            // The least recently added base makes room.
+            list = &fListBases[fNextListBase];
+            fNextListBase = (fNextListBase + 1) % std::size(fListBases);
+            list->Base = base.toByteArray();
+            list->UTF8 = fIsUTF8;
+            list->Names.clear();
+        }
+        if (size_t(index) >= list->Names.size())
+            list->Names.resize(size_t(index) + 1, nullptr);
+        return &list->Names[size_t(index)];
+    }
+
+    struct TListBase
+    {
+        QByteArray Base;
+        bool UTF8 = false;
+        std::vector<const QString*> Names;
+    };
+    TListBase fListBases[4];
+    size_t fNextListBase = 0;
+
+    const QString* NodeNameOf(QByteArrayView Bytes, bool Percent)
+    {
         TNameSlot* slot = nullptr;
         size_t hash = 0;
         if (Bytes.size() <= TNameSlot::kMaxKey) {
@@ -1355,6 +1411,8 @@ private:
 
     void ReadValueAttributes(TOpen& o, const std::vector<TAttribute>& Attrs)
     {
+        if (Attrs.empty())
+            return;
         if (const TAttribute* a = FindAttribute(Attrs, "EmptyLine"))
             o.EmptyLine = a->Value == "1";
         if (fStrict || o.Kind != kNode)
