@@ -21,6 +21,8 @@
 #include <new>
 #include <vector>
 
+#include <emmintrin.h>
+
 bool TreeFilerUTF8Mode = false;
 
 namespace {
@@ -130,9 +132,10 @@ QString StoredForm(const QString& Text)
 
 QString ReadForm(const QString& Stored)
 {
-    const qsizetype breaks = Stored.count(kStoredLineBreak);
-    if (breaks == 0)
+    // Most texts have no line break: a quick search tells.
+    if (!Stored.contains(kStoredLineBreak))
         return Stored;
+    const qsizetype breaks = Stored.count(kStoredLineBreak);
     // Built in one pass: replacing in place moves the rest of the text at every break, which
     // takes minutes for a text of many megabytes.
     QString out(Stored.size() + breaks, Qt::Uninitialized);
@@ -339,6 +342,95 @@ QString TTreeFilerNode::TArena::StoredText(QStringView Value)
     return k > 0 ? QString::fromRawData(reinterpret_cast<const QChar*>(p), k) : kEmptyText;
 }
 
+QString TTreeFilerNode::TArena::StoredBytes(QByteArrayView Bytes, bool IsUTF8)
+{
+    const auto* s = reinterpret_cast<const uchar*>(Bytes.data());
+    const qsizetype n = Bytes.size();
+    if (n == 0)
+        return kEmptyText;
+    auto* p = static_cast<char16_t*>(Allocate(size_t(n) * 2, alignof(char16_t)));
+    // Widened sixteen bytes at a time while looking for bytes above ASCII and for line breaks
+    // and NUL, which need more than widening.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    __m128i high = zero;
+    __m128i special = zero;
+    qsizetype i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        high = _mm_or_si128(high, v);
+        special = _mm_or_si128(special, _mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 8), _mm_unpackhi_epi8(v, zero));
+    }
+    bool above = _mm_movemask_epi8(high) != 0;
+    bool breaks = _mm_movemask_epi8(special) != 0;
+    for (; i < n; ++i) {
+        above |= s[i] >= 0x80;
+        breaks |= s[i] == '\r' || s[i] == '\n' || s[i] == 0;
+        p[i] = s[i];
+    }
+    if (above) {
+        // The widened copy is left unused; such texts are few.
+        const QString decoded = IsUTF8 ? QString::fromUtf8(Bytes) : FromAnsi(Bytes.toByteArray());
+        return StoredText(decoded);
+    }
+    if (!breaks)
+        return QString::fromRawData(reinterpret_cast<const QChar*>(p), n);
+    qsizetype k = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (s[i] == '\r' || s[i] == '\n') {
+            p[k++] = kStoredLineBreak.unicode();
+            if (s[i] == '\r' && i + 1 < n && s[i + 1] == '\n')
+                ++i;
+        } else if (s[i] != 0) {
+            p[k++] = s[i];
+        }
+    }
+    return k > 0 ? QString::fromRawData(reinterpret_cast<const QChar*>(p), k) : kEmptyText;
+}
+
+QString TTreeFilerNode::TArena::StoredUtf16(QByteArrayView Units)
+{
+    const qsizetype n = Units.size() / 2;
+    if (n == 0)
+        return kEmptyText;
+    auto* p = static_cast<char16_t*>(Allocate(size_t(n) * 2, alignof(char16_t)));
+    std::memcpy(p, Units.data(), size_t(n) * 2);
+    if constexpr (QSysInfo::ByteOrder != QSysInfo::LittleEndian)
+        for (qsizetype i = 0; i < n; ++i)
+            p[i] = char16_t((p[i] >> 8) | (p[i] << 8));
+    // Eight code units at a time tell whether there is a line break or NUL to change.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i cr = _mm_set1_epi16('\r');
+    const __m128i lf = _mm_set1_epi16('\n');
+    __m128i special = zero;
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        special = _mm_or_si128(special, _mm_or_si128(_mm_cmpeq_epi16(v, zero), _mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf))));
+    }
+    bool plain = _mm_movemask_epi8(special) == 0;
+    for (; i < n; ++i)
+        plain &= !(p[i] == u'\r' || p[i] == u'\n' || p[i] == 0);
+    if (plain)
+        return QString::fromRawData(reinterpret_cast<const QChar*>(p), n);
+    // The stored form is never longer: it is made in place.
+    qsizetype k = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (p[i] == u'\r' || p[i] == u'\n') {
+            const bool pair = p[i] == u'\r' && i + 1 < n && p[i + 1] == u'\n';
+            p[k++] = kStoredLineBreak.unicode();
+            if (pair)
+                ++i;
+        } else if (p[i] != 0) {
+            p[k++] = p[i];
+        }
+    }
+    return k > 0 ? QString::fromRawData(reinterpret_cast<const QChar*>(p), k) : kEmptyText;
+}
+
 QString TTreeFilerNode::TArena::IntegerText(qint64 Value)
 {
     QString* cached = nullptr;
@@ -452,6 +544,23 @@ void TTreeFilerNode::TChildList::Clear(TArena* Arena)
     Arena->FreeList(block, block->Capacity);
 }
 
+void TTreeFilerNode::TChildList::Abandon()
+{
+    TBlock* block = fBlock;
+    if (!block)
+        return;
+    fBlock = nullptr;
+    TTreeFilerNode** items = reinterpret_cast<TTreeFilerNode**>(block + 1);
+    for (int i = 0; i < block->Count; ++i) {
+        TTreeFilerNode* c = items[i];
+        c->fNodes.Abandon();
+        c->fExtra.reset();
+        c->fValue.~QString();
+    }
+    if (block->Capacity > TArena::kMaxPooledCapacity)
+        std::free(block);
+}
+
 template <typename Reject>
 void TTreeFilerNode::TChildList::RemoveIf(Reject&& reject)
 {
@@ -475,8 +584,10 @@ TTreeFilerNode::~TTreeFilerNode()
 {
     TArena* arena = Arena();
     // The last owner of the arena lets the blocks take the whole tree's memory back at once.
-    if (HoldsArena() && arena->Refs.load(std::memory_order_acquire) == 1)
+    if (HoldsArena() && arena->Refs.load(std::memory_order_acquire) == 1) {
         arena->Dying = true;
+        fNodes.Abandon();
+    }
     fNodes.Clear(arena);
     fExtra.reset();
     if (HoldsArena())
@@ -646,10 +757,19 @@ TTreeFilerNode* TTreeFilerNode::AddUnChecked(const QString& Name, int Index)
 
 TTreeFilerNode* TTreeFilerNode::FindNode(const QString& Name) const
 {
-    if (const TChildIndex* index = ChildIndex())
-        return index->LastByName.value(Name, nullptr);
-    for (int i = fNodes.Count() - 1; i >= 0; --i)
-        if (*fNodes.At(i)->fName == Name)
+    const int n = fNodes.Count();
+    if (n == 0)
+        return nullptr;
+    if (n >= kIndexThreshold)
+        if (const TChildIndex* index = ChildIndex())
+            return index->LastByName.value(Name, nullptr);
+    // Every child's name is its tree's one copy of that name: found once, it is compared by
+    // address, and a name the tree never had ends the search at once.
+    const QString* name = fNodes.At(0)->Arena()->Lookup(Name);
+    if (!name)
+        return nullptr;
+    for (int i = n - 1; i >= 0; --i)
+        if (fNodes.At(i)->fName == name)
             return fNodes.At(i);
     return nullptr;
 }
@@ -759,6 +879,7 @@ TTreeFilerNode* TTreeFilerNode::DeepCopy(TArena& Arena) const
     copy->fName = &Arena == this->Arena() ? fName : Arena.Intern(*fName);
     // Texts in this tree's arena are shared only within it.
     copy->fValue = &Arena == this->Arena() ? fValue : Detached(fValue);
+    copy->SetImpliedAttributes(ImpliedAttributes());
     if (fExtra) {
         const TExtra::TMore* more = fExtra->More.get();
         const bool keepMore = more && (!more->Comment.isEmpty() || more->ValueList);
@@ -809,6 +930,8 @@ void TTreeFilerNode::TakeOver(TTreeFilerNode& Source)
     fValue = Source.Arena() == Arena() ? std::move(Source.fValue) : Detached(Source.fValue);
     Source.fValue = QString();
     fExtra = std::move(Source.fExtra);
+    SetImpliedAttributes(Source.ImpliedAttributes());
+    Source.SetImpliedAttributes(0);
     DropChildIndex();
     if (*fName != *Source.fName) {
         fName = ChildArena().Intern(*Source.fName);
@@ -896,6 +1019,9 @@ void TTreeFilerNode::SetName(const QString& Value)
     CheckName(Value);
     if (*fName == Value)
         return;
+    // The attribute line keeps the name the node was read with.
+    if (ImpliedAttributes() == kImpliedName)
+        Attributes();
     fName = ChildArena().Intern(Value);
     if (fParent)
         fParent->DropChildIndex();
@@ -919,11 +1045,23 @@ void TTreeFilerNode::SetComment(const QString& Value)
 const QStringList& TTreeFilerNode::Attributes() const
 {
     static const QStringList empty;
+    if (ImpliedAttributes()) {
+        if (!fExtra)
+            fExtra = std::make_unique<TExtra>();
+        fExtra->Attributes = QStringList{ImpliedAttributeLine()};
+        SetImpliedAttributes(0);
+    }
     return fExtra ? fExtra->Attributes : empty;
+}
+
+QString TTreeFilerNode::ImpliedAttributeLine() const
+{
+    return ImpliedAttributes() == kImpliedName ? QStringLiteral("Name=") + *fName : QStringLiteral("EmptyLine=1");
 }
 
 void TTreeFilerNode::SetAttributes(const QStringList& Value)
 {
+    SetImpliedAttributes(0);
     if (Value.isEmpty() && !fExtra)
         return;
     Extra().Attributes = Value;
@@ -1045,10 +1183,20 @@ void TTreeFilerNode::SetAsStringItem(int Index, const QString& Value)
     SetSlot(Index, StoredForm(Value));
 }
 
+// Numbers and Booleans are read from the stored text itself: it differs from the text read back
+// only in its line breaks, which no number or Boolean word holds.
+const QString& TTreeFilerNode::StoredSlot(int Index) const
+{
+    const QString* slot = Slot(Index);
+    if (!slot)
+        throw ETreeFilerNodeError(Format("Node %s item %d has no value", {*fName, Index}));
+    return *slot;
+}
+
 int TTreeFilerNode::AsIntegerItem(int Index) const
 {
     int v = 0;
-    return TryStrToInt(AsStringItem(Index), v) ? v : 0;
+    return TryStrToInt(StoredSlot(Index), v) ? v : 0;
 }
 
 void TTreeFilerNode::SetAsIntegerItem(int Index, int Value)
@@ -1059,7 +1207,7 @@ void TTreeFilerNode::SetAsIntegerItem(int Index, int Value)
 qint64 TTreeFilerNode::AsInt64Item(int Index) const
 {
     qint64 v = 0;
-    return TryStrToInt64(AsStringItem(Index), v) ? v : 0;
+    return TryStrToInt64(StoredSlot(Index), v) ? v : 0;
 }
 
 void TTreeFilerNode::SetAsInt64Item(int Index, qint64 Value)
@@ -1069,7 +1217,7 @@ void TTreeFilerNode::SetAsInt64Item(int Index, qint64 Value)
 
 double TTreeFilerNode::AsDoubleItem(int Index) const
 {
-    return StoredTextToFloat(AsStringItem(Index));
+    return StoredTextToFloat(StoredSlot(Index));
 }
 
 void TTreeFilerNode::SetAsDoubleItem(int Index, double Value)
@@ -1077,11 +1225,19 @@ void TTreeFilerNode::SetAsDoubleItem(int Index, double Value)
     SetAsStringItem(Index, FloatToStoredText(Value));
 }
 
-bool TTreeFilerNode::AsBooleanItem(int Index) const
+namespace {
+
+bool StoredBoolean(const QString& s)
 {
-    const QString s = AsStringItem(Index);
     return !(s.isEmpty() || s == QLatin1String("0") || s.compare(QLatin1String("no"), Qt::CaseInsensitive) == 0
              || s.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0);
+}
+
+}  // namespace
+
+bool TTreeFilerNode::AsBooleanItem(int Index) const
+{
+    return StoredBoolean(StoredSlot(Index));
 }
 
 void TTreeFilerNode::SetAsBooleanItem(int Index, bool Value)
@@ -1141,29 +1297,43 @@ const TTreeFilerNode* TTreeFilerNode::FindKeyed(const QString& Ident) const
     return Ident.isEmpty() ? this : FindNode(Ident);
 }
 
+// The stored text of slot Index of the child Ident (see FindKeyed()); null when there is none.
+const QString* TTreeFilerNode::KeyedSlot(const QString& Ident, int Index) const
+{
+    const TTreeFilerNode* n = FindKeyed(Ident);
+    return n ? n->Slot(Index) : nullptr;
+}
+
 QString TTreeFilerNode::ReadString(const QString& Ident, const QString& Default, int Index) const
 {
-    return KeyedOr(FindKeyed(Ident), Index, QString(Default), &TTreeFilerNode::AsStringItem);
+    const QString* s = KeyedSlot(Ident, Index);
+    return s ? Detached(ReadForm(*s)) : Default;
 }
 
 int TTreeFilerNode::ReadInteger(const QString& Ident, int Default, int Index) const
 {
-    return KeyedOr(FindKeyed(Ident), Index, int(Default), &TTreeFilerNode::AsIntegerItem);
+    int v = 0;
+    const QString* s = KeyedSlot(Ident, Index);
+    return s ? (TryStrToInt(*s, v) ? v : 0) : Default;
 }
 
 qint64 TTreeFilerNode::ReadInt64(const QString& Ident, qint64 Default, int Index) const
 {
-    return KeyedOr(FindKeyed(Ident), Index, qint64(Default), &TTreeFilerNode::AsInt64Item);
+    qint64 v = 0;
+    const QString* s = KeyedSlot(Ident, Index);
+    return s ? (TryStrToInt64(*s, v) ? v : 0) : Default;
 }
 
 double TTreeFilerNode::ReadDouble(const QString& Ident, double Default, int Index) const
 {
-    return KeyedOr(FindKeyed(Ident), Index, double(Default), &TTreeFilerNode::AsDoubleItem);
+    const QString* s = KeyedSlot(Ident, Index);
+    return s ? StoredTextToFloat(*s) : Default;
 }
 
 bool TTreeFilerNode::ReadBool(const QString& Ident, bool Default, int Index) const
 {
-    return KeyedOr(FindKeyed(Ident), Index, bool(Default), &TTreeFilerNode::AsBooleanItem);
+    const QString* s = KeyedSlot(Ident, Index);
+    return s ? StoredBoolean(*s) : Default;
 }
 
 QString TTreeFilerNode::ReadWideString(const QString& Ident, const QString& Default, int Index) const

@@ -291,6 +291,10 @@ private:
         void Reserve(TArena& Arena, int Capacity);
         // Frees the children and the block.
         void Clear(TArena* Arena);
+        // For a tree whose arena goes with its last owner: frees only what the nodes below hold
+        // outside the arena (texts of their own, extras, large lists); the nodes themselves and
+        // their pooled lists go with the arena's blocks, in one release.
+        void Abandon();
         void Swap(TChildList& Other) { std::swap(fBlock, Other.fBlock); }
         // Frees the children Keep rejects, keeping the order of the others.
         template <typename Keep>
@@ -323,8 +327,11 @@ private:
     TTreeFilerNode* DeepCopy(TArena& Arena) const;
     void TakeOver(TTreeFilerNode& Source);
     const TTreeFilerNode* FindKeyed(const QString& Ident) const;
+    const QString* KeyedSlot(const QString& Ident, int Index) const;
     // Value slots: the stored text of slot Index, null when it holds no value or is missing.
     const QString* Slot(int Index) const;
+    // The stored text of slot Index; raises "Node %s item %d has no value" when there is none.
+    const QString& StoredSlot(int Index) const;
     void SetSlot(int Index, const QString& Stored);
     void SetSlots(QStringList Stored);
     bool HasValueList() const;
@@ -338,17 +345,28 @@ private:
     bool HoldsArena() const { return fArenaBits & kHoldsArena; }
     void SetArena(TArena* Arena, bool InArena, bool HoldsArena)
     {
-        fArenaBits = reinterpret_cast<quintptr>(Arena) | (InArena ? kInArena : 0) | (HoldsArena ? kHoldsArena : 0);
+        fArenaBits = reinterpret_cast<quintptr>(Arena) | (InArena ? kInArena : 0) | (HoldsArena ? kHoldsArena : 0)
+                     | (fArenaBits & kImplied);
     }
+    // Attributes a node has without a list of its own, as most elements read from XML have them:
+    // the one line Name=<the node's name> (every list element) or EmptyLine=1 (every empty value).
+    // The list is made only when asked for (see Attributes()).
+    static constexpr quintptr kImpliedName = 4;
+    static constexpr quintptr kImpliedEmptyLine = 8;
+    static constexpr quintptr kImplied = kImpliedName | kImpliedEmptyLine;
+    quintptr ImpliedAttributes() const { return fArenaBits & kImplied; }
+    void SetImpliedAttributes(quintptr Kind) const { fArenaBits = (fArenaBits & ~kImplied) | Kind; }
+    // The line of the implied attribute.
+    QString ImpliedAttributeLine() const;
     static constexpr quintptr kInArena = 1;
     static constexpr quintptr kHoldsArena = 2;
-    static constexpr quintptr kFlagBits = 3;
+    static constexpr quintptr kFlagBits = 15;
     // The name of nodes that have none.
     static const QString kNoName;
 
     TChildList fNodes;
     TTreeFilerNode* fParent = nullptr;
-    quintptr fArenaBits = 0;
+    mutable quintptr fArenaBits = 0;
     // Comment, attributes, a value list other than one value, and the child lookup index:
     // absent on most nodes.
     mutable std::unique_ptr<TExtra> fExtra;

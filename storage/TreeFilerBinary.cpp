@@ -13,6 +13,7 @@
 
 #include <libdeflate.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -34,7 +35,8 @@ namespace {
 class TByteBuffer
 {
 public:
-    TByteBuffer() = default;
+    // Huge: ask for huge pages (see TTreeFilerNode's arena on when they pay).
+    explicit TByteBuffer(bool Huge = true) : fHuge(Huge) {}
     ~TByteBuffer() { Release(fData, fMapped); }
     TByteBuffer(const TByteBuffer&) = delete;
     TByteBuffer& operator=(const TByteBuffer&) = delete;
@@ -81,7 +83,7 @@ public:
     bool TryMap(size_t Capacity)
     {
         size_t mapped = 0;
-        char* p = Map(Capacity, mapped);
+        char* p = Map(Capacity, mapped, fHuge);
         if (!p)
             return false;
         fSize = std::min(fSize, Capacity);
@@ -99,7 +101,7 @@ private:
     static constexpr size_t kHugePage = size_t(2) << 20;
 
     // Address space for Bytes, aligned to a huge page; null when the system refuses.
-    static char* Map(size_t Bytes, size_t& Mapped)
+    static char* Map(size_t Bytes, size_t& Mapped, bool Huge)
     {
         const size_t length = (Bytes + kHugePage - 1) & ~(kHugePage - 1);
         void* raw = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
@@ -112,7 +114,8 @@ private:
         if (const size_t tail = size_t(start + length + kHugePage - (aligned + length)))
             munmap(aligned + length, tail);
 #ifdef MADV_HUGEPAGE
-        madvise(aligned, length, MADV_HUGEPAGE);
+        if (Huge)
+            madvise(aligned, length, MADV_HUGEPAGE);
 #endif
         Mapped = length;
         return aligned;
@@ -129,6 +132,7 @@ private:
     size_t fSize = 0;
     size_t fCapacity = 0;
     size_t fMapped = 0;  // the length of the mapping; 0 for heap memory
+    bool fHuge = true;
 };
 
 struct TCompressorDeleter
@@ -279,7 +283,7 @@ void TTreeFilerBinaryWriter::WriteNode(TRecordWriter& out, const TTreeFilerNode&
         // Most nodes have a name, at most one value without line breaks, and nothing else: their
         // record goes out in one piece.
         const QString& value = n.fValue;
-        if (!n.fExtra && (value.isNull() || !HoldsStoredLineBreak(value))) {
+        if (!n.fExtra && !n.ImpliedAttributes() && (value.isNull() || !HoldsStoredLineBreak(value))) {
             const QString& name = *n.fName;
             const size_t bytes = 8 + 4 + size_t(name.size()) * 2 + 4 + 4 + (value.isNull() ? 0 : 4 + size_t(value.size()) * 2) + 4;
             static constexpr char kMarker[8] = {2, 0, 0, 0, '<', 0, '>', 0};
@@ -298,8 +302,9 @@ void TTreeFilerBinaryWriter::WriteNode(TRecordWriter& out, const TTreeFilerNode&
     }
     out.PutString(u"<>");
     out.PutString(*n.fName);
-    const QStringList& attrs = n.Attributes();
-    if (attrs.isEmpty()) {
+    if (n.ImpliedAttributes()) {
+        out.PutString(n.ImpliedAttributeLine() + QLatin1String("\r\n"));
+    } else if (const QStringList& attrs = n.Attributes(); attrs.isEmpty()) {
         out.PutInt(0);
     } else {
         QString text;
@@ -429,10 +434,40 @@ private:
         return lines;
     }
 
-    // The tree's own copy of the name; names are checked once per distinct name.
-    const QString* ReadName()
+    // True when Attrs holds exactly the line Name=<Name> with its CR LF.
+    static bool IsNameLine(QByteArrayView Attrs, const QString& Name)
+    {
+        static constexpr char kPrefix[10] = {'N', 0, 'a', 0, 'm', 0, 'e', 0, '=', 0};
+        if constexpr (QSysInfo::ByteOrder != QSysInfo::LittleEndian)
+            return false;
+        const qsizetype n = Name.size() * 2;
+        return !Name.isEmpty() && Attrs.size() == 10 + n + 4 && std::memcmp(Attrs.data(), kPrefix, 10) == 0
+            && std::memcmp(Attrs.data() + 10, Name.constData(), size_t(n)) == 0 && std::memcmp(Attrs.data() + 10 + n, "\r\0\n\0", 4) == 0;
+    }
+
+    // The tree's own copy of the name; names are checked once per distinct name. Records
+    // repeat: the record at a place of its parent (Depth, Position) mostly has the name the
+    // record at that place of the previous such parent had, which is tried first.
+    const QString* ReadName(int Depth, int Position)
     {
         const QByteArrayView bytes = ReadBytes();
+        const QString** predicted = nullptr;
+        if (QSysInfo::ByteOrder == QSysInfo::LittleEndian && Depth < kPredictedDepths && Position < kPredictedPositions) {
+            if (fPredicted.size() <= size_t(Depth))
+                fPredicted.resize(size_t(Depth) + 1);
+            predicted = &fPredicted[size_t(Depth)][size_t(Position)];
+            const QString* p = *predicted;
+            if (p && p->size() * 2 == bytes.size() && std::memcmp(p->constData(), bytes.data(), size_t(bytes.size())) == 0)
+                return p;
+        }
+        const QString* name = ReadNameSlow(bytes);
+        if (predicted)
+            *predicted = name;
+        return name;
+    }
+
+    const QString* ReadNameSlow(QByteArrayView bytes)
+    {
         const size_t hash = HashBytes(bytes);
         TNameSlot& s = fNames[hash & (kNameSlots - 1)];
         if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
@@ -447,13 +482,13 @@ private:
         return s.Name;
     }
 
-    QString ReadValue()
-    {
-        return fValues.Get(ReadBytes(), StoredValue);
-    }
+    // A node's one value is kept in the tree's own storage; the slots of a value list are
+    // ordinary strings.
+    QString ReadValue() { return fArena->StoredUtf16(ReadBytes()); }
+    QString ReadListValue() { return StoredValue(ReadBytes()); }
 
-    // The record's marker and name.
-    const QString* ReadHeader(int depth)
+    // The record's marker and name; Position is its place among its parent's.
+    const QString* ReadHeader(int depth, int Position)
     {
         if (depth >= MaxDepth)
             Fail(QStringLiteral("The tree is nested too deep"));
@@ -461,13 +496,13 @@ private:
         if (fEnd - fPos < 8 || std::memcmp(fPos, kMarker, 8) != 0)
             Fail(QStringLiteral("Error no header"));
         fPos += 8;
-        return ReadName();
+        return ReadName(depth, Position);
     }
 
     void ReadNode(TTreeFilerNode& node, int depth)
     {
         fArena = &node.ChildArena();
-        node.SetName(*ReadHeader(depth));
+        node.SetName(*ReadHeader(depth, 0));
         ReadBody(node, depth);
     }
 
@@ -475,7 +510,9 @@ private:
     void ReadBody(TTreeFilerNode& node, int depth)
     {
         const QByteArrayView attrs = ReadBytes();
-        if (!attrs.isEmpty() || node.fExtra)
+        if (!node.fExtra && IsNameLine(attrs, *node.fName))
+            node.SetImpliedAttributes(TTreeFilerNode::kImpliedName);
+        else if (!attrs.isEmpty() || node.fExtra || node.ImpliedAttributes())
             node.SetAttributes(attrs.isEmpty() ? QStringList() : SplitLines(Utf16(attrs)));
         const qint32 values = ReadInt();
         if (values == 1) {
@@ -486,7 +523,7 @@ private:
             // Each value takes at least four bytes.
             stored.reserve(std::min<qsizetype>(std::max(values, 0), (fEnd - fPos) / 4));
             for (qint32 i = 0; i < values; ++i)
-                stored.append(ReadValue());
+                stored.append(ReadListValue());
             node.SetSlots(std::move(stored));
         }
         const qint32 children = ReadInt();
@@ -498,17 +535,17 @@ private:
         node.fNodes.Reserve(arena, int(std::min<qint64>(children, (fEnd - fPos) / 24 + 1)));
         for (qint32 i = 0; i < children; ++i) {
             std::unique_ptr<TTreeFilerNode> child(TTreeFilerNode::NewNode(arena));
-            child->fName = ReadHeader(depth + 1);
+            child->fName = ReadHeader(depth + 1, i);
             TTreeFilerNode* c = child.get();
             node.AppendChild(std::move(child));
             ReadBody(*c, depth + 1);
         }
     }
 
-    TByteBuffer fData;
+    // Inflated once per load and then read once: small pages (see AllocateBlock()).
+    TByteBuffer fData{false};
     const char* fPos = nullptr;
     const char* fEnd = nullptr;
-    // Values recur (tasks, statuses, prices) among many unique ones.
     TTreeFilerNode::TArena* fArena = nullptr;
     struct TNameSlot
     {
@@ -517,7 +554,9 @@ private:
     };
     static constexpr size_t kNameSlots = 4096;
     std::vector<TNameSlot> fNames = std::vector<TNameSlot>(kNameSlots);
-    TRecentTexts fValues{1024};
+    static constexpr int kPredictedDepths = 32;
+    static constexpr int kPredictedPositions = 32;
+    std::vector<std::array<const QString*, kPredictedPositions>> fPredicted;
 };
 
 bool TTreeFilerNode::SaveToBinary(QIODevice& Stream) const

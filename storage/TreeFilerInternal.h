@@ -78,46 +78,7 @@ inline size_t HashBytes(QByteArrayView Bytes)
     return size_t(h ^ (h >> 29));
 }
 
-// Short texts seen lately, shared while they recur: a small direct-mapped table keyed by the
-// raw bytes, which stays in the processor cache. A miss takes the slot over, so recurring values
-// cost no allocation while the many unique ones (identifiers, times) pass with one probe.
-class TRecentTexts
-{
-public:
-    static constexpr qsizetype kMaxKey = 64;
-    explicit TRecentTexts(size_t Slots) : fSlots(Slots) {}  // a power of two
-
-    template <typename Decode>
-    QString Get(QByteArrayView Bytes, Decode&& decode)
-    {
-        if (Bytes.size() > kMaxKey)
-            return decode(Bytes);
-        const size_t hash = HashBytes(Bytes);
-        TSlot& s = fSlots[hash & (fSlots.size() - 1)];
-        if (s.Used && s.Hash == hash && s.Length == Bytes.size() && std::memcmp(s.Key, Bytes.data(), size_t(Bytes.size())) == 0)
-            return s.Text;
-        s.Text = decode(Bytes);
-        s.Hash = hash;
-        s.Length = Bytes.size();
-        if (s.Length > 0)
-            std::memcpy(s.Key, Bytes.data(), size_t(s.Length));
-        s.Used = true;
-        return s.Text;
-    }
-
-private:
-    struct TSlot
-    {
-        size_t Hash = 0;
-        QString Text;
-        qsizetype Length = 0;
-        bool Used = false;
-        char Key[kMaxKey];
-    };
-    std::vector<TSlot> fSlots;
-};
-
-// Equal names, attribute lines and short values share one string while a file is read.
+// Equal names and attribute lines share one string while a file is read.
 class TInternTable
 {
 public:
@@ -258,7 +219,8 @@ struct TTreeFilerMemory::TState
     size_t KeptBytes = 0;
 };
 
-struct TTreeFilerNode::TArena
+// Aligned so that nodes can keep flags in the low bits of its address.
+struct alignas(16) TTreeFilerNode::TArena
 {
     static constexpr int kClasses = 10;  // child lists of 4 << 0 .. 4 << 9 slots
     static constexpr int kMaxPooledCapacity = 4 << (kClasses - 1);
@@ -303,6 +265,35 @@ struct TTreeFilerNode::TArena
     }
 
     const QString* Find(const QString& Name) { return Find(Name, HashOf(Name)); }
+
+    // The tree's copy of Name, or null when no node of the tree was ever given that name.
+    // Readers ask for the same few names again and again through the same strings: a small
+    // cache keyed by where the asker's characters lie, checked against the name, saves hashing.
+    const QString* Lookup(const QString& Name)
+    {
+        if (Name.isEmpty())
+            return &kNoName;
+        const QChar* chars = Name.constData();
+        TQuickName& quick = Lookups[(quintptr(chars) * 0x9E3779B97F4A7C15ULL) >> (64 - kQuickBits)];
+        if (quick.Chars == chars && quick.Size == Name.size()
+            && std::memcmp(quick.Name->constData(), chars, size_t(Name.size()) * sizeof(QChar)) == 0)
+            return quick.Name;
+        if (NameSlots.empty())
+            return nullptr;
+        const size_t hash = HashOf(Name);
+        const size_t mask = NameSlots.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            const TNameSlot& slot = NameSlots[i];
+            if (!slot.Name)
+                return nullptr;
+            if (slot.Hash == hash && *slot.Name == Name) {
+                quick.Chars = chars;
+                quick.Size = Name.size();
+                quick.Name = slot.Name;
+                return slot.Name;
+            }
+        }
+    }
 
     // Hash: HashOf(Name), when the caller has it already.
     const QString* Find(const QString& Name, size_t hash)
@@ -358,7 +349,7 @@ struct TTreeFilerNode::TArena
             BlockSizes.reserve(Blocks.size() + 1);
             char* block = Memory ? static_cast<char*>(Memory->Take(Bytes, size)) : nullptr;
             if (!block)
-                block = static_cast<char*>(AllocateBlock(size));
+                block = static_cast<char*>(AllocateBlock(size, Memory != nullptr));
             Blocks.push_back(block);
             BlockSizes.push_back(size);
             Pos = block;
@@ -383,16 +374,24 @@ struct TTreeFilerNode::TArena
     }
     // The stored form of Value (see StoredForm()) kept in the arena.
     QString StoredText(QStringView Value);
+    // The stored form of a text read as bytes (UTF-8, or the ANSI code page when not IsUTF8),
+    // kept in the arena. Plain ASCII, by far the most common, is widened in one pass.
+    QString StoredBytes(QByteArrayView Bytes, bool IsUTF8);
+    // The stored form of little-endian UTF-16 code units, kept in the arena.
+    QString StoredUtf16(QByteArrayView Units);
     // The stored text of a number, as WriteInteger and WriteDouble store it.
     QString IntegerText(qint64 Value);
     QString FloatText(double Value);
 
-    // Large blocks ask for huge pages: a tree of a million nodes then costs a few dozen page
-    // faults instead of tens of thousands.
-    static void* AllocateBlock(size_t Bytes)
+    // Large blocks of a tree whose memory is kept for the next one ask for huge pages: a tree
+    // of a million nodes then costs a few dozen page faults instead of tens of thousands. A tree
+    // built once (a load) does not: where the system makes huge pages by compacting memory
+    // while it waits, a busy machine makes the first touch of each take far longer than the
+    // small pages it saves.
+    static void* AllocateBlock(size_t Bytes, bool Kept)
     {
         constexpr size_t kHugePage = size_t(2) << 20;
-        const bool huge = Bytes >= kHugePage && Bytes % kHugePage == 0;
+        const bool huge = Kept && Bytes >= kHugePage && Bytes % kHugePage == 0;
         void* p = huge ? std::aligned_alloc(kHugePage, Bytes) : std::malloc(Bytes);
         if (!p)
             throw std::bad_alloc();
@@ -515,5 +514,6 @@ struct TTreeFilerNode::TArena
         const QString* Name = nullptr;
     };
     TQuickName Quick[size_t(1) << kQuickBits];
+    TQuickName Lookups[size_t(1) << kQuickBits];
 };
 

@@ -11,12 +11,46 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <string>
+
+#include <emmintrin.h>
 
 using namespace TreeFilerInternal;
 
 namespace {
+
+// The offset of the first Stop byte in p[0..n), -1 when there is none; Break is set when a CR or
+// LF comes before it. Sixteen bytes at a time: most tags and values are found in one step.
+qsizetype FindStop(const char* p, qsizetype n, char Stop, bool& Break)
+{
+    const __m128i stop = _mm_set1_epi8(Stop);
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    qsizetype i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const unsigned stops = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, stop)));
+        const unsigned breaks = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
+        if (stops) {
+            const int first = std::countr_zero(stops);
+            if (breaks & ((1u << first) - 1))
+                Break = true;
+            return i + first;
+        }
+        if (breaks)
+            Break = true;
+    }
+    for (; i < n; ++i) {
+        if (p[i] == Stop)
+            return i;
+        if (p[i] == '\r' || p[i] == '\n')
+            Break = true;
+    }
+    return -1;
+}
 
 constexpr qsizetype kWindowSize = 409600;
 
@@ -31,17 +65,6 @@ inline bool IsBlank(char c)
 inline bool IsTagSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-int CountLF(const char* p, qsizetype n)
-{
-    int lines = 0;
-    const char* end = p + n;
-    while ((p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)))) != nullptr) {
-        ++lines;
-        ++p;
-    }
-    return lines;
 }
 
 // ---- output ------------------------------------------------------------------------------------
@@ -209,13 +232,19 @@ void ParseTag(QByteArrayView tag, QByteArrayView& name, std::vector<TAttribute>&
     if (end > 1 && tag.at(end - 1) == '/')
         --end;
     qsizetype space = -1;
-    for (qsizetype i = 1; i < end; ++i)
-        if (IsTagSpace(tag.at(i))) {
+    qsizetype slash = -1;  // the first "/" before any space
+    for (qsizetype i = 1; i < end; ++i) {
+        const char c = tag.at(i);
+        if (IsTagSpace(c)) {
             space = i;
             break;
         }
+        if (c == '/' && slash < 0)
+            slash = i;
+    }
     if (space < 0) {
-        const qsizetype slash = tag.indexOf('/');
+        if (slash < 0 && end < tag.size() - 1)
+            slash = end;  // the "/" of "/>"
         name = tag.sliced(1, (slash > 0 ? slash : tag.size() - 1) - 1);
         return;
     }
@@ -272,10 +301,28 @@ void ParseTag(QByteArrayView tag, QByteArrayView& name, std::vector<TAttribute>&
     add(from, end, quotes);
 }
 
+// ASCII letters ignoring case, as attribute names are looked up.
+bool SameIgnoringCase(QByteArrayView a, QByteArrayView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char x = a.data()[i];
+        char y = b.data()[i];
+        if (x >= 'A' && x <= 'Z')
+            x = char(x + 32);
+        if (y >= 'A' && y <= 'Z')
+            y = char(y + 32);
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
 const TAttribute* FindAttribute(const std::vector<TAttribute>& attrs, QByteArrayView name)
 {
     for (const TAttribute& a : attrs)
-        if (a.Name.compare(name, Qt::CaseInsensitive) == 0)
+        if (SameIgnoringCase(a.Name, name))
             return &a;
     return nullptr;
 }
@@ -429,7 +476,7 @@ void ParseDocument(TXMLTokenizer& tok, Builder& builder, bool& isUTF8, bool Well
     for (int t = tok.Token(); t != xtEndOfInput; t = tok.NextToken()) {
         QByteArray copy;
         QByteArrayView view = tok.TokenView();
-        if (view.contains('\r') || view.contains('\n')) {
+        if (tok.TokenHasLineBreak()) {
             copy = tok.TokenString();
             view = copy;
         }
@@ -481,7 +528,7 @@ void ParseDocument(TXMLTokenizer& tok, Builder& builder, bool& isUTF8, bool Well
             TOpen& o = open[size_t(depth - 1)];
             if (o.LastWasText)
                 o.Text.append("\r\n");
-            if (view.contains('&')) {
+            if (!view.isEmpty() && std::memchr(view.data(), '&', size_t(view.size()))) {
                 const QByteArray decoded = DecodeEntities(view);
                 o.Text.append(decoded.constData(), size_t(decoded.size()));
             } else {
@@ -584,21 +631,44 @@ int TXMLTokenizer::NextToken()
             fTokStart = fTokEnd = i;
             if (!Fill()) {
                 fTokStart = fTokEnd = fBufEnd;
+                fTokBreak = false;
                 fToken = xtEndOfInput;
                 return fToken;
             }
             i = fTokStart;
         }
-        const char c = fBuf.constData()[i];
-        if (!IsBlank(c))
+        const char* p = fBuf.constData();
+        const qsizetype end = fBufEnd;
+        int lines = 0;
+        bool stop = false;
+        while (i < end) {
+            const char c = p[i];
+            if (!IsBlank(c)) {
+                stop = true;
+                break;
+            }
+            if (c == '\n') {
+                ++lines;
+                skipBlanks = true;
+            } else if (c == '\r') {
+                skipBlanks = true;
+            } else if (!skipBlanks) {
+                stop = true;
+                break;
+            }
+            ++i;
+            // Indentation comes in runs of spaces: eight at a time.
+            if (c == ' ' || c == '\n') {
+                for (quint64 w; i + 8 <= end; i += 8) {
+                    std::memcpy(&w, p + i, 8);
+                    if (w != 0x2020202020202020ULL)
+                        break;
+                }
+            }
+        }
+        fLine += lines;
+        if (stop)
             break;
-        if (c == '\r' || c == '\n')
-            skipBlanks = true;
-        else if (!skipBlanks)
-            break;
-        if (c == '\n')
-            ++fLine;
-        ++i;
     }
     fTokStart = i;
     fTokEnd = i;
@@ -608,11 +678,17 @@ int TXMLTokenizer::NextToken()
         const bool comment = fBufEnd - fTokStart >= 4 && std::memcmp(fBuf.constData() + fTokStart, "<!--", 4) == 0;
         // A tag runs to the first ">", a comment to "-->".
         qsizetype off = comment ? 4 : 1;
+        bool brk = false;
         for (;;) {
             const char* base = fBuf.constData() + fTokStart;
             const qsizetype avail = fBufEnd - fTokStart;
             qsizetype found = -1;
-            for (qsizetype k = off; k < avail;) {
+            if (!comment) {
+                const qsizetype at = FindStop(base + off, avail - off, '>', brk);
+                if (at >= 0)
+                    found = off + at;
+            }
+            for (qsizetype k = off; comment && k < avail;) {
                 const char* q = static_cast<const char*>(std::memchr(base + k, '>', size_t(avail - k)));
                 if (!q)
                     break;
@@ -631,15 +707,19 @@ int TXMLTokenizer::NextToken()
             if (!Fill())
                 ErrorStr(QStringLiteral("Unterminated tag"));
         }
-        const QByteArrayView tok = TokenView();
-        fLine += CountLF(tok.data(), tok.size());
-        if (tok.startsWith("<?xml"))
+        if (comment || brk)
+            ScanToken();
+        else
+            fTokBreak = false;
+        const char* t = fBuf.constData() + fTokStart;
+        const qsizetype n = fTokEnd - fTokStart;  // at least 2: "<" and ">"
+        if (n >= 5 && std::memcmp(t, "<?xml", 5) == 0)
             fToken = xtDeclaration;
         else if (comment)
             fToken = xtComment;
-        else if (tok.endsWith("/>"))
+        else if (t[n - 2] == '/')
             fToken = xtEmptyTag;
-        else if (tok.startsWith("</"))
+        else if (t[1] == '/')
             fToken = xtEndTag;
         else
             fToken = xtStartTag;
@@ -648,6 +728,7 @@ int TXMLTokenizer::NextToken()
     // Text runs to the next "<"; preserved text stops at a line break.
     qsizetype off = 0;
     qsizetype endOff;
+    bool textBreak = false;  // somewhere before the end, trimmed or not
     for (;;) {
         const char* base = fBuf.constData() + fTokStart;
         const qsizetype avail = fBufEnd - fTokStart;
@@ -659,8 +740,9 @@ int TXMLTokenizer::NextToken()
                     break;
                 }
         } else if (off < avail) {
-            if (const char* q = static_cast<const char*>(std::memchr(base + off, '<', size_t(avail - off))))
-                found = q - base;
+            const qsizetype at = FindStop(base + off, avail - off, '<', textBreak);
+            if (at >= 0)
+                found = off + at;
         }
         if (found >= 0) {
             endOff = found;
@@ -678,9 +760,36 @@ int TXMLTokenizer::NextToken()
         while (end > fTokStart && IsBlank(b[end - 1]))
             --end;
     fTokEnd = end;
-    fLine += CountLF(b + fTokStart, fTokEnd - fTokStart);
+    if (PreserveSpaces || textBreak)
+        ScanToken();
+    else
+        fTokBreak = false;
     fToken = xtText;
     return fToken;
+}
+
+void TXMLTokenizer::ScanToken()
+{
+    const char* p = fBuf.constData() + fTokStart;
+    const qsizetype n = fTokEnd - fTokStart;
+    // Few tokens hold a line break: eight bytes at a time tell.
+    constexpr quint64 kOnes = 0x0101010101010101ULL;
+    constexpr quint64 kHigh = 0x8080808080808080ULL;
+    const auto holds = [](quint64 w, quint64 pattern) {
+        const quint64 x = w ^ pattern;
+        return ((x - kOnes) & ~x & kHigh) != 0;
+    };
+    bool any = false;
+    qsizetype i = 0;
+    for (quint64 w; !any && i + 8 <= n; i += 8) {
+        std::memcpy(&w, p + i, 8);
+        any = holds(w, kOnes * '\n') || holds(w, kOnes * '\r');
+    }
+    for (; !any && i < n; ++i)
+        any = p[i] == '\n' || p[i] == '\r';
+    fTokBreak = any;
+    if (any)
+        fLine += int(std::count(p, p + n, '\n'));
 }
 
 QByteArray TXMLTokenizer::TokenString() const
@@ -1037,6 +1146,7 @@ public:
         o.DataType.clear();
         o.HasDataType = false;
         o.EmptyLine = false;
+        o.Children = 0;
         fDepth = Depth;
         if (Depth > 0 && fOpen[size_t(Depth - 1)].Kind != kNode) {
             o.Kind = kSkipped;  // elements inside a VALUE element carry nothing
@@ -1049,6 +1159,12 @@ public:
         }
         if (Depth >= MaxDepth)
             throw ETreeFilerNodeError(QStringLiteral("The tree is nested too deep"));
+        if (Depth > 0) {
+            TOpen& parent = fOpen[size_t(Depth - 1)];
+            o.Node = StartChild(parent.Node, Name, Attrs, Depth, parent.Children++);
+            ReadValueAttributes(o, Attrs);
+            return;
+        }
         QString name;
         if (fStrict) {
             if (Depth == 0)
@@ -1058,31 +1174,19 @@ public:
         }
         if (name.isEmpty() && Name != "NODE")
             name = Intern(Name);
-        TTreeFilerNode* node;
-        if (Depth == 0) {
-            node = &fTarget;
-            node->SetName(name);
-        } else {
-            node = fOpen[size_t(Depth - 1)].Node->AddNode(name);
-        }
+        TTreeFilerNode* node = &fTarget;
+        node->SetName(name);
+        fArena = &node->ChildArena();
         o.Node = node;
         if (!fStrict) {
             const TAttribute* c = FindAttribute(Attrs, "Comment");
             node->SetComment(c ? XMLPercentDecode(DecodeText(c->Value, fIsUTF8)) : QString());
         }
         node->ClearValues();
-        if (Attrs.empty()) {
+        if (Attrs.empty())
             node->SetAttributes(QStringList());
-        } else {
-            QStringList lines;
-            lines.reserve(qsizetype(Attrs.size()));
-            for (const TAttribute& a : Attrs) {
-                fLine.clear();
-                fLine.append(a.Name).append('=').append(a.Value);
-                lines.append(Intern(fLine));
-            }
-            node->SetAttributes(Shared(std::move(lines)));
-        }
+        else
+            node->SetAttributes(AttributeLines(Attrs));
         ReadValueAttributes(o, Attrs);
     }
 
@@ -1091,7 +1195,7 @@ public:
         TOpen& o = fOpen[size_t(fDepth)];
         const bool hasText = !Text.isEmpty() || o.EmptyLine;
         if (o.Kind == kValue) {
-            fOpen[size_t(fDepth - 1)].Slots.append(hasText ? ValueText(Text) : QString());
+            fOpen[size_t(fDepth - 1)].Slots.append(hasText ? ListValueText(Text) : QString());
         } else if (o.Kind == kNode) {
             if (fStrict || o.ValueAttr.isEmpty()) {
                 if ((o.HasDataType && o.DataType != QLatin1String("dtNone")) || hasText) {
@@ -1100,7 +1204,7 @@ public:
                         --fDepth;
                         return;
                     }
-                    o.Slots.prepend(ValueText(Text));
+                    o.Slots.prepend(ListValueText(Text));
                 }
             } else if (!o.ValueAttr.contains(QLatin1Char(';'))) {
                 if (o.HasDataType && o.DataType != QLatin1String("dtNone"))
@@ -1123,6 +1227,175 @@ public:
     }
 
 private:
+    // A new child of Parent for the element Name.
+    // Position: the element's place among its parent's child elements.
+    TTreeFilerNode* StartChild(TTreeFilerNode* Parent, QByteArrayView Name, const std::vector<TAttribute>& Attrs, int Depth, int Position)
+    {
+        const TAttribute* nameAttr = fStrict ? nullptr : FindAttribute(Attrs, "Name");
+        const QString* name = nameAttr ? NodeName(nameAttr->Value, true) : &TTreeFilerNode::kNoName;
+        if (name->isEmpty() && Name != "NODE")
+            name = PredictedName(Name, Depth, Position);
+        TTreeFilerNode* node = Parent->AddNamed(*fArena, name);
+        if (Attrs.empty())
+            return node;
+        if (!fStrict) {
+            if (const TAttribute* c = FindAttribute(Attrs, "Comment"))
+                node->SetComment(XMLPercentDecode(DecodeText(c->Value, fIsUTF8)));
+        }
+        // A list element's one attribute is its name as it stands, an empty value's is
+        // EmptyLine=1: no list is made for them.
+        if (Attrs.size() == 1 && nameAttr && nameAttr->Name == "Name" && !nameAttr->Value.isEmpty() && !nameAttr->Value.contains('%'))
+            node->SetImpliedAttributes(TTreeFilerNode::kImpliedName);
+        else if (Attrs.size() == 1 && Attrs[0].Name == "EmptyLine" && Attrs[0].Value == "1")
+            node->SetImpliedAttributes(TTreeFilerNode::kImpliedEmptyLine);
+        else
+            node->SetAttributes(AttributeLines(Attrs));
+        return node;
+    }
+
+    QStringList AttributeLines(const std::vector<TAttribute>& Attrs)
+    {
+        QStringList lines;
+        lines.reserve(qsizetype(Attrs.size()));
+        for (const TAttribute& a : Attrs) {
+            fLine.clear();
+            fLine.append(a.Name).append('=').append(a.Value);
+            lines.append(Intern(fLine));
+        }
+        return Shared(std::move(lines));
+    }
+
+    // The tree's name for the bytes of an element name or (Percent) of a Name attribute. Names
+    // recur by the hundred thousand: a small table keyed by their bytes finds them without
+    // decoding them again.
+    const QString* NodeName(QByteArrayView Bytes, bool Percent)
+    {
+        if (Percent)
+            if (const QString** listName = ListName(Bytes))
+                return *listName ? *listName : (*listName = NodeNameOf(Bytes, true));
+        return NodeNameOf(Bytes, Percent);
+    }
+
+    // The place for the name of a list element written as Base[Index] (the index in its
+    // shortest decimal form), for the last few list bases met: list elements come by the
+    // hundred thousand with names too many to stay in a table of all names. Null for other
+    // names; the place is null until the name is known.
+    const QString** ListName(QByteArrayView Bytes)
+    {
+        const qsizetype n = Bytes.size();
+        if (n < 4 || Bytes.back() != ']')
+            return nullptr;
+        const char* p = Bytes.data();
+        qsizetype open = n - 2;
+        while (open > 0 && p[open] >= '0' && p[open] <= '9')
+            --open;
+        const qsizetype digits = n - 2 - open;
+        if (p[open] != '[' || digits < 1 || digits > 5 || (digits > 1 && p[open + 1] == '0'))
+            return nullptr;
+        int index = 0;
+        for (qsizetype i = open + 1; i < n - 1; ++i)
+            index = index * 10 + (p[i] - '0');
+        const QByteArrayView base = Bytes.first(open);
+        TListBase* list = nullptr;
+        for (TListBase& l : fListBases)
+            if (l.Base == base && l.UTF8 == fIsUTF8) {
+                list = &l;
+                break;
+            }
+        if (!list) {
+            // The least recently added base makes room.
+            list = &fListBases[fNextListBase];
+            fNextListBase = (fNextListBase + 1) % std::size(fListBases);
+            list->Base = base.toByteArray();
+            list->UTF8 = fIsUTF8;
+            list->Names.clear();
+        }
+        if (size_t(index) >= list->Names.size())
+            list->Names.resize(size_t(index) + 1, nullptr);
+        return &list->Names[size_t(index)];
+    }
+
+    struct TListBase
+    {
+        QByteArray Base;
+        bool UTF8 = false;
+        std::vector<const QString*> Names;
+    };
+    TListBase fListBases[4];
+    size_t fNextListBase = 0;
+
+    const QString* NodeNameOf(QByteArrayView Bytes, bool Percent)
+    {
+        TNameSlot* slot = nullptr;
+        size_t hash = 0;
+        if (Bytes.size() <= TNameSlot::kMaxKey) {
+            hash = HashBytes(Bytes) * 4 + (Percent ? 2 : 0) + (fIsUTF8 ? 1 : 0);
+            slot = &fNameSlots[hash & (kNameSlots - 1)];
+            if (slot->Name && slot->Hash == hash && slot->Length == Bytes.size() && SameBytes(slot->Key, Bytes.data(), Bytes.size()))
+                return slot->Name;
+        }
+        QString text = DecodeText(Bytes, fIsUTF8);
+        if (Percent)
+            text = XMLPercentDecode(text);
+        const QString* name = fArena->Intern(text);  // checks the name
+        if (slot) {
+            slot->Name = name;
+            slot->Hash = hash;
+            slot->Length = Bytes.size();
+            std::memcpy(slot->Key, Bytes.data(), size_t(Bytes.size()));
+        }
+        return name;
+    }
+
+    static bool SameBytes(const char* a, const char* b, qsizetype n)
+    {
+        quint64 x, y;
+        for (; n >= 8; a += 8, b += 8, n -= 8) {
+            std::memcpy(&x, a, 8);
+            std::memcpy(&y, b, 8);
+            if (x != y)
+                return false;
+        }
+        for (; n > 0; --n)
+            if (*a++ != *b++)
+                return false;
+        return true;
+    }
+
+    struct TNameSlot
+    {
+        static constexpr qsizetype kMaxKey = 40;
+        size_t Hash = 0;
+        const QString* Name = nullptr;
+        qsizetype Length = 0;
+        char Key[kMaxKey];
+    };
+    static constexpr size_t kNameSlots = 2048;
+
+    // Records repeat: the element at a place of its parent (Depth, Position) mostly has the name
+    // the element at that place of the previous such parent had. Those few names stay in the
+    // processor's cache, where a table of all names would not.
+    static constexpr int kPredictedDepths = 32;
+    static constexpr int kPredictedPositions = 32;
+    using TPredicted = std::array<TNameSlot, kPredictedPositions>;
+    const QString* PredictedName(QByteArrayView Bytes, int Depth, int Position)
+    {
+        if (Depth >= kPredictedDepths || Position >= kPredictedPositions || Bytes.size() > TNameSlot::kMaxKey)
+            return NodeName(Bytes, false);
+        if (fPredicted.size() <= size_t(Depth))
+            fPredicted.resize(size_t(Depth) + 1);
+        TNameSlot& p = fPredicted[size_t(Depth)][size_t(Position)];
+        const size_t mode = fIsUTF8 ? 1 : 0;
+        if (p.Name && p.Hash == mode && p.Length == Bytes.size() && SameBytes(p.Key, Bytes.data(), Bytes.size()))
+            return p.Name;
+        const QString* name = NodeName(Bytes, false);
+        p.Name = name;
+        p.Hash = mode;
+        p.Length = Bytes.size();
+        std::memcpy(p.Key, Bytes.data(), size_t(Bytes.size()));
+        return name;
+    }
+
     enum { kNode, kValue, kSkipped };
     struct TOpen
     {
@@ -1133,10 +1406,13 @@ private:
         QString DataType;
         bool HasDataType = false;
         bool EmptyLine = false;
+        int Children = 0;  // child elements begun so far
     };
 
     void ReadValueAttributes(TOpen& o, const std::vector<TAttribute>& Attrs)
     {
+        if (Attrs.empty())
+            return;
         if (const TAttribute* a = FindAttribute(Attrs, "EmptyLine"))
             o.EmptyLine = a->Value == "1";
         if (fStrict || o.Kind != kNode)
@@ -1164,12 +1440,10 @@ private:
         return fNames.Get(Bytes, [this](QByteArrayView b) { return DecodeText(b, fIsUTF8); });
     }
 
-    QString ValueText(QByteArrayView Text)
-    {
-        if (Text.size() <= 8)
-            return StoredForm(Intern(Text));
-        return fValues.Get(Text, [this](QByteArrayView b) { return StoredForm(DecodeText(b, fIsUTF8)); });
-    }
+    // A node's one value is kept in the tree's own storage, without a string of its own; the
+    // slots of a value list are ordinary strings.
+    QString ValueText(QByteArrayView Text) { return fArena->StoredBytes(Text, fIsUTF8); }
+    QString ListValueText(QByteArrayView Text) { return StoredForm(DecodeText(Text, fIsUTF8)); }
 
     TTreeFilerNode& fTarget;
     const bool fStrict;
@@ -1177,8 +1451,9 @@ private:
     std::vector<TOpen> fOpen;
     int fDepth = 0;
     TInternTable fNames;
-    // Values recur (tasks, statuses, prices) among many unique ones.
-    TRecentTexts fValues{1024};
+    TTreeFilerNode::TArena* fArena = nullptr;
+    std::vector<TNameSlot> fNameSlots = std::vector<TNameSlot>(kNameSlots);
+    std::vector<TPredicted> fPredicted;
     QStringList fRecentAttributes[64];
     QByteArray fLine;
 };

@@ -51,6 +51,8 @@ public:
     QByteArray TokenString() const;
     // The current token's bytes as they stand (valid until the next NextToken).
     QByteArrayView TokenView() const { return QByteArrayView(fBuf.constData() + fTokStart, fTokEnd - fTokStart); }
+    // True when the current token holds a CR or LF.
+    bool TokenHasLineBreak() const { return fTokBreak; }
     int Line() const { return fLine; }
     // Raises EParserError "<Message> on line <n>".
     [[noreturn]] void ErrorStr(const QString& Message) const;
@@ -65,6 +67,8 @@ private:
     struct TLargeTag {};
     TXMLTokenizer(QIODevice& Stream, TLargeTag);
     bool Fill();
+    // Counts the current token's lines and notes whether it holds a line break.
+    void ScanToken();
 
     QIODevice* fStream = nullptr;
     QByteArray fBuf;
@@ -76,6 +80,7 @@ private:
     int fToken = xtEndOfInput;
     int fLine = 1;
     bool fEof = false;
+    bool fTokBreak = false;
 };
 
 // An element of the intermediate XML tree.

@@ -2,6 +2,9 @@
 // generated file of 200 projects and 100,000 activities: pugixml's DOM parse beside the tree's
 // XML load, zlib's inflate beside the binary load, zlib's deflate and the tree's writers beside
 // the model's saves, and the report aggregation of every activity. Compare the figures of one run.
+// The loads and their references also count this thread's user CPU time (the "user_ms" counter):
+// unlike wall time it carries no page-fault cost, which differs from machine to machine. At the
+// end a table puts each load beside its reference, in user CPU and in wall time.
 
 #include "model/Projects.h"
 #include "model/ReportItems.h"
@@ -20,11 +23,15 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <string>
 #include <tuple>
 #include <vector>
 
+#include <sys/resource.h>
 
 namespace {
 
@@ -94,6 +101,64 @@ TBenchData& Data()
     return *data;
 }
 
+
+// ---- user CPU and wall time of the measured part --------------------------------------------------
+
+struct TCost
+{
+    double UserSeconds = 0;
+    double WallSeconds = 0;
+    qint64 Runs = 0;
+    double UserMs() const { return Runs ? UserSeconds * 1000 / double(Runs) : 0; }
+    double WallMs() const { return Runs ? WallSeconds * 1000 / double(Runs) : 0; }
+};
+
+// The figures of each benchmark's last run, by name.
+std::map<std::string, TCost>& Costs()
+{
+    static std::map<std::string, TCost> costs;
+    return costs;
+}
+
+double ThreadUserSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return double(u.ru_utime.tv_sec) + double(u.ru_utime.tv_usec) / 1e6;
+}
+
+// Starts a fresh account for the benchmark; Google Benchmark runs a function several times to
+// find its iteration count, and the last run's figures count.
+TCost& CostOf(const char* Name)
+{
+    return Costs()[Name] = TCost();
+}
+
+// Adds the user CPU and wall time of its own life to Cost.
+class TMeasure
+{
+public:
+    explicit TMeasure(TCost& Cost) : fCost(Cost), fUser(ThreadUserSeconds()), fWall(std::chrono::steady_clock::now()) {}
+    ~TMeasure()
+    {
+        fCost.UserSeconds += ThreadUserSeconds() - fUser;
+        fCost.WallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - fWall).count();
+        ++fCost.Runs;
+    }
+    TMeasure(const TMeasure&) = delete;
+    TMeasure& operator=(const TMeasure&) = delete;
+
+private:
+    TCost& fCost;
+    double fUser;
+    std::chrono::steady_clock::time_point fWall;
+};
+
+void ReportUserTime(benchmark::State& state, const TCost& Cost)
+{
+    state.counters["user_ms"] = Cost.UserMs();
+}
+
 void SetBytes(benchmark::State& state, qint64 Bytes)
 {
     state.SetBytesProcessed(state.iterations() * Bytes);
@@ -104,39 +169,56 @@ void SetBytes(benchmark::State& state, qint64 Bytes)
 void PugiXMLParse(benchmark::State& state)
 {
     TBenchData& d = Data();
+    TCost& cost = CostOf(__func__);
     for (auto _ : state) {
         pugi::xml_document doc;
-        if (!doc.load_file(d.XMLFile.toLocal8Bit().constData()))
-            state.SkipWithError("pugixml could not parse the file");
+        {
+            TMeasure m(cost);
+            if (!doc.load_file(d.XMLFile.toLocal8Bit().constData()))
+                state.SkipWithError("pugixml could not parse the file");
+        }
         benchmark::DoNotOptimize(doc.first_child());
+        // Freeing the document is not counted, as the tree's free is not.
+        state.PauseTiming();
+        doc.reset();
+        state.ResumeTiming();
     }
+    ReportUserTime(state, cost);
     SetBytes(state, d.XMLBytes.size());
 }
 
 void TreeXMLLoad(benchmark::State& state)
 {
     TBenchData& d = Data();
+    TCost& cost = CostOf(__func__);
     for (auto _ : state) {
         auto tree = TTreeFilerNode::Create();
-        if (!tree->LoadFromXML(d.XMLFile))
-            state.SkipWithError("the tree could not load the XML file");
+        {
+            TMeasure m(cost);
+            if (!tree->LoadFromXML(d.XMLFile))
+                state.SkipWithError("the tree could not load the XML file");
+        }
         state.PauseTiming();
         tree.reset();
         state.ResumeTiming();
     }
+    ReportUserTime(state, cost);
     SetBytes(state, d.XMLBytes.size());
 }
 
 void ModelXMLLoad(benchmark::State& state)
 {
     TBenchData& d = Data();
+    TCost& cost = CostOf(__func__);
     for (auto _ : state) {
+        TMeasure m(cost);
         auto tree = TTreeFilerNode::Create();
         tree->LoadFromXML(d.XMLFile);
         GetZentavo()->ReadFromFiler(tree.get());
     }
     if (GetZentavo()->Projects()->Count() != ProjectCount)
         state.SkipWithError("model not read back");
+    ReportUserTime(state, cost);
     SetBytes(state, d.XMLBytes.size());
 }
 
@@ -145,12 +227,15 @@ void ModelXMLLoad(benchmark::State& state)
 void ZlibInflate(benchmark::State& state)
 {
     TBenchData& d = Data();
+    TCost& cost = CostOf(__func__);
     for (auto _ : state) {
+        TMeasure m(cost);
         std::vector<unsigned char> out(d.InflatedSize);
         if (Inflate(ReadAll(d.BinaryFile), out) != d.InflatedSize)
             state.SkipWithError("inflate failed");
         benchmark::DoNotOptimize(out.data());
     }
+    ReportUserTime(state, cost);
     SetBytes(state, d.BinaryBytes.size());
 }
 
@@ -159,7 +244,9 @@ void LibdeflateInflate(benchmark::State& state)
 {
     TBenchData& d = Data();
     libdeflate_decompressor* z = libdeflate_alloc_decompressor();
+    TCost& cost = CostOf(__func__);
     for (auto _ : state) {
+        TMeasure m(cost);
         const QByteArray in = ReadAll(d.BinaryFile);
         std::vector<unsigned char> out(d.InflatedSize);
         size_t n = 0;
@@ -168,6 +255,7 @@ void LibdeflateInflate(benchmark::State& state)
         benchmark::DoNotOptimize(out.data());
     }
     libdeflate_free_decompressor(z);
+    ReportUserTime(state, cost);
     SetBytes(state, d.BinaryBytes.size());
 }
 
@@ -183,15 +271,20 @@ void TreeBinaryLoad(benchmark::State& state)
 {
     TBenchData& d = Data();
     state.counters["nodes"] = CountNodes(*d.Tree);
+    TCost& cost = CostOf(__func__);
     for (auto _ : state) {
         auto tree = TTreeFilerNode::Create();
-        if (!tree->LoadFromBinary(d.BinaryFile))
-            state.SkipWithError("the tree could not load the binary file");
+        {
+            TMeasure m(cost);
+            if (!tree->LoadFromBinary(d.BinaryFile))
+                state.SkipWithError("the tree could not load the binary file");
+        }
         // The program frees the read tree once its windows show, off the load.
         state.PauseTiming();
         tree.reset();
         state.ResumeTiming();
     }
+    ReportUserTime(state, cost);
     SetBytes(state, d.BinaryBytes.size());
 }
 
@@ -199,24 +292,30 @@ void TreeBinaryLoad(benchmark::State& state)
 void TreeBinaryLoadAndFree(benchmark::State& state)
 {
     TBenchData& d = Data();
+    TCost& cost = CostOf(__func__);
     for (auto _ : state) {
+        TMeasure m(cost);
         auto tree = TTreeFilerNode::Create();
         if (!tree->LoadFromBinary(d.BinaryFile))
             state.SkipWithError("the tree could not load the binary file");
     }
+    ReportUserTime(state, cost);
     SetBytes(state, d.BinaryBytes.size());
 }
 
 void ModelBinaryLoad(benchmark::State& state)
 {
     TBenchData& d = Data();
+    TCost& cost = CostOf(__func__);
     for (auto _ : state) {
+        TMeasure m(cost);
         auto tree = TTreeFilerNode::Create();
         tree->LoadFromBinary(d.BinaryFile);
         GetZentavo()->ReadFromFiler(tree.get());
     }
     if (GetZentavo()->Projects()->Count() != ProjectCount)
         state.SkipWithError("model not read back");
+    ReportUserTime(state, cost);
     SetBytes(state, d.BinaryBytes.size());
 }
 
@@ -403,6 +502,45 @@ void ReportPeakMemory(const char* Program, const TBenchData& d)
     }
 }
 
+
+// Each load beside its reference, from the figures of this run. The targets: the tree's XML load
+// within 3 times pugixml's parse, the whole load (tree and model) within 4 times, the binary load
+// within 2 times a whole-buffer inflate of the same file.
+void PrintComparison()
+{
+    const auto& costs = Costs();
+    struct TRow
+    {
+        const char* What;
+        const char* Name;
+        const char* Reference;
+        double Target;
+    };
+    const TRow rows[] = {
+        {"tree XML load", "TreeXMLLoad", "PugiXMLParse", 3},
+        {"whole XML load (tree, model)", "ModelXMLLoad", "PugiXMLParse", 4},
+        {"tree binary load", "TreeBinaryLoad", "ZlibInflate", 2},
+        {"tree binary load", "TreeBinaryLoad", "LibdeflateInflate", 0},
+        {"tree binary load and free", "TreeBinaryLoadAndFree", "ZlibInflate", 0},
+        {"whole binary load (tree, model)", "ModelBinaryLoad", "ZlibInflate", 0},
+    };
+    std::printf("\n%-32s %9s %9s  %-18s %9s %9s %7s %7s %7s\n", "load", "user ms", "wall ms", "reference", "user ms",
+                "wall ms", "user x", "wall x", "target");
+    for (const TRow& r : rows) {
+        const auto a = costs.find(r.Name);
+        const auto b = costs.find(r.Reference);
+        if (a == costs.end() || b == costs.end() || !a->second.Runs || !b->second.Runs)
+            continue;
+        const TCost& x = a->second;
+        const TCost& y = b->second;
+        char target[16] = "";
+        if (r.Target > 0)
+            std::snprintf(target, sizeof target, "%s%.0fx", x.UserMs() <= r.Target * y.UserMs() ? "<=" : "> ", r.Target);
+        std::printf("%-32s %9.1f %9.1f  %-18s %9.1f %9.1f %7.2f %7.2f %7s\n", r.What, x.UserMs(), x.WallMs(), r.Reference,
+                    y.UserMs(), y.WallMs(), x.UserMs() / y.UserMs(), x.WallMs() / y.WallMs(), target);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -419,6 +557,7 @@ int main(int argc, char** argv)
         ReportPeakMemory(argv[0], d);
     }
     benchmark::RunSpecifiedBenchmarks();
+    PrintComparison();
     benchmark::Shutdown();
     FreeZentavo();
     return 0;
