@@ -206,35 +206,6 @@ void WidenSpan(TDateTime& Start, TDateTime& End, TDateTime ActivityStart, TDateT
         End = ActivityEnd;
 }
 
-// The price as stored, every decimal: the three-decimal text keeps the rows' order, and a price
-// with further decimals (its 15 significant digits, as the data file keeps it) adds them, so
-// 0.001 and 0.0014 stay apart and a row bills one price.
-void AppendStoredPrice(QString& Key, double Price)
-{
-    using namespace ReportKeys;
-    AppendPrice(Key, Price);
-    // Most prices are whole thousandths: their text says it all (no decimal conversion).
-    const double thousandths = std::round(Price * 1000);
-    if (std::fabs(thousandths) < 1e15 && thousandths / 1000 == Price)
-        return;
-    qint64 mantissa = 0;
-    int exponent = 0;
-    if (!FloatToDecimal(Price, 15, mantissa, exponent)) {
-        Key += QString::number(Price);
-        Key += Separator;
-        return;
-    }
-    while (mantissa != 0 && mantissa % 10 == 0) {
-        mantissa /= 10;
-        ++exponent;
-    }
-    // 0.1 + 0.2 stands for 0.3: the three decimals hold it whole.
-    if (mantissa == 0 || exponent >= -3)
-        return;
-    AppendInt(Key, mantissa);
-    AppendInt(Key, exponent);
-}
-
 // Appends the key to Key.
 void BuildReportKey(QString& key, const TZentavoActivity& Activity, int Period, TZentavoKeyOptions KeyOptions)
 {
@@ -247,7 +218,8 @@ void BuildReportKey(QString& key, const TZentavoActivity& Activity, int Period, 
     AppendInt(key, Activity.Project() ? Activity.Project()->Index() : 0, 3);
     AppendText(key, Activity.TaskName());
     AppendText(key, Activity.Status());
-    AppendStoredPrice(key, Activity.Price());
+    // The price as stored, every decimal: a row bills one price.
+    AppendPrice(key, Activity.Price());
     AppendInt(key, int(Activity.TaskType()));
     if (!byInvoice && KeyOptions.Contains(koUser))
         AppendText(key, Activity.UserName());
