@@ -772,7 +772,8 @@ void TZentavoActivityListOwner::ClearForServiceCopy(const std::function<bool(qin
 {
     FreeWhere(
         [&](const TZentavoActivity* a) {
-            if (a->Modified() == msModified)
+            // The service's copy of a timer running here takes the place of nothing: it runs on.
+            if (a->Modified() == msModified || a->ActiveState() == asActive)
                 return false;
             if (a->Deleted() || Answered(a->ID()))
                 return true;
