@@ -772,11 +772,13 @@ void TZentavoActivityListOwner::ClearForServiceCopy(const std::function<bool(qin
 {
     FreeWhere(
         [&](const TZentavoActivity* a) {
-            // The service's copy of a timer running here takes the place of nothing: it runs on.
-            if (a->Modified() == msModified || a->ActiveState() == asActive)
+            if (a->Modified() == msModified)
                 return false;
-            if (a->Deleted() || Answered(a->ID()))
+            if (a->Deleted())
                 return true;
+            // A timer running here stays the same entry: it takes the service's copy in place.
+            if (Answered(a->ID()))
+                return a->ActiveState() != asActive;
             // Not in the answer: gone at the service only when the service had it unchanged.
             return a->Modified() == msUnchanged && a->dbID() > 0;
         },

@@ -513,7 +513,8 @@ int MergeAnswer(TJSON* Answer, TZentavoSyncMode Mode, bool Queued, const std::ve
             TServiceValuesScope quiet(root);
             project->SetCloudOptions(pa->ReadInteger(QStringLiteral("options"), project->CloudOptions()));
             const bool mayWrite = MayWriteEntries(project->CloudOptions());
-            const bool readOnly = !mayWrite && pa->HasValue(QStringLiteral("options"));
+            // Said so by the service: it answers the member's read access and takes no write.
+            const bool readOnly = pa->HasValue(QStringLiteral("options")) && project->CloudOptions() == coReadOnly;
             if (readOnly) {
                 // Write access ended: a timer running here stops now, and the service took
                 // nothing of what was sent.
