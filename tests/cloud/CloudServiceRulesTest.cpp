@@ -370,6 +370,20 @@ TEST_F(CloudServiceRules, LosingWriteAccessEndsTheMembersRunningEntriesAtTheirLa
     EXPECT_EQ(retrieve(*bob, garden, {entry(running, 1, "bob", synced + 1500, true)}).value(running), E(contact, false))
         << "refused, and answered with the ended entry";
     EXPECT_EQ(reading(2), E(contact, false));
+
+    // An account made Readonly (role 0) writes nowhere: its running entries end the same way, and
+    // its answers give the project's right as read-only.
+    service->AddUser(QStringLiteral("ada@example.org"), QStringLiteral("pw"), 15);
+    auto ada = Client(QStringLiteral("ada@example.org"), QStringLiteral("pw"));
+    retrieve(*bob, garden, {entry(running, 1, "bob", synced + 1800, true)}, &contact);
+    auto users = Tree(QStringLiteral("[{\"email\":\"bob@example.org\",\"name\":\"Bob\",\"newemail\":\"\","
+                                     "\"hash\":\"\",\"status\":1,\"groupID\":0,\"role\":0}]"));
+    EXPECT_EQ(ada->updateUsers(users.get()), 0);
+    EXPECT_EQ(retrieve(*ann, garden, {}).value(running), E(contact, false));
+    auto req = Tree(QStringLiteral("{\"projects\":[{\"ID\":") + QString::number(garden) + QStringLiteral("}],\"mode\":1}"));
+    bob->AddCredentials(req.get());
+    EXPECT_EQ(bob->Retrieve(req.get())->Find(QStringLiteral("projects"))->GetItem(0)->ReadInteger(QStringLiteral("options")),
+              readOnly);
 }
 
 // Fifty clients at once are all inside the service together: none waits for a worker.
