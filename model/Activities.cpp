@@ -812,8 +812,11 @@ void TZentavoActivityListOwner::ClearForServiceCopy(const std::function<bool(qin
         [&](const TZentavoActivity* a) {
             if (a->Modified() == msModified)
                 return false;
-            if (a->Deleted() || Answered(a->ID()))
+            if (a->Deleted())
                 return true;
+            // A timer running here stays the same entry: it takes the service's copy in place.
+            if (Answered(a->ID()))
+                return a->ActiveState() != asActive;
             // Not in the answer: gone at the service only when the service had it unchanged.
             return a->Modified() == msUnchanged && a->dbID() > 0;
         },

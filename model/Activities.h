@@ -332,7 +332,8 @@ public:
     // Before a full answer of the service refills the list: frees what the service holds or has
     // dropped (unchanged entries it knows, deleted ones, and those whose identifier is among
     // Answered), and keeps everything it may not hold yet (changed here, or sent or never sent
-    // and missing from the answer) for the next synchronisation.
+    // and missing from the answer) for the next synchronisation, and the timer running here when
+    // the answer holds it.
     void ClearForServiceCopy(const std::function<bool(qint64)>& Answered);
 
     // Replaces the list by every child of Filer; an entry written while running becomes the

@@ -101,6 +101,8 @@ public:
     virtual bool IsRestricted() const { return false; }
     // Whether the user may start and stop this project's timer.
     virtual bool CanTime() const { return true; }
+    // Whether its play area does anything: start where the user may time, and always stop.
+    bool CanStartStop() const { return CanTime() || Active(); }
 
     // Paints one project row into aRect; the flags get their FlagRect.
     void Draw(QPainter& aCanvas, const QRect& aRect, TZtavLayout aLayout, TAeroButtonState aState, TColor aBackGround);

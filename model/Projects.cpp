@@ -282,28 +282,47 @@ void TZentavoProject::TellRefused(int Refused, bool NoAccess)
             info += QStringLiteral("; 1 entry is kept here");
         else if (Refused > 1)
             info += Format("; %d entries are kept here", {Refused});
-    } else if (Refused == 1) {
-        info = QStringLiteral("1 entry refused by the service (no write access); it is kept here");
     } else {
-        info = Format("%d entries refused by the service (no write access); they are kept here", {Refused});
+        info = Refused == 1
+            ? QStringLiteral("1 entry refused by the service (no write access); it is kept here")
+            : Format("%d entries refused by the service (no write access); they are kept here", {Refused});
+        if (fStoppedOnAccessLoss != 0)
+            info += QStringLiteral("; ") + StoppedOnAccessLossText();
     }
     if (Refused > 0 || NoAccess)
         SetLastError(-105);
     SetLastSyncInfo(info);
 }
 
+bool TZentavoProject::StopOnAccessLoss(bool WriteOnly)
+{
+    // The service will take nothing more of a timer running here: what it ran since the last
+    // synchronisation is work the service never received. It ends now and stays as such.
+    TZentavoActivity* running = fZentavo->ActiveActivity();
+    if (!running || running->Project() != this)
+        return false;
+    fZentavo->SetActiveActivity(nullptr);
+    running->SetModified();
+    running->SetRefused(true);
+    fStoppedOnAccessLoss = running->StoredEndTime();
+    fStoppedOnWriteLoss = WriteOnly;
+    return true;
+}
+
+bool TZentavoProject::WriteAccessLost()
+{
+    if (!StopOnAccessLoss(true))
+        return false;
+    ActivitiesChanged();
+    NotifyModelChange(csProject, caChanged, this, this);
+    return true;
+}
+
 void TZentavoProject::AccessLost()
 {
     const bool changed = fCloudOptions != coNoAccess;
     fCloudOptions = coNoAccess;
-    // The service will take nothing more of a timer running here: what it ran since the last
-    // synchronisation is work the service never received. It ends now and stays as such.
-    if (TZentavoActivity* running = fZentavo->ActiveActivity(); running && running->Project() == this) {
-        fZentavo->SetActiveActivity(nullptr);
-        running->SetModified();
-        running->SetRefused(true);
-        fStoppedOnAccessLoss = running->StoredEndTime();
-    }
+    StopOnAccessLoss(false);
     TellRefused(RefusedCount(), true);
     ActivitiesChanged();
     // The rights reach the disk: a start after a crash still keeps what the service holds.
@@ -315,14 +334,18 @@ QString TZentavoProject::StoppedOnAccessLossText() const
 {
     if (fStoppedOnAccessLoss == 0)
         return QString();
-    return Format("the running entry was stopped at %s, when access ended", {DateTimeToStr(fStoppedOnAccessLoss)});
+    return Format(fStoppedOnWriteLoss ? "the running entry was stopped at %s, when write access ended"
+                                      : "the running entry was stopped at %s, when access ended",
+                  {DateTimeToStr(fStoppedOnAccessLoss)});
 }
 
 void TZentavoProject::SetNoAccess(bool value)
 {
     fNoAccess = value;
-    if (!value)
+    if (!value) {
         fStoppedOnAccessLoss = 0;
+        fStoppedOnWriteLoss = false;
+    }
 }
 
 int TZentavoProject::RefusedCount() const
@@ -349,7 +372,8 @@ void TZentavoProject::RefusedEntriesDeleted()
 
 void TZentavoProject::SetActive(bool Value)
 {
-    if (!CanTime())
+    // A timer running here can always be stopped, whatever the rights say now.
+    if (!CanTime() && (Value || !Active()))
         return;
     if (Value) {
         // The clock's offset now, so the entry spans the time that passes even across a change.
@@ -370,15 +394,14 @@ void TZentavoProject::SetActive(bool Value)
 
 void TZentavoProject::SetActivePast(bool Value, TDateTime ChangeTime)
 {
-    if (!CanTime())
+    if (!CanTime() && (Value || !Active()))
         return;
     if (Value) {
         // What ran before keeps the time it recorded: it ends at the new start where that comes
         // after its own start, else now (the new entry then overlaps it; callers say so first).
         if (TZentavoActivity* previous = fZentavo->ActiveActivity()) {
             previous->SetEndTime(PastStopEnd(previous, ChangeTime));
-            if (previous->Modified() != msPending)
-                previous->SetModified();
+            previous->SetModified();
             fZentavo->ReleaseActiveActivity();
         }
         StartActivity(ChangeTime);

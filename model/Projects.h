@@ -205,10 +205,15 @@ public:
     // so until an answer grants them again), and the line tells it with the entries kept here.
     // A timer of the project running here stops at this moment and is kept as unsent work.
     void AccessLost();
-    // When AccessLost stopped the project's running entry (0: it stopped none); until access
-    // returns. Not kept in the data file.
+    // The service answered that this user may read the project but no longer write it: a timer
+    // of the project running here stops at this moment and is kept as unsent work. True when it
+    // stopped one.
+    bool WriteAccessLost();
+    // When AccessLost or WriteAccessLost stopped the project's running entry (0: it stopped
+    // none); until write access returns. Kept in the data file.
     TDateTime StoppedOnAccessLoss() const { return fStoppedOnAccessLoss; }
-    // "the running entry was stopped at ..., when access ended", or empty.
+    // "the running entry was stopped at ..., when access ended" ("when write access ended"), or
+    // empty.
     QString StoppedOnAccessLossText() const;
     // The entries the service refused that are still here.
     int RefusedCount() const;
@@ -243,6 +248,8 @@ private:
         std::vector<TZentavoActivity*> Running;  // running here or elsewhere: summed live
     };
     void StartActivity(TDateTime StartTime, std::optional<int> StartOffset = std::nullopt);
+    // Stops a timer of the project running here, as work the service never received.
+    bool StopOnAccessLoss(bool WriteOnly);
 
     TZentavo* fZentavo;
     int fdbID = 0;
@@ -265,6 +272,7 @@ private:
     QString fLastSyncInfo;
     bool fNoAccess = false;  // the last answer held nothing of the project
     TDateTime fStoppedOnAccessLoss = 0;
+    bool fStoppedOnWriteLoss = false;  // read access stayed
     std::unique_ptr<TZentavoTaskList> fProjectTasks;
     int fLastSyncTime = 0;
     QString fImageHash;

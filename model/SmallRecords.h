@@ -14,6 +14,10 @@ struct TZentavoMessage
     TDateTime Time = 0;
 };
 
+// The most the data file gives back of the messages not shown yet, and of each text.
+constexpr int MaxStoredCloudMessages = 1000;
+constexpr int MaxStoredCloudMessageText = 4096;
+
 class TZentavoMessageList : public TObjectList<TZentavoMessage>
 {
 public:

@@ -312,8 +312,9 @@ void TZentavo::SetActiveActivity(TZentavoActivity* Value)
         // Cleared first, so the end is stored and not read back from the clock.
         fActiveActivity = nullptr;
         previous->SetEndTime(previous->RunningEnd());
-        if (previous->Modified() != msPending)
-            previous->SetModified();
+        // Also while a synchronisation sends it: the answer's copy, still running, must not
+        // take the stop back; the end goes out next time.
+        previous->SetModified();
         previous->Project()->ActivitiesChanged();
     }
     fActiveActivity = Value;

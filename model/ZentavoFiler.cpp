@@ -241,6 +241,11 @@ void TZentavoProject::WriteToFiler(TTreeFilerNode* Filer)
     w.String(QStringLiteral("Category"), fCategory);
     if (!fPendingCloudName.isEmpty())
         w.String(QStringLiteral("PendingCloudName"), fPendingCloudName);
+    // A timer stopped when access ended is told so after a restart too.
+    if (fStoppedOnAccessLoss != 0) {
+        w.Double(QStringLiteral("StoppedOnAccessLoss"), fStoppedOnAccessLoss);
+        w.Bool(QStringLiteral("StoppedOnWriteLoss"), fStoppedOnWriteLoss);
+    }
     fActivities->WriteToFiler(ListNode(w, QStringLiteral("Activities")));
     fProjectTasks->WriteToFiler(ListNode(w, QStringLiteral("ProjectTasks")));
 }
@@ -263,6 +268,8 @@ void TZentavoProject::ReadFromFiler(TTreeFilerNode* Filer)
     fDescription = Filer->ReadString(QStringLiteral("Description"), QString());
     fCategory = Filer->ReadString(QStringLiteral("Category"), QString());
     fPendingCloudName = Filer->ReadString(QStringLiteral("PendingCloudName"), QString());
+    fStoppedOnAccessLoss = Filer->ReadDouble(QStringLiteral("StoppedOnAccessLoss"), 0);
+    fStoppedOnWriteLoss = Filer->ReadBool(QStringLiteral("StoppedOnWriteLoss"), false);
     fFlags.reset();
 
     // The own tasks first: the activities take prices and task names from them.
@@ -357,6 +364,18 @@ void TZentavo::WriteToFiler(TTreeFilerNode* Filer)
     w.String(QStringLiteral("CloudHash"), EncryptString(fCloudPassword));
     w.Integer(QStringLiteral("CloudUserID"), fCloudUserID);
     w.Integer(QStringLiteral("CloudConnectionMode"), int(fCloudConnectionMode));
+    // What the service told and the window has not shown yet: the service tells it only once.
+    if (fCloudMessages->Count() > 0) {
+        TTreeFilerNode* list = ListNode(w, QStringLiteral("CloudMessages"));
+        int i = 0;
+        for (const TZentavoMessage* m : *fCloudMessages) {
+            TFilerWriter mw(list->AddUnChecked(QStringLiteral("Message"), i++));
+            mw.Integer(QStringLiteral("Kind"), m->Kind);
+            mw.Integer(QStringLiteral("ID"), m->ID);
+            mw.Double(QStringLiteral("Time"), m->Time);
+            mw.String(QStringLiteral("Text"), m->Text);
+        }
+    }
 }
 
 std::function<void()> TZentavo::WriteToFilerDeferred(TTreeFilerNode* Filer)
@@ -443,4 +462,12 @@ void TZentavo::ReadFromFiler(TTreeFilerNode* Filer)
     else
         fCloudConnectionMode = cmNoCloud;
     fCloudConnectionMode = ReadEnum(Filer, QStringLiteral("CloudConnectionMode"), int(cmDisconnectedByError) + 1, fCloudConnectionMode);
+    if (const TTreeFilerNode* list = Filer->FindNode(QStringLiteral("CloudMessages")))
+        for (TTreeFilerNode* node : IndexedNodes(list, QStringLiteral("Message"))) {
+            if (fCloudMessages->Count() >= MaxStoredCloudMessages)
+                break;
+            fCloudMessages->Add(int(node->ReadInteger(QStringLiteral("Kind"), 0)), int(node->ReadInteger(QStringLiteral("ID"), 0)),
+                                node->ReadDouble(QStringLiteral("Time"), 0),
+                                node->ReadString(QStringLiteral("Text"), QString()).left(MaxStoredCloudMessageText));
+        }
 }

@@ -679,8 +679,8 @@ void TProjectButtons::ReAlign()
 void TProjectButtons::PausePlayClick(TProjectButton* Sender)
 {
     TProjectData* project = Sender ? Sender->Data() : nullptr;
-    // Only a project the user may time starts or stops anything.
-    if (!project || !project->CanTime() || project->Archived())
+    // Only a project the user may time starts; a timer running here always stops.
+    if (!project || !project->CanStartStop() || (project->Archived() && !project->Active()))
         return;
     TProjectData* running = ActiveProject();
     if (running)

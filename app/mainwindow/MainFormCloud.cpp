@@ -475,6 +475,9 @@ void TZentavoMainForm::CheckCloudMessages()
     for (TZentavoMessage* m : *messages)
         batch.push_back(*m);
     messages->Clear();
+    // The data file keeps messages not shown yet; shown, they leave it with the next save.
+    if (!batch.empty())
+        NotifyModelChange(csLayout, caChanged);
     for (const TZentavoMessage& m : batch) {
         if (m.Kind == 1 && m.ID > 0 && !root->Projects()->GetByID(m.ID)) {
             TZentavoProject* p = root->Projects()->Add();

@@ -387,7 +387,7 @@ void TZentavoListBox::mouseMoveEvent(QMouseEvent* Event)
     int play = -1;
     if (TZentavoProject* p = ProjectAt(index))
     {
-        if (InPlayArea(pos.x()) && p->CanTime())
+        if (InPlayArea(pos.x()) && p->CanStartStop())
             play = index;
         if (const TProjectFlagList* flags = p->GetFlags())
         {
@@ -432,7 +432,7 @@ void TZentavoListBox::mousePressEvent(QMouseEvent* Event)
         if (InPlayArea(pos.x()))
         {
             // Only a user who may time the project starts or stops it, as the button shows.
-            if (project->CanTime() && OnStartStop)
+            if (project->CanStartStop() && OnStartStop)
                 OnStartStop(this, project);
             viewport()->update();
             return;

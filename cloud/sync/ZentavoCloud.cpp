@@ -323,13 +323,28 @@ void ReplaceActivities(TZentavoProject* Project, TJSON* Activities)
         if (Kind(an) != vkObject)
             continue;
         if (auto it = kept.find(an->ReadInt64(QStringLiteral("uid"), 0)); it != kept.end()) {
-            if (const int id = an->ReadInteger(QStringLiteral("id"), 0); id > 0 && id != it->second->dbID())
+            // The timer running here stays the same entry and takes what the service holds.
+            if (it->second->Modified() != msModified)
+                ActivityFromJSON(an, it->second);
+            else if (const int id = an->ReadInteger(QStringLiteral("id"), 0); id > 0 && id != it->second->dbID())
                 it->second->SetdbID(id);
             continue;
         }
         ActivityFromJSON(an, Project->Activities()->Add(false));
     }
     Project->ActiveRemoteChanged();
+}
+
+// The project is read-only for this user: what is kept here as unsent (sent now, or refused
+// before) stays with its own times; the service's older copy does not overwrite it.
+void KeepUnsent(TZentavoProject* Project, const std::vector<qint64>& Sent)
+{
+    const std::unordered_set<qint64> sent(Sent.begin(), Sent.end());
+    for (TZentavoActivity* a : *Project->Activities())
+        if (a->Refused() || sent.count(a->ID()) != 0) {
+            a->SetModifiedState(msModified);
+            a->SetRefused(true);
+        }
 }
 
 // Whether a member with these options may write entries of the project.
@@ -421,9 +436,10 @@ void NoteSyncOutcome(const std::vector<int>& ProjectIDs, int Code)
 
 // Merges an object answer; the number of records merged.
 int MergeAnswer(TJSON* Answer, TZentavoSyncMode Mode, bool Queued, const std::vector<int>& SentProjects,
-                TZentavoActivityList* SentActivities, int SyncHandle)
+                TZentavoActivityList* SentActivities, int SyncHandle, bool* Learned = nullptr)
 {
     TZentavo* root = Root();
+    const TZentavoActivity* runningBefore = root ? root->ActiveActivity() : nullptr;
     int records = 0;
     // What each project sent, by entry identifier (the list's entries may be freed by the merge).
     std::unordered_map<int, std::vector<qint64>> sentByProject;
@@ -496,6 +512,15 @@ int MergeAnswer(TJSON* Answer, TZentavoSyncMode Mode, bool Queued, const std::ve
             answeredProjects.insert(project->dbID());
             TServiceValuesScope quiet(root);
             project->SetCloudOptions(pa->ReadInteger(QStringLiteral("options"), project->CloudOptions()));
+            const bool mayWrite = MayWriteEntries(project->CloudOptions());
+            // Said so by the service: it answers the member's read access and takes no write.
+            const bool readOnly = pa->HasValue(QStringLiteral("options")) && project->CloudOptions() == coReadOnly;
+            if (readOnly) {
+                // Write access ended: a timer running here stops now, and the service took
+                // nothing of what was sent.
+                project->WriteAccessLost();
+                KeepUnsent(project, sentByProject[project->dbID()]);
+            }
             project->SetSyncCode(pa->ReadInteger(QStringLiteral("synccode"), project->SyncCode()));
             project->SetColor(TColor(pa->ReadInteger(QStringLiteral("color"), int(project->Color()))));
             TZentavoCloudSettings settings;
@@ -546,9 +571,9 @@ int MergeAnswer(TJSON* Answer, TZentavoSyncMode Mode, bool Queued, const std::ve
                 }
             }
             ++records;
-            const bool mayWrite = MayWriteEntries(project->CloudOptions());
-            const int unconfirmed =
-                SettleUnconfirmed(project, activities, sentByProject[project->dbID()], mayWrite);
+            const int unconfirmed = readOnly
+                ? project->RefusedCount()
+                : SettleUnconfirmed(project, activities, sentByProject[project->dbID()], mayWrite);
             TellSyncResult(project, n, unconfirmed, mayWrite);
             project->ActivitiesChanged();
         }
@@ -560,6 +585,10 @@ int MergeAnswer(TJSON* Answer, TZentavoSyncMode Mode, bool Queued, const std::ve
                 if (TZentavoProject* project = root->Projects()->GetByID(id))
                     noAccess(project);
     TJSON* messages = Answer->Find(QStringLiteral("messages"));
+    // A timer stopped here and the service's messages are learned only once.
+    if (Learned)
+        *Learned = (root && root->ActiveActivity() != runningBefore)
+                   || (root && Kind(messages) == vkArray && messages->Count() > 0);
     if (root && Kind(messages) == vkArray) {
         for (int i = 0; i < messages->Count(); ++i) {
             TJSON* m = messages->GetItem(i);
@@ -810,15 +839,13 @@ void ActivityFromJSON(TJSON* Node, TZentavoActivity* Activity)
     Activity->SetTaskType(TZentavoTaskType(std::clamp(Node->ReadInteger(QStringLiteral("tasktype"), 0), 0, 2)));
     Activity->SetDeleted(Node->ReadBoolean(QStringLiteral("deleted"), false));
     Activity->SetRefused(false);
-    if (active) {
-        if (userName.toLower() != CloudUserName().toLower()) {
-            TIntegerList* remote = Activity->Project()->ActiveRemoteActivities();
-            if (remote->IndexOf(Activity->dbID()) < 0)
-                remote->Add(Activity->dbID());
-            Activity->Project()->ActiveRemoteChanged();
-        } else if (root && root->ActiveActivity() != Activity) {
-            root->SetActiveActivity(Activity);
-        }
+    // A timer runs here only when it was started here: an entry running elsewhere, this user's
+    // too, shows as running there, and no timer here stops for it.
+    if (active && !(root && root->ActiveActivity() == Activity)) {
+        TIntegerList* remote = Activity->Project()->ActiveRemoteActivities();
+        if (remote->IndexOf(Activity->dbID()) < 0)
+            remote->Add(Activity->dbID());
+        Activity->Project()->ActiveRemoteChanged();
     }
     Activity->SetModifiedState(msUnchanged);
 }
@@ -1514,8 +1541,11 @@ int TZentavoCloud::Synchronize(std::vector<TZentavoProject*> Projects, TZentavoS
         NoteSyncOutcome(sentIDs, result);
         return result;
     }
-    const int records = MergeAnswer(answer.get(), Mode, false, sentIDs, live.get(), GetNewSyncHandle());
+    bool learned = false;
+    const int records = MergeAnswer(answer.get(), Mode, false, sentIDs, live.get(), GetNewSyncHandle(), &learned);
     NoteSyncOutcome(sentIDs, 0);
+    if (TZentavo* root = Root(); root && learned)
+        root->SaveNow();
     SetPerformance(fRest->Performance(), records);
     return 0;
 }
@@ -1646,7 +1676,7 @@ void TZentavoCloudSynchronize::PerformAfter(bool Failed)
     fResponse = fJSO->ReadInteger(QStringLiteral("Response"), 0);
     int records = 0;
     try {
-        records = MergeAnswer(fJSO.get(), fMode, true, fProjects, live.get(), fActualSyncHandle);
+        records = MergeAnswer(fJSO.get(), fMode, true, fProjects, live.get(), fActualSyncHandle, &fLearned);
         SetLastSyncResult(fResponse < 0 ? fResponse : 0);
     } catch (const Exception& e) {
         TZTAVRestClient::Debug(this, e.Message());
@@ -1654,8 +1684,12 @@ void TZentavoCloudSynchronize::PerformAfter(bool Failed)
             fResponse = -1;
     }
     SetPerformance(fPerformance, records);
-    if (TZentavo* root = Root())
+    if (TZentavo* root = Root()) {
         TZTAVRestClient::Debug(this, QStringLiteral("_ ") + root->CloudPerformance());
+        // Told once by the service: on disk before the synchronisation counts as done.
+        if (fLearned)
+            root->SaveNow();
+    }
     if (fOnDone)
         fOnDone(this);
 }

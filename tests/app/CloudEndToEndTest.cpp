@@ -310,9 +310,10 @@ protected:
         return {};
     }
 
-    // Whether Email has asked for a synchronisation of exactly this project.
-    bool RetrieveOf(const QString& Email, int ProjectID)
+    // How often Email has asked for a synchronisation of exactly this project.
+    int RetrievesOf(const QString& Email, int ProjectID)
     {
+        int n = 0;
         for (const auto& r : service->Requests()) {
             if (r.Method != "Retrieve")
                 continue;
@@ -320,9 +321,34 @@ protected:
             const QJsonArray projects = body.value("projects").toArray();
             if (body.value("email").toString() == Email && projects.size() == 1
                 && projects[0].toObject().value("ID").toInt() == ProjectID)
-                return true;
+                ++n;
         }
-        return false;
+        return n;
+    }
+    bool RetrieveOf(const QString& Email, int ProjectID) { return RetrievesOf(Email, ProjectID) > 0; }
+
+    // The service's time of Email's last synchronisation of a project (0 when none).
+    qint64 LastContact(int ProjectID, const QString& Email)
+    {
+        const QJsonObject state = service->State();
+        int user = 0;
+        for (const auto u : state.value("users").toArray())
+            if (u.toObject().value("email").toString() == Email)
+                user = u.toObject().value("ID").toInt();
+        for (const auto v : state.value("projects").toArray())
+            if (v.toObject().value("id").toInt() == ProjectID)
+                for (const auto m : v.toObject().value("members").toArray())
+                    if (m.toObject().value("userID").toInt() == user)
+                        return m.toObject().value("lastContact").toInteger();
+        return 0;
+    }
+
+    // Waits until the clock has passed the Unix second Seconds.
+    static void PassSecond(qint64 Seconds)
+    {
+        QDeadlineTimer tick(kDeadlineMs);
+        while (DateTimeToUnixTime(Now()) <= Seconds + 1 && !tick.hasExpired())
+            QThread::msleep(50);
     }
 
     // Starts the copy, waits until Done holds, ends it by SIGTERM and expects a clean exit.
@@ -583,7 +609,9 @@ TEST_F(CloudEndToEnd, ARemovedMembersRunningTimerIsKeptHereAndEndsForTheLead)
     WriteDataFile(ben, "ben@example.com", "Ben-pass1", {{plan, "Plan"}}, {}, {}, TEntry{plan, "Timed by Ben"});
     Run(ben, [&] { return ServiceEntry(plan, "Timed by Ben").value("active").toBool(); },
         "Ben's running entry at the service");
-    const qint64 synced = ServiceEntry(plan, "Timed by Ben").value("endtime").toInteger();
+    // Known to run until Ben's last synchronisation (his close sent it too).
+    const qint64 synced = std::max(ServiceEntry(plan, "Timed by Ben").value("endtime").toInteger(),
+                                   LastContact(plan, "ben@example.com"));
     ASSERT_GT(synced, 0);
 
     service->RemoveProjectMember(plan, "ben@example.com");
@@ -593,9 +621,7 @@ TEST_F(CloudEndToEnd, ARemovedMembersRunningTimerIsKeptHereAndEndsForTheLead)
     const int shed = service->AddProject("anna@example.com", "Shed");
     service->AddProjectMember(shed, "ben@example.com", coReadWrite);
     // The stop must lie after the last synchronisation: the clock moves on first.
-    QDeadlineTimer tick(kDeadlineMs);
-    while (DateTimeToUnixTime(Now()) <= synced + 1 && !tick.hasExpired())
-        QThread::msleep(50);
+    PassSecond(synced);
     const TDateTime started = Now();
     Run(ben, [&] { return RetrieveOf("ben@example.com", shed); }, "Ben's sync of the project added after the removal");
     const TDateTime ended = Now();
@@ -624,6 +650,59 @@ TEST_F(CloudEndToEnd, ARemovedMembersRunningTimerIsKeptHereAndEndsForTheLead)
     ASSERT_NE(p, nullptr);
     ASSERT_EQ(p->Activities()->Count(), 1);
     EXPECT_EQ(DateTimeToUnixTime(p->Activities()->Items(0)->EndTime()), synced);
+    FreeZentavo();
+}
+
+// Ben is removed while his timer runs, and his copy is killed right after the sync that learns
+// it, at the next request. The stop and the removal's notice were on disk before anything followed
+// that sync: the next start neither runs the timer again nor moves its stop, and tells the notice.
+TEST_F(CloudEndToEnd, AKillRightAfterTheSyncThatLearnsARemovalKeepsTheStopAndTheNotice)
+{
+    const int plan = service->AddProject("anna@example.com", "Plan");
+    service->AddProjectMember(plan, "ben@example.com", coReadWrite);
+    const TProgramCopy ben = MakeCopy("ben", false);
+    WriteDataFile(ben, "ben@example.com", "Ben-pass1", {{plan, "Plan"}}, {}, {}, TEntry{plan, "Timed by Ben"});
+    Run(ben, [&] { return ServiceEntry(plan, "Timed by Ben").value("active").toBool(); },
+        "Ben's running entry at the service");
+    const qint64 synced = ServiceEntry(plan, "Timed by Ben").value("endtime").toInteger();
+
+    service->RemoveProjectMember(plan, "ben@example.com");
+    // Its notice comes after the removal's, and its handling sends the next request.
+    const int shed = service->AddProject("anna@example.com", "Shed");
+    service->AddProjectMember(shed, "ben@example.com", coReadWrite);
+    PassSecond(std::max(synced, LastContact(plan, "ben@example.com")));
+    const TDateTime started = Now();
+    RunAndKill(ben, [&] { return RetrieveOf("ben@example.com", shed); }, "Ben's sync of the project added after the removal");
+    const TDateTime killed = Now();
+
+    LoadDataFile(ben);
+    TZentavo* root = GetZentavo();
+    TZentavoProject* p = root->Projects()->GetByID(plan);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->Activities()->Count(), 1);
+    EXPECT_EQ(root->ActiveActivity(), nullptr) << "the stop was saved";
+    const TDateTime stop = p->Activities()->Items(0)->EndTime();
+    EXPECT_GE(stop, started - 1.0 / 86400);
+    EXPECT_LE(stop, killed);
+    EXPECT_DOUBLE_EQ(p->StoppedOnAccessLoss(), stop);
+    bool notice = false;
+    for (const TZentavoMessage* m : *root->CloudMessages())
+        notice = notice || (m->Kind == 3 && m->ID == plan);
+    EXPECT_TRUE(notice) << "the removal's notice waits in the file";
+    FreeZentavo();
+
+    // The next start handles the notices again (the added project is synchronised once more).
+    Run(ben, [&] { return RetrievesOf("ben@example.com", shed) >= 2; }, "the notices after the restart");
+    LoadDataFile(ben);
+    root = GetZentavo();
+    p = root->Projects()->GetByID(plan);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->Activities()->Count(), 1);
+    EXPECT_EQ(root->ActiveActivity(), nullptr);
+    EXPECT_DOUBLE_EQ(p->Activities()->Items(0)->EndTime(), stop) << "the stop stays where the sync put it";
+    EXPECT_DOUBLE_EQ(p->StoppedOnAccessLoss(), stop);
+    EXPECT_EQ(root->CloudMessages()->Count(), 0) << "shown";
+    EXPECT_NE(root->Projects()->GetByID(shed), nullptr);
     FreeZentavo();
 }
 

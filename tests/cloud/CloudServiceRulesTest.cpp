@@ -2,6 +2,7 @@
 
 #include "tools/cloud-service/ServiceOptions.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -389,10 +390,11 @@ TEST_F(CloudServiceRules, AnEntryKeepsItsAuthorWhoeverEditsIt)
     EXPECT_EQ(forged.value(QStringLiteral("planting, invoiced")), QStringLiteral("Ann"));
 }
 
-// A removed member's program can no longer end the member's running entry, so the service ends
-// it where it was last synchronised; entries of others, of other projects, and finished ones stay
-// as they are. Taken back before the member's program heard of it, the entry runs on.
-TEST_F(CloudServiceRules, RemovingAMemberEndsTheirRunningEntriesWhereTheyWereLastSynchronised)
+// A removed or read-only member's program can no longer end the member's running entry, so the
+// service ends it at the member's last synchronisation; entries of others, of other projects, and
+// finished ones stay as they are. Given the right back before the member's program heard of it,
+// the entry runs on.
+TEST_F(CloudServiceRules, LosingWriteAccessEndsTheMembersRunningEntriesAtTheirLastSynchronisation)
 {
     service->AddUser(QStringLiteral("ann@example.org"), QStringLiteral("pw"), 10);
     service->AddUser(QStringLiteral("bob@example.org"), QStringLiteral("pw"), 10);
@@ -410,12 +412,15 @@ TEST_F(CloudServiceRules, RemovingAMemberEndsTheirRunningEntriesWhereTheyWereLas
     };
     // Each entry of the answer by its service id: its end and whether it runs.
     using E = std::pair<qint64, bool>;
-    const auto retrieve = [](TZTAVRestClient& Client, int ProjectID, const QJsonArray& Entries) {
+    // Time: the service's time of the exchange.
+    const auto retrieve = [](TZTAVRestClient& Client, int ProjectID, const QJsonArray& Entries, qint64* Time = nullptr) {
         const QJsonObject body{{"projects", QJsonArray{QJsonObject{{"ID", ProjectID}, {"activities", Entries}}}},
                                {"mode", 1}};
         auto req = Tree(QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact)));
         Client.AddCredentials(req.get());
         auto answer = Client.Retrieve(req.get());
+        if (Time)
+            *Time = answer->ReadInt64(QStringLiteral("time"));
         QMap<int, E> entries;
         TJSON* project = answer->Find(QStringLiteral("projects"))->GetItem(0);
         if (TJSON* acts = project->Find(QStringLiteral("activities")); Kind(acts) == vkArray)
@@ -429,8 +434,9 @@ TEST_F(CloudServiceRules, RemovingAMemberEndsTheirRunningEntriesWhereTheyWereLas
     };
     const qint64 synced = 1700001800;
     const qint64 finished = 1700000900;
+    qint64 uploaded = 0;
     const auto bobsGarden =
-        retrieve(*bob, garden, {entry(0, 1, "bob", synced, true), entry(0, 2, "bob", finished, false)});
+        retrieve(*bob, garden, {entry(0, 1, "bob", synced, true), entry(0, 2, "bob", finished, false)}, &uploaded);
     ASSERT_EQ(bobsGarden.size(), 2);
     const int running = bobsGarden.key(E(synced, true)), done = bobsGarden.key(E(finished, false));
     const int elsewhere = retrieve(*bob, shed, {entry(0, 3, "bob", synced, true)}).firstKey();
@@ -439,10 +445,16 @@ TEST_F(CloudServiceRules, RemovingAMemberEndsTheirRunningEntriesWhereTheyWereLas
     annsGarden.remove(done);
     ASSERT_EQ(annsGarden.size(), 1);
     const int annsOwn = annsGarden.firstKey();
+    // Bob's program syncs on, a second later, without a change: his timer is known to run to then.
+    while (QDateTime::currentSecsSinceEpoch() <= uploaded)
+        QThread::msleep(20);
+    qint64 contact = 0;
+    retrieve(*bob, garden, {}, &contact);
+    ASSERT_GT(contact, uploaded);
 
     EXPECT_EQ(ann->deleteProjectUser(garden, QStringLiteral("bob@example.org")), 0);
     const auto garden1 = retrieve(*ann, garden, {});
-    EXPECT_EQ(garden1.value(running), E(synced, false)) << "ends at its last synchronised end";
+    EXPECT_EQ(garden1.value(running), E(contact, false)) << "ends at his last synchronisation";
     EXPECT_EQ(garden1.value(done), E(finished, false));
     EXPECT_EQ(garden1.value(annsOwn), E(synced, true)) << "the lead's own runs on";
     EXPECT_EQ(retrieve(*ann, shed, {}).value(elsewhere), E(synced, true)) << "still a member there";
@@ -451,7 +463,7 @@ TEST_F(CloudServiceRules, RemovingAMemberEndsTheirRunningEntriesWhereTheyWereLas
     // for everyone; the finished entry stays finished.
     EXPECT_EQ(ann->addProjectUser(garden, QStringLiteral("bob@example.org"), 2, QString(), true), 0);
     const auto garden2 = retrieve(*ann, garden, {});
-    EXPECT_EQ(garden2.value(running), E(synced, true));
+    EXPECT_EQ(garden2.value(running), E(contact, true));
     EXPECT_EQ(garden2.value(done), E(finished, false));
     EXPECT_EQ(bob->getMessages()->Count(), 0);
 
@@ -459,16 +471,45 @@ TEST_F(CloudServiceRules, RemovingAMemberEndsTheirRunningEntriesWhereTheyWereLas
     // entry stays ended when he is taken back, until his program sends its end. The seeding hooks
     // do as the owner's calls.
     service->RemoveProjectMember(garden, QStringLiteral("bob@example.org"));
-    EXPECT_EQ(retrieve(*ann, garden, {}).value(running), E(synced, false));
+    EXPECT_EQ(retrieve(*ann, garden, {}).value(running), E(contact, false));
     EXPECT_TRUE(retrieve(*bob, garden, {entry(running, 1, "bob", synced + 600, true)}).isEmpty());
-    EXPECT_EQ(retrieve(*ann, garden, {}).value(running), E(synced, false));
+    EXPECT_EQ(retrieve(*ann, garden, {}).value(running), E(contact, false));
     service->AddProjectMember(garden, QStringLiteral("bob@example.org"), 2);
-    EXPECT_EQ(retrieve(*ann, garden, {}).value(running), E(synced, false));
+    EXPECT_EQ(retrieve(*ann, garden, {}).value(running), E(contact, false));
     auto told = bob->getMessages();
     ASSERT_EQ(told->Count(), 1);
     EXPECT_EQ(told->GetItem(0)->ReadInteger(QStringLiteral("kind")), 1);
     EXPECT_EQ(retrieve(*bob, garden, {entry(running, 1, "bob", synced + 900, false)}).value(running),
               E(synced + 900, false));
+
+    // Made read-only while his timer runs: as removed, it ends at his last synchronisation. Given
+    // write access back before his program heard, it runs on; once heard, it stays ended.
+    const int readOnly = 3;
+    retrieve(*bob, garden, {entry(running, 1, "bob", synced + 1200, true)}, &contact);
+    const auto reading = [&](int Options) {
+        EXPECT_EQ(ann->editProjectUser(garden, QStringLiteral("bob@example.org"), Options, QString(), false), 0);
+        return retrieve(*ann, garden, {}).value(running);
+    };
+    EXPECT_EQ(reading(readOnly), E(contact, false));
+    EXPECT_EQ(reading(2), E(contact, true));
+    EXPECT_EQ(reading(readOnly), E(contact, false));
+    EXPECT_EQ(retrieve(*bob, garden, {entry(running, 1, "bob", synced + 1500, true)}).value(running), E(contact, false))
+        << "refused, and answered with the ended entry";
+    EXPECT_EQ(reading(2), E(contact, false));
+
+    // An account made Readonly (role 0) writes nowhere: its running entries end the same way, and
+    // its answers give the project's right as read-only.
+    service->AddUser(QStringLiteral("ada@example.org"), QStringLiteral("pw"), 15);
+    auto ada = Client(QStringLiteral("ada@example.org"), QStringLiteral("pw"));
+    retrieve(*bob, garden, {entry(running, 1, "bob", synced + 1800, true)}, &contact);
+    auto users = Tree(QStringLiteral("[{\"email\":\"bob@example.org\",\"name\":\"Bob\",\"newemail\":\"\","
+                                     "\"hash\":\"\",\"status\":1,\"groupID\":0,\"role\":0}]"));
+    EXPECT_EQ(ada->updateUsers(users.get()), 0);
+    EXPECT_EQ(retrieve(*ann, garden, {}).value(running), E(contact, false));
+    auto req = Tree(QStringLiteral("{\"projects\":[{\"ID\":") + QString::number(garden) + QStringLiteral("}],\"mode\":1}"));
+    bob->AddCredentials(req.get());
+    EXPECT_EQ(bob->Retrieve(req.get())->Find(QStringLiteral("projects"))->GetItem(0)->ReadInteger(QStringLiteral("options")),
+              readOnly);
 }
 
 // Fifty clients at once are all inside the service together: none waits for a worker.

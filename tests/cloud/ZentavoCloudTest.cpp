@@ -11,6 +11,8 @@
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QImage>
+#include <QDateTime>
+#include <QThread>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -988,6 +990,7 @@ TEST_F(CloudSync, ARemovedMembersRunningTimerStopsWhenAccessEndsAndIsKept)
     const QJsonObject synced = atService();
     ASSERT_TRUE(synced.value(QStringLiteral("active")).toBool());
     ASSERT_EQ(synced.value(QStringLiteral("endtime")).toInteger(), DateTimeToUnixTime(now));
+    const qint64 contact = p->LastSyncTime();
     {
         TZentavoCloud owner(QStringLiteral("a@example.com"), QStringLiteral("secretA"));
         ASSERT_EQ(owner.DeleteProjectUser(shared, QStringLiteral("b@example.com")), 0);
@@ -1016,7 +1019,9 @@ TEST_F(CloudSync, ARemovedMembersRunningTimerStopsWhenAccessEndsAndIsKept)
     EXPECT_DOUBLE_EQ(running->EndTime(), lost);
     EXPECT_TRUE(running->Refused());
     EXPECT_EQ(p->LastSyncInfo(), told);
-    EXPECT_EQ(atService().value(QStringLiteral("endtime")).toInteger(), DateTimeToUnixTime(lost - 20.0 / 1440));
+    // The service's clock: it knows the entry to her last synchronisation.
+    EXPECT_EQ(atService().value(QStringLiteral("endtime")).toInteger(),
+              std::max(DateTimeToUnixTime(lost - 20.0 / 1440), contact));
     EXPECT_FALSE(atService().value(QStringLiteral("active")).toBool());
 
     {
@@ -1032,9 +1037,165 @@ TEST_F(CloudSync, ARemovedMembersRunningTimerStopsWhenAccessEndsAndIsKept)
     EXPECT_EQ(p->LastError(), 0);
 }
 
-// The lead's copy of a removed member's running entry stops at its last synchronised end, in an
-// incremental and in a full synchronisation, and its duration stays as the clock moves on.
-TEST_F(CloudSync, ARemovedMembersRunningEntryStopsAtItsLastSynchronisedEndForTheLead)
+// A member made read-only while her timer runs: the lead's copy ends at once where she last
+// synchronised; her next sync stops the timer at that moment and keeps it, with its own times, as
+// work the service never received, told on the line. Later syncs keep it, start nothing here and
+// leave another project's timer running; with write access back it goes up, billed to the stop.
+TEST_F(CloudSync, AMemberMadeReadOnlyWhileATimerRunsHasItStoppedAndKept)
+{
+    TDateTime now = 46000.375;
+    SetNowFunction([&] { return now; });
+    SignIn(QStringLiteral("b@example.com"), QStringLiteral("secretB"));
+    TZentavoProject* p = CloudProject(shared);
+    TZentavoProject* local = root->Projects()->Add();
+    local->SetName(QStringLiteral("Local"));
+    const auto queued = [&] {
+        int done = 0;
+        TZentavoCloudSynchronize::Create({}, smChanges, &form, [&](void*) { ++done; });
+        return WaitUntil([&] { return done > 0; }, 120000);
+    };
+    const auto atService = [&] {
+        const QJsonArray entries = ServiceActivities(shared);
+        return entries.size() == 1 ? entries[0].toObject() : QJsonObject();
+    };
+    const auto lead = [&](int Options) {
+        TZentavoCloud owner(QStringLiteral("a@example.com"), QStringLiteral("secretA"));
+        return owner.EditProjectUser(shared, QStringLiteral("b@example.com"), Options, QString(), false);
+    };
+    ASSERT_TRUE(queued());
+    p->SetActive(true);
+    TZentavoActivity* running = root->ActiveActivity();
+    ASSERT_NE(running, nullptr);
+    const TDateTime started = running->StartTime();
+    now += 10.0 / 1440;
+    ASSERT_TRUE(queued());
+    ASSERT_TRUE(atService().value(QStringLiteral("active")).toBool());
+    const qint64 contact = p->LastSyncTime();
+
+    ASSERT_EQ(lead(coReadOnly), 0);
+    EXPECT_FALSE(atService().value(QStringLiteral("active")).toBool());
+    const qint64 leadsEnd = atService().value(QStringLiteral("endtime")).toInteger();
+    EXPECT_EQ(leadsEnd, std::max(DateTimeToUnixTime(now), contact));
+
+    now += 20.0 / 1440;
+    const TDateTime lost = now;
+    ASSERT_TRUE(queued());
+    EXPECT_EQ(p->UserType(), utReadOnly);
+    EXPECT_EQ(root->ActiveActivity(), nullptr);
+    ASSERT_EQ(p->Activities()->Count(), 1);
+    ASSERT_EQ(p->Activities()->Items(0), running);
+    EXPECT_DOUBLE_EQ(running->StartTime(), started);
+    EXPECT_DOUBLE_EQ(running->StoredEndTime(), lost);
+    EXPECT_TRUE(running->ToBeSent());
+    EXPECT_TRUE(running->Refused());
+    const QString told = QStringLiteral("1 entry refused by the service (no write access); it is kept here; the running "
+                                        "entry was stopped at ") + DateTimeToStr(lost) +
+                         QStringLiteral(", when write access ended");
+    EXPECT_EQ(p->LastSyncInfo(), told);
+    EXPECT_EQ(p->LastError(), -105);
+
+    local->SetActive(true);
+    TZentavoActivity* other = root->ActiveActivity();
+    ASSERT_NE(other, nullptr);
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full);
+        now += 5.0 / 1440;
+        if (full)
+            SetLastFullSyncTime(0);
+        ASSERT_TRUE(queued());
+        EXPECT_EQ(root->ActiveActivity(), other);
+        ASSERT_EQ(p->Activities()->Count(), 1);
+        EXPECT_EQ(p->Activities()->Items(0), running);
+        EXPECT_EQ(running->ActiveState(), asInactive);
+        EXPECT_DOUBLE_EQ(running->StoredEndTime(), lost);
+        EXPECT_EQ(p->LastSyncInfo(), told);
+        EXPECT_EQ(atService().value(QStringLiteral("endtime")).toInteger(), leadsEnd);
+    }
+    local->SetActive(false);
+
+    ASSERT_EQ(lead(coReadWrite), 0);
+    ASSERT_TRUE(queued());
+    EXPECT_EQ(atService().value(QStringLiteral("endtime")).toInteger(), DateTimeToUnixTime(lost));
+    EXPECT_EQ(atService().value(QStringLiteral("starttime")).toInteger(), DateTimeToUnixTime(started));
+    EXPECT_FALSE(atService().value(QStringLiteral("active")).toBool());
+    EXPECT_FALSE(running->ToBeSent());
+    EXPECT_EQ(p->LastError(), 0);
+    EXPECT_EQ(root->ActiveActivity(), nullptr);
+
+    // A timer running where the user may no longer time still stops; none starts there.
+    p->SetCloudOptions(coReadOnly);
+    TZentavoActivity* again = NewEntry(p, QStringLiteral("again"));
+    root->SetActiveActivity(again);
+    p->SetActive(false);
+    EXPECT_EQ(root->ActiveActivity(), nullptr);
+    p->SetActive(true);
+    EXPECT_EQ(root->ActiveActivity(), nullptr);
+}
+
+// Removed while her timer runs and taken back read-only: the entry kept here stays kept, with its
+// own times, through incremental and full syncs; the service's older copy does not replace it.
+TEST_F(CloudSync, AKeptEntryStaysKeptWhenAccessReturnsReadOnly)
+{
+    TDateTime now = 46000.375;
+    SetNowFunction([&] { return now; });
+    SignIn(QStringLiteral("b@example.com"), QStringLiteral("secretB"));
+    TZentavoProject* p = CloudProject(shared);
+    const auto queued = [&] {
+        int done = 0;
+        TZentavoCloudSynchronize::Create({}, smChanges, &form, [&](void*) { ++done; });
+        return WaitUntil([&] { return done > 0; }, 120000);
+    };
+    const auto servicesEnd = [&] {
+        const QJsonArray entries = ServiceActivities(shared);
+        return entries.size() == 1 ? entries[0].toObject().value(QStringLiteral("endtime")).toInteger() : -1;
+    };
+    ASSERT_TRUE(queued());
+    p->SetActive(true);
+    TZentavoActivity* running = root->ActiveActivity();
+    const TDateTime started = running->StartTime();
+    now += 10.0 / 1440;
+    ASSERT_TRUE(queued());
+    {
+        TZentavoCloud owner(QStringLiteral("a@example.com"), QStringLiteral("secretA"));
+        ASSERT_EQ(owner.DeleteProjectUser(shared, QStringLiteral("b@example.com")), 0);
+    }
+    now += 2.0 / 1440;
+    const TDateTime lost = now;
+    ASSERT_TRUE(queued());
+    ASSERT_TRUE(running->Refused());
+    ASSERT_DOUBLE_EQ(running->StoredEndTime(), lost);
+    const qint64 ended = servicesEnd();
+    {
+        TZentavoCloud owner(QStringLiteral("a@example.com"), QStringLiteral("secretA"));
+        ASSERT_EQ(owner.AddProjectUser(shared, QStringLiteral("b@example.com"), coReadOnly, QString(), false), 0);
+    }
+    const QString told = QStringLiteral("1 entry refused by the service (no write access); it is kept here; the running "
+                                        "entry was stopped at ") + DateTimeToStr(lost) +
+                         QStringLiteral(", when access ended");
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full);
+        now += 5.0 / 1440;
+        if (full)
+            SetLastFullSyncTime(0);
+        ASSERT_TRUE(queued());
+        EXPECT_EQ(p->UserType(), utReadOnly);
+        ASSERT_EQ(p->Activities()->Count(), 1);
+        ASSERT_EQ(p->Activities()->Items(0), running);
+        EXPECT_DOUBLE_EQ(running->StartTime(), started);
+        EXPECT_DOUBLE_EQ(running->StoredEndTime(), lost);
+        EXPECT_TRUE(running->Refused());
+        EXPECT_TRUE(running->ToBeSent());
+        EXPECT_EQ(p->LastSyncInfo(), told);
+        EXPECT_EQ(p->LastError(), -105);
+        EXPECT_EQ(servicesEnd(), ended);
+        EXPECT_EQ(root->ActiveActivity(), nullptr);
+    }
+}
+
+// The lead's copy of a removed member's running entry, sent at its start and then only synced,
+// stops at the member's last synchronisation, in an incremental and in a full synchronisation, and
+// its duration stays as the clock moves on.
+TEST_F(CloudSync, ARemovedMembersRunningEntryStopsAtTheMembersLastSyncForTheLead)
 {
     const qint64 start = DateTimeToUnixTime(46000.375), synced = start + 1800;
     auto ben = Client(QStringLiteral("b@example.com"), QStringLiteral("secretB"));
@@ -1047,8 +1208,16 @@ TEST_F(CloudSync, ARemovedMembersRunningEntryStopsAtItsLastSynchronisedEndForThe
                            {"mode", 1}};
     auto request = TJSON::CreateFromString(QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact)));
     ben->AddCredentials(request.get());
-    ASSERT_EQ(ben->Retrieve(request.get())->Kind(), vkObject);
+    const qint64 uploaded = ben->Retrieve(request.get())->ReadInt64(QStringLiteral("time"));
     ASSERT_EQ(ServiceActivities(shared).size(), 1);
+    // A second later Ben's program syncs without a change.
+    while (QDateTime::currentSecsSinceEpoch() <= uploaded)
+        QThread::msleep(20);
+    const QJsonObject again{{"projects", QJsonArray{QJsonObject{{"ID", shared}}}}, {"mode", 1}};
+    request = TJSON::CreateFromString(QString::fromUtf8(QJsonDocument(again).toJson(QJsonDocument::Compact)));
+    ben->AddCredentials(request.get());
+    const qint64 contact = ben->Retrieve(request.get())->ReadInt64(QStringLiteral("time"));
+    ASSERT_GT(contact, uploaded);
 
     for (const TZentavoSyncMode mode : {smChanges, smFull}) {
         SCOPED_TRACE(int(mode));
@@ -1067,11 +1236,11 @@ TEST_F(CloudSync, ARemovedMembersRunningEntryStopsAtItsLastSynchronisedEndForThe
         ASSERT_EQ(p->Activities()->Count(), 1);
         a = p->Activities()->Items(0);
         EXPECT_EQ(a->ActiveState(), asInactive);
-        EXPECT_DOUBLE_EQ(a->EndTime(), UnixTimeToDateTime(synced));
+        EXPECT_DOUBLE_EQ(a->EndTime(), UnixTimeToDateTime(contact));
         const TDateTime duration = a->Duration();
         now += 1;
         EXPECT_DOUBLE_EQ(a->Duration(), duration);
-        EXPECT_DOUBLE_EQ(a->EndTime(), UnixTimeToDateTime(synced));
+        EXPECT_DOUBLE_EQ(a->EndTime(), UnixTimeToDateTime(contact));
         service->AddProjectMember(shared, QStringLiteral("b@example.com"), coReadWrite);
     }
 }

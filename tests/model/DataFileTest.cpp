@@ -748,6 +748,48 @@ TEST_F(DataFile, ClearPasswordNeverReachesTheFile)
     EXPECT_EQ(root->CloudConnectionMode(), cmNoCloud);  // as stored
 }
 
+// What a synchronisation learned and the window has not shown yet (the service's messages, a
+// timer stopped when access ended) is read back after a crash; a damaged file gives back no more
+// than the bounds.
+TEST_F(DataFile, CloudMessagesAndAStopAtAccessLossAreKept)
+{
+    TZentavoProject* p = root->Projects()->Add();
+    p->SetName("Shared");
+    p->SetdbID(42);
+    p->SetCloudOptions(coReadWrite);
+    p->SetActive(true);
+    ASSERT_TRUE(p->WriteAccessLost());
+    const TDateTime stopped = p->StoppedOnAccessLoss();
+    ASSERT_NE(stopped, 0);
+    root->CloudMessages()->Add(3, 42, 46000.5, "You were removed from the project Shared");
+    root->CloudMessages()->Add(1, 43, 46000.75, "You were added to the project Shed");
+    const QByteArray xml = XMLOf(*Saved());
+    root->CloudMessages()->Clear();
+    Load(xml);
+    p = root->Projects()->GetByID(42);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(root->ActiveActivity(), nullptr);
+    EXPECT_DOUBLE_EQ(p->StoppedOnAccessLoss(), stopped);
+    EXPECT_TRUE(p->StoppedOnAccessLossText().endsWith("when write access ended"));
+    ASSERT_EQ(root->CloudMessages()->Count(), 2);
+    EXPECT_EQ(root->CloudMessages()->Items(0)->Kind, 3);
+    EXPECT_EQ(root->CloudMessages()->Items(0)->ID, 42);
+    EXPECT_DOUBLE_EQ(root->CloudMessages()->Items(0)->Time, 46000.5);
+    EXPECT_EQ(root->CloudMessages()->Items(1)->Text, "You were added to the project Shed");
+    // Shown, they leave the file.
+    root->CloudMessages()->Clear();
+    EXPECT_FALSE(Saved()->FindNode("CloudMessages"));
+
+    QString many;
+    for (int i = 0; i <= MaxStoredCloudMessages; ++i)
+        many += QString("<NODE Name=\"Message[%1]\"><Kind>1</Kind><Text>%2</Text></NODE>")
+                    .arg(i)
+                    .arg(i == 0 ? QString(MaxStoredCloudMessageText + 10, QChar('x')) : QString("t"));
+    LoadValues("<Projects/><CloudMessages>" + many + "</CloudMessages>");
+    ASSERT_EQ(root->CloudMessages()->Count(), MaxStoredCloudMessages);
+    EXPECT_EQ(root->CloudMessages()->Items(0)->Text.size(), MaxStoredCloudMessageText);
+}
+
 TEST(StoredPassword, EncryptsToWholeBlocksAndBack)
 {
     SetStoredPasswordCipher(TStoredPasswordCipher::Defaults());

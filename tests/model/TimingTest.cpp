@@ -52,12 +52,13 @@ TEST_F(Timing, SwitchClosesThePreviousAtTheMomentOfTheSwitch)
     EXPECT_EQ(first->Modified(), msModified);
     EXPECT_EQ(root->LastActiveProject(), q);
 
-    // A pending entry keeps its state when it is closed.
+    // Closed while a sync sends it, it is modified again: the answer's running copy must not take
+    // the stop back, and the end goes out next time.
     TZentavoActivity* second = root->ActiveActivity();
     second->SetModifiedState(msPending);
     Advance(10);
     p->SetActive(true);
-    EXPECT_EQ(second->Modified(), msPending);
+    EXPECT_EQ(second->Modified(), msModified);
     EXPECT_EQ(second->StoredEndTime(), clock);
 }
 

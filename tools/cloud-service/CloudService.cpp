@@ -53,8 +53,11 @@ constexpr int rolePowerAdmin = 20;
 constexpr int statusActive = 1;
 constexpr int statusMustChange = 2;
 
-// Marks a stored entry that ran when its author was removed from the project.
+// Marks a stored entry that ran when its author was removed from the project or lost the right to
+// write there, until the author's program hears of it.
 const QString kStoppedOnRemoval = QStringLiteral("stoppedOnRemoval");
+// A member's last synchronisation of a project (Unix seconds): a running entry is known to then.
+const QString kLastContact = QStringLiteral("lastContact");
 
 // Message kinds.
 constexpr int mkProjectAdded = 1;
@@ -710,28 +713,56 @@ void TCloudService::PutMember(int ProjectID, int UserID, const QJsonObject& Righ
             break;
         }
     }
-    for (auto& [aid, a] : fActivities[ProjectID])
-        if (Int(a, QStringLiteral("userID")) == UserID && a.contains(kStoppedOnRemoval)) {
-            a.remove(kStoppedOnRemoval);
-            if (unheard)
-                a[QStringLiteral("active")] = true;
-        }
+    // Taken back read-only, they stay ended: the member's program can send no end.
+    if (const QJsonObject* user = FindUserById(UserID); !unheard || (user && CanChange(ProjectID, *user)))
+        for (auto& [aid, a] : fActivities[ProjectID])
+            if (Int(a, QStringLiteral("userID")) == UserID && a.contains(kStoppedOnRemoval)) {
+                a.remove(kStoppedOnRemoval);
+                if (unheard)
+                    a[QStringLiteral("active")] = true;
+            }
     if (!unheard)
         AddMessage(UserID, mkProjectAdded,
                    QStringLiteral("You were added to the project ") + Str(*FindProject(ProjectID), QStringLiteral("Name")),
                    ProjectID);
 }
 
-void TCloudService::DropMember(int ProjectID, int UserID)
+void TCloudService::EndRunningEntries(int ProjectID, int UserID)
 {
-    fMembers[ProjectID].erase(UserID);
-    // The member can no longer send the end of a running entry, so it would run on for everyone:
-    // it ends where the member last synchronised it.
+    const QJsonObject* m = MemberOf(ProjectID, UserID);
+    const qint64 contact = m ? Int(*m, kLastContact) : 0;
     for (auto& [aid, a] : fActivities[ProjectID])
         if (Int(a, QStringLiteral("userID")) == UserID && Member(a, QStringLiteral("active")).toBool()) {
             a[QStringLiteral("active")] = false;
+            a[QStringLiteral("endtime")] = std::max(Int(a, QStringLiteral("endtime")), contact);
             a[kStoppedOnRemoval] = true;
         }
+}
+
+void TCloudService::WriteRightChanged(int ProjectID, int UserID, bool Before)
+{
+    const QJsonObject* user = FindUserById(UserID);
+    const bool now = user && CanChange(ProjectID, *user);
+    if (Before && !now) {
+        EndRunningEntries(ProjectID, UserID);
+        return;
+    }
+    if (Before || !now)
+        return;
+    // Given back before the member's program heard: for it nothing happened, its timers run on.
+    for (auto& [aid, a] : fActivities[ProjectID])
+        if (Int(a, QStringLiteral("userID")) == UserID && a.contains(kStoppedOnRemoval)) {
+            a.remove(kStoppedOnRemoval);
+            a[QStringLiteral("active")] = true;
+        }
+}
+
+void TCloudService::DropMember(int ProjectID, int UserID)
+{
+    // The member can no longer send the end of a running entry, so it would run on for everyone:
+    // it ends where the member last synchronised.
+    EndRunningEntries(ProjectID, UserID);
+    fMembers[ProjectID].erase(UserID);
     AddMessage(UserID, mkProjectRemoved,
                QStringLiteral("You were removed from the project ") + Str(*FindProject(ProjectID), QStringLiteral("Name")),
                ProjectID);
@@ -1192,8 +1223,10 @@ QJsonValue TCloudService::Dispatch(const QString& Method, const QJsonObject& Req
             QJsonObject* m = MemberOf(projectId, uid);
             if (!m)
                 return rcUserNotFound;
+            const bool wrote = CanChange(projectId, *u);
             (*m)[QStringLiteral("options")] = Int(Req, QStringLiteral("options"));
             (*m)[QStringLiteral("cloudsettings")] = Str(Req, QStringLiteral("cloudsettings"));
+            WriteRightChanged(projectId, uid, wrote);
         } else {
             if (!MemberOf(projectId, uid))
                 return rcUserNotFound;
@@ -1273,6 +1306,12 @@ QJsonValue TCloudService::UpdateUsers(const QJsonObject& Req, QJsonObject& User)
     for (const auto v : list) {
         const QJsonObject e = v.toObject();
         QJsonObject& u = *FindUser(Str(e, QStringLiteral("email")));
+        // A role of 0 writes nowhere: the user's running entries end as for a read-only member.
+        std::vector<std::pair<int, bool>> wrote;
+        for (const auto& [pid, members] : fMembers)
+            if (members.count(int(Int(u, QStringLiteral("ID")))))
+                wrote.emplace_back(pid, CanChange(pid, u));
+
         const QString newEmail = Str(e, QStringLiteral("newemail")).trimmed();
         if (!newEmail.isEmpty())
             u[QStringLiteral("email")] = newEmail;
@@ -1287,6 +1326,8 @@ QJsonValue TCloudService::UpdateUsers(const QJsonObject& Req, QJsonObject& User)
             u[QStringLiteral("hash0")] = QString();
         }
         groups.insert(int(Int(u, QStringLiteral("groupID"))));
+        for (const auto& [pid, before] : wrote)
+            WriteRightChanged(pid, int(Int(u, QStringLiteral("ID"))), before);
     }
     const int me = int(Int(User, QStringLiteral("ID")));
     for (const auto& [uid, u] : fUsers)
@@ -1358,8 +1399,12 @@ QJsonObject TCloudService::ProjectAnswer(QJsonObject& Project, const QJsonObject
 {
     const int id = int(Int(Project, QStringLiteral("id")));
     QJsonObject* m = MemberOf(id, int(Int(User, QStringLiteral("ID"))));
+    // The right the member has: an account whose role writes nowhere reads the project only.
+    QJsonValue options = m ? m->value(QStringLiteral("options")) : QJsonValue(0);
+    if (m && !CanChange(id, User))
+        options = coReadOnly;
     QJsonObject a{{QStringLiteral("id"), id},
-                  {QStringLiteral("options"), m ? m->value(QStringLiteral("options")) : QJsonValue(0)},
+                  {QStringLiteral("options"), options},
                   {QStringLiteral("synccode"), Project.value(QStringLiteral("synccode"))},
                   {QStringLiteral("color"), Project.value(QStringLiteral("color"))},
                   {QStringLiteral("cloudsettings"), m ? m->value(QStringLiteral("cloudsettings")) : QJsonValue(QString())},
@@ -1406,6 +1451,11 @@ QJsonValue TCloudService::Retrieve(const QJsonObject& Req, QJsonObject& User)
             answers.append(QJsonObject{{QStringLiteral("id"), QJsonValue::Null}});
             continue;
         }
+        // The member's program hears here of a right taken: what ended for it stays ended.
+        (*MemberOf(id, myId))[kLastContact] = UnixNow();
+        for (auto& [aid, a] : fActivities[id])
+            if (Int(a, QStringLiteral("userID")) == myId)
+                a.remove(kStoppedOnRemoval);
         if (CanChange(id, User)) {
             if (p.contains(QStringLiteral("image"))) {
                 const QString bytes = Str(p, QStringLiteral("image"));

@@ -119,6 +119,10 @@ private:
     // A member joins (again) or leaves a project, told by a message.
     void PutMember(int ProjectID, int UserID, const QJsonObject& Right);
     void DropMember(int ProjectID, int UserID);
+    // A member's running entries there end where the member last synchronised.
+    void EndRunningEntries(int ProjectID, int UserID);
+    // After a change of rights: Before, whether the member could write the project until then.
+    void WriteRightChanged(int ProjectID, int UserID, bool Before);
 
     int CheckUser(const QString& Email, const QString& Hash, QJsonObject*& User);
     QJsonObject* FindUser(const QString& Email);
