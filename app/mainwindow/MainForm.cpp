@@ -1,4 +1,6 @@
 #include "app/mainwindow/MainForm.h"
+
+#include "app/floating/DesktopAlert.h"
 #include "app/settings/RelocateLogic.h"
 
 #include "app/floating/AddActivity.h"
@@ -91,19 +93,6 @@ constexpr TColor SelectedCaptionColour = 0x0000FFFF;  // yellow
 constexpr int TrayAnimationMs = 500;
 
 const QString FontAwesome = QStringLiteral("FontAwesome");
-
-// The screens' available areas (without panels), the primary first.
-QList<QRect> AvailableScreens()
-{
-    QList<QRect> screens;
-    QScreen* primary = QGuiApplication::primaryScreen();
-    if (primary)
-        screens << primary->availableGeometry();
-    for (QScreen* s : QGuiApplication::screens())
-        if (s != primary)
-            screens << s->availableGeometry();
-    return screens;
-}
 
 QPushButton* HeaderButton(QWidget* Parent, const QString& Text, bool Glyph)
 {
@@ -968,7 +957,7 @@ void TZentavoMainForm::ShowAndSelect()
     show();
     ForceForegroundWindow(windowHandle());
     const QRect frame = frameGeometry();
-    if (FitToDesktop(frame, AvailableScreens()) != frame)
+    if (FitToDesktop(frame, DesktopScreens()) != frame)
         PlaceFrame(frame);
 }
 
@@ -1192,7 +1181,7 @@ QMargins TZentavoMainForm::FrameMargins() const
 
 void TZentavoMainForm::PlaceFrame(const QRect& Frame)
 {
-    const QRect placed = FitToDesktop(Frame, AvailableScreens());
+    const QRect placed = FitToDesktop(Frame, DesktopScreens());
     resize(placed.size().shrunkBy(FrameMargins()));
     // A move places the frame; a geometry would place the client area and leave the title bar
     // above the screen where the client area starts at its top.
@@ -1211,7 +1200,7 @@ void TZentavoMainForm::ApplyPlacement()
     QRect frame(fPlacement.FrameTopLeft, fPlacement.Client.grownBy(margins));
     if (fPlacement.Centre)
     {
-        const QList<QRect> screens = AvailableScreens();
+        const QList<QRect> screens = DesktopScreens();
         if (screens.isEmpty())
             return;
         frame.moveCenter(screens.first().center());
