@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TQuickHelpBalloonHint;
@@ -524,6 +525,13 @@ private:
     // Text read into a masked date cell as the same keys typed into it: true with the value the
     // editor would write, false with the reason it would give.
     bool TypedDateValue(int ACol, int ARow, const QString& Text, TDateTime& Value, QString& Reason);
+    // The value the masked editor starts from over a cell: an empty date or time starts today.
+    TDateTime DateEditorStartValue(int ACol, int ARow, const QString& Code);
+    // What TypedDateValue read, by everything the reading depends on (empty: refused).
+    static constexpr qsizetype MaxTypedDates = 20000;
+    QHash<QString, std::optional<TDateTime>> fTypedDates;
+    quint64 fTypedDatesFormats = 0;
+    TDateTime fTypedDatesDay = 0;
     // Text pasted into a pick list: true with the cell text of the item it names.
     bool PickListValue(int ACol, int ARow, const QString& Text, QString& CellText);
     void StepCell(int ACol, int ARow, int Step);

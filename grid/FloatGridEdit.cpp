@@ -222,14 +222,19 @@ void TFloatGrid::ActivateCell(int ACol, int ARow)
     OpenTextEditor();
 }
 
-void TFloatGrid::ShowCellInDateEditor(TDateTimeInplaceEdit* Editor, int ACol, int ARow, const QString& Code)
+TDateTime TFloatGrid::DateEditorStartValue(int ACol, int ARow, const QString& Code)
 {
     const QString lower = Code.toLower();
-    Editor->SetFormatStr(Code);
     // An empty duration starts from nothing, not from today's day count.
     const bool duration = !lower.contains(QLatin1String("date")) && !lower.contains(QLatin1String("time"));
     const bool empty = Cells(ACol, ARow).trimmed().isEmpty();
-    Editor->SetDateTime(empty ? (duration ? 0.0 : Now()) : GetCell(ACol, ARow));
+    return empty ? (duration ? 0.0 : Now()) : GetCell(ACol, ARow);
+}
+
+void TFloatGrid::ShowCellInDateEditor(TDateTimeInplaceEdit* Editor, int ACol, int ARow, const QString& Code)
+{
+    Editor->SetFormatStr(Code);
+    Editor->SetDateTime(DateEditorStartValue(ACol, ARow, Code));
 }
 
 bool TFloatGrid::TypedDateValue(int ACol, int ARow, const QString& Text, TDateTime& Value, QString& Reason)
@@ -247,13 +252,45 @@ bool TFloatGrid::TypedDateValue(int ACol, int ARow, const QString& Text, TDateTi
     }
     if (first == text.size())
         return false;
+    const QString typed = text.mid(first);
+    // What the keys give depends on the text the editor shows and its pattern, not on the value
+    // behind them, and on the seconds switch, the format settings and today (the grid's date
+    // formats follow from both; a date typed without its year takes this year). A long paste
+    // repeats values: each reading is typed once.
+    const QString editorCode = bare.startsWith(QLatin1Char('&')) ? bare.mid(1) : bare;
+    QString pattern;
+    const QString shown = TDateTimeInplaceEdit::ShownText(editorCode, DateEditorStartValue(ACol, ARow, bare), pattern);
+    const quint64 formats = FormatSettingsGeneration();
+    const TDateTime today = Date();
+    if (formats != fTypedDatesFormats || today != fTypedDatesDay || fTypedDates.size() >= MaxTypedDates)
+    {
+        fTypedDates.clear();
+        fTypedDatesFormats = formats;
+        fTypedDatesDay = today;
+    }
+    const QChar sep(u'\n');
+    const QString key = editorCode + sep + pattern + sep + shown + sep + typed + sep +
+                        QLatin1Char(GridIncludeSeconds ? '1' : '0');
+    const auto known = fTypedDates.constFind(key);
+    if (known != fTypedDates.constEnd())
+    {
+        if (!known->has_value())
+            return false;
+        Value = **known;
+        return true;
+    }
     if (!fTypingEdit)
         fTypingEdit = new TDateTimeInplaceEdit(this);
     // As the editor opens over the cell: its value shown, the caret at the start.
     ShowCellInDateEditor(fTypingEdit, ACol, ARow, bare);
     fTypingEdit->Col = fTypingEdit->Row = -1;  // its refusals are told once, for the whole text
     fTypingEdit->CaretHome();
-    return fTypingEdit->TypeText(text.mid(first)) && fTypingEdit->TypedValue(Value);
+    TDateTime v = 0;
+    const bool ok = fTypingEdit->TypeText(typed) && fTypingEdit->TypedValue(v);
+    fTypedDates.insert(key, ok ? std::optional<TDateTime>(v) : std::nullopt);
+    if (ok)
+        Value = v;
+    return ok;
 }
 
 bool TFloatGrid::PickListValue(int ACol, int ARow, const QString& Text, QString& CellText)

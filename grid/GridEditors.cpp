@@ -420,19 +420,25 @@ TDateTime TDateTimeInplaceEdit::DateTime()
     return fDateTime;
 }
 
+QString TDateTimeInplaceEdit::ShownText(const QString& Code, TDateTime Value, QString& Pattern)
+{
+    // A duration shows whole: 100 hours and more get the hour positions they need.
+    Pattern = KindOf(Code).Duration
+                  ? DateTimeEditPattern(Code, GridIncludeSeconds, DurationHourDigits(Code, Value, GridIncludeSeconds))
+                  : DateTimeEditPattern(Code, GridIncludeSeconds);
+    return DateTimeEditText(Code, Pattern, Value, GridIncludeSeconds);
+}
+
 void TDateTimeInplaceEdit::SetDateTime(TDateTime Value)
 {
     fDateTime = Value;
-    // A duration shows whole: 100 hours and more get the hour positions they need.
-    fPattern = KindOf(fFormatStr).Duration
-                   ? DateTimeEditPattern(fFormatStr, GridIncludeSeconds,
-                                         DurationHourDigits(fFormatStr, Value, GridIncludeSeconds))
-                   : DateTimeEditPattern(fFormatStr, GridIncludeSeconds);
+    const QString text = ShownText(fFormatStr, Value, fPattern);
     fFreeText = false;
     setInputMask(DateTimeEditMask(fPattern));
-    ShowText(DateTimeEditText(fFormatStr, fPattern, Value, GridIncludeSeconds));
+    ShowText(text);
     fUserChanged = false;
     fFresh = true;
+    fFieldStart = false;
     fTyped.clear();
     fTypedCaret = -1;
     Special = 0;

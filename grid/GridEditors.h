@@ -106,6 +106,9 @@ public:
     TDateTime DateTime();
     // Shows a value; a duration of 100 hours and more shows whole.
     void SetDateTime(TDateTime Value);
+    // The text SetDateTime shows for a value of Code (without its "&"), and the pattern it
+    // edits it by. What typing gives depends on these, not on the value behind them.
+    static QString ShownText(const QString& Code, TDateTime Value, QString& Pattern);
     // The caret to the first position shown.
     void CaretHome();
     // Types Text from where the editor stands, each character as the key that types it; false

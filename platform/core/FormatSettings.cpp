@@ -169,7 +169,17 @@ const TFormatSettings& FormatSettings()
     return *current;
 }
 
+namespace {
+quint64 settingsGeneration = 0;
+}
+
 void SetFormatSettings(const TFormatSettings& settings)
 {
     Current() = std::make_unique<TFormatSettings>(settings);
+    ++settingsGeneration;
+}
+
+quint64 FormatSettingsGeneration()
+{
+    return settingsGeneration;
 }

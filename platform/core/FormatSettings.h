@@ -45,3 +45,5 @@ QString DefaultCurrencySymbol();
 // The settings every formatting function uses unless given others.
 const TFormatSettings& FormatSettings();
 void SetFormatSettings(const TFormatSettings& settings);
+// Changes with every SetFormatSettings: what was read under other settings may read otherwise.
+quint64 FormatSettingsGeneration();

@@ -21,6 +21,8 @@
 #include <QWindow>
 #include "controls/QuickHelpBalloon.h"
 
+#include <algorithm>
+#include <random>
 #include <tuple>
 
 namespace {
@@ -1190,6 +1192,98 @@ TEST_F(GridEditingTest, PastedTextsGiveWhatTypingGives)
     Key(grid.get(), Qt::Key_V, QString(), Qt::ControlModifier);
     EXPECT_EQ(reasons, QStringList{"\"99999999:00\" is not a valid duration: a duration cannot be longer than the "
                                    "87649440 hours of the calendar."});
+    grid->OnValueRefused = nullptr;
+}
+
+// A paste reads each date, time and duration text once per cell look and locale and reuses
+// that reading: whatever the texts pasted before, it is what a fresh editor typed gives.
+TEST_F(GridEditingTest, RepeatedPastesReadAsAFreshEditorTypes)
+{
+    const QStringList table = {
+        "31/12/2026", "12/31/2026", "31.12.2026", "2026-12-31", "1/2/2025", "3/1", "5", "05", "0503", "05032024",
+        "29/02/2023", "29/02/2024", "00/00/0000", "31/13/2026", "1/1/1", "12/", "12//", "12/x/2024", "1.5",
+        "09:00", "9:00", "9", "0900", "23:59", "24:00", "12:60", "2:", "2.30", "1,5", "99:99", "08:00:30",
+        "08:00:60", "00:00", "0", "45000", "1234:56", "99999999:00", "90m", "2h", "1:2:3", "1::", "3-2",
+        "31/12/2026 10:00", "31/12/2026 25:00", "1 2", "7a", "12 :30", "01:30:00 x",
+    };
+    std::mt19937 random(80);
+    auto pick = [&](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(random)); };
+    const QString junk = QStringLiteral("0123456789:/.-, mhx");
+    QStringList generated;
+    for (int i = 0; i < 90; ++i)
+    {
+        // Valid in some form, cut short, out of range, or with junk; the first key a digit, which
+        // opens the editor (what goes before is refused before any reading).
+        const int day = 1 + pick(33), month = 1 + pick(13), year = pick(2) ? 1900 + pick(200) : pick(100);
+        const int hour = pick(30), minute = pick(62), second = pick(62);
+        QString t;
+        switch (pick(6))
+        {
+        case 0: t = QString::asprintf("%02d/%02d/%04d", day, month, year); break;
+        case 1: t = QString::asprintf("%d.%d.%d", day, month, year); break;
+        case 2: t = QString::asprintf("%02d:%02d", hour, minute); break;
+        case 3: t = QString::asprintf("%d:%02d:%02d", hour * pick(50), minute, second); break;
+        case 4: t = QString::number(pick(100000)); break;
+        default:
+            for (int n = 1 + pick(10); n > 0; --n)
+                t += junk[pick(int(junk.size()))];
+        }
+        if (pick(4) == 0)
+            t.truncate(1 + pick(int(t.size())));
+        if (pick(5) == 0)
+            t.insert(pick(int(t.size()) + 1), junk[pick(int(junk.size()))]);
+        t = t.trimmed();
+        if (!t.isEmpty() && t[0].isDigit())
+            generated << t;
+    }
+    const QStringList texts = table + generated;
+    int refusals = 0;
+    grid->OnValueRefused = [&](QObject*, int, int, const QString&) { ++refusals; };
+    const TDateTime value = EncodeDate(2020, 1, 2) + 9.5 * Hour;
+    for (const char* locale : {"en_GB", "en_US", "de_DE", "C"})
+        for (const bool seconds : {false, true})
+            for (const char* code : {"&Date", "&Time", "&DateTime", "&Duration", "&DurationLong"})
+            {
+                SCOPED_TRACE(std::string(locale) + " " + code + (seconds ? " seconds" : ""));
+                SetFormatSettings(TFormatSettings::FromLocale(QLocale(QString::fromLatin1(locale))));
+                GridIncludeSeconds = seconds;
+                InitGridDateFormats();
+                Code(code);
+                const bool duration = QString(code).contains("Duration");
+                // Every text twice, in a shuffled order: once read, once reused after other texts.
+                QStringList order = texts + texts;
+                std::shuffle(order.begin(), order.end(), random);
+                for (int i = 0; i < order.size(); ++i)
+                {
+                    const QString& text = order[i];
+                    const bool empty = i % 3 == 0;
+                    if (empty)
+                        grid->SetCells(1, 1, QString());
+                    else
+                        grid->SetCell(1, 1, duration ? 9.5 * Hour : value);
+                    const TDateTime start = empty ? (duration ? 0.0 : Now()) : grid->GetCell(1, 1);
+
+                    TDateTimeInplaceEdit fresh(grid.get());
+                    fresh.SetFormatStr(QString(code).mid(1));
+                    fresh.SetDateTime(start);
+                    fresh.CaretHome();
+                    TDateTime expected = 0;
+                    const bool typed = fresh.TypeText(text) && fresh.TypedValue(expected);
+
+                    grid->FocusCell(1, 1);
+                    refusals = 0;
+                    grid->PasteText(text);
+                    ASSERT_EQ(refusals == 0, typed) << text.toStdString();
+                    if (typed)
+                    {
+                        ASSERT_NEAR(grid->GetCell(1, 1), expected, 1e-9) << text.toStdString();
+                    }
+                    else if (!empty)
+                    {
+                        ASSERT_NEAR(grid->GetCell(1, 1), start, 1e-9) << text.toStdString();
+                    }
+                }
+            }
     grid->OnValueRefused = nullptr;
 }
 
