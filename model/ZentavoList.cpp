@@ -24,10 +24,15 @@ TZentavoListItem* TZentavoListIndex::ByName(const QString& name) const
 {
     if (name.isEmpty())
         return nullptr;
+    if (name == fLastName)
+        return fLastItem;
     const QString key = name.toCaseFolded();
     auto it = std::lower_bound(fNameIndex.begin(), fNameIndex.end(), key,
                                [](const auto& entry, const QString& k) { return entry.first < k; });
-    return it != fNameIndex.end() && it->first == key ? it->second : nullptr;
+    fLastItem = it != fNameIndex.end() && it->first == key ? it->second : nullptr;
+    // A name may lie in storage that does not outlive the call: keep a copy of its own.
+    fLastName = name.data_ptr().isMutable() ? name : QString(name.constData(), name.size());
+    return fLastItem;
 }
 
 TZentavoListItem* TZentavoListIndex::ByUID(qint64 uid) const

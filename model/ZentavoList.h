@@ -17,7 +17,14 @@ class TZentavoListItem;
 class TZentavoListIndex
 {
 public:
-    void Free() { fBuilt = false; fIndex.clear(); fNameIndex.clear(); }
+    void Free()
+    {
+        fBuilt = false;
+        fIndex.clear();
+        fNameIndex.clear();
+        fLastName = QString();
+        fLastItem = nullptr;
+    }
     bool Built() const { return fBuilt; }
 
     template <typename Range>
@@ -42,6 +49,10 @@ private:
     // Many items carry UID 0 (no identifier): duplicates are kept, in list order.
     std::vector<std::pair<qint64, TZentavoListItem*>> fIndex;
     std::vector<std::pair<QString, TZentavoListItem*>> fNameIndex;  // case-folded names
+    // The last name asked for and its answer: a load asks for the same few names again and
+    // again (each activity's task), and folding the case costs more than the search.
+    mutable QString fLastName;
+    mutable TZentavoListItem* fLastItem = nullptr;
 };
 
 // Base of the named items that TZentavoList holds: tasks, invoices and report set-ups.

@@ -586,7 +586,12 @@ TTreeFilerNode::~TTreeFilerNode()
     // The last owner of the arena lets the blocks take the whole tree's memory back at once.
     if (HoldsArena() && arena->Refs.load(std::memory_order_acquire) == 1) {
         arena->Dying = true;
-        fNodes.Abandon();
+        if (arena->HoldsOutside) {
+            fNodes.Abandon();
+        } else {
+            // Nothing below holds memory of its own: the blocks take everything.
+            fNodes.Forget();
+        }
     }
     fNodes.Clear(arena);
     fExtra.reset();
@@ -651,10 +656,24 @@ TTreeFilerNode* TTreeFilerNode::NewNode(TArena& Arena)
     return n;
 }
 
+void TTreeFilerNode::NoteValue() const
+{
+    if (fValue.data_ptr().isMutable())
+        NoteOutside();
+}
+
+void TTreeFilerNode::NoteOutside() const
+{
+    if (TArena* arena = Arena())
+        arena->HoldsOutside = true;
+}
+
 TTreeFilerNode::TExtra& TTreeFilerNode::Extra()
 {
-    if (!fExtra)
+    if (!fExtra) {
         fExtra = std::make_unique<TExtra>();
+        NoteOutside();
+    }
     return *fExtra;
 }
 
@@ -662,8 +681,10 @@ const TTreeFilerNode::TChildIndex* TTreeFilerNode::ChildIndex() const
 {
     if (fNodes.Count() < kIndexThreshold)
         return nullptr;
-    if (!fExtra)
+    if (!fExtra) {
         fExtra = std::make_unique<TExtra>();
+        NoteOutside();
+    }
     TExtra::TMore& more = fExtra->M();
     if (!more.Index) {
         auto index = std::make_unique<TChildIndex>();
@@ -688,6 +709,7 @@ void TTreeFilerNode::AppendChild(std::unique_ptr<TTreeFilerNode> Child)
 {
     Child->fParent = this;
     TTreeFilerNode* c = Child.get();
+    ChildArena().HoldsOutside = true;
     fNodes.Append(ChildArena(), Child.release());
     if (fExtra && fExtra->More && fExtra->More->Index)
         fExtra->More->Index->Add(c);
@@ -879,6 +901,7 @@ TTreeFilerNode* TTreeFilerNode::DeepCopy(TArena& Arena) const
     copy->fName = &Arena == this->Arena() ? fName : Arena.Intern(*fName);
     // Texts in this tree's arena are shared only within it.
     copy->fValue = &Arena == this->Arena() ? fValue : Detached(fValue);
+    copy->NoteValue();
     copy->SetImpliedAttributes(ImpliedAttributes());
     if (fExtra) {
         const TExtra::TMore* more = fExtra->More.get();
@@ -930,6 +953,9 @@ void TTreeFilerNode::TakeOver(TTreeFilerNode& Source)
     fValue = Source.Arena() == Arena() ? std::move(Source.fValue) : Detached(Source.fValue);
     Source.fValue = QString();
     fExtra = std::move(Source.fExtra);
+    NoteValue();
+    if (fExtra)
+        NoteOutside();
     SetImpliedAttributes(Source.ImpliedAttributes());
     Source.SetImpliedAttributes(0);
     DropChildIndex();
@@ -1046,8 +1072,10 @@ const QStringList& TTreeFilerNode::Attributes() const
 {
     static const QStringList empty;
     if (ImpliedAttributes()) {
-        if (!fExtra)
+        if (!fExtra) {
             fExtra = std::make_unique<TExtra>();
+            NoteOutside();
+        }
         fExtra->Attributes = QStringList{ImpliedAttributeLine()};
         SetImpliedAttributes(0);
     }
@@ -1108,6 +1136,7 @@ void TTreeFilerNode::SetSlot(int Index, const QString& Stored)
     if (!HasValueList()) {
         if (Index == 0) {
             fValue = Stored;
+            NoteValue();
             return;
         }
         TExtra::TMore& e = Extra().M();
@@ -1128,6 +1157,7 @@ void TTreeFilerNode::SetSlots(QStringList Stored)
 {
     if (Stored.size() == 1 && !Stored.at(0).isNull()) {
         fValue = Stored.at(0);
+        NoteValue();
         if (fExtra && fExtra->More) {
             fExtra->More->Values.clear();
             fExtra->More->ValueList = false;
@@ -1414,6 +1444,7 @@ TTreeFilerNode* TTreeFilerNode::AddString(const QString& Name, QStringView Value
 {
     TTreeFilerNode* c = AddNode(Name);
     c->fValue = c->Arena()->StoredText(Value);
+    c->NoteValue();
     return c;
 }
 
@@ -1421,6 +1452,7 @@ TTreeFilerNode* TTreeFilerNode::AddInteger(const QString& Name, qint64 Value)
 {
     TTreeFilerNode* c = AddNode(Name);
     c->fValue = c->Arena()->IntegerText(Value);
+    c->NoteValue();
     return c;
 }
 
@@ -1428,6 +1460,7 @@ TTreeFilerNode* TTreeFilerNode::AddDouble(const QString& Name, double Value)
 {
     TTreeFilerNode* c = AddNode(Name);
     c->fValue = c->Arena()->FloatText(Value);
+    c->NoteValue();
     return c;
 }
 
@@ -1437,6 +1470,7 @@ TTreeFilerNode* TTreeFilerNode::AddBool(const QString& Name, bool Value)
     static const QString kFalse = QStringLiteral("False");
     TTreeFilerNode* c = AddNode(Name);
     c->fValue = Value ? kTrue : kFalse;
+    c->NoteValue();
     return c;
 }
 

@@ -295,6 +295,9 @@ private:
         // outside the arena (texts of their own, extras, large lists); the nodes themselves and
         // their pooled lists go with the arena's blocks, in one release.
         void Abandon();
+        // Lets go of the list without a look at it, for a tree whose nodes below hold nothing
+        // outside the arena.
+        void Forget() { fBlock = nullptr; }
         void Swap(TChildList& Other) { std::swap(fBlock, Other.fBlock); }
         // Frees the children Keep rejects, keeping the order of the others.
         template <typename Keep>
@@ -335,6 +338,9 @@ private:
     void SetSlot(int Index, const QString& Stored);
     void SetSlots(QStringList Stored);
     bool HasValueList() const;
+    // Tells the arena when the value's text lies outside it (see TArena::HoldsOutside).
+    void NoteValue() const;
+    void NoteOutside() const;
 
     // Where this node's children are made (and this node itself, see InArena()); the two
     // lowest bits hold the flags below.

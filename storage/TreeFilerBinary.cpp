@@ -518,6 +518,7 @@ private:
         if (values == 1) {
             node.ClearValues();
             node.fValue = ReadValue();
+            node.NoteValue();
         } else {
             QStringList stored;
             // Each value takes at least four bytes.

@@ -434,6 +434,7 @@ struct alignas(16) TTreeFilerNode::TArena
             void* p = std::malloc(Bytes);
             if (!p)
                 throw std::bad_alloc();
+            HoldsOutside = true;
             return p;
         }
         void*& head = FreeLists[ClassOf(Capacity)];
@@ -460,6 +461,9 @@ struct alignas(16) TTreeFilerNode::TArena
     std::atomic<int> Refs{1};
     // Set while the last owner frees the tree: memory then goes back with the blocks.
     bool Dying = false;
+    // Some node may hold memory outside the blocks (a text or list of its own, extras, a node
+    // from elsewhere). Until then, freeing the tree need not visit its nodes.
+    bool HoldsOutside = false;
     std::vector<void*> Blocks;
     std::vector<size_t> BlockSizes;
     // Where the blocks come from and go back to; none: the system's allocator.

@@ -1201,6 +1201,7 @@ public:
                 if ((o.HasDataType && o.DataType != QLatin1String("dtNone")) || hasText) {
                     if (o.Slots.isEmpty()) {
                         o.Node->fValue = ValueText(Text);  // the usual case: one value
+                        o.Node->NoteValue();
                         --fDepth;
                         return;
                     }

@@ -63,6 +63,7 @@ TEST(TaskList, IndexFollowsRenamesAndRemovals)
     TZentavoTask* a = list.Add("Design");
     list.Add("Build");
     ASSERT_EQ(list.GetByName("design"), a);  // builds the index
+    ASSERT_EQ(list.GetByName("Design"), a);  // asked again below, after the rename
 
     a->SetName("Drafting");
     EXPECT_EQ(list.GetByName("Design"), nullptr);

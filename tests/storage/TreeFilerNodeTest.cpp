@@ -834,3 +834,46 @@ TEST(TreeFilerNode, LineBreaksOfEveryFormSurviveBothFileForms)
         }
     }
 }
+
+// A tree read from a file keeps its texts in its own storage and is freed without a look at its
+// nodes; whatever a change then gives a node outside that storage must still be freed (the leak
+// checker of the test build tells).
+TEST(TreeFilerNode, ChangesToAReadTreeAreFreedWithIt)
+{
+    QStringList lines;
+    {
+        auto source = TTreeFilerNode::Create();
+        for (int i = 0; i < 3; ++i) {
+            TTreeFilerNode* n = source->AddUnChecked(QStringLiteral("Item"), i);
+            n->AddString(QStringLiteral("Text"), QStringLiteral("value %1").arg(i));
+            n->AddInteger(QStringLiteral("Number"), i);
+        }
+        ASSERT_TRUE(source->SaveToXML(lines));
+    }
+    const QString longText = QStringLiteral("a text of its own ").repeated(20);
+    const std::vector<std::pair<const char*, std::function<void(TTreeFilerNode&)>>> changes = {
+        {"value", [&](TTreeFilerNode& n) { n.WriteString(QStringLiteral("Text"), longText); }},
+        {"comment", [&](TTreeFilerNode& n) { n.FindNode(QStringLiteral("Text"))->SetComment(longText); }},
+        {"attributes read", [](TTreeFilerNode& n) { EXPECT_FALSE(n.Attributes().isEmpty()); }},
+        {"value list", [](TTreeFilerNode& n) { n.WriteStrings(QStringLiteral("Lines"), {QStringLiteral("x"), QStringLiteral("y")}); }},
+        {"copied in", [](TTreeFilerNode& n) {
+             auto other = TTreeFilerNode::Create();
+             other->AddUnChecked(QStringLiteral("Other"))->SetAsString(QStringLiteral("from elsewhere"));
+             other->CopyTo(&n);
+         }},
+        {"large list", [](TTreeFilerNode& n) {
+             for (int i = 0; i < 5000; ++i)
+                 n.AddUnChecked(QStringLiteral("Many"));
+         }},
+    };
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        auto tree = TTreeFilerNode::Create();
+        ASSERT_TRUE(tree->LoadFromXML(lines));
+        TTreeFilerNode* item = tree->FindNode(QStringLiteral("Item[1]"));
+        ASSERT_NE(item, nullptr);
+        change(*item);
+        EXPECT_EQ(tree->FindNode(QStringLiteral("Item[2]"))->ReadString(QStringLiteral("Text"), QString()), QStringLiteral("value 2"));
+        tree.reset();
+    }
+}
