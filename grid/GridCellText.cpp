@@ -86,11 +86,7 @@ bool ReadCellNumberText(const QString& Text, const QString& Format, double& Valu
     const QString text = Text.trimmed();
     if (TryStrToFloat(text, Value, Settings))
         return true;
-    QString fmt = Format;
-    if (fmt.size() >= 3 && fmt[0] == QLatin1Char('&') && fmt[2] == QLatin1Char(':'))
-        fmt.remove(0, 3);
-    if (fmt.size() >= 2 && QStringLiteral("rRdD#").contains(fmt[0]))
-        fmt.remove(0, 1);
+    QString fmt = StripFormatPrefix(StripUnitPrefix(Format));
     if (fmt.startsWith(QLatin1Char('&')) || fmt.startsWith(QLatin1Char('g'), Qt::CaseInsensitive) || text.isEmpty())
         return false;
     if (fmt.startsWith(QLatin1Char('.')))

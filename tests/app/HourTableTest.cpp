@@ -1483,23 +1483,7 @@ TEST_F(HourTableTest, ImportedTextWritesOnlyTheRowsItFills)
 // it once, and a cancel keeps the entries written so far whole.
 TEST_F(HourTableTest, ALongPasteAddsEntriesAndTellsTheViewsOnce)
 {
-    struct TCancelling : TFakeGridDialogs
-    {
-        int CancelAt = -1;
-        int Steps = 0;
-        struct TProgress : TGridProgress
-        {
-            TCancelling* Owner;
-            explicit TProgress(TCancelling* o) : Owner(o) {}
-            bool Step(qint64, qint64) override { return ++Owner->Steps != Owner->CancelAt; }
-            void Hide() override {}
-            bool Shown() const override { return false; }
-        };
-        std::unique_ptr<TGridProgress> Progress(QWidget*, const QString&, const QString&, int) override
-        {
-            return std::make_unique<TProgress>(this);
-        }
-    } dialogs;
+    TCancellingGridDialogs dialogs;
     QString text;
     for (int i = 0; i < 300; ++i)
         text += QString("Note %1\n").arg(i);

@@ -201,6 +201,14 @@ protected:
         RegisterLiveForm(&form);
     }
 
+    // A queued synchronisation of the changes, waited for to its end.
+    bool SyncChanges()
+    {
+        int done = 0;
+        TZentavoCloudSynchronize::Create({}, smChanges, &form, [&](void*) { ++done; });
+        return WaitUntil([&] { return done > 0; });
+    }
+
     void TearDown() override
     {
         UnregisterLiveForm(&form);
@@ -934,18 +942,13 @@ TEST_F(CloudSync, AQueuedSyncTellsAProjectTheServiceGrantsNoAccessTo)
     SignIn(QStringLiteral("b@example.com"), QStringLiteral("secretB"));
     TZentavoProject* mine = CloudProject(service->AddProject(QStringLiteral("b@example.com"), QStringLiteral("Mine")));
     TZentavoProject* p = CloudProject(shared);
-    const auto queued = [&] {
-        int done = 0;
-        TZentavoCloudSynchronize::Create({}, smChanges, &form, [&](void*) { ++done; });
-        return WaitUntil([&] { return done > 0; });
-    };
-    ASSERT_TRUE(queued());
+    ASSERT_TRUE(SyncChanges());
     ASSERT_TRUE(p->IsProjectEditor());
     {
         TZentavoCloud owner(QStringLiteral("a@example.com"), QStringLiteral("secretA"));
         ASSERT_EQ(owner.DeleteProjectUser(shared, QStringLiteral("b@example.com")), 0);
     }
-    ASSERT_TRUE(queued());
+    ASSERT_TRUE(SyncChanges());
     EXPECT_EQ(p->CloudOptions(), coNoAccess);
     EXPECT_EQ(p->UserType(), utReadOnly);
     EXPECT_FALSE(p->CanTime());
@@ -957,7 +960,7 @@ TEST_F(CloudSync, AQueuedSyncTellsAProjectTheServiceGrantsNoAccessTo)
         TZentavoCloud owner(QStringLiteral("a@example.com"), QStringLiteral("secretA"));
         ASSERT_EQ(owner.AddProjectUser(shared, QStringLiteral("b@example.com"), coReadWrite, QString(), false), 0);
     }
-    ASSERT_TRUE(queued());
+    ASSERT_TRUE(SyncChanges());
     EXPECT_EQ(p->UserType(), utReadWrite);
     EXPECT_EQ(p->LastError(), 0);
 }
@@ -971,22 +974,17 @@ TEST_F(CloudSync, ARemovedMembersRunningTimerStopsWhenAccessEndsAndIsKept)
     SetNowFunction([&] { return now; });
     SignIn(QStringLiteral("b@example.com"), QStringLiteral("secretB"));
     TZentavoProject* p = CloudProject(shared);
-    const auto queued = [&] {
-        int done = 0;
-        TZentavoCloudSynchronize::Create({}, smChanges, &form, [&](void*) { ++done; });
-        return WaitUntil([&] { return done > 0; }, 120000);
-    };
     const auto atService = [&] {
         const QJsonArray entries = ServiceActivities(shared);
         return entries.size() == 1 ? entries[0].toObject() : QJsonObject();
     };
-    ASSERT_TRUE(queued());
+    ASSERT_TRUE(SyncChanges());
     ASSERT_TRUE(p->CanTime());
     p->SetActive(true);
     TZentavoActivity* running = root->ActiveActivity();
     ASSERT_NE(running, nullptr);
     now += 10.0 / 1440;
-    ASSERT_TRUE(queued());
+    ASSERT_TRUE(SyncChanges());
     const QJsonObject synced = atService();
     ASSERT_TRUE(synced.value(QStringLiteral("active")).toBool());
     ASSERT_EQ(synced.value(QStringLiteral("endtime")).toInteger(), DateTimeToUnixTime(now));
@@ -997,7 +995,7 @@ TEST_F(CloudSync, ARemovedMembersRunningTimerStopsWhenAccessEndsAndIsKept)
     }
     now += 20.0 / 1440;
     const TDateTime lost = now;
-    ASSERT_TRUE(queued());
+    ASSERT_TRUE(SyncChanges());
     EXPECT_EQ(root->ActiveActivity(), nullptr);
     ASSERT_EQ(p->Activities()->Count(), 1);
     ASSERT_EQ(p->Activities()->Items(0), running);
@@ -1014,7 +1012,7 @@ TEST_F(CloudSync, ARemovedMembersRunningTimerStopsWhenAccessEndsAndIsKept)
     // Its end no longer follows the clock, and the next syncs keep it and say so again.
     now += 1.0 / 24;
     EXPECT_DOUBLE_EQ(running->EndTime(), lost);
-    ASSERT_TRUE(queued());
+    ASSERT_TRUE(SyncChanges());
     ASSERT_EQ(p->Activities()->Count(), 1);
     EXPECT_DOUBLE_EQ(running->EndTime(), lost);
     EXPECT_TRUE(running->Refused());
@@ -1028,7 +1026,7 @@ TEST_F(CloudSync, ARemovedMembersRunningTimerStopsWhenAccessEndsAndIsKept)
         TZentavoCloud owner(QStringLiteral("a@example.com"), QStringLiteral("secretA"));
         ASSERT_EQ(owner.AddProjectUser(shared, QStringLiteral("b@example.com"), coReadWrite, QString(), false), 0);
     }
-    ASSERT_TRUE(queued());
+    ASSERT_TRUE(SyncChanges());
     EXPECT_EQ(atService().value(QStringLiteral("endtime")).toInteger(), DateTimeToUnixTime(lost));
     EXPECT_FALSE(atService().value(QStringLiteral("active")).toBool());
     EXPECT_EQ(root->ActiveActivity(), nullptr);
@@ -1049,11 +1047,6 @@ TEST_F(CloudSync, AMemberMadeReadOnlyWhileATimerRunsHasItStoppedAndKept)
     TZentavoProject* p = CloudProject(shared);
     TZentavoProject* local = root->Projects()->Add();
     local->SetName(QStringLiteral("Local"));
-    const auto queued = [&] {
-        int done = 0;
-        TZentavoCloudSynchronize::Create({}, smChanges, &form, [&](void*) { ++done; });
-        return WaitUntil([&] { return done > 0; }, 120000);
-    };
     const auto atService = [&] {
         const QJsonArray entries = ServiceActivities(shared);
         return entries.size() == 1 ? entries[0].toObject() : QJsonObject();
@@ -1062,13 +1055,13 @@ TEST_F(CloudSync, AMemberMadeReadOnlyWhileATimerRunsHasItStoppedAndKept)
         TZentavoCloud owner(QStringLiteral("a@example.com"), QStringLiteral("secretA"));
         return owner.EditProjectUser(shared, QStringLiteral("b@example.com"), Options, QString(), false);
     };
-    ASSERT_TRUE(queued());
+    ASSERT_TRUE(SyncChanges());
     p->SetActive(true);
     TZentavoActivity* running = root->ActiveActivity();
     ASSERT_NE(running, nullptr);
     const TDateTime started = running->StartTime();
     now += 10.0 / 1440;
-    ASSERT_TRUE(queued());
+    ASSERT_TRUE(SyncChanges());
     ASSERT_TRUE(atService().value(QStringLiteral("active")).toBool());
     const qint64 contact = p->LastSyncTime();
 
@@ -1079,7 +1072,7 @@ TEST_F(CloudSync, AMemberMadeReadOnlyWhileATimerRunsHasItStoppedAndKept)
 
     now += 20.0 / 1440;
     const TDateTime lost = now;
-    ASSERT_TRUE(queued());
+    ASSERT_TRUE(SyncChanges());
     EXPECT_EQ(p->UserType(), utReadOnly);
     EXPECT_EQ(root->ActiveActivity(), nullptr);
     ASSERT_EQ(p->Activities()->Count(), 1);
@@ -1102,7 +1095,7 @@ TEST_F(CloudSync, AMemberMadeReadOnlyWhileATimerRunsHasItStoppedAndKept)
         now += 5.0 / 1440;
         if (full)
             SetLastFullSyncTime(0);
-        ASSERT_TRUE(queued());
+        ASSERT_TRUE(SyncChanges());
         EXPECT_EQ(root->ActiveActivity(), other);
         ASSERT_EQ(p->Activities()->Count(), 1);
         EXPECT_EQ(p->Activities()->Items(0), running);
@@ -1114,7 +1107,7 @@ TEST_F(CloudSync, AMemberMadeReadOnlyWhileATimerRunsHasItStoppedAndKept)
     local->SetActive(false);
 
     ASSERT_EQ(lead(coReadWrite), 0);
-    ASSERT_TRUE(queued());
+    ASSERT_TRUE(SyncChanges());
     EXPECT_EQ(atService().value(QStringLiteral("endtime")).toInteger(), DateTimeToUnixTime(lost));
     EXPECT_EQ(atService().value(QStringLiteral("starttime")).toInteger(), DateTimeToUnixTime(started));
     EXPECT_FALSE(atService().value(QStringLiteral("active")).toBool());
@@ -1140,28 +1133,23 @@ TEST_F(CloudSync, AKeptEntryStaysKeptWhenAccessReturnsReadOnly)
     SetNowFunction([&] { return now; });
     SignIn(QStringLiteral("b@example.com"), QStringLiteral("secretB"));
     TZentavoProject* p = CloudProject(shared);
-    const auto queued = [&] {
-        int done = 0;
-        TZentavoCloudSynchronize::Create({}, smChanges, &form, [&](void*) { ++done; });
-        return WaitUntil([&] { return done > 0; }, 120000);
-    };
     const auto servicesEnd = [&] {
         const QJsonArray entries = ServiceActivities(shared);
         return entries.size() == 1 ? entries[0].toObject().value(QStringLiteral("endtime")).toInteger() : -1;
     };
-    ASSERT_TRUE(queued());
+    ASSERT_TRUE(SyncChanges());
     p->SetActive(true);
     TZentavoActivity* running = root->ActiveActivity();
     const TDateTime started = running->StartTime();
     now += 10.0 / 1440;
-    ASSERT_TRUE(queued());
+    ASSERT_TRUE(SyncChanges());
     {
         TZentavoCloud owner(QStringLiteral("a@example.com"), QStringLiteral("secretA"));
         ASSERT_EQ(owner.DeleteProjectUser(shared, QStringLiteral("b@example.com")), 0);
     }
     now += 2.0 / 1440;
     const TDateTime lost = now;
-    ASSERT_TRUE(queued());
+    ASSERT_TRUE(SyncChanges());
     ASSERT_TRUE(running->Refused());
     ASSERT_DOUBLE_EQ(running->StoredEndTime(), lost);
     const qint64 ended = servicesEnd();
@@ -1177,7 +1165,7 @@ TEST_F(CloudSync, AKeptEntryStaysKeptWhenAccessReturnsReadOnly)
         now += 5.0 / 1440;
         if (full)
             SetLastFullSyncTime(0);
-        ASSERT_TRUE(queued());
+        ASSERT_TRUE(SyncChanges());
         EXPECT_EQ(p->UserType(), utReadOnly);
         ASSERT_EQ(p->Activities()->Count(), 1);
         ASSERT_EQ(p->Activities()->Items(0), running);
@@ -1253,20 +1241,15 @@ TEST_F(CloudSync, AFailedSyncIsToldOnTheProjectsItWasFor)
     TZentavoProject* other = CloudProject(service->AddProject(QStringLiteral("a@example.com"), QStringLiteral("Other")));
     const QByteArray page("<html><body><h1>503 Service Unavailable</h1></body></html>");
     const QString failed = QStringLiteral("Synchronization failed: Unknown network error");
-    const auto queued = [&] {
-        int done = 0;
-        TZentavoCloudSynchronize::Create({}, smChanges, &form, [&](void*) { ++done; });
-        return WaitUntil([&] { return done > 0; });
-    };
     service->SetCannedAnswer(QStringLiteral("Retrieve"), page);
-    ASSERT_TRUE(queued());
+    ASSERT_TRUE(SyncChanges());
     EXPECT_EQ(LastSyncResult(), -3);
     for (TZentavoProject* x : {p, other}) {
         EXPECT_EQ(x->LastError(), -3);
         EXPECT_EQ(x->LastSyncInfo(), failed);
     }
     service->ClearCannedAnswers();
-    ASSERT_TRUE(queued());
+    ASSERT_TRUE(SyncChanges());
     EXPECT_EQ(LastSyncResult(), 0);
     for (TZentavoProject* x : {p, other})
         EXPECT_EQ(x->LastError(), 0);

@@ -66,3 +66,23 @@ struct TFakeGridDialogs : TGridDialogs
 private:
     TGridDialogs* fPrevious = nullptr;
 };
+
+// Dialogs whose progress window answers Cancel at step CancelAt (counted in Steps from 1), and
+// never shows.
+struct TCancellingGridDialogs : TFakeGridDialogs
+{
+    int CancelAt = -1;
+    int Steps = 0;
+    struct TProgress : TGridProgress
+    {
+        TCancellingGridDialogs* Owner;
+        explicit TProgress(TCancellingGridDialogs* o) : Owner(o) {}
+        bool Step(qint64, qint64) override { return ++Owner->Steps != Owner->CancelAt; }
+        void Hide() override {}
+        bool Shown() const override { return false; }
+    };
+    std::unique_ptr<TGridProgress> Progress(QWidget*, const QString&, const QString&, int) override
+    {
+        return std::make_unique<TProgress>(this);
+    }
+};

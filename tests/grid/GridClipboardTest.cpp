@@ -227,23 +227,7 @@ TEST_F(GridClipboardTest, MissingRowsGoToOnModifyWithoutAQuestion)
 // told in steps with the last step marked, and a cancel keeps every row told so far whole.
 TEST_F(GridClipboardTest, ALongPasteAddsRowsInStepsAndACancelKeepsWholeRows)
 {
-    struct TCancelling : TFakeGridDialogs
-    {
-        int CancelAt = -1;
-        int Steps = 0;
-        struct TProgress : TGridProgress
-        {
-            TCancelling* Owner;
-            explicit TProgress(TCancelling* o) : Owner(o) {}
-            bool Step(qint64, qint64) override { return ++Owner->Steps != Owner->CancelAt; }
-            void Hide() override {}
-            bool Shown() const override { return false; }
-        };
-        std::unique_ptr<TGridProgress> Progress(QWidget*, const QString&, const QString&, int) override
-        {
-            return std::make_unique<TProgress>(this);
-        }
-    } stepping;
+    TCancellingGridDialogs stepping;
     grid->SetFormats(TGridStrings{"$", "$", "$", "$"});
     grid->SetBulkStepMs(0);  // a step after every row
     QString text;
