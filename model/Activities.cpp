@@ -354,47 +354,128 @@ void TZentavoActivity::Delete()
     }
 }
 
+namespace {
+
+// The names an activity node's values are stored under, in the order of ActivityFieldNames.
+enum TActivityField {
+    afID, afdbID, afModified, afIsModified, afStartTime, afEndTime, afDescription, afTaskName, afPrice, afExPrice,
+    afTaskType, afFixPrice, afKey, afStatusType, afStatus, afDeleted, afUserName, afInvoiceNumber, afRunning, afCount
+};
+
+QStringList ActivityFieldNames()
+{
+    return {QStringLiteral("ID"),        QStringLiteral("dbID"),        QStringLiteral("Modified"),
+            QStringLiteral("IsModified"), QStringLiteral("StartTime"),  QStringLiteral("EndTime"),
+            QStringLiteral("Description"), QStringLiteral("TaskName"),   QStringLiteral("Price"),
+            QStringLiteral("ExPrice"),   QStringLiteral("TaskType"),    QStringLiteral("FixPrice"),
+            QStringLiteral("Key"),       QStringLiteral("StatusType"),  QStringLiteral("Status"),
+            QStringLiteral("Deleted"),   QStringLiteral("UserName"),    QStringLiteral("InvoiceNumber"),
+            QStringLiteral("Running")};
+}
+
+const QStringList& ActivityFields()
+{
+    static const QStringList names = ActivityFieldNames();
+    return names;
+}
+
+// The values of an activity node looked up by name.
+struct TNamedActivityValues
+{
+    TTreeFilerNode* Filer;
+    const QString& Name(int Field) const { return ActivityFields().at(Field); }
+    bool Exists(int Field) const { return Filer->NodeExists(Name(Field)); }
+    QString String(int Field, const QString& Default) const { return Filer->ReadString(Name(Field), Default); }
+    int Integer(int Field, int Default) const { return Filer->ReadInteger(Name(Field), Default); }
+    double Double(int Field, double Default) const { return Filer->ReadDouble(Name(Field), Default); }
+    bool Bool(int Field, bool Default) const { return Filer->ReadBool(Name(Field), Default); }
+};
+
+// The same values found in one walk over the node (TTreeFilerFields): every child bears one of
+// the names exactly, so a name exists, ignoring case, exactly where its field was found.
+struct TFoundActivityValues
+{
+    const TTreeFilerNode* const* Found;
+    bool Exists(int Field) const { return Found[Field] != nullptr; }
+    QString String(int Field, const QString& Default) const
+    {
+        return Found[Field] ? Found[Field]->ReadString(QString(), Default) : Default;
+    }
+    int Integer(int Field, int Default) const { return Found[Field] ? Found[Field]->ReadInteger(QString(), Default) : Default; }
+    double Double(int Field, double Default) const
+    {
+        return Found[Field] ? Found[Field]->ReadDouble(QString(), Default) : Default;
+    }
+    bool Bool(int Field, bool Default) const { return Found[Field] ? Found[Field]->ReadBool(QString(), Default) : Default; }
+};
+
+}  // namespace
+
+TTreeFilerFields TZentavoActivity::FilerFields()
+{
+    return TTreeFilerFields(ActivityFields());
+}
+
 void TZentavoActivity::ReadFromFiler(TTreeFilerNode* Filer)
 {
-    const QString idText = Filer->ReadString(QStringLiteral("ID"), QString());
+    ReadValues(TNamedActivityValues{Filer});
+}
+
+void TZentavoActivity::ReadFromFiler(TTreeFilerNode* Filer, TTreeFilerFields& Fields, bool& Running)
+{
+    const TTreeFilerNode* found[afCount];
+    if (Fields.Count() == afCount && Fields.Find(Filer, found)) {
+        const TFoundActivityValues values{found};
+        ReadValues(values);
+        Running = values.Bool(afRunning, false);
+    } else {
+        ReadFromFiler(Filer);
+        Running = ReadRunning(Filer);
+    }
+}
+
+template <typename Source>
+void TZentavoActivity::ReadValues(const Source& From)
+{
+    const QString idText = From.String(afID, QString());
     if (idText.isEmpty()) {
         fID = fProject->Zentavo()->GenerateID();
     } else if (!TryStrToInt64(idText, fID)) {
         throw EConvertError(QLatin1Char('\'') + idText + QStringLiteral("' is not a valid integer value"));
     }
-    fdbID = Filer->ReadInteger(QStringLiteral("dbID"), 0);
-    if (Filer->NodeExists(QStringLiteral("Modified")))
-        fModified = EnumFromFile(Filer->ReadInteger(QStringLiteral("Modified"), 0), 3, msUnchanged);
-    else if (Filer->ReadBool(QStringLiteral("IsModified"), false))
+    fdbID = From.Integer(afdbID, 0);
+    if (From.Exists(afModified))
+        fModified = EnumFromFile(From.Integer(afModified, 0), 3, msUnchanged);
+    else if (From.Bool(afIsModified, false))
         fModified = msModified;
-    fStartTime = Filer->ReadDouble(QStringLiteral("StartTime"), fStartTime);
-    fEndTime = Filer->ReadDouble(QStringLiteral("EndTime"), fEndTime);
-    SetDescription(Filer->ReadString(QStringLiteral("Description"), FDescription));
-    SetTaskName(Filer->ReadString(QStringLiteral("TaskName"), fTaskName));
-    fPrice = Filer->ReadDouble(QStringLiteral("Price"), MissingPrice);
+    fStartTime = From.Double(afStartTime, fStartTime);
+    fEndTime = From.Double(afEndTime, fEndTime);
+    SetDescription(From.String(afDescription, FDescription));
+    SetTaskName(From.String(afTaskName, fTaskName));
+    fPrice = From.Double(afPrice, MissingPrice);
     if (fPrice == MissingPrice)
         fPrice = fProject->Tasks()->GetPrice(fTaskName);
     // The price first: a missing name costs a search through every value of the activity.
-    if (std::fabs(fPrice) < 1e-9 && Filer->NodeExists(QStringLiteral("ExPrice")))
-        fPrice = Filer->ReadDouble(QStringLiteral("ExPrice"), 0);
-    if (Filer->NodeExists(QStringLiteral("TaskType")))
-        fTaskType = EnumFromFile(Filer->ReadInteger(QStringLiteral("TaskType"), 0), 3, fTaskType);
-    else if (Filer->ReadBool(QStringLiteral("FixPrice"), false))
+    if (std::fabs(fPrice) < 1e-9 && From.Exists(afExPrice))
+        fPrice = From.Double(afExPrice, 0);
+    if (From.Exists(afTaskType))
+        fTaskType = EnumFromFile(From.Integer(afTaskType, 0), 3, fTaskType);
+    else if (From.Bool(afFixPrice, false))
         fTaskType = ttFixPrice;
-    fKey = Filer->ReadString(QStringLiteral("Key"), fKey);
+    fKey = From.String(afKey, fKey);
     const TZentavoStatusList* statuses = RootStatuses(fProject);
-    if (Filer->NodeExists(QStringLiteral("StatusType"))) {
-        fStatusType = EnumFromFile(Filer->ReadInteger(QStringLiteral("StatusType"), 0), 2, ptsOpen);
-        fStatus = Filer->ReadString(QStringLiteral("Status"), statuses->GetDefaultStatusName(fStatusType));
+    if (From.Exists(afStatusType)) {
+        fStatusType = EnumFromFile(From.Integer(afStatusType, 0), 2, ptsOpen);
+        fStatus = From.String(afStatus, statuses->GetDefaultStatusName(fStatusType));
     } else {
-        fStatusType = EnumFromFile(Filer->ReadInteger(QStringLiteral("Status"), 0), 2, ptsOpen);
+        fStatusType = EnumFromFile(From.Integer(afStatus, 0), 2, ptsOpen);
         fStatus = statuses->GetDefaultStatusName(fStatusType);
     }
     if (fStatus.isEmpty())
         fStatus = statuses->GetDefaultStatusName(fStatusType);
-    fDeleted = Filer->ReadBool(QStringLiteral("Deleted"), fDeleted);
-    fUserName = Filer->ReadString(QStringLiteral("UserName"), fUserName);
-    fInvoiceNumber = Filer->ReadString(QStringLiteral("InvoiceNumber"), fInvoiceNumber);
+    fDeleted = From.Bool(afDeleted, fDeleted);
+    fUserName = From.String(afUserName, fUserName);
+    fInvoiceNumber = From.String(afInvoiceNumber, fInvoiceNumber);
     fWeek = 0;
     Changed();
 }
@@ -827,11 +908,13 @@ void TZentavoActivityListOwner::ReadFromFiler(TTreeFilerNode* Filer)
 {
     Clear();
     TZentavo* root = fProject->Zentavo();
+    TTreeFilerFields fields = TZentavoActivity::FilerFields();
     for (int i = 0; i < Filer->NodeCount(); ++i) {
         TTreeFilerNode* node = Filer->NodeByIndex(i);
         TZentavoActivity* a = Add(false);
-        a->ReadFromFiler(node);
-        if (TZentavoActivity::ReadRunning(node))
+        bool running = false;
+        a->ReadFromFiler(node, fields, running);
+        if (running)
             root->RestoreRunningActivity(a);
     }
 }

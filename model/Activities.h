@@ -13,6 +13,7 @@
 #include <vector>
 
 class TTreeFilerNode;
+class TTreeFilerFields;
 class TZentavoProject;
 
 enum TZentavoActivityModified : int { msUnchanged, msModified, msPending };
@@ -149,6 +150,11 @@ public:
 
     // The node's values; "Running" is left to the list (ReadRunning).
     void ReadFromFiler(TTreeFilerNode* Filer);
+    // The same for the activities of one tree read one after another: Fields (made by
+    // FilerFields(), one for the whole tree) finds the values in one walk over the node.
+    // Running receives whether the node was written while the activity ran.
+    void ReadFromFiler(TTreeFilerNode* Filer, TTreeFilerFields& Fields, bool& Running);
+    static TTreeFilerFields FilerFields();
     // "Running" is written for the root's active activity only.
     void WriteToFiler(TTreeFilerNode* Filer);
     // What the data file holds of the activity at one moment; its texts are shared with the
@@ -176,6 +182,8 @@ public:
     static bool ReadRunning(TTreeFilerNode* Filer);
 
 private:
+    template <typename Source>
+    void ReadValues(const Source& From);
     void Changed();
 
     qint64 fID = 0;

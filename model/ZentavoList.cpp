@@ -24,15 +24,17 @@ TZentavoListItem* TZentavoListIndex::ByName(const QString& name) const
 {
     if (name.isEmpty())
         return nullptr;
-    if (name == fLastName)
-        return fLastItem;
+    for (const TRecent& r : fRecent)
+        if (!r.Name.isNull() && r.Name == name)
+            return r.Item;
     const QString key = name.toCaseFolded();
     auto it = std::lower_bound(fNameIndex.begin(), fNameIndex.end(), key,
                                [](const auto& entry, const QString& k) { return entry.first < k; });
-    fLastItem = it != fNameIndex.end() && it->first == key ? it->second : nullptr;
+    TRecent& recent = fRecent[fNextRecent++ % std::size(fRecent)];
+    recent.Item = it != fNameIndex.end() && it->first == key ? it->second : nullptr;
     // A name may lie in storage that does not outlive the call: keep a copy of its own.
-    fLastName = name.data_ptr().isMutable() ? name : QString(name.constData(), name.size());
-    return fLastItem;
+    recent.Name = name.data_ptr().isMutable() ? name : QString(name.constData(), name.size());
+    return recent.Item;
 }
 
 TZentavoListItem* TZentavoListIndex::ByUID(qint64 uid) const

@@ -22,8 +22,8 @@ public:
         fBuilt = false;
         fIndex.clear();
         fNameIndex.clear();
-        fLastName = QString();
-        fLastItem = nullptr;
+        for (TRecent& r : fRecent)
+            r = TRecent();
     }
     bool Built() const { return fBuilt; }
 
@@ -49,10 +49,15 @@ private:
     // Many items carry UID 0 (no identifier): duplicates are kept, in list order.
     std::vector<std::pair<qint64, TZentavoListItem*>> fIndex;
     std::vector<std::pair<QString, TZentavoListItem*>> fNameIndex;  // case-folded names
-    // The last name asked for and its answer: a load asks for the same few names again and
-    // again (each activity's task), and folding the case costs more than the search.
-    mutable QString fLastName;
-    mutable TZentavoListItem* fLastItem = nullptr;
+    // The last few names asked for and their answers: a load asks for the same few names again
+    // and again (each activity's task), and folding the case costs more than the search.
+    struct TRecent
+    {
+        QString Name;
+        TZentavoListItem* Item = nullptr;
+    };
+    mutable TRecent fRecent[8];
+    mutable unsigned fNextRecent = 0;
 };
 
 // Base of the named items that TZentavoList holds: tasks, invoices and report set-ups.

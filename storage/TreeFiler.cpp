@@ -796,6 +796,45 @@ TTreeFilerNode* TTreeFilerNode::FindNode(const QString& Name) const
     return nullptr;
 }
 
+TTreeFilerFields::TTreeFilerFields(QStringList Names) : fNames(std::move(Names)), fTreeNames(size_t(fNames.size())) {}
+
+bool TTreeFilerFields::Find(const TTreeFilerNode* Record, const TTreeFilerNode** Fields)
+{
+    std::fill(Fields, Fields + fNames.size(), nullptr);
+    const int count = Record->NodeCount();
+    if (count == 0)
+        return true;
+    TTreeFilerNode::TArena* arena = Record->fNodes.At(0)->Arena();
+    if (arena != fArena) {
+        for (qsizetype k = 0; k < fNames.size(); ++k)
+            fTreeNames[size_t(k)] = arena->Lookup(fNames.at(k));
+        fArena = arena;
+    }
+    const int fields = int(fNames.size());
+    for (int i = 0; i < count; ++i) {
+        const TTreeFilerNode* child = Record->fNodes.At(i);
+        if (child->Arena() != arena)
+            return false;
+        // Records mostly list their fields in the order of the record before.
+        int field = size_t(i) < fOrder.size() ? fOrder[size_t(i)] : -1;
+        if (field < 0 || fTreeNames[size_t(field)] != child->fName) {
+            field = -1;
+            for (int k = 0; k < fields; ++k)
+                if (fTreeNames[size_t(k)] == child->fName) {
+                    field = k;
+                    break;
+                }
+            if (field < 0)
+                return false;
+            if (size_t(i) >= fOrder.size())
+                fOrder.resize(size_t(i) + 1, -1);
+            fOrder[size_t(i)] = field;
+        }
+        Fields[field] = child;
+    }
+    return true;
+}
+
 TTreeFilerNode* TTreeFilerNode::GetNodeByName(const QString& Name)
 {
     if (TTreeFilerNode* n = FindNode(Name))

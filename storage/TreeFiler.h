@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 #include <utility>
+#include <vector>
 
 class QIODevice;
 
@@ -268,6 +269,7 @@ private:
     friend class TTreeFilerXMLWriter;
     friend class TTreeFilerBinaryReader;
     friend class TTreeFilerBinaryWriter;
+    friend class TTreeFilerFields;
 
     // Block storage shared by a tree: nodes and child lists, with free lists for reuse.
     struct TArena;
@@ -380,6 +382,27 @@ private:
     const QString* fName = &kNoName;
     // The only value slot when the node has exactly one and it holds a value.
     QString fValue;
+};
+
+// Finds the fields of records of one shape in one walk over each record's children, where a
+// search by name per field would go through the children again for each: for readers of many
+// records. The tree's copies of the names are looked up once per tree, so one object serves
+// the reading of one tree and goes with it.
+class TTreeFilerFields
+{
+public:
+    explicit TTreeFilerFields(QStringList Names);
+    int Count() const { return int(fNames.size()); }
+    // Fields[i] (Count() of them) becomes the last child of Record named exactly Names[i], or
+    // null. False when a child bears none of the names: one whose name differs only in case
+    // still counts for the look-ups that ignore case, so the caller then reads by name.
+    bool Find(const TTreeFilerNode* Record, const TTreeFilerNode** Fields);
+
+private:
+    QStringList fNames;
+    const void* fArena = nullptr;
+    std::vector<const QString*> fTreeNames;  // the tree's copy of each name; null when it has none
+    std::vector<int> fOrder;                 // the field of each child in the record before
 };
 
 // True when the file starts with "<?xml" (optionally as UTF-16 after a byte-order mark).

@@ -52,6 +52,38 @@ qsizetype FindStop(const char* p, qsizetype n, char Stop, bool& Break)
     return -1;
 }
 
+// The offset of the first "<" in p[0..n), -1 when there is none; Special is set when a CR, LF
+// or "&" comes before it.
+qsizetype FindTextEnd(const char* p, qsizetype n, bool& Special)
+{
+    const __m128i lt = _mm_set1_epi8('<');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i amp = _mm_set1_epi8('&');
+    qsizetype i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const unsigned stops = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lt)));
+        const unsigned special = unsigned(_mm_movemask_epi8(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)), _mm_cmpeq_epi8(v, amp))));
+        if (stops) {
+            const int first = std::countr_zero(stops);
+            if (special & ((1u << first) - 1))
+                Special = true;
+            return i + first;
+        }
+        if (special)
+            Special = true;
+    }
+    for (; i < n; ++i) {
+        if (p[i] == '<')
+            return i;
+        if (p[i] == '\r' || p[i] == '\n' || p[i] == '&')
+            Special = true;
+    }
+    return -1;
+}
+
 constexpr qsizetype kWindowSize = 409600;
 
 const QByteArray kDeclarationUTF8("<?xml version=\"1.0\" encoding=\"utf-8\"?>");
@@ -501,6 +533,14 @@ void ParseDocument(TXMLTokenizer& tok, Builder& builder, bool& isUTF8, bool Well
             }
             break;
         case xtStartTag:
+            if constexpr (requires(QByteArrayView v) { builder.Leaf(v, v, depth); }) {
+                QByteArrayView leafName;
+                QByteArrayView leafText;
+                if (!WellFormed && depth > 0 && depth <= MaxDepth && tok.TakeLeaf(leafName, leafText)) {
+                    builder.Leaf(leafName, leafText, depth);
+                    break;
+                }
+            }
             startElement(view, false);
             break;
         case xtEndTag: {
@@ -766,6 +806,55 @@ int TXMLTokenizer::NextToken()
         fTokBreak = false;
     fToken = xtText;
     return fToken;
+}
+
+bool TXMLTokenizer::TakeLeaf(QByteArrayView& Name, QByteArrayView& Text)
+{
+    if (fToken != xtStartTag || fTokBreak || PreserveSpaces)
+        return false;
+    const char* p = fBuf.constData();
+    const qsizetype tagSize = fTokEnd - fTokStart;
+    if (tagSize < 3)
+        return false;
+    for (qsizetype k = fTokStart + 1; k < fTokEnd - 1; ++k) {
+        const char c = p[k];
+        if (c == ' ' || c == '\t' || c == '/')
+            return false;
+    }
+    const qsizetype end = fBufEnd;
+    qsizetype i = fTokEnd;
+    for (; i < end && IsBlank(p[i]); ++i)
+        if (p[i] == '\r' || p[i] == '\n')
+            return false;
+    if (i >= end)
+        return false;
+    const qsizetype textStart = i;
+    qsizetype textEnd = i;
+    if (p[i] != '<') {
+        bool special = false;
+        const qsizetype at = FindTextEnd(p + i, end - i, special);
+        if (at < 0 || special)
+            return false;
+        i += at;
+        textEnd = i;
+        while (IsBlank(p[textEnd - 1]))
+            --textEnd;
+    }
+    if (i + 2 >= end || p[i + 1] != '/')
+        return false;
+    bool brk = false;
+    const qsizetype close = FindStop(p + i + 2, end - i - 2, '>', brk);
+    if (close < 0 || brk)
+        return false;
+    const qsizetype tagEnd = i + 2 + close + 1;
+    if (p[tagEnd - 2] == '/')
+        return false;  // "</x/>" reads as an empty-element tag
+    Name = QByteArrayView(p + fTokStart + 1, tagSize - 2);
+    Text = QByteArrayView(p + textStart, textEnd - textStart);
+    fTokStart = i;
+    fTokEnd = tagEnd;
+    fToken = xtEndTag;
+    return true;
 }
 
 void TXMLTokenizer::ScanToken()
@@ -1188,6 +1277,26 @@ public:
         else
             node->SetAttributes(AttributeLines(Attrs));
         ReadValueAttributes(o, Attrs);
+    }
+
+    // An element without attributes or child elements, as Start and End would read it.
+    void Leaf(QByteArrayView Name, QByteArrayView Text, int Depth)
+    {
+        TOpen& parent = fOpen[size_t(Depth - 1)];
+        if (parent.Kind != kNode || Depth >= MaxDepth || (!fStrict && Name == "VALUE")) {
+            static const std::vector<TAttribute> noAttributes;
+            Start(Name, noAttributes, Depth);
+            End(Text);
+            return;
+        }
+        const QString* name = Name == "NODE" ? &TTreeFilerNode::kNoName : PredictedName(Name, Depth, parent.Children);
+        ++parent.Children;
+        TTreeFilerNode* node = parent.Node->AddNamed(*fArena, name);
+        if (!Text.isEmpty()) {
+            node->fValue = ValueText(Text);
+            node->NoteValue();
+        }
+        fDepth = Depth - 1;
     }
 
     void End(QByteArrayView Text)

@@ -54,6 +54,11 @@ public:
     // True when the current token holds a CR or LF.
     bool TokenHasLineBreak() const { return fTokBreak; }
     int Line() const { return fLine; }
+    // When the current token is a start tag without attributes whose element holds no more
+    // than one line of text without entities, with its end tag in the buffer: takes the element
+    // whole (Name and its trimmed Text; the end tag becomes the current token) and returns True.
+    // Most elements of a data file are such leaves, read here without a token for each part.
+    bool TakeLeaf(QByteArrayView& Name, QByteArrayView& Text);
     // Raises EParserError "<Message> on line <n>".
     [[noreturn]] void ErrorStr(const QString& Message) const;
 

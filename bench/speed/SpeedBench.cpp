@@ -4,7 +4,12 @@
 // the model's saves, and the report aggregation of every activity. Compare the figures of one run.
 // The loads and their references also count this thread's user CPU time (the "user_ms" counter):
 // unlike wall time it carries no page-fault cost, which differs from machine to machine. At the
-// end a table puts each load beside its reference, in user CPU and in wall time.
+// end a table puts each load beside its reference, in user CPU and in wall time. The whole loads
+// start, as the program does, from an empty model.
+//
+// For a profile: "--write BASE" writes the generated file to BASE.xml and BASE.bin, and
+// "--load-loop xml|binary FILE COUNT [model|model-only]" loads it COUNT times and prints the
+// user CPU time of each step.
 
 #include "model/Projects.h"
 #include "model/ReportItems.h"
@@ -24,6 +29,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -31,6 +37,7 @@
 #include <tuple>
 #include <vector>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 namespace {
@@ -164,6 +171,17 @@ void SetBytes(benchmark::State& state, qint64 Bytes)
     state.SetBytesProcessed(state.iterations() * Bytes);
 }
 
+// A load at start meets an empty model and a heap without freed blocks: the model read before
+// goes first, unmeasured, and the heap hands back what it freed.
+void FreshModel(benchmark::State& state)
+{
+    state.PauseTiming();
+    FreeZentavo();
+    GetZentavo();
+    malloc_trim(0);
+    state.ResumeTiming();
+}
+
 // ---- XML load ----------------------------------------------------------------------------------
 
 void PugiXMLParse(benchmark::State& state)
@@ -211,6 +229,7 @@ void ModelXMLLoad(benchmark::State& state)
     TBenchData& d = Data();
     TCost& cost = CostOf(__func__);
     for (auto _ : state) {
+        FreshModel(state);
         TMeasure m(cost);
         auto tree = TTreeFilerNode::Create();
         tree->LoadFromXML(d.XMLFile);
@@ -308,6 +327,7 @@ void ModelBinaryLoad(benchmark::State& state)
     TBenchData& d = Data();
     TCost& cost = CostOf(__func__);
     for (auto _ : state) {
+        FreshModel(state);
         TMeasure m(cost);
         auto tree = TTreeFilerNode::Create();
         tree->LoadFromBinary(d.BinaryFile);
@@ -541,6 +561,45 @@ void PrintComparison()
     }
 }
 
+// Run for a profile: loads one file Count times, into the model as well with "model" (only the
+// model, from one tree, with "model-only"), and
+// prints the user CPU time of each step per load.
+int LoadLoop(const QString& Form, const QString& FileName, int Count, bool Model, bool ModelOnly)
+{
+    TreeFilerUTF8Mode = true;
+    SetStoredPasswordCipher(TStoredPasswordCipher::Defaults());
+    double load = 0, model = 0, free = 0, clear = 0;
+    for (int i = 0; i < Count; ++i) {
+        double t = ThreadUserSeconds();
+        if (Model) {
+            FreeZentavo();
+            GetZentavo();
+            malloc_trim(0);
+        }
+        double u = ThreadUserSeconds();
+        clear += u - t;
+        static std::unique_ptr<TTreeFilerNode> tree;
+        if (!tree || !ModelOnly) {
+            tree = TTreeFilerNode::Create();
+            const bool ok = Form == QLatin1String("xml") ? tree->LoadFromXML(FileName) : tree->LoadFromBinary(FileName);
+            if (!ok)
+                return 1;
+        }
+        t = ThreadUserSeconds();
+        load += t - u;
+        if (Model)
+            GetZentavo()->ReadFromFiler(tree.get());
+        u = ThreadUserSeconds();
+        model += u - t;
+        if (!ModelOnly)
+            tree.reset();
+        free += ThreadUserSeconds() - u;
+    }
+    std::printf("user ms per load: tree %.1f, model %.1f, tree free %.1f (model free %.1f)\n", load * 1000 / Count,
+                model * 1000 / Count, free * 1000 / Count, clear * 1000 / Count);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -548,6 +607,19 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     if (argc == 4 && std::strcmp(argv[1], "--peak-memory") == 0)
         return MeasureLoad(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    if (argc >= 5 && std::strcmp(argv[1], "--load-loop") == 0)
+        return LoadLoop(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), std::atoi(argv[4]),
+                        argc > 5 && std::strncmp(argv[5], "model", 5) == 0,
+                        argc > 5 && std::strcmp(argv[5], "model-only") == 0);
+    if (argc == 3 && std::strcmp(argv[1], "--write") == 0) {
+        const TBenchData& d = Data();
+        QFile::remove(QString::fromLocal8Bit(argv[2]) + QStringLiteral(".xml"));
+        QFile::remove(QString::fromLocal8Bit(argv[2]) + QStringLiteral(".bin"));
+        return QFile::copy(d.XMLFile, QString::fromLocal8Bit(argv[2]) + QStringLiteral(".xml"))
+                       && QFile::copy(d.BinaryFile, QString::fromLocal8Bit(argv[2]) + QStringLiteral(".bin"))
+                   ? 0
+                   : 1;
+    }
     benchmark::Initialize(&argc, argv);
     {
         TBenchData& d = Data();

@@ -632,3 +632,56 @@ TEST_F(Activity, ExchangeImportUpdatesInPlace)
 }
 
 }  // namespace
+
+// A list reads each entry as a read of that entry by name would, whatever the entry holds.
+TEST_F(Activity, AListReadsEachEntryAsAReadByNameWould)
+{
+    root->Tasks()->Add("Work")->SetPrice(59);
+    root->Statuses()->Add("Billed")->SetStatusType(ptsClosed);
+    TZentavoProject* p = AddProject("P");
+    auto tree = TTreeFilerNode::Create();
+    auto entry = [&](std::initializer_list<std::pair<const char*, const char*>> values) {
+        TTreeFilerNode* n = tree->AddUnChecked("Activity", tree->NodeCount());
+        for (const auto& [name, value] : values)
+            n->AddUnChecked(QString::fromUtf8(name))->SetAsString(QString::fromUtf8(value));
+    };
+    entry({{"ID", "11"}, {"StartTime", "45000.25"}, {"EndTime", "45000.5"}, {"Description", "Plain"}, {"TaskName", "work"},
+           {"Price", "12.5"}, {"TaskType", "1"}, {"StatusType", "1"}, {"Status", "Billed"}, {"Deleted", "True"}, {"Key", "k"},
+           {"UserName", "Ann"}, {"InvoiceNumber", "A-7"}, {"dbID", "4"}, {"Modified", "2"}});
+    entry({{"Status", "1"}, {"ID", "12"}, {"Price", "0"}, {"ExPrice", "44"}, {"IsModified", "True"}, {"FixPrice", "True"}});
+    entry({{"ID", "13"}, {"Description", "first"}, {"Description", "last"}, {"Price", "1"}, {"Price", "2"}});
+    entry({{"ID", "14"}, {"modified", "2"}, {"TASKTYPE", "2"}, {"StatusType", "1"}, {"Description", "cased"}});
+    entry({{"ID", "15"}, {"Unknown", "x"}, {"Price", "3"}, {"Running", "False"}});
+    entry({});
+    entry({{"ID", "17"}, {"Description", ""}, {"TaskName", ""}, {"Status", ""}, {"StatusType", "1"}});
+    p->Activities()->ReadFromFiler(tree.get());
+    ASSERT_EQ(p->Activities()->Count(), tree->NodeCount());
+    TZentavoProject* q = AddProject("Q");
+    for (int i = 0; i < tree->NodeCount(); ++i) {
+        const TZentavoActivity* listed = p->Activities()->Items(i);
+        TZentavoActivity* single = q->Activities()->Add(false);
+        single->ReadFromFiler(tree->NodeByIndex(i));
+        if (i != 5)  // no identifier: each read takes a new one
+            EXPECT_EQ(listed->ID(), single->ID()) << i;
+        EXPECT_EQ(listed->dbID(), single->dbID()) << i;
+        EXPECT_EQ(listed->Modified(), single->Modified()) << i;
+        EXPECT_EQ(listed->StartTime(), single->StartTime()) << i;
+        EXPECT_EQ(listed->StoredEndTime(), single->StoredEndTime()) << i;
+        EXPECT_EQ(listed->Description(), single->Description()) << i;
+        EXPECT_EQ(listed->TaskName(), single->TaskName()) << i;
+        EXPECT_EQ(listed->Price(), single->Price()) << i;
+        EXPECT_EQ(listed->TaskType(), single->TaskType()) << i;
+        EXPECT_EQ(listed->Key(), single->Key()) << i;
+        EXPECT_EQ(listed->StatusType(), single->StatusType()) << i;
+        EXPECT_EQ(listed->Status(), single->Status()) << i;
+        EXPECT_EQ(listed->Deleted(), single->Deleted()) << i;
+        EXPECT_EQ(listed->UserName(), single->UserName()) << i;
+        EXPECT_EQ(listed->InvoiceNumber(), single->InvoiceNumber()) << i;
+    }
+    // What the cases are there for.
+    EXPECT_EQ(p->Activities()->Items(2)->Description(), "last");
+    EXPECT_EQ(p->Activities()->Items(2)->Price(), 2);
+    EXPECT_EQ(p->Activities()->Items(3)->Modified(), msUnchanged);  // "modified" exists, "Modified" reads 0
+    EXPECT_EQ(p->Activities()->Items(3)->TaskType(), ttStandard);
+    EXPECT_EQ(p->Activities()->Items(1)->Price(), 44);
+}

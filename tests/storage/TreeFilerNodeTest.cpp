@@ -877,3 +877,52 @@ TEST(TreeFilerNode, ChangesToAReadTreeAreFreedWithIt)
         tree.reset();
     }
 }
+
+// The fields of records found in one walk are the children a search by name finds.
+TEST(TreeFilerNode, FieldsFoundInOneWalkAreTheChildrenFoundByName)
+{
+    TreeFilerUTF8Mode = true;
+    const QStringList names{"A", "B", "C", "Never"};
+    auto tree = TTreeFilerNode::Create();
+    struct Case {
+        QStringList children;  // the record's children in order, each given its position as value
+        bool found;
+    };
+    const Case cases[] = {
+        {{"A", "B", "C"}, true},
+        {{"C", "A", "B"}, true},          // another order than the record before
+        {{"A", "B", "A", "C", "B"}, true},  // the last of each name counts
+        {{}, true},
+        {{"B"}, true},
+        {{"A", "b", "C"}, false},  // differs in case only: left to the search by name
+        {{"A", "Other"}, false},
+        {{"A", "B", "C"}, true},
+    };
+    TTreeFilerFields fields(names);
+    ASSERT_EQ(fields.Count(), 4);
+    for (const Case& c : cases) {
+        TTreeFilerNode* record = tree->AddUnChecked("Record");
+        for (int i = 0; i < c.children.size(); ++i)
+            record->AddUnChecked(c.children.at(i))->SetAsInteger(i);
+        const TTreeFilerNode* found[4];
+        EXPECT_EQ(fields.Find(record, found), c.found) << c.children.join(',').toStdString();
+        if (!c.found)
+            continue;
+        for (int k = 0; k < names.size(); ++k)
+            EXPECT_EQ(found[k], record->FindNode(names.at(k))) << c.children.join(',').toStdString() << " " << k;
+    }
+
+    // A record of a tree read from a file, then one of another tree: each tree's names count.
+    auto other = TTreeFilerNode::Create();
+    QBuffer b;
+    b.setData("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<NODE><R><B>1</B><A>2</A></R></NODE>");
+    b.open(QIODevice::ReadOnly);
+    ASSERT_TRUE(other->LoadFromXML(b));
+    const TTreeFilerNode* found[4];
+    ASSERT_TRUE(fields.Find(other->FindNode("R"), found));
+    EXPECT_EQ(found[0]->AsInteger(), 2);
+    EXPECT_EQ(found[1]->AsInteger(), 1);
+    EXPECT_EQ(found[2], nullptr);
+    ASSERT_TRUE(fields.Find(tree->NodeByIndex(0), found));
+    EXPECT_EQ(found[2]->AsInteger(), 2);
+}

@@ -717,3 +717,55 @@ TEST_F(TreeFilerXML, PercentCoding)
     // Lenient reading of what no writer produces.
     EXPECT_EQ(XMLPercentDecode(QStringLiteral("%4a%zz%4%u12G4%")), QStringLiteral("J%zz%4%u12G4%"));
 }
+
+// Elements read whole from a buffer that holds them take a shorter way than elements read token
+// by token, as from a stream that delivers a byte at a time: both give the same tree and the
+// same errors, whatever the element's form.
+TEST_F(TreeFilerXML, ElementsReadWholeAndTokenByTokenGiveTheSameTree)
+{
+    const QByteArray decl = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n";
+    const QByteArray bodies[] = {
+        "<R><A>x</A><B>  y z  </B><C>\t\x01v\x02 </C></R>",
+        "<R><A></A><B>   </B><C/><D EmptyLine=\"1\"/></R>",
+        "<R><A>x</B><C>y</ C ><D>z</D  ></R>",
+        "<R><A>x</A/><B>y</B></R>",
+        "<R><A>a&amp;b</A><B>a&lt;b&gt;</B><C>&quot;</C></R>",
+        "<R><A>a<br/>b</A><B>a<!-- c -->b</B><C>a<D/>b</C></R>",
+        "<R><A>one\r\n two</A><B>\r\nthree</B><C>four\n</C></R>",
+        "<R><NODE>v</NODE><NODE Name=\"L[3]\">w</NODE><VALUE>s</VALUE><VALUE>t</VALUE></R>",
+        "<R><V>a</V><VALUE><Y>y</Y><Z>z</Z></VALUE><X Value=\"1\" DataType=\"dtString\"><Y>y</Y></X></R>",
+        "<R xml:space=\"preserve\"><A> x </A><B xml:space=\"preserve\"> y </B> t </R>",
+        "<R><a:b>x</a:b><_c-d.e>y</_c-d.e><\xC3\xA9>\xC3\xA9t\xC3\xA9</\xC3\xA9></R>",
+        "<R><A><B><C>deep</C></B><D>x</D></A><E>after</E></R>",
+        "<R>\r\n  <A>x</A>\r\n  <B>y</B>\r\n</R>\r\n<S>z</S>",
+        "<R>\r\n  <A>x</A>\r\n  <B>y</B>\r\n",
+        "<R><A>x</A></R><B>y</B>",
+    };
+    for (const QByteArray& body : bodies) {
+        for (const bool strict : {false, true}) {
+            const QByteArray doc = decl + body;
+            auto whole = TTreeFilerNode::Create();
+            QBuffer b;
+            b.setData(doc);
+            b.open(QIODevice::ReadOnly);
+            const bool wholeOk = whole->LoadFromXML(b, strict);
+            const QString wholeError = TreeFilerLastError();
+            auto trickled = TTreeFilerNode::Create();
+            TrickleDevice device(doc, 1);
+            const bool trickledOk = trickled->LoadFromXML(device, strict);
+            EXPECT_EQ(wholeOk, trickledOk) << body.toStdString();
+            EXPECT_EQ(wholeError, TreeFilerLastError()) << body.toStdString();
+            if (wholeOk && trickledOk)
+                EXPECT_EQ(Save(*whole).toStdString(), Save(*trickled).toStdString()) << body.toStdString() << " strict " << strict;
+        }
+    }
+    // The values as read, for the forms above that hold them.
+    const auto n = Load(decl + "<R><A>  y z  </A><B>\t\x01v\x02 </B><C></C><D>x</E><F EmptyLine=\"1\"/></R>");
+    ASSERT_EQ(n->NodeCount(), 5);
+    EXPECT_EQ(n->ReadString("A", "-"), "y z");
+    EXPECT_EQ(n->ReadString("B", "-"), "v");
+    EXPECT_FALSE(n->FindNode("C")->HasValue());
+    EXPECT_EQ(n->ReadString("D", "-"), "x");
+    EXPECT_EQ(n->ReadString("F", "-"), "");
+    EXPECT_EQ(n->FindNode("F")->Attributes(), QStringList{"EmptyLine=1"});
+}
