@@ -122,6 +122,8 @@ TZentavoDataFile::~TZentavoDataFile()
     // A save under way finishes: its file is whole before the program goes on.
     if (fWorker.joinable())
         fWorker.join();
+    if (fInstallBackupCopy.valid())
+        fInstallBackupCopy.wait();
 }
 
 // ---- names -----------------------------------------------------------------------------------
@@ -512,6 +514,12 @@ void TZentavoDataFile::InstallBackup(const QString& FileName, const QString& Ver
 
 void TZentavoDataFile::RunPendingInstallBackup()
 {
+    if (fInstallBackupCopy.valid())
+    {
+        const auto [made, error] = fInstallBackupCopy.get();
+        if (!made)
+            fUI.Log(QStringLiteral("Install backup failed: ") + error);
+    }
     if (fPendingBackupSource.isEmpty())
         return;
     QString error;
@@ -521,9 +529,42 @@ void TZentavoDataFile::RunPendingInstallBackup()
     fPendingBackupTarget.clear();
 }
 
+void TZentavoDataFile::StartPendingInstallBackup()
+{
+    if (fPendingBackupSource.isEmpty() || fInstallBackupCopy.valid())
+        return;
+    std::weak_ptr<int> alive = fAlive;
+    auto post = PostToMain ? PostToMain : [](std::function<void()> Call) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(Call), Qt::QueuedConnection);
+    };
+    try
+    {
+        fInstallBackupCopy = std::async(std::launch::async, [this, source = fPendingBackupSource,
+                                                             target = fPendingBackupTarget, alive, post] {
+            QString error;
+            const bool made = CopyFileAtomic(source, target, &error);
+            post([this, alive] {
+                if (!alive.expired())
+                    RunPendingInstallBackup();
+            });
+            return std::pair<bool, QString>(made, error);
+        });
+    }
+    catch (const std::system_error&)
+    {
+        // No thread to spare: the copy is made here.
+        RunPendingInstallBackup();
+        return;
+    }
+    fPendingBackupSource.clear();
+    fPendingBackupTarget.clear();
+}
+
 void TZentavoDataFile::FinishLoad()
 {
-    RunPendingInstallBackup();
+    // A first save follows at once and takes the backup before it writes.
+    if (!fFirstSavePending)
+        StartPendingInstallBackup();
     fReadTree.reset();
     if (fFirstSavePending)
         Save(psmSilent);
@@ -934,6 +975,9 @@ void TZentavoDataFile::RemoveAsideFolder(const QString& Folder, bool Whole)
 
 void TZentavoDataFile::WaitForSave()
 {
+    // Nothing touches the data folder's files while the install backup is copied from them.
+    if (fInstallBackupCopy.valid())
+        RunPendingInstallBackup();
     if (!fWorker.joinable())
         return;
     fWorker.join();

@@ -136,7 +136,10 @@ public:
     bool DeferLoadWork = false;
     // Runs what the load left for later; nothing when nothing is left.
     void FinishLoad();
-    bool LoadWorkPending() const { return !fPendingBackupSource.isEmpty() || fFirstSavePending || fReadTree; }
+    bool LoadWorkPending() const
+    {
+        return !fPendingBackupSource.isEmpty() || fInstallBackupCopy.valid() || fFirstSavePending || fReadTree;
+    }
 
     // Starts reading the data file's tree on a worker thread, so the windows can be built
     // meanwhile; the next load takes the tree over when it reads that file. Nothing when a
@@ -321,12 +324,18 @@ private:
     void Report(TZTAVSaveMode Mode, const QString& Text, const QString& Detail = QString());
 
     void InstallBackup(const QString& FileName, const QString& Version);
+    // Makes the install backup now, or ends the copy under way; either way it is there after.
     void RunPendingInstallBackup();
+    // Copies the file aside on a thread of its own: a large file's copy keeps the window
+    // responsive. Whatever writes the data folder first ends it (RunPendingInstallBackup).
+    void StartPendingInstallBackup();
 
     TDataFileUI& fUI;
     bool fLoaded = false;
     // Left for FinishLoad by a deferring load.
     QString fPendingBackupSource, fPendingBackupTarget;
+    // The install backup's copy under way: whether it was made, and why not.
+    std::future<std::pair<bool, QString>> fInstallBackupCopy;
     bool fFirstSavePending = false;
     std::unique_ptr<TTreeFilerNode> fReadTree;
     TPrefetch fPrefetch;

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -558,7 +560,25 @@ TEST_F(DataFileTest, DeferredInstallBackupHoldsTheOlderFile)
         std::function<void()> First;
         int SavedValue;  // in ZentavoData.xml afterwards; -1 for none
     } cases[] = {
-        {"finish", [&] { File.FinishLoad(); }, 9},
+        // The copy runs aside; its end is told to the main thread.
+        {"finish",
+         [&] {
+             File.FinishLoad();
+             QElapsedTimer waited;
+             waited.start();
+             while (File.LoadWorkPending() && waited.elapsed() < 60000)
+                 QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+             EXPECT_FALSE(File.LoadWorkPending());
+         },
+         9},
+        // A save asked for while the copy runs waits for it.
+        {"finish and save",
+         [&] {
+             File.FinishLoad();
+             Model = 12;
+             EXPECT_TRUE(File.Save(psmSilent));
+         },
+         12},
         {"save", [&] { Model = 10; EXPECT_TRUE(File.Save(psmSilent)); }, 10},
         {"backup", [&] { EXPECT_TRUE(File.Backup()); }, -1},
     };
