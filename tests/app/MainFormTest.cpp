@@ -103,6 +103,8 @@ TEST_F(MainFormTest, LoadsTheFixtureAndSwitchesPages)
         QDir(Data).filePath("ZentavoData_install_backup_0.9.0.3_" + FormatDateTime("yyyymmdd", Now()) + ".bak");
     EXPECT_FALSE(QFile::exists(installBackup));
     form.FinishStartup();
+    // It is copied aside; a save waits for it.
+    form.DataFile().WaitForSave();
     EXPECT_TRUE(QFile::exists(installBackup));
     EXPECT_TRUE(form.DebugVisible());
     EXPECT_EQ(form.ProjectGrouping, 1);
