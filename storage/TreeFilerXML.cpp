@@ -23,17 +23,20 @@ using namespace TreeFilerInternal;
 namespace {
 
 // The offset of the first Stop byte in p[0..n), -1 when there is none; Break is set when a CR or
-// LF comes before it. Sixteen bytes at a time: most tags and values are found in one step.
-qsizetype FindStop(const char* p, qsizetype n, char Stop, bool& Break)
+// LF (or the byte Also) comes before it. Sixteen bytes at a time: most tags and values are found
+// in one step.
+qsizetype FindStop(const char* p, qsizetype n, char Stop, bool& Break, char Also = '\n')
 {
     const __m128i stop = _mm_set1_epi8(Stop);
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i also = _mm_set1_epi8(Also);
     qsizetype i = 0;
     for (; i + 16 <= n; i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
         const unsigned stops = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, stop)));
-        const unsigned breaks = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
+        const unsigned breaks = unsigned(_mm_movemask_epi8(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)), _mm_cmpeq_epi8(v, also))));
         if (stops) {
             const int first = std::countr_zero(stops);
             if (breaks & ((1u << first) - 1))
@@ -46,40 +49,8 @@ qsizetype FindStop(const char* p, qsizetype n, char Stop, bool& Break)
     for (; i < n; ++i) {
         if (p[i] == Stop)
             return i;
-        if (p[i] == '\r' || p[i] == '\n')
+        if (p[i] == '\r' || p[i] == '\n' || p[i] == Also)
             Break = true;
-    }
-    return -1;
-}
-
-// The offset of the first "<" in p[0..n), -1 when there is none; Special is set when a CR, LF
-// or "&" comes before it.
-qsizetype FindTextEnd(const char* p, qsizetype n, bool& Special)
-{
-    const __m128i lt = _mm_set1_epi8('<');
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i amp = _mm_set1_epi8('&');
-    qsizetype i = 0;
-    for (; i + 16 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const unsigned stops = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lt)));
-        const unsigned special = unsigned(_mm_movemask_epi8(
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)), _mm_cmpeq_epi8(v, amp))));
-        if (stops) {
-            const int first = std::countr_zero(stops);
-            if (special & ((1u << first) - 1))
-                Special = true;
-            return i + first;
-        }
-        if (special)
-            Special = true;
-    }
-    for (; i < n; ++i) {
-        if (p[i] == '<')
-            return i;
-        if (p[i] == '\r' || p[i] == '\n' || p[i] == '&')
-            Special = true;
     }
     return -1;
 }
@@ -831,8 +802,8 @@ bool TXMLTokenizer::TakeLeaf(QByteArrayView& Name, QByteArrayView& Text)
     const qsizetype textStart = i;
     qsizetype textEnd = i;
     if (p[i] != '<') {
-        bool special = false;
-        const qsizetype at = FindTextEnd(p + i, end - i, special);
+        bool special = false;  // a line break or an entity
+        const qsizetype at = FindStop(p + i, end - i, '<', special, '&');
         if (at < 0 || special)
             return false;
         i += at;
