@@ -396,11 +396,9 @@ struct TNamedActivityValues
 struct TFoundActivityValues
 {
     const TTreeFilerNode* const* Found;
+    TTreeFilerFields& Fields;
     bool Exists(int Field) const { return Found[Field] != nullptr; }
-    QString String(int Field, const QString& Default) const
-    {
-        return Found[Field] ? Found[Field]->ReadString(QString(), Default) : Default;
-    }
+    QString String(int Field, const QString& Default) const { return Fields.String(Field, Found[Field], Default); }
     int Integer(int Field, int Default) const { return Found[Field] ? Found[Field]->ReadInteger(QString(), Default) : Default; }
     double Double(int Field, double Default) const
     {
@@ -425,7 +423,7 @@ void TZentavoActivity::ReadFromFiler(TTreeFilerNode* Filer, TTreeFilerFields& Fi
 {
     const TTreeFilerNode* found[afCount];
     if (Fields.Count() == afCount && Fields.Find(Filer, found)) {
-        const TFoundActivityValues values{found};
+        const TFoundActivityValues values{found, Fields};
         ReadValues(values);
         Running = values.Bool(afRunning, false);
     } else {

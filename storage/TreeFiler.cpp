@@ -796,7 +796,25 @@ TTreeFilerNode* TTreeFilerNode::FindNode(const QString& Name) const
     return nullptr;
 }
 
-TTreeFilerFields::TTreeFilerFields(QStringList Names) : fNames(std::move(Names)), fTreeNames(size_t(fNames.size())) {}
+TTreeFilerFields::TTreeFilerFields(QStringList Names)
+    : fNames(std::move(Names)), fRecentTexts(size_t(fNames.size())), fTreeNames(size_t(fNames.size()))
+{
+}
+
+QString TTreeFilerFields::String(int Field, const TTreeFilerNode* Found, const QString& Default)
+{
+    const QString* stored = Found ? Found->Slot(0) : nullptr;
+    if (!stored)
+        return Default;
+    TRecentTexts& recent = fRecentTexts[size_t(Field)];
+    // A stored text equal to a text as read holds no line break, so it reads as it stands.
+    for (const QString& text : recent.Texts)
+        if (!text.isNull() && *stored == text)
+            return text;
+    QString& text = recent.Texts[recent.Next++ % std::size(recent.Texts)];
+    text = Detached(ReadForm(*stored));
+    return text;
+}
 
 bool TTreeFilerFields::Find(const TTreeFilerNode* Record, const TTreeFilerNode** Fields)
 {
@@ -1298,6 +1316,11 @@ namespace {
 
 bool StoredBoolean(const QString& s)
 {
+    // As the writer stores them.
+    if (s.size() == 4 && s[0] == u'T' && s[1] == u'r' && s[2] == u'u' && s[3] == u'e')
+        return true;
+    if (s.size() == 5 && s[0] == u'F' && s[1] == u'a' && s[2] == u'l' && s[3] == u's' && s[4] == u'e')
+        return false;
     return !(s.isEmpty() || s == QLatin1String("0") || s.compare(QLatin1String("no"), Qt::CaseInsensitive) == 0
              || s.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0);
 }

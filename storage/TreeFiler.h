@@ -397,9 +397,19 @@ public:
     // null. False when a child bears none of the names: one whose name differs only in case
     // still counts for the look-ups that ignore case, so the caller then reads by name.
     bool Find(const TTreeFilerNode* Record, const TTreeFilerNode** Fields);
+    // The text of a field found (Found, or null), as ReadString(QString(), Default) reads it. A
+    // text the same field held in one of the last few records is that string again: a task's
+    // or status's name is then one string for thousands of records.
+    QString String(int Field, const TTreeFilerNode* Found, const QString& Default);
 
 private:
     QStringList fNames;
+    struct TRecentTexts
+    {
+        QString Texts[8];
+        unsigned Next = 0;
+    };
+    std::vector<TRecentTexts> fRecentTexts;
     const void* fArena = nullptr;
     std::vector<const QString*> fTreeNames;  // the tree's copy of each name; null when it has none
     std::vector<int> fOrder;                 // the field of each child in the record before

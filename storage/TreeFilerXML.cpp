@@ -55,6 +55,67 @@ qsizetype FindStop(const char* p, qsizetype n, char Stop, bool& Break, char Also
     return -1;
 }
 
+// The offset of the ">" that ends a start tag's name in p[0..n) (p just after the "<"); -1 when
+// there is none, or when a blank, a control character or a "/" comes first: a tag with
+// attributes, an end tag or an empty-element tag.
+qsizetype FindPlainTagEnd(const char* p, qsizetype n)
+{
+    const __m128i gt = _mm_set1_epi8('>');
+    const __m128i space = _mm_set1_epi8(' ');
+    const __m128i slash = _mm_set1_epi8('/');
+    qsizetype i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const unsigned stops = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, gt)));
+        const unsigned other =
+            unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, space), v), _mm_cmpeq_epi8(v, slash))));
+        if (stops) {
+            const int first = std::countr_zero(stops);
+            return other & ((1u << first) - 1) ? -1 : i + first;
+        }
+        if (other)
+            return -1;
+    }
+    for (; i < n; ++i) {
+        if (p[i] == '>')
+            return i;
+        if (static_cast<unsigned char>(p[i]) <= ' ' || p[i] == '/')
+            return -1;
+    }
+    return -1;
+}
+
+// The set bits of a mask that holds few (no processor instruction is assumed for it).
+inline int BitsSet(unsigned Mask)
+{
+    int n = 0;
+    for (; Mask; Mask &= Mask - 1)
+        ++n;
+    return n;
+}
+
+// The first byte from i on that is no blank (any byte up to " "), or End; Lines counts the line
+// feeds passed. Sixteen bytes at a time: indentation comes in runs.
+qsizetype SkipBlanks(const char* p, qsizetype i, qsizetype End, int& Lines)
+{
+    const __m128i space = _mm_set1_epi8(' ');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; i + 16 <= End; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const unsigned blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, space), v)));
+        const unsigned breaks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
+        if (blanks != 0xFFFF) {
+            const int k = std::countr_one(blanks);
+            Lines += BitsSet(breaks & ((1u << k) - 1));
+            return i + k;
+        }
+        Lines += BitsSet(breaks);
+    }
+    for (; i < End && static_cast<unsigned char>(p[i]) <= ' '; ++i)
+        Lines += p[i] == '\n';
+    return i;
+}
+
 constexpr qsizetype kWindowSize = 409600;
 
 const QByteArray kDeclarationUTF8("<?xml version=\"1.0\" encoding=\"utf-8\"?>");
@@ -252,6 +313,22 @@ void ParseTag(QByteArrayView tag, QByteArrayView& name, std::vector<TAttribute>&
         return;
     }
     name = tag.sliced(1, space - 1);
+    // The usual form: one attribute, name="value", with nothing in the value to undo.
+    {
+        const char* p = tag.data();
+        qsizetype eq = space + 1;
+        while (eq < end && p[eq] != '=' && p[eq] != '"' && !IsTagSpace(p[eq]))
+            ++eq;
+        if (eq > space + 1 && eq + 2 < end && p[eq] == '=' && p[eq + 1] == '"' && p[end - 1] == '"') {
+            qsizetype k = eq + 2;
+            while (k < end - 1 && p[k] != '"' && p[k] != '&' && !IsTagSpace(p[k]))
+                ++k;
+            if (k == end - 1) {
+                attrs.push_back(TAttribute{tag.sliced(space + 1, eq - space - 1), tag.sliced(eq + 2, end - eq - 3)});
+                return;
+            }
+        }
+    }
     auto keep = [&](QByteArray bytes) {
         storage.push_back(std::move(bytes));
         return QByteArrayView(storage.back());
@@ -508,7 +585,10 @@ void ParseDocument(TXMLTokenizer& tok, Builder& builder, bool& isUTF8, bool Well
                 QByteArrayView leafName;
                 QByteArrayView leafText;
                 if (!WellFormed && depth > 0 && depth <= MaxDepth && tok.TakeLeaf(leafName, leafText)) {
-                    builder.Leaf(leafName, leafText, depth);
+                    // Its siblings mostly follow in the same form.
+                    do
+                        builder.Leaf(leafName, leafText, depth);
+                    while (tok.TakeNextLeaf(leafName, leafText));
                     break;
                 }
             }
@@ -652,7 +732,12 @@ int TXMLTokenizer::NextToken()
         const qsizetype end = fBufEnd;
         int lines = 0;
         bool stop = false;
-        while (i < end) {
+        // Outside preserved text every blank goes.
+        if (skipBlanks) {
+            i = SkipBlanks(p, i, end, lines);
+            stop = i < end;
+        }
+        while (!stop && i < end) {
             const char c = p[i];
             if (!IsBlank(c)) {
                 stop = true;
@@ -783,17 +868,34 @@ bool TXMLTokenizer::TakeLeaf(QByteArrayView& Name, QByteArrayView& Text)
 {
     if (fToken != xtStartTag || fTokBreak || PreserveSpaces)
         return false;
-    const char* p = fBuf.constData();
     const qsizetype tagSize = fTokEnd - fTokStart;
-    if (tagSize < 3)
+    if (tagSize < 3 || FindPlainTagEnd(fBuf.constData() + fTokStart + 1, tagSize - 1) != tagSize - 2)
         return false;
-    for (qsizetype k = fTokStart + 1; k < fTokEnd - 1; ++k) {
-        const char c = p[k];
-        if (c == ' ' || c == '\t' || c == '/')
-            return false;
-    }
+    return TakeLeafAt(fTokStart, fTokEnd, Name, Text);
+}
+
+bool TXMLTokenizer::TakeNextLeaf(QByteArrayView& Name, QByteArrayView& Text)
+{
+    if (PreserveSpaces)
+        return false;
+    const char* p = fBuf.constData();
     const qsizetype end = fBufEnd;
-    qsizetype i = fTokEnd;
+    int lines = 0;
+    const qsizetype i = SkipBlanks(p, fTokEnd, end, lines);
+    if (i + 2 >= end || p[i] != '<' || p[i + 1] == '/' || p[i + 1] == '!' || p[i + 1] == '?')
+        return false;
+    const qsizetype gt = FindPlainTagEnd(p + i + 1, end - i - 1);
+    if (gt < 1 || !TakeLeafAt(i, i + gt + 2, Name, Text))
+        return false;
+    fLine += lines;
+    return true;
+}
+
+bool TXMLTokenizer::TakeLeafAt(qsizetype TagStart, qsizetype TagEnd, QByteArrayView& Name, QByteArrayView& Text)
+{
+    const char* p = fBuf.constData();
+    const qsizetype end = fBufEnd;
+    qsizetype i = TagEnd;
     for (; i < end && IsBlank(p[i]); ++i)
         if (p[i] == '\r' || p[i] == '\n')
             return false;
@@ -813,18 +915,26 @@ bool TXMLTokenizer::TakeLeaf(QByteArrayView& Name, QByteArrayView& Text)
     }
     if (i + 2 >= end || p[i + 1] != '/')
         return false;
-    bool brk = false;
-    const qsizetype close = FindStop(p + i + 2, end - i - 2, '>', brk);
-    if (close < 0 || brk)
-        return false;
-    const qsizetype tagEnd = i + 2 + close + 1;
-    if (p[tagEnd - 2] == '/')
+    // The end tag mostly repeats the start tag's name.
+    const qsizetype nameSize = TagEnd - TagStart - 2;
+    qsizetype closeEnd;
+    if (i + 2 + nameSize < end && p[i + 2 + nameSize] == '>' && std::memcmp(p + i + 2, p + TagStart + 1, size_t(nameSize)) == 0) {
+        closeEnd = i + 2 + nameSize + 1;
+    } else {
+        bool brk = false;
+        const qsizetype close = FindStop(p + i + 2, end - i - 2, '>', brk);
+        if (close < 0 || brk)
+            return false;
+        closeEnd = i + 2 + close + 1;
+    }
+    if (p[closeEnd - 2] == '/')
         return false;  // "</x/>" reads as an empty-element tag
-    Name = QByteArrayView(p + fTokStart + 1, tagSize - 2);
+    Name = QByteArrayView(p + TagStart + 1, TagEnd - TagStart - 2);
     Text = QByteArrayView(p + textStart, textEnd - textStart);
     fTokStart = i;
-    fTokEnd = tagEnd;
+    fTokEnd = closeEnd;
     fToken = xtEndTag;
+    fTokBreak = false;
     return true;
 }
 
@@ -1431,6 +1541,15 @@ private:
     static bool SameBytes(const char* a, const char* b, qsizetype n)
     {
         quint64 x, y;
+        // Names are short: two words that may overlap cover up to sixteen bytes.
+        if (n >= 8 && n <= 16) {
+            quint64 u, v;
+            std::memcpy(&x, a, 8);
+            std::memcpy(&y, b, 8);
+            std::memcpy(&u, a + n - 8, 8);
+            std::memcpy(&v, b + n - 8, 8);
+            return ((x ^ y) | (u ^ v)) == 0;
+        }
         for (; n >= 8; a += 8, b += 8, n -= 8) {
             std::memcpy(&x, a, 8);
             std::memcpy(&y, b, 8);

@@ -59,6 +59,9 @@ public:
     // whole (Name and its trimmed Text; the end tag becomes the current token) and returns True.
     // Most elements of a data file are such leaves, read here without a token for each part.
     bool TakeLeaf(QByteArrayView& Name, QByteArrayView& Text);
+    // The same for the element that follows the current token (after blanks), when it is such a
+    // leaf; nothing is taken otherwise.
+    bool TakeNextLeaf(QByteArrayView& Name, QByteArrayView& Text);
     // Raises EParserError "<Message> on line <n>".
     [[noreturn]] void ErrorStr(const QString& Message) const;
 
@@ -72,6 +75,8 @@ private:
     struct TLargeTag {};
     TXMLTokenizer(QIODevice& Stream, TLargeTag);
     bool Fill();
+    // TakeLeaf of the start tag at TagStart..TagEnd.
+    bool TakeLeafAt(qsizetype TagStart, qsizetype TagEnd, QByteArrayView& Name, QByteArrayView& Text);
     // Counts the current token's lines and notes whether it holds a line break.
     void ScanToken();
 

@@ -463,14 +463,18 @@ void ReportAggregation(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(PugiXMLParse)->Unit(benchmark::kMillisecond);
-BENCHMARK(TreeXMLLoad)->Unit(benchmark::kMillisecond);
-BENCHMARK(ModelXMLLoad)->Unit(benchmark::kMillisecond);
-BENCHMARK(ZlibInflate)->Unit(benchmark::kMillisecond);
-BENCHMARK(LibdeflateInflate)->Unit(benchmark::kMillisecond);
-BENCHMARK(TreeBinaryLoad)->Unit(benchmark::kMillisecond);
-BENCHMARK(TreeBinaryLoadAndFree)->Unit(benchmark::kMillisecond);
-BENCHMARK(ModelBinaryLoad)->Unit(benchmark::kMillisecond);
+// The loads and their references run long enough for steady figures: each is compared with
+// another, and a few runs of a fraction of a second vary by a fifth.
+constexpr double kLoadSeconds = 2;
+
+BENCHMARK(PugiXMLParse)->Unit(benchmark::kMillisecond)->MinTime(kLoadSeconds);
+BENCHMARK(TreeXMLLoad)->Unit(benchmark::kMillisecond)->MinTime(kLoadSeconds);
+BENCHMARK(ModelXMLLoad)->Unit(benchmark::kMillisecond)->MinTime(kLoadSeconds);
+BENCHMARK(ZlibInflate)->Unit(benchmark::kMillisecond)->MinTime(kLoadSeconds);
+BENCHMARK(LibdeflateInflate)->Unit(benchmark::kMillisecond)->MinTime(kLoadSeconds);
+BENCHMARK(TreeBinaryLoad)->Unit(benchmark::kMillisecond)->MinTime(kLoadSeconds);
+BENCHMARK(TreeBinaryLoadAndFree)->Unit(benchmark::kMillisecond)->MinTime(kLoadSeconds);
+BENCHMARK(ModelBinaryLoad)->Unit(benchmark::kMillisecond)->MinTime(kLoadSeconds);
 BENCHMARK(TreeXMLSave)->Unit(benchmark::kMillisecond);
 BENCHMARK(ModelXMLSave)->Unit(benchmark::kMillisecond);
 BENCHMARK(ModelTreeBuild)->Unit(benchmark::kMillisecond);

@@ -44,9 +44,8 @@ bool ParseInt(const QString& s, qint64 minValue, qint64 maxValue, qint64& out)
             d = c.unicode() - 'A' + 10;
         else
             return false;
-        if (acc > (std::numeric_limits<quint64>::max() - d) / base)
+        if (__builtin_mul_overflow(acc, quint64(base), &acc) || __builtin_add_overflow(acc, quint64(d), &acc))
             return false;
-        acc = acc * base + d;
         // Hexadecimal texts may use the full unsigned range as a two's complement pattern.
         if (base == 10 && acc > limit)
             return false;

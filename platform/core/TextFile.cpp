@@ -57,7 +57,8 @@ QString StoredLineBreaks(const QString& EditorText)
     const auto isBreak = [](QChar c) {
         return c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
     };
-    if (std::none_of(EditorText.begin(), EditorText.end(), isBreak))
+    // Most texts hold none: one cheap test per character tells.
+    if (std::none_of(EditorText.begin(), EditorText.end(), [&](QChar c) { return (c.unicode() < 0x0E || c.unicode() >= 0x2028) && isBreak(c); }))
         return EditorText;
     QString text;
     text.reserve(EditorText.size() + 8);

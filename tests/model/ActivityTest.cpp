@@ -654,6 +654,10 @@ TEST_F(Activity, AListReadsEachEntryAsAReadByNameWould)
     entry({{"ID", "15"}, {"Unknown", "x"}, {"Price", "3"}, {"Running", "False"}});
     entry({});
     entry({{"ID", "17"}, {"Description", ""}, {"TaskName", ""}, {"Status", ""}, {"StatusType", "1"}});
+    // Texts that repeat from entry to entry, with and without a line break.
+    entry({{"ID", "18"}, {"Description", "two\r\nlines"}, {"TaskName", "work"}, {"StatusType", "1"}, {"Status", "Billed"}});
+    entry({{"ID", "19"}, {"Description", "two\r\nlines"}, {"TaskName", "Work"}, {"StatusType", "1"}, {"Status", "billed"}});
+    entry({{"ID", "20"}, {"Description", "Plain"}, {"TaskName", "work"}, {"StatusType", "1"}, {"Status", "Billed"}});
     p->Activities()->ReadFromFiler(tree.get());
     ASSERT_EQ(p->Activities()->Count(), tree->NodeCount());
     TZentavoProject* q = AddProject("Q");
@@ -684,4 +688,7 @@ TEST_F(Activity, AListReadsEachEntryAsAReadByNameWould)
     EXPECT_EQ(p->Activities()->Items(3)->Modified(), msUnchanged);  // "modified" exists, "Modified" reads 0
     EXPECT_EQ(p->Activities()->Items(3)->TaskType(), ttStandard);
     EXPECT_EQ(p->Activities()->Items(1)->Price(), 44);
+    EXPECT_EQ(p->Activities()->Items(8)->Description(), "two\r\nlines");
+    EXPECT_EQ(p->Activities()->Items(8)->Status(), "billed");
+    EXPECT_EQ(p->Activities()->Items(9)->Description(), "Plain");
 }

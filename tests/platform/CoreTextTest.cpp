@@ -161,6 +161,12 @@ TEST(StoredNumbers, Integers)
     EXPECT_TRUE(TryStrToInt64("9223372036854775807", big));
     EXPECT_EQ(big, std::numeric_limits<qint64>::max());
     EXPECT_FALSE(TryStrToInt64("9223372036854775808", big));
+    // Past 64 bits.
+    EXPECT_TRUE(TryStrToInt64("$FFFFFFFFFFFFFFFF", big));
+    EXPECT_EQ(big, -1);
+    EXPECT_FALSE(TryStrToInt64("$10000000000000000", big));
+    EXPECT_FALSE(TryStrToInt64("18446744073709551616", big));
+    EXPECT_FALSE(TryStrToInt64("99999999999999999999", big));
     EXPECT_EQ(StrToIntDef("x", 5), 5);
     EXPECT_THROW(StrToInt("x"), EConvertError);
 }

@@ -769,3 +769,31 @@ TEST_F(TreeFilerXML, ElementsReadWholeAndTokenByTokenGiveTheSameTree)
     EXPECT_EQ(n->ReadString("F", "-"), "");
     EXPECT_EQ(n->FindNode("F")->Attributes(), QStringList{"EmptyLine=1"});
 }
+
+// Attributes read as their tag has them, in the usual one-attribute form and around it.
+TEST_F(TreeFilerXML, OneAttributeForms)
+{
+    const struct {
+        QByteArray tag;
+        QStringList attributes;
+    } cases[] = {
+        {"<A x=\"1\"/>", {"x=1"}},
+        {"<A x=\"1\">v</A>", {"x=1"}},
+        {"<A x=\"\"/>", {"x="}},
+        {"<A x=\"a b\"/>", {"x=a b"}},
+        {"<A x=\"a=b\"/>", {"x=a=b"}},
+        {"<A x=\"a&amp;b\"/>", {"x=a&b"}},
+        {"<A x=\"1\" />", {"x=1"}},
+        {"<A  x=\"1\"/>", {"x=1"}},
+        {"<A x=\"a\"b\"/>", {"x=ab"}},
+        {"<A x=1/>", {"x=1"}},
+        {"<A x/>", {"x="}},
+        {"<A x=\"1\"\ty=\"2\"/>", {"x=1", "y=2"}},
+        {"<A x/y=\"1\"/>", {"x/y=1"}},
+    };
+    for (const auto& c : cases) {
+        const auto n = Load("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<R>" + c.tag + "</R>", true);
+        ASSERT_EQ(n->NodeCount(), 1) << c.tag.toStdString();
+        EXPECT_EQ(n->NodeByIndex(0)->Attributes(), c.attributes) << c.tag.toStdString();
+    }
+}
