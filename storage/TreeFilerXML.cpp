@@ -1533,7 +1533,8 @@ private:
             slot->Name = name;
             slot->Hash = hash;
             slot->Length = Bytes.size();
-            std::memcpy(slot->Key, Bytes.data(), size_t(Bytes.size()));
+            if (!Bytes.isEmpty())
+                std::memcpy(slot->Key, Bytes.data(), size_t(Bytes.size()));
         }
         return name;
     }
@@ -1592,7 +1593,8 @@ private:
         p.Name = name;
         p.Hash = mode;
         p.Length = Bytes.size();
-        std::memcpy(p.Key, Bytes.data(), size_t(Bytes.size()));
+        if (!Bytes.isEmpty())
+            std::memcpy(p.Key, Bytes.data(), size_t(Bytes.size()));
         return name;
     }
 

@@ -1,8 +1,45 @@
 // The XML form of the tree storage, in tree and plain mode. A tree that loads and saves must
 // load again from what was saved: anything else would lose a user's file at the next start.
+// A document read from a stream that gives a few bytes at a time (where elements are read
+// token by token) must give the tree read from the whole buffer.
 #include "FuzzSupport.h"
 
 #include <QBuffer>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+class TTrickle : public QIODevice
+{
+public:
+    explicit TTrickle(const QByteArray& Data) : fData(Data) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* Out, qint64 Max) override
+    {
+        const qint64 n = std::min<qint64>({Max, 3, fData.size() - fPos});
+        std::memcpy(Out, fData.constData() + fPos, size_t(n));
+        fPos += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    const QByteArray& fData;
+    qint64 fPos = 0;
+};
+
+QByteArray Saved(const TTreeFilerNode& Tree)
+{
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    return Tree.SaveToXML(out) ? out.data() : QByteArray("<not saved>");
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
@@ -18,7 +55,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
         QBuffer in;
         in.setData(input);
         in.open(QIODevice::ReadOnly);
-        if (!tree.LoadFromXML(in, strict))
+        const bool loaded = tree.LoadFromXML(in, strict);
+        TTreeFilerNode trickled;
+        TTrickle bytes(input);
+        if (trickled.LoadFromXML(bytes, strict) != loaded || (loaded && Saved(trickled) != Saved(tree)))
+            abort();
+        if (!loaded)
             continue;
         QBuffer out;
         out.open(QIODevice::WriteOnly);
