@@ -9,7 +9,8 @@
 //
 // For a profile: "--write BASE" writes the generated file to BASE.xml and BASE.bin, and
 // "--load-loop xml|binary FILE COUNT [model|model-only]" loads it COUNT times and prints the
-// user CPU time of each step.
+// user CPU time of each step. "--resave IN OUT" loads IN (.xml or binary) and saves it to OUT in
+// the same form, for a comparison of the bytes.
 
 #include "model/Projects.h"
 #include "model/ReportItems.h"
@@ -615,6 +616,15 @@ int main(int argc, char** argv)
         return LoadLoop(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), std::atoi(argv[4]),
                         argc > 5 && std::strncmp(argv[5], "model", 5) == 0,
                         argc > 5 && std::strcmp(argv[5], "model-only") == 0);
+    if (argc == 4 && std::strcmp(argv[1], "--resave") == 0) {
+        TreeFilerUTF8Mode = true;
+        auto tree = TTreeFilerNode::Create();
+        const QString in = QString::fromLocal8Bit(argv[2]);
+        const bool xml = in.endsWith(QLatin1String(".xml"));
+        if (!(xml ? tree->LoadFromXML(in) : tree->LoadFromBinary(in)))
+            return 1;
+        return (xml ? tree->SaveToXML(QString::fromLocal8Bit(argv[3]), false) : tree->SaveToBinary(QString::fromLocal8Bit(argv[3]))) ? 0 : 1;
+    }
     if (argc == 3 && std::strcmp(argv[1], "--write") == 0) {
         const TBenchData& d = Data();
         QFile::remove(QString::fromLocal8Bit(argv[2]) + QStringLiteral(".xml"));
