@@ -1,6 +1,7 @@
 #include "RootFixture.h"
 
 #include "tests/common/AllocationProbe.h"
+#include "tests/common/TreeBytes.h"
 
 #include "model/Activities.h"
 #include "model/FilerHelpers.h"
@@ -35,42 +36,6 @@ QByteArray FileBytes(const QString& name)
     QFile f(kDataDir + name);
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
     return f.readAll();
-}
-
-std::unique_ptr<TTreeFilerNode> TreeOfXML(const QByteArray& xml)
-{
-    auto tree = TTreeFilerNode::Create();
-    QBuffer b;
-    b.setData(xml);
-    b.open(QIODevice::ReadOnly);
-    EXPECT_TRUE(tree->LoadFromXML(b)) << TreeFilerLastError().toStdString();
-    return tree;
-}
-
-QByteArray XMLOf(const TTreeFilerNode& tree)
-{
-    QBuffer b;
-    b.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(tree.SaveToXML(b)) << TreeFilerLastError().toStdString();
-    return b.data();
-}
-
-QByteArray BinaryOf(const TTreeFilerNode& tree)
-{
-    QBuffer b;
-    b.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(tree.SaveToBinary(b)) << TreeFilerLastError().toStdString();
-    return b.data();
-}
-
-std::unique_ptr<TTreeFilerNode> TreeOfBinary(const QByteArray& bytes)
-{
-    auto tree = TTreeFilerNode::Create();
-    QBuffer b;
-    b.setData(bytes);
-    b.open(QIODevice::ReadOnly);
-    EXPECT_TRUE(tree->LoadFromBinary(b)) << TreeFilerLastError().toStdString();
-    return tree;
 }
 
 // Where two long texts first part: the line that differs with a few lines before it, not megabytes.

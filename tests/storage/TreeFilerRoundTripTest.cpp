@@ -3,6 +3,7 @@
 // copies and the binary form.
 
 #include "storage/TreeFiler.h"
+#include "tests/common/TreeBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -35,42 +36,6 @@ QByteArray FileBytes(const QString& path)
     QFile f(path);
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
     return f.readAll();
-}
-
-QByteArray XMLOf(const TTreeFilerNode& tree)
-{
-    QBuffer b;
-    b.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(tree.SaveToXML(b)) << TreeFilerLastError().toStdString();
-    return b.data();
-}
-
-QByteArray BinaryOf(const TTreeFilerNode& tree)
-{
-    QBuffer b;
-    b.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(tree.SaveToBinary(b)) << TreeFilerLastError().toStdString();
-    return b.data();
-}
-
-std::unique_ptr<TTreeFilerNode> FromXML(const QByteArray& xml)
-{
-    auto tree = TTreeFilerNode::Create();
-    QBuffer b;
-    b.setData(xml);
-    b.open(QIODevice::ReadOnly);
-    EXPECT_TRUE(tree->LoadFromXML(b)) << TreeFilerLastError().toStdString();
-    return tree;
-}
-
-std::unique_ptr<TTreeFilerNode> FromBinary(const QByteArray& bytes)
-{
-    auto tree = TTreeFilerNode::Create();
-    QBuffer b;
-    b.setData(bytes);
-    b.open(QIODevice::ReadOnly);
-    EXPECT_TRUE(tree->LoadFromBinary(b)) << TreeFilerLastError().toStdString();
-    return tree;
 }
 
 // Everything a node holds, children included, as one text. AsBinary: as the binary form keeps
@@ -144,11 +109,11 @@ TEST_F(TreeFilerRoundTrip, GoldenFilesLoadAndSaveByteForByte)
     for (const QString& path : {kStorageData + QStringLiteral("sample.xml"), kModelData + QStringLiteral("DataFileSaved.xml")}) {
         SCOPED_TRACE(path.toStdString());
         const QByteArray golden = FileBytes(path);
-        const auto tree = FromXML(golden);
+        const auto tree = TreeOfXML(golden);
         EXPECT_EQ(XMLOf(*tree).toStdString(), golden.toStdString());
         // The binary form of the loaded tree reads back to the same records and the same tree.
         const QByteArray binary = BinaryOf(*tree);
-        const auto back = FromBinary(binary);
+        const auto back = TreeOfBinary(binary);
         EXPECT_EQ(BinaryOf(*back), binary);
         EXPECT_EQ(Describe(*back, true).toStdString(), Describe(*tree, true).toStdString());
     }
@@ -162,19 +127,19 @@ TEST_F(TreeFilerRoundTrip, RandomTreesThroughBothForms)
         // XML alone carries comments and slots without value.
         const auto xmlTree = RandomTree(random, true, true);
         const QByteArray xml = XMLOf(*xmlTree);
-        const auto readXML = FromXML(xml);
+        const auto readXML = TreeOfXML(xml);
         ASSERT_EQ(XMLOf(*readXML).toStdString(), xml.toStdString());
-        EXPECT_EQ(XMLOf(*FromXML(XMLOf(*readXML))).toStdString(), xml.toStdString());
+        EXPECT_EQ(XMLOf(*TreeOfXML(XMLOf(*readXML))).toStdString(), xml.toStdString());
 
         const auto tree = RandomTree(random, false, false);
         const QByteArray binary = BinaryOf(*tree);
-        const auto readBinary = FromBinary(binary);
+        const auto readBinary = TreeOfBinary(binary);
         ASSERT_EQ(BinaryOf(*readBinary), binary);
         EXPECT_EQ(Describe(*readBinary, true).toStdString(), Describe(*tree, true).toStdString());
 
         // From one form to the other and back: XML read, saved binary, read, saved XML.
-        const auto viaXML = FromXML(XMLOf(*tree));
-        const auto viaBinary = FromBinary(BinaryOf(*viaXML));
+        const auto viaXML = TreeOfXML(XMLOf(*tree));
+        const auto viaBinary = TreeOfBinary(BinaryOf(*viaXML));
         EXPECT_EQ(Describe(*viaBinary, true).toStdString(), Describe(*viaXML, true).toStdString());
         EXPECT_EQ(XMLOf(*viaBinary).toStdString(), XMLOf(*tree).toStdString());
     }
@@ -184,7 +149,7 @@ TEST_F(TreeFilerRoundTrip, RandomTreesThroughBothForms)
 // afterwards.
 TEST_F(TreeFilerRoundTrip, AttributesOfReadElementsStayAsRead)
 {
-    const auto tree = FromXML(QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<NODE>\r\n"
+    const auto tree = TreeOfXML(QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<NODE>\r\n"
                                                 "  <NODE Name=\"Task[0]\">x</NODE>\r\n"
                                                 "  <Key EmptyLine=\"1\"/>\r\n"
                                                 "  <NODE Name=\"a%20b\"/>\r\n"
@@ -205,7 +170,7 @@ TEST_F(TreeFilerRoundTrip, AttributesOfReadElementsStayAsRead)
         {QStringLiteral("Text"), {QStringLiteral("xml:space=preserve")}},
         {QStringLiteral("Task[2]"), {QStringLiteral("Name=Task[2]")}},
     };
-    const auto binary = FromBinary(BinaryOf(*tree));
+    const auto binary = TreeOfBinary(BinaryOf(*tree));
     auto copy = TTreeFilerNode::Create();
     tree->AssignTo(copy.get());
     for (int i = 0; i < 6; ++i) {
@@ -220,10 +185,10 @@ TEST_F(TreeFilerRoundTrip, AttributesOfReadElementsStayAsRead)
     TTreeFilerNode* renamed = tree->NodeByIndex(5);
     renamed->SetName(QStringLiteral("Task[9]"));
     EXPECT_EQ(renamed->Attributes(), QStringList{QStringLiteral("Name=Task[2]")});
-    EXPECT_EQ(FromBinary(BinaryOf(*tree))->NodeByIndex(5)->Attributes(), QStringList{QStringLiteral("Name=Task[2]")});
+    EXPECT_EQ(TreeOfBinary(BinaryOf(*tree))->NodeByIndex(5)->Attributes(), QStringList{QStringLiteral("Name=Task[2]")});
     tree->NodeByIndex(1)->SetAttributes({QStringLiteral("A=1")});
     EXPECT_EQ(tree->NodeByIndex(1)->Attributes(), QStringList{QStringLiteral("A=1")});
     tree->NodeByIndex(0)->SetAttributes({});
     EXPECT_TRUE(tree->NodeByIndex(0)->Attributes().isEmpty());
-    EXPECT_TRUE(FromBinary(BinaryOf(*tree))->NodeByIndex(0)->Attributes().isEmpty());
+    EXPECT_TRUE(TreeOfBinary(BinaryOf(*tree))->NodeByIndex(0)->Attributes().isEmpty());
 }
