@@ -667,16 +667,8 @@ void TZentavoInvoice::ComputeInvoiceEntries(bool ClearPrevious)
     // for the lines it splits into.
     QHash<QString, double> inherited;
     if (fLineKey != lkExactPriceAndVAT) {
-        if (!ClearPrevious) {
-            for (const TZentavoInvoiceItem* line : *fItems) {
-                if (line->ItemType() != iiuTime)
-                    continue;
-                if (line->PriceModified())
-                    inherited.insert(QStringLiteral("Price.") + KeyOf(*line), line->Price());
-                if (line->VATModified())
-                    inherited.insert(QStringLiteral("VAT.") + KeyOf(*line), line->VAT());
-            }
-        }
+        if (!ClearPrevious)
+            inherited = LineOverrides(true);
         fLineKey = lkExactPriceAndVAT;
     }
     std::vector<TZentavoInvoiceItem*> stale;
@@ -752,15 +744,23 @@ void TZentavoInvoice::ComputeInvoiceEntries(bool ClearPrevious)
         fItems->Remove(line);
 }
 
+QHash<QString, double> TZentavoInvoice::LineOverrides(bool TimeLinesOnly) const
+{
+    QHash<QString, double> overrides;
+    for (const TZentavoInvoiceItem* line : *fItems) {
+        if (TimeLinesOnly && line->ItemType() != iiuTime)
+            continue;
+        if (line->PriceModified())
+            overrides.insert(QStringLiteral("Price.") + KeyOf(*line), line->Price());
+        if (line->VATModified())
+            overrides.insert(QStringLiteral("VAT.") + KeyOf(*line), line->VAT());
+    }
+    return overrides;
+}
+
 void TZentavoInvoice::UpdateActivityPrices()
 {
-    fPriceVATs.clear();
-    for (const TZentavoInvoiceItem* line : *fItems) {
-        if (line->PriceModified())
-            fPriceVATs.insert(QStringLiteral("Price.") + KeyOf(*line), line->Price());
-        if (line->VATModified())
-            fPriceVATs.insert(QStringLiteral("VAT.") + KeyOf(*line), line->VAT());
-    }
+    fPriceVATs = LineOverrides(false);
     for (TZentavoInvoiceActivity* copy : *fActivities) {
         copy->SetPrice(GetActivityPrice(*copy));
         copy->SetVAT(GetActivityVAT(*copy));
@@ -1052,7 +1052,7 @@ bool TZentavoInvoiceList::IsClientNumberFrozen(const QString& Number) const
     if (Number.isEmpty())
         return false;
     for (const TZentavoInvoice* invoice : *this)
-        if (!invoice->IsDraft() && !invoice->ClientDeleted() && invoice->ClientNumber() == Number)
+        if (!invoice->IsDraft() && invoice->NamesClient(Number))
             return true;
     return false;
 }
@@ -1062,7 +1062,7 @@ void TZentavoInvoiceList::ClientDeleted(const TZentavoClient& Client)
     if (Client.Number().isEmpty())
         return;
     for (TZentavoInvoice* invoice : *this) {
-        if (invoice->ClientDeleted() || invoice->ClientNumber() != Client.Number())
+        if (!invoice->NamesClient(Client.Number()))
             continue;
         // A Draft loses the client; a sent invoice keeps the one it was sent to.
         if (invoice->Status() == isDraft)
@@ -1077,7 +1077,7 @@ int TZentavoInvoiceList::InvoicesNamingClient(const QString& Number) const
     if (Number.isEmpty())
         return 0;
     return int(std::count_if(begin(), end(), [&](const TZentavoInvoice* invoice) {
-        return !invoice->ClientDeleted() && invoice->ClientNumber() == Number;
+        return invoice->NamesClient(Number);
     }));
 }
 
@@ -1086,6 +1086,6 @@ void TZentavoInvoiceList::ClientNumberChanged(const QString& OldNumber, const QS
     if (OldNumber.isEmpty())
         return;
     for (TZentavoInvoice* invoice : *this)
-        if (invoice->IsDraft() && !invoice->ClientDeleted() && invoice->ClientNumber() == OldNumber)
+        if (invoice->IsDraft() && invoice->NamesClient(OldNumber))
             invoice->SetClientNumber(NewNumber);
 }

@@ -320,6 +320,8 @@ public:
     // The client the invoice names was deleted after it was sent: the frozen copy is what it was
     // sent to, and a later client that takes the same number is another one.
     bool ClientDeleted() const { return fClientDeleted; }
+    // The invoice names the live client with this number (not a deleted one that had it).
+    bool NamesClient(const QString& Number) const { return !fClientDeleted && fClientNumber == Number; }
     // Freezes the live client and keeps it as the invoice's client for good.
     void KeepDeletedClient();
     TDateTime Date() const { return fDate; }
@@ -408,6 +410,9 @@ private:
     template <typename Action>
     void ForEachActivity(Action&& action) const;
     QString KeyOf(const TZentavoInvoiceCustomItem& Item) const { return Item.GetGroupingKey(fGrouping, fLineKey); }
+    // The price and VAT set by hand on the lines (only the time lines with TimeLinesOnly), by
+    // "Price." and "VAT." before each line's key (KeyOf).
+    QHash<QString, double> LineOverrides(bool TimeLinesOnly) const;
 
     TZentavoInvoiceList* fList;
     QString fNumber;

@@ -1257,10 +1257,7 @@ bool TTreeFilerNode::ItemExists(int Index) const
 
 QString TTreeFilerNode::AsStringItem(int Index) const
 {
-    const QString* slot = Slot(Index);
-    if (!slot)
-        throw ETreeFilerNodeError(Format("Node %s item %d has no value", {*fName, Index}));
-    return Detached(ReadForm(*slot));
+    return Detached(ReadForm(StoredSlot(Index)));
 }
 
 void TTreeFilerNode::SetAsStringItem(int Index, const QString& Value)
@@ -1269,6 +1266,34 @@ void TTreeFilerNode::SetAsStringItem(int Index, const QString& Value)
         throw EListError(Format("List index out of bounds (%d)", {Index}));
     SetSlot(Index, StoredForm(Value));
 }
+
+namespace {
+
+// A stored text as a number; 0 when it is none.
+int StoredInteger(const QString& s)
+{
+    int v = 0;
+    return TryStrToInt(s, v) ? v : 0;
+}
+
+qint64 StoredInt64(const QString& s)
+{
+    qint64 v = 0;
+    return TryStrToInt64(s, v) ? v : 0;
+}
+
+bool StoredBoolean(const QString& s)
+{
+    // As the writer stores them.
+    if (s.size() == 4 && s[0] == u'T' && s[1] == u'r' && s[2] == u'u' && s[3] == u'e')
+        return true;
+    if (s.size() == 5 && s[0] == u'F' && s[1] == u'a' && s[2] == u'l' && s[3] == u's' && s[4] == u'e')
+        return false;
+    return !(s.isEmpty() || s == QLatin1String("0") || s.compare(QLatin1String("no"), Qt::CaseInsensitive) == 0
+             || s.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0);
+}
+
+}  // namespace
 
 // Numbers and Booleans are read from the stored text itself: it differs from the text read back
 // only in its line breaks, which no number or Boolean word holds.
@@ -1282,8 +1307,7 @@ const QString& TTreeFilerNode::StoredSlot(int Index) const
 
 int TTreeFilerNode::AsIntegerItem(int Index) const
 {
-    int v = 0;
-    return TryStrToInt(StoredSlot(Index), v) ? v : 0;
+    return StoredInteger(StoredSlot(Index));
 }
 
 void TTreeFilerNode::SetAsIntegerItem(int Index, int Value)
@@ -1293,8 +1317,7 @@ void TTreeFilerNode::SetAsIntegerItem(int Index, int Value)
 
 qint64 TTreeFilerNode::AsInt64Item(int Index) const
 {
-    qint64 v = 0;
-    return TryStrToInt64(StoredSlot(Index), v) ? v : 0;
+    return StoredInt64(StoredSlot(Index));
 }
 
 void TTreeFilerNode::SetAsInt64Item(int Index, qint64 Value)
@@ -1311,21 +1334,6 @@ void TTreeFilerNode::SetAsDoubleItem(int Index, double Value)
 {
     SetAsStringItem(Index, FloatToStoredText(Value));
 }
-
-namespace {
-
-bool StoredBoolean(const QString& s)
-{
-    // As the writer stores them.
-    if (s.size() == 4 && s[0] == u'T' && s[1] == u'r' && s[2] == u'u' && s[3] == u'e')
-        return true;
-    if (s.size() == 5 && s[0] == u'F' && s[1] == u'a' && s[2] == u'l' && s[3] == u's' && s[4] == u'e')
-        return false;
-    return !(s.isEmpty() || s == QLatin1String("0") || s.compare(QLatin1String("no"), Qt::CaseInsensitive) == 0
-             || s.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0);
-}
-
-}  // namespace
 
 bool TTreeFilerNode::AsBooleanItem(int Index) const
 {
@@ -1404,16 +1412,14 @@ QString TTreeFilerNode::ReadString(const QString& Ident, const QString& Default,
 
 int TTreeFilerNode::ReadInteger(const QString& Ident, int Default, int Index) const
 {
-    int v = 0;
     const QString* s = KeyedSlot(Ident, Index);
-    return s ? (TryStrToInt(*s, v) ? v : 0) : Default;
+    return s ? StoredInteger(*s) : Default;
 }
 
 qint64 TTreeFilerNode::ReadInt64(const QString& Ident, qint64 Default, int Index) const
 {
-    qint64 v = 0;
     const QString* s = KeyedSlot(Ident, Index);
-    return s ? (TryStrToInt64(*s, v) ? v : 0) : Default;
+    return s ? StoredInt64(*s) : Default;
 }
 
 double TTreeFilerNode::ReadDouble(const QString& Ident, double Default, int Index) const

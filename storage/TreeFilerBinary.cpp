@@ -534,13 +534,8 @@ private:
         // the data holds.
         TTreeFilerNode::TArena& arena = *fArena;
         node.fNodes.Reserve(arena, int(std::min<qint64>(children, (fEnd - fPos) / 24 + 1)));
-        for (qint32 i = 0; i < children; ++i) {
-            std::unique_ptr<TTreeFilerNode> child(TTreeFilerNode::NewNode(arena));
-            child->fName = ReadHeader(depth + 1, i);
-            TTreeFilerNode* c = child.get();
-            node.AppendChild(std::move(child));
-            ReadBody(*c, depth + 1);
-        }
+        for (qint32 i = 0; i < children; ++i)
+            ReadBody(*node.AddNamed(arena, ReadHeader(depth + 1, i)), depth + 1);
     }
 
     // Inflated once per load and then read once: small pages (see AllocateBlock()).

@@ -15,14 +15,6 @@ std::mutex gZoneMutex;
 std::optional<QTimeZone> gZone;
 std::function<int()> gOffset;
 
-constexpr qint64 MsPerDay = 86400000;
-
-// The reading as milliseconds since 1970-01-01 00:00 of the same reading in UTC.
-qint64 NaiveMs(TDateTime Local)
-{
-    return DateTimeToMilliSeconds(Local) - qint64(25569) * MsPerDay;
-}
-
 int OffsetAtUtcMs(const QTimeZone& Zone, qint64 UtcMs)
 {
     return Zone.offsetFromUtc(QDateTime::fromMSecsSinceEpoch(UtcMs, Qt::UTC));
@@ -70,7 +62,7 @@ namespace {
 // the two around the gap; otherwise the one.
 std::pair<int, int> OffsetsOf(const QTimeZone& Zone, TDateTime Local)
 {
-    const qint64 naive = NaiveMs(Local);
+    const qint64 naive = DateTimeToMilliSecondsSince1970(Local);
     // The offsets in force around the reading: a change of the clock lies between them.
     constexpr qint64 Around = 14 * 3600 * qint64(1000);
     const int before = OffsetAtUtcMs(Zone, naive - Around);
@@ -99,8 +91,8 @@ std::optional<TClockShift> ClockChangeWithin(TDateTime Start, TDateTime End)
     const QTimeZone zone = LocalZone();
     if (!zone.isValid() || !zone.hasTransitions() || !DateTimeBefore(Start, End))
         return std::nullopt;
-    const qint64 earliest = NaiveMs(Start) - qint64(OffsetsOf(zone, Start).second) * 1000;
-    const qint64 latest = NaiveMs(End) - qint64(OffsetsOf(zone, End).first) * 1000;
+    const qint64 earliest = DateTimeToMilliSecondsSince1970(Start) - qint64(OffsetsOf(zone, Start).second) * 1000;
+    const qint64 latest = DateTimeToMilliSecondsSince1970(End) - qint64(OffsetsOf(zone, End).first) * 1000;
     const QTimeZone::OffsetData change =
         zone.nextTransition(QDateTime::fromMSecsSinceEpoch(earliest, Qt::UTC));
     if (!change.atUtc.isValid() || change.atUtc.toMSecsSinceEpoch() > latest)
@@ -118,8 +110,8 @@ std::optional<TClockShift> ClockChangeWithin(TDateTime Start, TDateTime End)
 TDateTime WallReadingAfter(TDateTime Local, int LocalOffset, double Days)
 {
     const QTimeZone zone = LocalZone();
-    const qint64 span = qint64(std::llround(Days * double(MsPerDay)));
-    const qint64 utc = NaiveMs(Local) - qint64(LocalOffset) * 1000 + span;
+    const qint64 span = qint64(std::llround(Days * MSecsPerDay));
+    const qint64 utc = DateTimeToMilliSecondsSince1970(Local) - qint64(LocalOffset) * 1000 + span;
     const int offset = zone.isValid() ? OffsetAtUtcMs(zone, utc) : LocalOffset;
-    return IncDateTime(Local, double(span + qint64(offset - LocalOffset) * 1000) / double(MsPerDay));
+    return IncDateTime(Local, double(span + qint64(offset - LocalOffset) * 1000) / MSecsPerDay);
 }

@@ -294,6 +294,11 @@ qint64 DateTimeToMilliSeconds(TDateTime value)
     return days * qint64(MSecsPerDay) + ms;
 }
 
+qint64 DateTimeToMilliSecondsSince1970(TDateTime value)
+{
+    return DateTimeToMilliSeconds(value) - qint64(25569) * qint64(MSecsPerDay);
+}
+
 qint64 WholeSeconds(TDateTime value)
 {
     if (std::isnan(value))
@@ -301,7 +306,7 @@ qint64 WholeSeconds(TDateTime value)
     // From the whole millisecond, which a stored value's 15 digits give back exactly, so a moment
     // at a half second rounds the same way before and after a save. Halves go to the later second
     // on every date, so the two ends of a span round alike and a duration never depends on its date.
-    const qint64 ms = DateTimeToMilliSeconds(value) - qint64(25569) * qint64(MSecsPerDay);
+    const qint64 ms = DateTimeToMilliSecondsSince1970(value);
     qint64 seconds = ms / 1000, rest = ms % 1000;
     if (rest < 0)
     {

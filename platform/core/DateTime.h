@@ -81,6 +81,8 @@ qint64 DurationSeconds(double days);
 // A moment as whole milliseconds since 1899-12-30 00:00 (the time of day counting forward, also
 // before that day), rounded to the nearest: the count spans and whole seconds are taken from.
 qint64 DateTimeToMilliSeconds(TDateTime value);
+// The same counted from 1970-01-01 00:00: the reading's milliseconds since 1970 as if it were UTC.
+qint64 DateTimeToMilliSecondsSince1970(TDateTime value);
 
 // A moment as the whole seconds since 1970-01-01 that the cloud service keeps of it (from its
 // whole millisecond, halves away from zero; no time-zone shift; before 1970 negative). Durations count in these seconds, so

@@ -390,7 +390,6 @@ TLockFile::TStep TLockFile::Place(bool Replace)
     // looks again during its turn: the file it judged stays the file at the lock's name until it
     // replaces it (a holder's release only removes its own). Where no turn can be had (no file
     // beside the lock, no flocks), no lock goes into place.
-    const QByteArray folder = QFile::encodeName(QFileInfo(fFileName).absolutePath());
     int turnCode = 0;
     const int turn = TakeTurn(turnCode);
     if (turn == -2) {
@@ -428,7 +427,7 @@ TLockFile::TStep TLockFile::Place(bool Replace)
         case lvFree:
             if (::rename(fTempPath.constData(), fPath.constData()) == 0) {
                 Step(7);
-                SyncFolder(QFile::decodeName(folder));
+                SyncFolder(QFileInfo(fFileName).absolutePath());
                 Publish();
                 step = tsLocked;
             } else if ((code = errno) == ENOENT) {

@@ -3,34 +3,11 @@
 // A document read from a stream that gives a few bytes at a time (where elements are read
 // token by token) must give the tree read from the whole buffer.
 #include "FuzzSupport.h"
+#include "tests/common/TrickleDevice.h"
 
 #include <QBuffer>
 
-#include <algorithm>
-#include <cstring>
-
 namespace {
-
-class TTrickle : public QIODevice
-{
-public:
-    explicit TTrickle(const QByteArray& Data) : fData(Data) { open(QIODevice::ReadOnly); }
-    bool isSequential() const override { return true; }
-
-protected:
-    qint64 readData(char* Out, qint64 Max) override
-    {
-        const qint64 n = std::min<qint64>({Max, 3, fData.size() - fPos});
-        std::memcpy(Out, fData.constData() + fPos, size_t(n));
-        fPos += n;
-        return n;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    const QByteArray& fData;
-    qint64 fPos = 0;
-};
 
 QByteArray Saved(const TTreeFilerNode& Tree)
 {
@@ -57,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
         in.open(QIODevice::ReadOnly);
         const bool loaded = tree.LoadFromXML(in, strict);
         TTreeFilerNode trickled;
-        TTrickle bytes(input);
+        TrickleDevice bytes(input, 3);
         if (trickled.LoadFromXML(bytes, strict) != loaded || (loaded && Saved(trickled) != Saved(tree)))
             abort();
         if (!loaded)

@@ -1,5 +1,6 @@
 #include "storage/TreeFiler.h"
 #include "storage/TreeFilerXML.h"
+#include "tests/common/TrickleDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -592,30 +593,6 @@ TEST_F(TreeFilerXML, LongLinesAndLargeDocumentsThroughAStream)
     EXPECT_EQ(back->ReadInteger(QStringLiteral("Item[12345]"), -1), 12345);
 }
 
-namespace {
-// Hands out a few bytes per read, so that every token is split across refills somewhere.
-class TrickleDevice : public QIODevice
-{
-public:
-    explicit TrickleDevice(QByteArray data, int piece) : fData(std::move(data)), fPiece(piece) { open(QIODevice::ReadOnly); }
-    bool isSequential() const override { return true; }
-
-protected:
-    qint64 readData(char* out, qint64 max) override
-    {
-        const qint64 n = std::min<qint64>({max, fPiece, fData.size() - fPos});
-        std::memcpy(out, fData.constData() + fPos, size_t(n));
-        fPos += n;
-        return n;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    QByteArray fData;
-    qint64 fPiece;
-    qint64 fPos = 0;
-};
-}  // namespace
 
 TEST_F(TreeFilerXML, StreamsThatDeliverFewBytesAtATime)
 {
