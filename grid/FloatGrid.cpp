@@ -1366,13 +1366,9 @@ void TFloatGrid::RefuseValue(int ACol, int ARow, const QString& Reason)
     // Rows written in steps show their last refusal once they are done: a balloon per refused
     // cell would cost more than the rows.
     if (fBulkPending)
-    {
         fBulkRefusal = {ACol, ARow, Reason};
-        if (OnValueRefused)
-            OnValueRefused(this, ACol, ARow, Reason);
-        return;
-    }
-    ShowRefusal(ACol, ARow, Reason);
+    else
+        ShowRefusal(ACol, ARow, Reason);
     if (OnValueRefused)
         OnValueRefused(this, ACol, ARow, Reason);
 }

@@ -196,8 +196,7 @@ bool TFloatGrid::PasteIntoCell(int ACol, int ARow, const QString& Value, bool St
 
 void TFloatGrid::ImportIntoCell(int ACol, int ARow, const QString& Value)
 {
-    // The import tells its whole range once it is written, as a paste does.
-    TChangeHold hold(fInOnChange);
+    // Written in steps (WriteRowsInSteps), which tell the whole range once it is written.
     PasteIntoCell(ACol, ARow, Value, false);
 }
 

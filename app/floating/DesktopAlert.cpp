@@ -109,7 +109,7 @@ QRect PlaceDesktopAlert(const TJvDesktopAlertLocation& Location, const TDesktopA
         break;
     case dapCustom:
         // A place stored on a larger screen, or dropped over an edge, comes back whole.
-        origin = KeepOnScreens(QRect(QPoint(Location.Left(), Location.Top()), QSize(width, height)),
+        origin = FitToDesktop(QRect(QPoint(Location.Left(), Location.Top()), QSize(width, height)),
                                Env.Screens.isEmpty() ? QList<QRect>{Env.WorkArea} : Env.Screens)
                      .topLeft();
         break;
@@ -141,11 +141,6 @@ QList<QRect> DesktopScreens()
         if (s != primary)
             screens << s->availableGeometry();
     return screens;
-}
-
-QRect KeepOnScreens(const QRect& Bounds, const QList<QRect>& Screens)
-{
-    return FitToDesktop(Bounds, Screens);
 }
 
 QRect DesktopWorkArea()

@@ -212,9 +212,6 @@ TJvDesktopAlertStack* GlobalStack();
 QRect DesktopWorkArea();
 // The work areas of all screens, the primary first.
 QList<QRect> DesktopScreens();
-// Where a window at Bounds must go so that the whole of it is on the screens (unchanged when it
-// is): onto the screen it covers most.
-QRect KeepOnScreens(const QRect& Bounds, const QList<QRect>& Screens);
 
 // The show and hide animation of a window.
 class TJvCustomDesktopAlertStyleHandler

@@ -1,5 +1,6 @@
 #include "app/floating/FloatingWindow.h"
 
+#include "app/mainwindow/MainFormLogic.h"
 #include "controls/QuickHelpIntro.h"
 #include "model/Projects.h"
 #include "controls/paint/DPIScaling.h"
@@ -639,7 +640,7 @@ void TJvFormDesktopAlert::KeepDroppedOnScreen()
         return;
     }
     const QRect bounds = BoundsRect();
-    const QPoint place = KeepOnScreens(bounds, DesktopScreens()).topLeft();
+    const QPoint place = FitToDesktop(bounds, DesktopScreens()).topLeft();
     if (place == bounds.topLeft())
         return;
     SetBoundsRect(QRect(place, bounds.size()));

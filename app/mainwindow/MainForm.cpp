@@ -72,7 +72,7 @@
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QThread>
-#include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -1294,19 +1294,11 @@ bool TZentavoMainForm::SaveLive(TZTAVSaveMode Mode)
 
 bool TZentavoMainForm::SaveWith(TZTAVSaveMode Mode, bool Rotate, const std::function<void()>& Pump)
 {
-    const bool tells = fSaveTellsItself;
-    fSaveTellsItself = tells || Mode == pmsMessageOnError;
     bool ok = false;
-    try
     {
+        const QScopedValueRollback tells(fSaveTellsItself, fSaveTellsItself || Mode == pmsMessageOnError);
         ok = Pump ? fDataFile->Save(Mode, Rotate, Pump) : fDataFile->Save(Mode, Rotate);
     }
-    catch (...)
-    {
-        fSaveTellsItself = tells;
-        throw;
-    }
-    fSaveTellsItself = tells;
     // After the close-save nothing is written any more: that is no failure to retry.
     if (!fDataFile->fSavedForClose && !fDataFile->LoadFailTerminated)
         fSaveFailed = !ok;
@@ -1372,10 +1364,9 @@ bool TZentavoMainForm::SaveForClose(bool EndSession)
     const bool tells = fSaveTellsItself;
     fSaveTellsItself = true;
     // A run that changed nothing since the last save writes nothing at its end.
-    fDataFile->SkipUnchangedSaves = true;
     bool ok = false;
     {
-        const auto skipEnds = qScopeGuard([this] { fDataFile->SkipUnchangedSaves = false; });
+        const QScopedValueRollback skip(fDataFile->SkipUnchangedSaves, true);
         ok = Save(psmSilent);
     }
     fSaveTellsItself = tells;

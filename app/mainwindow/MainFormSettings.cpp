@@ -11,6 +11,7 @@
 #include "model/Zentavo.h"
 #include "platform/core/Format.h"
 
+#include <QScopedValueRollback>
 #include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
@@ -48,16 +49,8 @@ QWidget* TZentavoMainForm::CreateSettingsPage()
     host.SaveAside = [this] { return fDataFile->SaveAside(); };
     host.SaveQuietly = [this](QString& Error) {
         // Told by the relocation that follows, as what became of the data.
-        const bool tells = fSaveTellsItself;
-        fSaveTellsItself = true;
-        bool ok = false;
-        try {
-            ok = SaveLive(psmSilent);
-        } catch (...) {
-            fSaveTellsItself = tells;
-            throw;
-        }
-        fSaveTellsItself = tells;
+        const QScopedValueRollback quiet(fSaveTellsItself, true);
+        const bool ok = SaveLive(psmSilent);
         if (!ok)
             Error = fDataFile->LastSaveError();
         return ok;

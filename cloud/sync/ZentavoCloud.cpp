@@ -1675,8 +1675,11 @@ void TZentavoCloudSynchronize::PerformAfter(bool Failed)
     }
     fResponse = fJSO->ReadInteger(QStringLiteral("Response"), 0);
     int records = 0;
+    // The merge stopped the timer running here or took messages of the service: things the
+    // service tells once, so the data file should hold them before the result shows.
+    bool learned = false;
     try {
-        records = MergeAnswer(fJSO.get(), fMode, true, fProjects, live.get(), fActualSyncHandle, &fLearned);
+        records = MergeAnswer(fJSO.get(), fMode, true, fProjects, live.get(), fActualSyncHandle, &learned);
         SetLastSyncResult(fResponse < 0 ? fResponse : 0);
     } catch (const Exception& e) {
         TZTAVRestClient::Debug(this, e.Message());
@@ -1687,7 +1690,7 @@ void TZentavoCloudSynchronize::PerformAfter(bool Failed)
     if (TZentavo* root = Root()) {
         TZTAVRestClient::Debug(this, QStringLiteral("_ ") + root->CloudPerformance());
         // Told once by the service: on disk before the synchronisation counts as done.
-        if (fLearned)
+        if (learned)
             root->SaveNow();
     }
     if (fOnDone)

@@ -198,10 +198,6 @@ public:
 
     int Response() const { return fResponse; }
     TZentavoSyncMode Mode() const { return fMode; }
-    // The merge stopped the timer running here or took messages of the service: things the
-    // service tells once, so the data file should hold them before the result shows.
-    bool Learned() const { return fLearned; }
-
     void PerformBefore() override;
     void Perform() override;
     void PerformAfter(bool Failed) override;
@@ -212,7 +208,6 @@ private:
     TZentavoCloudDone fOnDone;
     int fResponse = 0;
     int fActualSyncHandle = 0;
-    bool fLearned = false;
     const void* fObj = nullptr;
 public:
     // A sent activity, checked against its project's list before it is used again.

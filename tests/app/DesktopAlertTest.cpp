@@ -55,7 +55,7 @@ public:
         w->OnClosed = [this] { WindowClosed(); };
     }
     ~TestAlert() override { DetachWindow(); }
-    TDesktopAlertEnvironment Env{QRect(0, 0, 1600, 1000), {}, {}, {}};
+    TDesktopAlertEnvironment Env{QRect(0, 0, 1600, 1000), {}, {}, {}, {}};
     int LaidOut = 0;
 
 protected:
@@ -117,9 +117,9 @@ TEST(DesktopAlertPlacement, EveryPositionWithAndWithoutItsForm)
         location.SetPosition(c.Position);
         location.SetLeft(5);
         location.SetTop(7);
-        TDesktopAlertEnvironment env{WorkArea, {}, {}, {}};
+        TDesktopAlertEnvironment env{WorkArea, {}, {}, {}, {}};
         if (c.WithForms)
-            env = {WorkArea, mainForm, activeForm, ownerForm};
+            env = {WorkArea, mainForm, activeForm, ownerForm, {}};
         const QRect r = PlaceDesktopAlert(location, env);
         EXPECT_EQ(r.topLeft(), c.Expected) << "position " << int(c.Position) << " forms " << c.WithForms;
         EXPECT_EQ(r.size(), QSize(270, 76)) << "position " << int(c.Position);
@@ -164,10 +164,10 @@ TEST(DesktopAlertPlacement, SizeFromTheLocationAndZeroAsDefault)
     TJvDesktopAlertLocation location;
     location.SetWidth(190);
     location.SetHeight(0);
-    EXPECT_EQ(PlaceDesktopAlert(location, {WorkArea, {}, {}, {}}), QRect(910, 674, 190, 76));
+    EXPECT_EQ(PlaceDesktopAlert(location, {WorkArea, {}, {}, {}, {}}), QRect(910, 674, 190, 76));
     location.SetWidth(0);
     location.SetHeight(300);
-    EXPECT_EQ(PlaceDesktopAlert(location, {WorkArea, {}, {}, {}}), QRect(830, 450, 270, 300));
+    EXPECT_EQ(PlaceDesktopAlert(location, {WorkArea, {}, {}, {}, {}}), QRect(830, 450, 270, 300));
 }
 
 TEST(DesktopAlertLocation, SettersReportChangesPositionAlways)

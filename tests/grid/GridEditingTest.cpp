@@ -100,6 +100,20 @@ struct GridEditingTest : ::testing::Test
         grid->OnChanged = [this](QObject*) { log << ChangedEntry(*grid); };
     }
     QLineEdit* TextEditor() { return grid->EditorMode() ? grid->InplaceEditor() : nullptr; }
+    // F2 on the focused cell, Text typed over what the editor shows, one key at a time, and Enter.
+    void TypeIntoTextEditor(const QString& Text)
+    {
+        Key(grid.get(), Qt::Key_F2);
+        ASSERT_NE(TextEditor(), nullptr);
+        TextEditor()->selectAll();
+        TextEditor()->del();
+        emit TextEditor()->textEdited(TextEditor()->text());
+        for (QChar ch : Text) {
+            TextEditor()->insert(QString(ch));
+            emit TextEditor()->textEdited(TextEditor()->text());
+        }
+        Key(TextEditor(), Qt::Key_Return);
+    }
     bool DateEditorOpen() { return grid->DateTimeEditor()->isVisible(); }
 };
 
@@ -1643,16 +1657,7 @@ TEST_F(GridEditingTest, PastedNumbersGiveWhatTypingGives)
         grid->SetCell(1, 1, before);
         grid->FocusCell(1, 1);
         reasons.clear();
-        Key(grid.get(), Qt::Key_F2);
-        ASSERT_NE(TextEditor(), nullptr);
-        TextEditor()->selectAll();
-        TextEditor()->del();
-        emit TextEditor()->textEdited(TextEditor()->text());
-        for (QChar ch : QString::fromUtf8(c.Text)) {
-            TextEditor()->insert(QString(ch));
-            emit TextEditor()->textEdited(TextEditor()->text());
-        }
-        Key(TextEditor(), Qt::Key_Return);
+        ASSERT_NO_FATAL_FAILURE(TypeIntoTextEditor(QString::fromUtf8(c.Text)));
         const double typed = grid->GetCell(1, 1);
         const QStringList typedReasons = reasons;
 
@@ -1726,16 +1731,7 @@ TEST_F(GridEditingTest, TypedNumbersStayWithinWhatIsCarried)
         grid->OnValueRefused = [&](QObject*, int, int, const QString& Reason) { refused << Reason; };
         grid->SetCells(1, 1, "80");
         grid->FocusCell(1, 1);
-        Key(grid.get(), Qt::Key_F2);
-        ASSERT_NE(TextEditor(), nullptr);
-        TextEditor()->selectAll();
-        TextEditor()->del();
-        emit TextEditor()->textEdited(TextEditor()->text());
-        for (QChar ch : QString(c.typed)) {
-            TextEditor()->insert(QString(ch));
-            emit TextEditor()->textEdited(TextEditor()->text());
-        }
-        Key(TextEditor(), Qt::Key_Return);
+        ASSERT_NO_FATAL_FAILURE(TypeIntoTextEditor(QString(c.typed)));
         EXPECT_EQ(grid->Cells(1, 1), c.stored);
         if (QString(c.reason).isEmpty()) {
             EXPECT_TRUE(refused.isEmpty()) << refused.join("|").toStdString();

@@ -715,12 +715,7 @@ void TCloudService::PutMember(int ProjectID, int UserID, const QJsonObject& Righ
     }
     // Taken back read-only, they stay ended: the member's program can send no end.
     if (const QJsonObject* user = FindUserById(UserID); !unheard || (user && CanChange(ProjectID, *user)))
-        for (auto& [aid, a] : fActivities[ProjectID])
-            if (Int(a, QStringLiteral("userID")) == UserID && a.contains(kStoppedOnRemoval)) {
-                a.remove(kStoppedOnRemoval);
-                if (unheard)
-                    a[QStringLiteral("active")] = true;
-            }
+        ClearStopMarks(ProjectID, UserID, unheard);
     if (!unheard)
         AddMessage(UserID, mkProjectAdded,
                    QStringLiteral("You were added to the project ") + Str(*FindProject(ProjectID), QStringLiteral("Name")),
@@ -739,6 +734,16 @@ void TCloudService::EndRunningEntries(int ProjectID, int UserID)
         }
 }
 
+void TCloudService::ClearStopMarks(int ProjectID, int UserID, bool Resume)
+{
+    for (auto& [aid, a] : fActivities[ProjectID])
+        if (Int(a, QStringLiteral("userID")) == UserID && a.contains(kStoppedOnRemoval)) {
+            a.remove(kStoppedOnRemoval);
+            if (Resume)
+                a[QStringLiteral("active")] = true;
+        }
+}
+
 void TCloudService::WriteRightChanged(int ProjectID, int UserID, bool Before)
 {
     const QJsonObject* user = FindUserById(UserID);
@@ -750,11 +755,7 @@ void TCloudService::WriteRightChanged(int ProjectID, int UserID, bool Before)
     if (Before || !now)
         return;
     // Given back before the member's program heard: for it nothing happened, its timers run on.
-    for (auto& [aid, a] : fActivities[ProjectID])
-        if (Int(a, QStringLiteral("userID")) == UserID && a.contains(kStoppedOnRemoval)) {
-            a.remove(kStoppedOnRemoval);
-            a[QStringLiteral("active")] = true;
-        }
+    ClearStopMarks(ProjectID, UserID, true);
 }
 
 void TCloudService::DropMember(int ProjectID, int UserID)
@@ -1453,9 +1454,7 @@ QJsonValue TCloudService::Retrieve(const QJsonObject& Req, QJsonObject& User)
         }
         // The member's program hears here of a right taken: what ended for it stays ended.
         (*MemberOf(id, myId))[kLastContact] = UnixNow();
-        for (auto& [aid, a] : fActivities[id])
-            if (Int(a, QStringLiteral("userID")) == myId)
-                a.remove(kStoppedOnRemoval);
+        ClearStopMarks(id, myId, false);
         if (CanChange(id, User)) {
             if (p.contains(QStringLiteral("image"))) {
                 const QString bytes = Str(p, QStringLiteral("image"));

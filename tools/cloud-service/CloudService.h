@@ -121,6 +121,9 @@ private:
     void DropMember(int ProjectID, int UserID);
     // A member's running entries there end where the member last synchronised.
     void EndRunningEntries(int ProjectID, int UserID);
+    // Takes the mark of a timer ended when its member lost the right off that member's entries;
+    // with Resume they run again.
+    void ClearStopMarks(int ProjectID, int UserID, bool Resume);
     // After a change of rights: Before, whether the member could write the project until then.
     void WriteRightChanged(int ProjectID, int UserID, bool Before);
 
