@@ -29,14 +29,15 @@ namespace {
     throw ETreeFilerNodeError(message);
 }
 
-// A byte buffer for a whole stream. Large ones are mapped straight from the system, on huge
-// pages where the system offers them: a generous capacity costs only the pages really written,
-// and a stream of a hundred megabytes takes a few dozen page faults instead of tens of thousands.
+// A byte buffer for a whole stream. Large ones are mapped straight from the system: a generous
+// capacity costs only the pages really written. Plain pages unless asked for huge ones: a load
+// never asks (see TTreeFilerNode's arena), a save's buffers do, where a benchmark on a busy
+// machine showed them cheaper (bench_storage's BM_BinarySave with and without them).
 class TByteBuffer
 {
 public:
-    // Huge: ask for huge pages (see TTreeFilerNode's arena on when they pay).
-    explicit TByteBuffer(bool Huge = true) : fHuge(Huge) {}
+    enum class TPages { Plain, Huge };
+    explicit TByteBuffer(TPages Pages = TPages::Plain) : fHuge(Pages == TPages::Huge) {}
     ~TByteBuffer() { Release(fData, fMapped); }
     TByteBuffer(const TByteBuffer&) = delete;
     TByteBuffer& operator=(const TByteBuffer&) = delete;
@@ -132,7 +133,7 @@ private:
     size_t fSize = 0;
     size_t fCapacity = 0;
     size_t fMapped = 0;  // the length of the mapping; 0 for heap memory
-    bool fHuge = true;
+    bool fHuge = false;
 };
 
 struct TCompressorDeleter
@@ -198,7 +199,7 @@ public:
     const TByteBuffer& Buffer() const { return fOut; }
 
 private:
-    TByteBuffer fOut;
+    TByteBuffer fOut{TByteBuffer::TPages::Huge};
 };
 
 void Compress(const TByteBuffer& Records, TByteBuffer& Out)
@@ -538,8 +539,7 @@ private:
             ReadBody(*node.AddNamed(arena, ReadHeader(depth + 1, i)), depth + 1);
     }
 
-    // Inflated once per load and then read once: small pages (see AllocateBlock()).
-    TByteBuffer fData{false};
+    TByteBuffer fData;
     const char* fPos = nullptr;
     const char* fEnd = nullptr;
     TTreeFilerNode::TArena* fArena = nullptr;
@@ -558,7 +558,7 @@ private:
 bool TTreeFilerNode::SaveToBinary(QIODevice& Stream) const
 {
     return Guarded([&] {
-        TByteBuffer data;
+        TByteBuffer data(TByteBuffer::TPages::Huge);
         Save(*this, data);
         WriteToStream(Stream, View(data));
     });
@@ -567,7 +567,7 @@ bool TTreeFilerNode::SaveToBinary(QIODevice& Stream) const
 bool TTreeFilerNode::SaveToBinary(const QString& FileName) const
 {
     return Guarded([&] {
-        TByteBuffer data;
+        TByteBuffer data(TByteBuffer::TPages::Huge);
         Save(*this, data);
         WriteFileAtomically(FileName, [&](QIODevice& f) { WriteToStream(f, View(data)); });
     });

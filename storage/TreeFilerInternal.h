@@ -20,8 +20,6 @@
 #include <utility>
 #include <vector>
 
-#include <sys/mman.h>
-
 class QIODevice;
 
 namespace TreeFilerInternal {
@@ -349,7 +347,7 @@ struct alignas(16) TTreeFilerNode::TArena
             BlockSizes.reserve(Blocks.size() + 1);
             char* block = Memory ? static_cast<char*>(Memory->Take(Bytes, size)) : nullptr;
             if (!block)
-                block = static_cast<char*>(AllocateBlock(size, Memory != nullptr));
+                block = static_cast<char*>(AllocateBlock(size));
             Blocks.push_back(block);
             BlockSizes.push_back(size);
             Pos = block;
@@ -383,22 +381,15 @@ struct alignas(16) TTreeFilerNode::TArena
     QString IntegerText(qint64 Value);
     QString FloatText(double Value);
 
-    // Large blocks of a tree whose memory is kept for the next one ask for huge pages: a tree
-    // of a million nodes then costs a few dozen page faults instead of tens of thousands. A tree
-    // built once (a load) does not: where the system makes huge pages by compacting memory
-    // while it waits, a busy machine makes the first touch of each take far longer than the
-    // small pages it saves.
-    static void* AllocateBlock(size_t Bytes, bool Kept)
+    // Blocks take plain pages, whatever their tree's memory pool. A tree's blocks are touched
+    // first by the tree that draws them from the system, and with a pool that is the load (the
+    // saves' trees reuse its blocks); huge pages there make the first touch wait while a busy
+    // machine compacts memory and zeroes them, far longer than the small pages they save.
+    static void* AllocateBlock(size_t Bytes)
     {
-        constexpr size_t kHugePage = size_t(2) << 20;
-        const bool huge = Kept && Bytes >= kHugePage && Bytes % kHugePage == 0;
-        void* p = huge ? std::aligned_alloc(kHugePage, Bytes) : std::malloc(Bytes);
+        void* p = std::malloc(Bytes);
         if (!p)
             throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-        if (huge)
-            madvise(p, Bytes, MADV_HUGEPAGE);
-#endif
         return p;
     }
 

@@ -6,13 +6,14 @@
 // counted). The display is QT_QPA_PLATFORM's, offscreen when none is set.
 //
 //   bench_startup [--runs N] [--activities N] [--projects N] [--same-version] [--program FILE]
-//                 [--keep DIR] [--variant NAME=VALUE[,NAME=VALUE...]]...
+//                 [--keep DIR] [--variant NAME=VALUE[,NAME=VALUE...]]... [--huge-pages-off]
 //
 // By default the data file comes from an older version (the start then owes an install backup);
 // --same-version writes this program's version into it. --keep leaves the program folder and
 // the data in DIR for a profile. Each --variant adds a series on the same data with those
 // environment variables set, started in turn with the others (one build side by side under
-// different settings).
+// different settings). --huge-pages-off adds a series with the program's madvise(MADV_HUGEPAGE)
+// made a no-op by a preloaded library (Release builds only: a sanitizer's runtime must come first).
 
 #include "model/StoredPassword.h"
 #include "model/Zentavo.h"
@@ -40,6 +41,10 @@ namespace {
 using BenchProgram::Fail;
 using BenchProgram::TStarter;
 using BenchProgram::WriteFile;
+
+#ifndef ZENTAVO_NO_HUGE_PAGES
+#define ZENTAVO_NO_HUGE_PAGES ""
+#endif
 
 const QByteArray ReadyLine = "Zentavo startup probe: main window ready";
 
@@ -109,7 +114,11 @@ TOptions ParseOptions(const QStringList& Args)
             o.Keep = next();
         else if (a == QLatin1String("--variant"))
             o.Variants << next().split(QLatin1Char(','), Qt::SkipEmptyParts);
-        else
+        else if (a == QLatin1String("--huge-pages-off")) {
+            if (!QFileInfo::exists(QStringLiteral(ZENTAVO_NO_HUGE_PAGES)))
+                Fail("the library that makes huge pages a no-op is not built");
+            o.Variants << QStringList{QStringLiteral("LD_PRELOAD=" ZENTAVO_NO_HUGE_PAGES)};
+        } else
             Fail("unknown argument " + a);
     }
     if (o.Runs < 1 || o.Projects < 1 || o.Activities < 0)
@@ -179,8 +188,11 @@ int main(int argc, char** argv)
     PrintRow("no activities", emptyTimes);
     PrintRow(qPrintable(QString::number(options.Activities) + QStringLiteral(" activities")), fullTimes);
     std::printf("difference of the medians: %.1f ms\n", (Median(fullTimes) - Median(emptyTimes)) * 1000);
-    for (qsizetype v = 0; v < options.Variants.size(); ++v)
-        PrintRow(qPrintable(QStringLiteral("with ") + options.Variants[v].join(QLatin1Char(' '))), variantTimes[size_t(v)]);
+    for (qsizetype v = 0; v < options.Variants.size(); ++v) {
+        const std::vector<double>& times = variantTimes[size_t(v)];
+        PrintRow(qPrintable(QStringLiteral("with ") + options.Variants[v].join(QLatin1Char(' '))), times);
+        std::printf("  as built / variant %lld: %.2f (medians)\n", static_cast<long long>(v + 1), Median(fullTimes) / Median(times));
+    }
     if (!options.Keep.isEmpty())
         std::printf("program and data kept in %s\n", qPrintable(root));
     return 0;
