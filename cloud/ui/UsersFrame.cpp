@@ -255,18 +255,21 @@ void TZTAVUsersFrame::SetupUsersGrid()
             return;
         const QString name = fgUsers->GetSafeValueName(c);
         const TUser* u = fRules.FindShownUser(fgUsers->GetValueID(QStringLiteral("Name"), r));
-        // A user above the signed-in role: no password reset, no address, status or group.
-        const bool above = u && fRules.AboveOwnRole(*u);
+        // A peer or a user above the signed-in role: no password reset, no address, status or
+        // group; above it, not even the name.
+        const bool kept = u && fRules.KeepsAccount(*u);
         if (!PowerAdmin() && name == QLatin1String("Group"))
             f = QStringLiteral("r");
         else if (name == QLatin1String("Role")
-                 && (above || (!PowerAdmin() && fgUsers->GetValueAsInteger(QStringLiteral("Role"), r) >= RolePowerAdmin))) {
-            // Shown as it is; only a peer may change it.
+                 && (kept || (!PowerAdmin() && fgUsers->GetValueAsInteger(QStringLiteral("Role"), r) >= RolePowerAdmin))) {
+            // Shown as it is; only a higher role may change it.
             strings = &fRules.AllRoles;
             enabled = false;
         }
-        else if (above && (name == QLatin1String("Password") || name == QLatin1String("Email")
-                           || name == QLatin1String("Status") || name == QLatin1String("Group"))) {
+        else if (name == QLatin1String("Name") && u && fRules.AboveOwnRole(*u))
+            f = QLatin1Char('r') + f;
+        else if (kept && (name == QLatin1String("Password") || name == QLatin1String("Email")
+                          || name == QLatin1String("Status") || name == QLatin1String("Group"))) {
             // Greyed as the role: plain text, no button and no list.
             f = name == QLatin1String("Password") ? QStringLiteral("r") : QLatin1Char('r') + f;
             enabled = false;
@@ -445,6 +448,7 @@ void TZTAVUsersFrame::LoadUsers()
     }
     fRules.ReadAnswer(*answer);
     fRules.OwnRole = UsersPageCloud::OwnRole();
+    fRules.OwnID = UsersPageCloud::OwnID();
     fLoadedAccount = UsersPageCloud::AccountKey();
     fGroupsEdited = false;
     pnlUsersAndGroups->setVisible(fRules.HasUsers);
@@ -615,7 +619,7 @@ void TZTAVUsersFrame::fgUsersButtonClick(int ACol, int ARow)
     // The user is known by its id: the rows may be refilled while the box is open.
     const int id = fgUsers->GetValueID(QStringLiteral("Name"), ARow);
     const TUser* shown = fRules.FindShownUser(id);
-    if (!shown || fRules.AboveOwnRole(*shown))
+    if (!shown || fRules.KeepsAccount(*shown))
         return;
     QString answer;
     bool ok = false;

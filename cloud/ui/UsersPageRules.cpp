@@ -257,16 +257,16 @@ std::unique_ptr<TJSON> TUsersPageRules::UsersRequest(const std::vector<TUserRowE
             return nullptr;
         TJSON* e = list->Add(TJSON::CreateAs(vkObject));
         e->WriteString(QStringLiteral("email"), u->Email);
-        // A user above the signed-in role keeps what only its peers may change.
-        const bool above = AboveOwnRole(*u);
-        e->WriteString(QStringLiteral("name"), row.Name);
-        e->WriteString(QStringLiteral("newemail"), row.Email != u->Email && !above ? row.Email : QString());
+        // A peer or a user above the signed-in role keeps what only a higher role may change.
+        const bool kept = KeepsAccount(*u);
+        e->WriteString(QStringLiteral("name"), AboveOwnRole(*u) ? u->Name : row.Name);
+        e->WriteString(QStringLiteral("newemail"), row.Email != u->Email && !kept ? row.Email : QString());
         e->WriteString(QStringLiteral("hash"),
-                       u->Password.isEmpty() || above ? QString() : TZentavoCloud::Hash(u->Password, 1));
-        e->WriteInteger(QStringLiteral("status"), above ? u->Status : row.Status);
+                       u->Password.isEmpty() || kept ? QString() : TZentavoCloud::Hash(u->Password, 1));
+        e->WriteInteger(QStringLiteral("status"), kept ? u->Status : row.Status);
         // Outside the PowerAdmin view there is no group to choose: the user keeps its own.
-        e->WriteInteger(QStringLiteral("groupID"), PowerAdmin && !above ? row.Group : u->Group);
-        e->WriteInteger(QStringLiteral("role"), above ? u->Role : row.Role);
+        e->WriteInteger(QStringLiteral("groupID"), PowerAdmin && !kept ? row.Group : u->Group);
+        e->WriteInteger(QStringLiteral("role"), kept ? u->Role : row.Role);
     }
     return list;
 }
@@ -324,6 +324,11 @@ bool MayManage()
 int OwnRole()
 {
     return CloudUserRole();
+}
+
+int OwnID()
+{
+    return CloudServerUserID();
 }
 
 QString AccountKey()

@@ -132,9 +132,11 @@ public:
     static bool LastLoginTime(const QString& Text, TDateTime& Value);
     // Drops every typed password.
     void WipePasswords();
-    // A user whose role is above the signed-in one: the page offers no change of its password,
-    // e-mail address, role or status.
+    // A user whose role is above the signed-in one: the page offers no change of it at all.
     bool AboveOwnRole(const TUser& User) const { return User.Role > OwnRole; }
+    // Another user of the signed-in role or above: the page offers no change of its password,
+    // e-mail address, role, status or group (a peer's name may change).
+    bool KeepsAccount(const TUser& User) const { return User.ID != OwnID && User.Role >= OwnRole; }
 
     TGridStrings GroupList;                        // name with the id as object
     std::map<int, std::unique_ptr<TGroup>> Groups;  // id -> group; always holds group 0
@@ -145,6 +147,7 @@ public:
     bool PowerAdmin = false;
     bool HasUsers = false;  // the answer carried "Users"
     int OwnRole = 0;        // the signed-in user's role
+    int OwnID = 0;          // the signed-in user's server id
 
 private:
     void AddToSums(const TUser& User);
@@ -156,8 +159,9 @@ namespace UsersPageCloud {
 bool Connected();
 // The signed-in role may manage users (15 or more).
 bool MayManage();
-// The signed-in user's role.
+// The signed-in user's role and server id.
 int OwnRole();
+int OwnID();
 // Who is signed in (address, server id and role); empty without a connection.
 QString AccountKey();
 // The "listGroups" answer; null without a signed-in connection or on a failed exchange.

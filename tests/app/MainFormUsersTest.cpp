@@ -133,7 +133,8 @@ TEST_F(MainFormServiceTest, AChangeElsewhereIsToldAndNotLoadedOverTheUsersWork)
         const auto elsewhere = [&] {
             auto users = TJSON::CreateFromString(QStringLiteral("[{\"email\":\"nora@example.com\",\"name\":\"Nora ") + tag +
                                                  QStringLiteral("\",\"newemail\":\"\",\"hash\":\"\",\"status\":1,"
-                                                                "\"groupID\":0,\"role\":10}]"));
+                                                                "\"groupID\":") +
+                                                 QString::number(team) + QStringLiteral(",\"role\":10}]"));
             ASSERT_EQ(other->updateUsers(users.get()), 0);
             TZentavoCloud cloud;
             ASSERT_EQ(cloud.GetMessages(*root->CloudMessages()), 0);

@@ -123,7 +123,7 @@ TEST_F(CloudServiceRules, UsersAndGroups)
     EXPECT_EQ(normal->listGroups()->AsInteger(), -105);
 
     auto users = Tree(QStringLiteral("[{\"email\":\"x@example.org\",\"name\":\"Xavier\",\"newemail\":\"\",\"hash\":\"\","
-                                     "\"status\":0,\"groupID\":0,\"role\":5}]"));
+                                     "\"status\":0,\"groupID\":") + QString::number(g1) + QStringLiteral(",\"role\":5}]"));
     EXPECT_EQ(admin->updateUsers(users.get()), 0);
     auto groups = Tree(QStringLiteral("[{\"ID\":") + QString::number(g2) + QStringLiteral(",\"name\":\"Renamed\",\"maxusers\":3,\"color\":255}]"));
     EXPECT_EQ(admin->updateGroups(groups.get()), -105);
@@ -157,18 +157,18 @@ TEST_F(CloudServiceRules, RolesAboveTheCallersStayAsTheyAre)
     const auto update = [&](const char* email, int role) {
         auto users = Tree(QStringLiteral("[{\"email\":\"") + QString::fromLatin1(email) +
                           QStringLiteral("\",\"name\":\"N\",\"newemail\":\"\",\"hash\":\"\",\"status\":1,"
-                                         "\"groupID\":0,\"role\":") +
+                                         "\"groupID\":") + QString::number(g) + QStringLiteral(",\"role\":") +
                           QString::number(role) + QStringLiteral("}]"));
         return admin->updateUsers(users.get());
     };
     EXPECT_EQ(update("normal@example.org", 20), -105);
     EXPECT_EQ(update("power@example.org", 15), -105);
-    EXPECT_EQ(update("power@example.org", 20), 0) << "an unchanged role passes";
+    EXPECT_EQ(update("power@example.org", 20), -105) << "nor its name";
     EXPECT_EQ(update("normal@example.org", 15), 0);
 }
 
-// An Admin changes nothing of a PowerAdmin's account but the name: no password (which would
-// hand the account over), no address, status or role. The same changes of a peer or of a user
+// An Admin changes nothing of a PowerAdmin's account, and of a peer's only the name: no password
+// (which would hand the account over), no address, status or role. The same changes of a user
 // below pass.
 TEST_F(CloudServiceRules, AnAdminCannotTakeOverAnAccountAboveItsRole)
 {
@@ -190,20 +190,23 @@ TEST_F(CloudServiceRules, AnAdminCannotTakeOverAnAccountAboveItsRole)
     };
     const auto update = [&](const QString& Email, const QString& NewEmail, const QString& Hash, int Status, int Role) {
         QJsonObject e{{"email", Email}, {"name", "Renamed"}, {"newemail", NewEmail}, {"hash", Hash},
-                      {"status", Status}, {"groupID", 0}, {"role", Role}};
+                      {"status", Status}, {"groupID", g}, {"role", Role}};
         auto users = Tree(QString::fromUtf8(QJsonDocument(QJsonArray{e}).toJson(QJsonDocument::Compact)));
         return admin->updateUsers(users.get());
     };
     QString name;
     int role = 0, statusEx = 0, id = 0, status = 0;
-    // The peer and the user below, by their role, at their current addresses.
-    QMap<int, QString> others{{15, QStringLiteral("peer@example.org")}, {10, QStringLiteral("normal@example.org")}};
+    // The user below, by its role, at its current address.
+    QMap<int, QString> others{{10, QStringLiteral("normal@example.org")}};
     for (const auto& c : changes) {
         SCOPED_TRACE(c.change);
         EXPECT_EQ(update(QStringLiteral("power@example.org"), c.newEmail, c.hash, c.status, 20), -105);
-        EXPECT_EQ(Client(QStringLiteral("power@example.org"), QStringLiteral("pw"))->getUserName(name, role, statusEx, id, status), 0);
-        EXPECT_EQ(name, QStringLiteral("Paula")) << "nothing of a refused list is stored";
-        EXPECT_EQ(status & 1, 1);
+        EXPECT_EQ(update(QStringLiteral("peer@example.org"), c.newEmail, c.hash, c.status, 15), -105);
+        for (const char* kept : {"power@example.org", "peer@example.org"}) {
+            EXPECT_EQ(Client(QString::fromLatin1(kept), QStringLiteral("pw"))->getUserName(name, role, statusEx, id, status), 0);
+            EXPECT_NE(name, QStringLiteral("Renamed")) << "nothing of a refused list is stored";
+            EXPECT_EQ(status & 1, 1);
+        }
         for (auto it = others.begin(); it != others.end(); ++it) {
             const QString moved = c.newEmail.isEmpty() ? QString() : QStringLiteral("x.") + it.value();
             EXPECT_EQ(update(it.value(), moved, c.hash, c.status, it.key()), 0) << it.value().toStdString();
@@ -213,8 +216,9 @@ TEST_F(CloudServiceRules, AnAdminCannotTakeOverAnAccountAboveItsRole)
     }
     EXPECT_EQ(Client(QStringLiteral("x.normal@example.org"), QStringLiteral("taken-over"))->getUserName(name, role, statusEx, id, status),
               -105) << "moved, given a password and set inactive";
-    EXPECT_EQ(update(QStringLiteral("power@example.org"), QString(), QString(), 1, 20), 0) << "a new name only passes";
-    EXPECT_EQ(Client(QStringLiteral("power@example.org"), QStringLiteral("pw"))->getUserName(name, role, statusEx, id, status), 0);
+    EXPECT_EQ(update(QStringLiteral("power@example.org"), QString(), QString(), 1, 20), -105) << "nor a new name";
+    EXPECT_EQ(update(QStringLiteral("peer@example.org"), QString(), QString(), 1, 15), 0) << "a peer's new name passes";
+    EXPECT_EQ(Client(QStringLiteral("peer@example.org"), QStringLiteral("pw"))->getUserName(name, role, statusEx, id, status), 0);
     EXPECT_EQ(name, QStringLiteral("Renamed"));
 }
 
@@ -231,7 +235,7 @@ TEST_F(CloudServiceRules, AnInactiveUserIsLetInNowhere)
     const auto setStatus = [&](int Status) {
         auto users = Tree(QStringLiteral("[{\"email\":\"ann@example.org\",\"name\":\"ann\",\"newemail\":\"\","
                                          "\"hash\":\"\",\"status\":") + QString::number(Status) +
-                          QStringLiteral(",\"groupID\":0,\"role\":10}]"));
+                          QStringLiteral(",\"groupID\":") + QString::number(g) + QStringLiteral(",\"role\":10}]"));
         return admin->updateUsers(users.get());
     };
     QString name;

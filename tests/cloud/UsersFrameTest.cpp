@@ -186,21 +186,31 @@ TEST(UsersPageRules, Requests)
                              "\"robert@x.org\",\"hash\":\"") +
                   UsersFrameAccount::Hash(QStringLiteral("n3w")) +
                   QStringLiteral("\",\"status\":0,\"groupID\":6,\"role\":10}]"));
-    // Signed in below Anna's role (15): her row keeps its password, address, status, group and
-    // role as loaded, whatever the row holds; only the name goes out.
+    // Signed in as Bob, below Anna's role (15): her row keeps everything as loaded, whatever the
+    // row holds; his own row goes out whole.
     rules.OwnRole = 10;
+    rules.OwnID = 2;
     rules.FindShownUser(1)->Password = QStringLiteral("takeover");
     users = rules.UsersRequest({{1, QStringLiteral("me@y.org"), QStringLiteral("Anna C"), 0, 6, 20},
                                 {2, QStringLiteral("robert@x.org"), QStringLiteral("bob"), 0, 6, 10}});
     ASSERT_TRUE(users);
     EXPECT_EQ(users->Text().replace(QStringLiteral("\": "), QStringLiteral("\":")),
-              QStringLiteral("[{\"email\":\"anna@x.org\",\"name\":\"Anna C\",\"newemail\":\"\",\"hash\":\"\",\"status\":1,"
+              QStringLiteral("[{\"email\":\"anna@x.org\",\"name\":\"Anna\",\"newemail\":\"\",\"hash\":\"\",\"status\":1,"
                              "\"groupID\":5,\"role\":15},{\"email\":\"bob@x.org\",\"name\":\"bob\",\"newemail\":"
                              "\"robert@x.org\",\"hash\":\"") +
                   UsersFrameAccount::Hash(QStringLiteral("n3w")) +
                   QStringLiteral("\",\"status\":0,\"groupID\":6,\"role\":10}]"));
     EXPECT_TRUE(rules.AboveOwnRole(*rules.FindShownUser(1)));
     EXPECT_FALSE(rules.AboveOwnRole(*rules.FindShownUser(2))) << "the same role is no peer above";
+    EXPECT_FALSE(rules.KeepsAccount(*rules.FindShownUser(2))) << "the own account";
+    // Bob as another user of the same role: a peer's row sends its new name only.
+    rules.OwnID = 99;
+    EXPECT_TRUE(rules.KeepsAccount(*rules.FindShownUser(2)));
+    users = rules.UsersRequest({{2, QStringLiteral("robert@x.org"), QStringLiteral("Bobby"), 1, 6, 5}});
+    ASSERT_TRUE(users);
+    EXPECT_EQ(users->Text().replace(QStringLiteral("\": "), QStringLiteral("\":")),
+              QStringLiteral("[{\"email\":\"bob@x.org\",\"name\":\"Bobby\",\"newemail\":\"\",\"hash\":\"\",\"status\":0,"
+                             "\"groupID\":5,\"role\":10}]"));
     rules.WipePasswords();
     EXPECT_TRUE(rules.FindShownUser(2)->Password.isEmpty());
     // A row whose user is not shown sends nothing.
@@ -378,8 +388,8 @@ TEST_F(UsersFrameTest, AdminViewAndRoleBelowFifteen)
     EXPECT_EQ(frame->fgUsers->GetCellStrings(role, Row(QStringLiteral("normal@x.org")))->IndexOf(QStringLiteral("PowerAdmin")),
               -1);
     EXPECT_TRUE(frame->fgUsers->isEnabled());
-    // Nor is its password, address or status offered: no "Reset" under the mouse, no edit. The
-    // Admin's peers and the users below are offered all of it.
+    // Nor is its name, password, address or status offered: no "Reset" under the mouse, no edit.
+    // The Admin's own account and the users below are offered all of it.
     frame->show();
     const auto resetOffered = [&](const QString& Email) {
         TFloatGrid* g = frame->fgUsers;
@@ -406,7 +416,7 @@ TEST_F(UsersFrameTest, AdminViewAndRoleBelowFifteen)
         for (const char* column : {"Email", "Status"})
             EXPECT_EQ(frame->fgUsers->CellReadOnly(frame->fgUsers->GetValueIndex(QString::fromLatin1(column)), Row(address)), above)
                 << column;
-        EXPECT_FALSE(frame->fgUsers->CellReadOnly(frame->fgUsers->GetValueIndex(QStringLiteral("Name")), Row(address)));
+        EXPECT_EQ(frame->fgUsers->CellReadOnly(frame->fgUsers->GetValueIndex(QStringLiteral("Name")), Row(address)), above);
     }
     const qsizetype asked = dialogs.prompts.size();
     frame->fgUsersButtonClick(frame->fgUsers->GetValueIndex(QStringLiteral("Password")), Row(QStringLiteral("power@x.org")));
@@ -559,14 +569,22 @@ TEST_F(UsersFrameTest, FailedSavesReportTheCode)
     EXPECT_EQ(dialogs.messages.size(), 2);
 }
 
-TEST_F(UsersFrameTest, AdminRenamesThePowerAdminOfTheGroup)
+// The PowerAdmin of the group is the Admin's to see, not to change: its name is offered for no
+// edit, and one forced into the grid is not sent.
+TEST_F(UsersFrameTest, AnAdminLeavesThePowerAdminOfTheGroupAsItIs)
 {
     SignIn(QStringLiteral("admin@x.org"));
-    Edit(frame->fgUsers, QStringLiteral("Name"), Row(QStringLiteral("power@x.org")), QStringLiteral("Paula P."));
+    const int r = Row(QStringLiteral("power@x.org"));
+    EXPECT_TRUE(frame->fgUsers->CellReadOnly(frame->fgUsers->GetValueIndex(QStringLiteral("Name")), r));
+    Edit(frame->fgUsers, QStringLiteral("Name"), r, QStringLiteral("Paula P."));
     frame->btnSaveUsersClick();
     EXPECT_EQ(frame->lbCloudStatus->text(), QStringLiteral("Users updated correctly"));
+    const QJsonObject sent = QJsonDocument::fromJson(LastBody(QStringLiteral("updateUsers"))).object();
+    ASSERT_EQ(sent.value(QStringLiteral("users")).toArray().size(), 1);
+    EXPECT_EQ(sent.value(QStringLiteral("users")).toArray().first().toObject().value(QStringLiteral("name")).toString(),
+              QStringLiteral("Paula"));
     const QJsonObject stored = StoredUser(power);
-    EXPECT_EQ(stored.value(QStringLiteral("name")).toString(), QStringLiteral("Paula P."));
+    EXPECT_EQ(stored.value(QStringLiteral("name")).toString(), QStringLiteral("Paula"));
     EXPECT_EQ(stored.value(QStringLiteral("role")).toInt(), 20);
     EXPECT_EQ(stored.value(QStringLiteral("groupID")).toInt(), team);
 }

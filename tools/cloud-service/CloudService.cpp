@@ -40,14 +40,19 @@ constexpr auto kWriteDelay = std::chrono::seconds(1);
 constexpr size_t kLargeBody = size_t(4) << 20;
 // A member's rights on a project.
 constexpr int coOwner = 1;
+constexpr int coReadWrite = 2;
 constexpr int coReadOnly = 3;
 constexpr int coPersonal = 4;
 constexpr int coRestricted = 5;
+constexpr int coModerator = 10;
 // Answers of the address check before a member is added.
 constexpr int vcNoAccount = -2;
 constexpr int vcOwner = -3;
 constexpr int vcMember = 1;
 
+constexpr int roleReadonly = 0;
+constexpr int roleRestricted = 5;
+constexpr int roleNormal = 10;
 constexpr int roleAdmin = 15;
 constexpr int rolePowerAdmin = 20;
 constexpr int statusActive = 1;
@@ -75,6 +80,21 @@ QJsonValue Member(const QJsonObject& o, const QString& name)
         if (i.key().compare(name, Qt::CaseInsensitive) == 0)
             return *i;
     return QJsonValue(QJsonValue::Undefined);
+}
+
+// 0 for a right a member may be given, else the refusal: the owner's right is not given.
+int RightRefused(qint64 Options)
+{
+    if (Options == coReadWrite || Options == coReadOnly || Options == coPersonal || Options == coRestricted ||
+        Options == coModerator)
+        return 0;
+    return Options == coOwner ? rcAccessDenied : rcInvalidOperation;
+}
+
+bool KnownRole(qint64 Role)
+{
+    return Role == roleReadonly || Role == roleRestricted || Role == roleNormal || Role == roleAdmin ||
+           Role == rolePowerAdmin;
 }
 
 QString Str(const QJsonObject& o, const QString& name)
@@ -516,6 +536,16 @@ bool TCloudService::CanWriteEntry(int ProjectID, const QJsonObject& Activity, co
     return it == activities.end() || Int(it->second, QStringLiteral("userID")) == Int(User, QStringLiteral("ID"));
 }
 
+// The owner and moderators manage the project: its members, name, colour, icon, price settings
+// and task list.
+bool TCloudService::CanManage(int ProjectID, const QJsonObject& User)
+{
+    if (!CanChange(ProjectID, User))
+        return false;
+    const qint64 options = Int(*MemberOf(ProjectID, int(Int(User, QStringLiteral("ID")))), QStringLiteral("options"));
+    return options == coOwner || options == coModerator;
+}
+
 int TCloudService::CheckUser(const QString& Email, const QString& Hash, QJsonObject*& User)
 {
     User = FindUser(Email);
@@ -527,12 +557,15 @@ int TCloudService::CheckUser(const QString& Email, const QString& Hash, QJsonObj
     if (hash.isEmpty() && !Str(*User, QStringLiteral("hash0")).isEmpty())
         return rcOldHash;
     const QString temp = Str(*User, QStringLiteral("tempHash"));
-    if (!(!hash.isEmpty() && hash == Hash) &&
-        !(!temp.isEmpty() && temp == Hash && Int(*User, QStringLiteral("tempExpires")) >= UnixNow()))
+    const bool byTemp = !temp.isEmpty() && temp == Hash && Int(*User, QStringLiteral("tempExpires")) >= UnixNow();
+    if (!(!hash.isEmpty() && hash == Hash) && !byTemp)
         return rcInvalidPassword;
     // An account set inactive or revoked keeps its data but is let in nowhere.
     if (!(Int(*User, QStringLiteral("status")) & statusActive) || Int(*User, QStringLiteral("revoked")) == 1)
         return rcAccessDenied;
+    // The user came in with the mailed password: a password of its own must be set.
+    if (byTemp)
+        (*User)[QStringLiteral("status")] = int(Int(*User, QStringLiteral("status")) | statusMustChange);
     return 0;
 }
 
@@ -782,8 +815,6 @@ void TCloudService::Handle(const httplib::Request& Req, httplib::Response& Res)
     const std::string& target = Req.target;
     const auto q = target.find('?');
     const QString query = q == std::string::npos ? QString() : QString::fromStdString(target.substr(q + 1));
-    const bool gz = query.endsWith(QLatin1String("&gz"));
-    const QString method = gz ? query.left(query.size() - 3) : query;
 
     QString user, password;
     const std::string auth = Req.get_header_value("Authorization");
@@ -795,47 +826,56 @@ void TCloudService::Handle(const httplib::Request& Req, httplib::Response& Res)
             password = QString::fromUtf8(decoded.mid(colon + 1));
         }
     }
-    const bool get = Req.method == "GET";
     // The body is read where it lies; nothing of it is kept after the answer but the test log.
     const QByteArray body = QByteArray::fromRawData(Req.body.data(), qsizetype(Req.body.size()));
+    THandled answer = Answer(QString::fromStdString(Req.method), query, user, password, body);
+    Res.status = answer.Status;
+    Res.set_content(answer.Body.constData(), size_t(answer.Body.size()), answer.ContentType.toStdString());
+    const qsizetype answered = answer.Body.size();
+    answer = THandled();
+    if (Req.body.size() >= kLargeBody || answered >= qsizetype(kLargeBody))
+        malloc_trim(0);
+}
+
+TCloudService::THandled TCloudService::Answer(const QString& Verb, const QString& Query, const QString& User,
+                                              const QString& Password, const QByteArray& Body)
+{
+    const bool gz = Query.endsWith(QLatin1String("&gz"));
+    const QString method = gz ? Query.left(Query.size() - 3) : Query;
+    const bool get = Verb == QLatin1String("GET");
 
     QJsonValue answer;
     {
         std::unique_lock lock(fLock);
         if (fLogRequests) {
-            fRequests.append({QString::fromStdString(Req.method), method, query, user, QByteArray(body.constData(), body.size())});
+            fRequests.append({Verb, method, Query, User, QByteArray(Body.constData(), Body.size())});
             fChanged.notify_all();
         }
         if (fVerbose)
-            std::printf("%s %s (%s)\n", Req.method.c_str(), qPrintable(method), qPrintable(user));
+            std::printf("%s %s (%s)\n", qPrintable(Verb), qPrintable(method), qPrintable(User));
         fChanged.wait(lock, [this] { return !fGateClosed; });
         HoldHere(lock, method, false);
 
-        if (fCanned.contains(method)) {
-            Res.set_content(fCanned.value(method).toStdString(), "application/json");
-            return;
-        }
-        if (!get && (user != fAuthUser || password != fAuthPassword)) {
-            Res.status = 401;
-            Res.set_content("Not authorized!", "text/plain");
-            return;
-        }
+        if (fCanned.contains(method))
+            return {fCanned.value(method), QStringLiteral("application/json")};
+        if (!get && (User != fAuthUser || Password != fAuthPassword))
+            return {QByteArrayLiteral("Not authorized!"), QStringLiteral("text/plain"), 401};
     }
     QJsonObject request;
     bool bodyOk = get;
     if (!get) {
         QJsonParseError error;
-        const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+        const QJsonDocument doc = QJsonDocument::fromJson(Body, &error);
         bodyOk = error.error == QJsonParseError::NoError && (doc.isObject() || doc.isNull() || doc.isEmpty());
         request = doc.object();
-        if (!bodyOk && Req.body == "null")
+        if (!bodyOk && Body == "null")
             bodyOk = true;
     }
     if (!bodyOk) {
         answer = rcInvalidOperation;
     } else {
         std::unique_lock lock(fLock);
-        answer = Dispatch(method, request, user, password, get);
+        answer = Dispatch(method, request, User, Password, get);
         Save();
         HoldHere(lock, method, true);
     }
@@ -843,10 +883,8 @@ void TCloudService::Handle(const httplib::Request& Req, httplib::Response& Res)
     QByteArray bytes = AnswerBytes(answer);
     answer = QJsonValue();
     if (gz)
-        bytes = Deflate(bytes);
-    Res.set_content(bytes.constData(), size_t(bytes.size()), gz ? "application/octet-stream" : "application/json");
-    if (Req.body.size() >= kLargeBody || bytes.size() >= qsizetype(kLargeBody))
-        malloc_trim(0);
+        return {Deflate(bytes), QStringLiteral("application/octet-stream")};
+    return {bytes, QStringLiteral("application/json")};
 }
 
 QJsonValue TCloudService::Dispatch(const QString& Method, const QJsonObject& Req, const QString& AuthUser,
@@ -863,10 +901,11 @@ QJsonValue TCloudService::Dispatch(const QString& Method, const QJsonObject& Req
         // The same answer whether the address has an account or not; only an account gets mail.
         if (!user)
             return 0;
+        // Anyone may ask, so the account itself stays as it is: its password works on, and it
+        // must be changed only once its user signed in with the mailed one.
         const QString temp = TempPassword();
         (*user)[QStringLiteral("tempHash")] = CloudPasswordHash(temp, 1);
         (*user)[QStringLiteral("tempExpires")] = UnixNow() + 3600;
-        (*user)[QStringLiteral("status")] = int(Int(*user, QStringLiteral("status")) | statusMustChange);
         fResetPasswords[Str(*user, QStringLiteral("email")).toLower()] = temp;
         if (fVerbose)
             std::printf("Temporary password for %s (one hour): %s\n", qPrintable(Str(*user, QStringLiteral("email"))),
@@ -949,6 +988,9 @@ QJsonValue TCloudService::Dispatch(const QString& Method, const QJsonObject& Req
         return a;
     }
     if (is("listUsers")) {
+        // The account's addresses are the administrators' to know.
+        if (myRole < roleAdmin)
+            return QJsonArray{QJsonObject{{QStringLiteral("resultcode"), rcAccessDenied}}};
         QJsonArray a;
         for (const auto& [id, u] : fUsers)
             if (Int(u, QStringLiteral("groupID")) == myGroup)
@@ -1034,6 +1076,11 @@ QJsonValue TCloudService::Dispatch(const QString& Method, const QJsonObject& Req
         const QString name = Str(Req, QStringLiteral("projectname")).trimmed();
         if (name.isEmpty() || myRole <= 0)
             return name.isEmpty() ? rcInvalidOperation : rcAccessDenied;
+        const QJsonArray members = Member(Req, QStringLiteral("users")).toArray();
+        // The creator owns the project; nobody else is made its owner.
+        for (const auto v : members)
+            if (const int refused = RightRefused(Int(v.toObject(), QStringLiteral("options"))))
+                return refused;
         const int id = NextId();
         fProjects[id] = QJsonObject{{QStringLiteral("id"), id},
                                     {QStringLiteral("Name"), name},
@@ -1047,7 +1094,7 @@ QJsonValue TCloudService::Dispatch(const QString& Method, const QJsonObject& Req
                                     {QStringLiteral("lastactivity"), 0},
                                     {QStringLiteral("ownerID"), myId}};
         fMembers[id][myId] = QJsonObject{{QStringLiteral("options"), coOwner}, {QStringLiteral("cloudsettings"), QString()}};
-        for (const auto v : Member(Req, QStringLiteral("users")).toArray()) {
+        for (const auto v : members) {
             const QJsonObject e = v.toObject();
             // The program names members by their server id; an e-mail address works as well.
             QJsonObject* u = Member(e, QStringLiteral("email")).isUndefined()
@@ -1069,7 +1116,8 @@ QJsonValue TCloudService::Dispatch(const QString& Method, const QJsonObject& Req
         return m ? int(Int(*m, QStringLiteral("options"))) : rcAccessDenied;
     }
     if (is("validateProjectUserEmail")) {
-        if (!reachable(projectId))
+        // Only those who may add members learn which addresses have an account.
+        if (!reachable(projectId) || !CanManage(projectId, me))
             return FindProject(projectId) ? rcAccessDenied : rcProjectGone;
         // 0: may be added; -2: no such account; -3: the owner; 1: already a member.
         QJsonObject* u = FindUser(Str(Req, QStringLiteral("useremail")));
@@ -1123,13 +1171,14 @@ QJsonValue TCloudService::Dispatch(const QString& Method, const QJsonObject& Req
         if (!t)
             return rcInvalidOperation;
         const int owner = int(Int(*t, QStringLiteral("projectID")));
-        if (myRole <= 0 || (owner ? !CanChange(owner, me) : Int(*t, QStringLiteral("groupID")) != myGroup))
+        if (myRole <= 0 || (owner ? !CanManage(owner, me) : Int(*t, QStringLiteral("groupID")) != myGroup))
             return rcAccessDenied;
         *t = TaskFromRequest(task, *t);
         return 0;
     }
     if (is("updateTasks")) {
-        if (myRole <= 0 || (projectId != 0 && !CanChange(projectId, me)))
+        // A project's list is its managers', the account's its administrators'.
+        if (projectId != 0 ? !CanManage(projectId, me) : myRole < roleAdmin)
             return rcAccessDenied;
         std::map<int, QJsonObject> kept;
         for (const auto v : Member(Req, QStringLiteral("tasks")).toArray()) {
@@ -1155,7 +1204,7 @@ QJsonValue TCloudService::Dispatch(const QString& Method, const QJsonObject& Req
         if (!t)
             return rcInvalidOperation;
         const int owner = int(Int(*t, QStringLiteral("projectID")));
-        if (myRole <= 0 || (owner ? !CanChange(owner, me) : Int(*t, QStringLiteral("groupID")) != myGroup))
+        if (myRole <= 0 || (owner ? !CanManage(owner, me) : Int(*t, QStringLiteral("groupID")) != myGroup))
             return rcAccessDenied;
         fTasks.erase(int(Int(Req, QStringLiteral("taskid"))));
         return 0;
@@ -1173,9 +1222,14 @@ QJsonValue TCloudService::Dispatch(const QString& Method, const QJsonObject& Req
         return rcInvalidOperation;
     if (!FindProject(projectId))
         return rcProjectGone;
-    if (!CanChange(projectId, me))
-        return rcAccessDenied;
     QJsonObject& project = *FindProject(projectId);
+    // The notes and attributes are every writer's; the project's removal its owner's; the rest
+    // (members, name, colour, icon, price settings) its managers'.
+    const bool notes = is("setProjectInfo") || is("setProjectAttr");
+    if (notes ? !CanChange(projectId, me)
+              : is("deleteProject") ? !CanManage(projectId, me) || Int(project, QStringLiteral("ownerID")) != myId
+                                    : !CanManage(projectId, me))
+        return rcAccessDenied;
     const auto touch = [&] { project[QStringLiteral("synccode")] = Int(project, QStringLiteral("synccode")) + 1; };
     if (is("setProjectName")) {
         const QString name = Str(Req, QStringLiteral("projectname")).trimmed();
@@ -1196,8 +1250,6 @@ QJsonValue TCloudService::Dispatch(const QString& Method, const QJsonObject& Req
         project[QStringLiteral("imagehash")] =
             QString::fromLatin1(QCryptographicHash::hash(Base64Decode(bytes), QCryptographicHash::Md5).toHex());
     } else if (is("deleteProject")) {
-        if (Int(project, QStringLiteral("ownerID")) != myId && myRole < roleAdmin)
-            return rcAccessDenied;
         const QString name = Str(project, QStringLiteral("Name"));
         for (const auto& [uid, m] : fMembers[projectId])
             if (uid != myId)
@@ -1214,6 +1266,11 @@ QJsonValue TCloudService::Dispatch(const QString& Method, const QJsonObject& Req
         if (!u)
             return rcUserNotFound;
         const int uid = int(Int(*u, QStringLiteral("ID")));
+        if (!is("addProjectUser") && uid == Int(project, QStringLiteral("ownerID")))
+            return rcAccessDenied;  // the owner stays owner and member
+        if (!is("deleteProjectUser"))
+            if (const int refused = RightRefused(Int(Req, QStringLiteral("options"))))
+                return refused;
         if (is("addProjectUser")) {
             if (MemberOf(projectId, uid))
                 return rcUserExists;
@@ -1276,61 +1333,91 @@ QJsonValue TCloudService::ListGroups(QJsonObject& User)
 QJsonValue TCloudService::UpdateUsers(const QJsonObject& Req, QJsonObject& User)
 {
     const int role = int(Int(User, QStringLiteral("role")));
+    const int me = int(Int(User, QStringLiteral("ID")));
     const int group = int(Int(User, QStringLiteral("groupID")));
     if (role < roleAdmin)
         return rcAccessDenied;
-    const QJsonArray list = Member(Req, QStringLiteral("users")).toArray();
+    // One change per user, as the page sends its changed rows.
+    struct TChange
+    {
+        int ID;
+        QString Name, Email, Hash;
+        qint64 Status, Role, Group;
+    };
+    std::vector<TChange> changes;
+    QSet<int> named;
+    QSet<QString> newEmails;
     // Checked whole before anything changes.
-    for (const auto v : list) {
+    for (const auto v : Member(Req, QStringLiteral("users")).toArray()) {
         const QJsonObject e = v.toObject();
-        QJsonObject* u = FindUser(Str(e, QStringLiteral("email")));
+        const QJsonObject* u = FindUser(Str(e, QStringLiteral("email")));
         if (!u)
             return rcUserNotFound;
+        const int id = int(Int(*u, QStringLiteral("ID")));
+        if (named.contains(id))
+            return rcInvalidOperation;
+        named.insert(id);
         if (role < rolePowerAdmin && Int(*u, QStringLiteral("groupID")) != group)
             return rcAccessDenied;
         const QString newEmail = Str(e, QStringLiteral("newemail")).trimmed();
-        if (!newEmail.isEmpty() && FindUser(newEmail) && FindUser(newEmail) != u)
-            return rcUserExists;
-        // A role above the caller's is neither given nor taken; an unchanged one passes, so an
-        // Admin may rename a PowerAdmin of the group.
-        const qint64 oldRole = Int(*u, QStringLiteral("role")), newRole = Int(e, QStringLiteral("role"));
-        if (newRole != oldRole && (newRole > role || oldRole > role))
+        const QJsonValue groupValue = Member(e, QStringLiteral("groupID"));
+        TChange c{id,
+                  Str(e, QStringLiteral("name")),
+                  newEmail.isEmpty() ? Str(*u, QStringLiteral("email")) : newEmail,
+                  Str(e, QStringLiteral("hash")),
+                  Int(e, QStringLiteral("status")),
+                  Int(e, QStringLiteral("role")),
+                  groupValue.isUndefined() || groupValue.isNull() ? Int(*u, QStringLiteral("groupID"))
+                                                                  : Int(e, QStringLiteral("groupID"))};
+        const qint64 oldRole = Int(*u, QStringLiteral("role"));
+        const qint64 oldGroup = Int(*u, QStringLiteral("groupID"));
+        const bool renamed = c.Name != Str(*u, QStringLiteral("name"));
+        // What takes over or locks out an account: its password, address, status, role, group.
+        const bool accountChanged = !c.Hash.isEmpty() || c.Email != Str(*u, QStringLiteral("email")) ||
+                                    c.Status != Int(*u, QStringLiteral("status")) || c.Role != oldRole ||
+                                    c.Group != oldGroup;
+        // The caller's own account, and those below the caller's role, change freely; a peer's
+        // only by its name; an account above the caller's role not at all. No role is given
+        // above the caller's, and only a PowerAdmin moves users between groups.
+        if (id != me && (((renamed || accountChanged) && oldRole > role) || (accountChanged && oldRole >= role)))
             return rcAccessDenied;
-        // Nor does the caller set the password, address or status of a user above them: that
-        // would be taking over the account.
-        if (oldRole > role &&
-            (!Str(e, QStringLiteral("hash")).isEmpty() || Int(e, QStringLiteral("status")) != Int(*u, QStringLiteral("status")) ||
-             (!newEmail.isEmpty() && newEmail.compare(Str(*u, QStringLiteral("email")), Qt::CaseInsensitive) != 0)))
+        if ((c.Role != oldRole && c.Role > role) || (c.Group != oldGroup && role < rolePowerAdmin))
             return rcAccessDenied;
+        if ((c.Role != oldRole && !KnownRole(c.Role)) || (c.Group != oldGroup && c.Group != 0 && !FindGroup(int(c.Group))))
+            return rcInvalidOperation;
+        if (c.Email != Str(*u, QStringLiteral("email"))) {
+            if (!c.Email.contains(QLatin1Char('@')))
+                return rcInvalidOperation;
+            const QJsonObject* holder = FindUser(c.Email);
+            if ((holder && holder != u) || newEmails.contains(c.Email.toLower()))
+                return rcUserExists;
+            newEmails.insert(c.Email.toLower());
+        }
+        if (renamed || accountChanged)
+            changes.push_back(c);
     }
     QSet<int> groups;
-    for (const auto v : list) {
-        const QJsonObject e = v.toObject();
-        QJsonObject& u = *FindUser(Str(e, QStringLiteral("email")));
+    for (const TChange& c : changes) {
+        QJsonObject& u = *FindUserById(c.ID);
         // A role of 0 writes nowhere: the user's running entries end as for a read-only member.
         std::vector<std::pair<int, bool>> wrote;
         for (const auto& [pid, members] : fMembers)
-            if (members.count(int(Int(u, QStringLiteral("ID")))))
+            if (members.count(c.ID))
                 wrote.emplace_back(pid, CanChange(pid, u));
-
-        const QString newEmail = Str(e, QStringLiteral("newemail")).trimmed();
-        if (!newEmail.isEmpty())
-            u[QStringLiteral("email")] = newEmail;
-        u[QStringLiteral("name")] = Str(e, QStringLiteral("name"));
-        u[QStringLiteral("status")] = Int(e, QStringLiteral("status"));
-        u[QStringLiteral("role")] = Int(e, QStringLiteral("role"));
-        if (role >= rolePowerAdmin && Member(e, QStringLiteral("groupID")).isDouble())
-            u[QStringLiteral("groupID")] = Int(e, QStringLiteral("groupID"));
-        const QString hash = Str(e, QStringLiteral("hash"));
-        if (!hash.isEmpty()) {
-            u[QStringLiteral("hash")] = hash;
+        groups.insert(int(Int(u, QStringLiteral("groupID"))));
+        u[QStringLiteral("email")] = c.Email;
+        u[QStringLiteral("name")] = c.Name;
+        u[QStringLiteral("status")] = c.Status;
+        u[QStringLiteral("role")] = c.Role;
+        u[QStringLiteral("groupID")] = c.Group;
+        if (!c.Hash.isEmpty()) {
+            u[QStringLiteral("hash")] = c.Hash;
             u[QStringLiteral("hash0")] = QString();
         }
-        groups.insert(int(Int(u, QStringLiteral("groupID"))));
+        groups.insert(int(c.Group));
         for (const auto& [pid, before] : wrote)
-            WriteRightChanged(pid, int(Int(u, QStringLiteral("ID"))), before);
+            WriteRightChanged(pid, c.ID, before);
     }
-    const int me = int(Int(User, QStringLiteral("ID")));
     for (const auto& [uid, u] : fUsers)
         if (uid != me && groups.contains(int(Int(u, QStringLiteral("groupID")))))
             AddMessage(uid, mkUsersChanged, QStringLiteral("Users changed"));
@@ -1456,7 +1543,8 @@ QJsonValue TCloudService::Retrieve(const QJsonObject& Req, QJsonObject& User)
         (*MemberOf(id, myId))[kLastContact] = UnixNow();
         ClearStopMarks(id, myId, false);
         if (CanChange(id, User)) {
-            if (p.contains(QStringLiteral("image"))) {
+            // The icon is the project's managers', as by "uploadProjectIcon".
+            if (p.contains(QStringLiteral("image")) && CanManage(id, User)) {
                 const QString bytes = Str(p, QStringLiteral("image"));
                 (*project)[QStringLiteral("image")] = bytes;
                 (*project)[QStringLiteral("imagehash")] =

@@ -97,13 +97,19 @@ public:
     // The state as the data file holds it.
     QJsonObject State();
 
-private:
+    // One answer of the service.
     struct THandled
     {
         QByteArray Body;
         QString ContentType;
+        int Status = 200;  // HTTP status
     };
+    // Answers one request as the HTTP handler does, without the network: Verb "POST" or "GET",
+    // Query the URL's query ("Retrieve&gz"), User and Password the Basic credentials.
+    THandled Answer(const QString& Verb, const QString& Query, const QString& User, const QString& Password,
+                    const QByteArray& Body);
 
+private:
     void Handle(const httplib::Request& Req, httplib::Response& Res);
     QJsonValue Dispatch(const QString& Method, const QJsonObject& Req, const QString& AuthUser,
                         const QString& AuthPassword, bool Get);
@@ -135,6 +141,7 @@ private:
     QJsonObject* FindTask(int ID);
     QJsonObject* MemberOf(int ProjectID, int UserID);
     bool CanChange(int ProjectID, const QJsonObject& User);
+    bool CanManage(int ProjectID, const QJsonObject& User);
     bool CanWriteEntry(int ProjectID, const QJsonObject& Activity, const QJsonObject& User);
     // ID: the project a project message is about; 0 gives the message an id of its own.
     void AddMessage(int UserID, int Kind, const QString& Text, int ID = 0);
