@@ -208,7 +208,8 @@ TEST(DataFolderLock, ALivingOtherProgramKeepsTheUserOutAndIsNamed)
         } else {
             WriteLock(dir.path(), c.contents);
             if (c.flocked) {
-                held = ::open(QFile::encodeName(TDataFolderLock::LockFileName(dir.path())).constData(), O_RDONLY | O_CLOEXEC);
+                // A holder opens it for writing, as an exclusive flock on NFS needs.
+                held = ::open(QFile::encodeName(TDataFolderLock::LockFileName(dir.path())).constData(), O_RDWR | O_CLOEXEC);
                 ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
             }
         }
