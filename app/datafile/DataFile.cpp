@@ -11,6 +11,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -19,6 +20,8 @@
 #include <algorithm>
 #include <atomic>
 #include <system_error>
+
+#include <unistd.h>
 
 namespace {
 
@@ -472,32 +475,70 @@ void TZentavoDataFile::KeepAsRecoveryBackup(const QString& FileName)
 bool TZentavoDataFile::OfferAside(QString& FileName, std::unique_ptr<TTreeFilerNode>& Root)
 {
     fAsideToRemove.clear();
+    // What every place kept for this folder: the data file, and the recovery copy a close cut
+    // short left before it or beside it. The newest that reads is offered.
+    struct TKept
+    {
+        QString Folder, File;
+        QDateTime When;
+    };
+    QList<TKept> kept;
     const QStringList bases = AsideFolders ? AsideFolders() : QStringList();
+    const QString name = QFileInfo(StandardFileName()).fileName();
     for (const QString& base : bases)
     {
         const QString folder = AsideFolder(base, DataFolder);
-        const QString aside = ExistingForm(QDir(folder).filePath(QFileInfo(StandardFileName()).fileName()));
-        if (!Exists(aside) || QDir(folder).absolutePath() == QDir(DataFolder).absolutePath())
+        const QFileInfo info(folder);
+        if (!info.isDir() || QDir(folder).absolutePath() == QDir(DataFolder).absolutePath())
             continue;
-        auto recovered = ReadWithRetries(aside);
-        if (!recovered)
+        // Another user's data, kept in a place both use, is never offered as this user's.
+        if (info.ownerId() != ::geteuid())
         {
-            fUI.Log(QStringLiteral("Unreadable data kept aside: ") + aside);
+            fUI.Log(QStringLiteral("Data kept aside by another user left alone: ") + folder);
             continue;
         }
-        switch (fUI.AskRecovery(Format(MsgAside, {DataFolder, aside})))
+        const QString data = ExistingForm(QDir(folder).filePath(name));
+        const QString recovery = RecoveryFileName(data);
+        const int before = kept.size();
+        for (const QString& file : {recovery, data})
+        {
+            const QFileInfo candidate(file);
+            if (candidate.isFile() && candidate.ownerId() == ::geteuid())
+                kept.append({folder, file, candidate.lastModified()});
+        }
+        if (kept.size() == before)
+        {
+            // A close cut short before anything was whole there: only temporaries, or nothing.
+            const QFileInfoList left = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+            for (const QFileInfo& file : left)
+                if (!file.fileName().endsWith(QLatin1String(".bak")))
+                    QFile::remove(file.filePath());
+            RemoveAsideFolder(folder, false);
+        }
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const TKept& A, const TKept& B) { return A.When > B.When; });
+    for (const TKept& k : kept)
+    {
+        auto recovered = ReadWithRetries(k.File);
+        if (!recovered)
+        {
+            fUI.Log(QStringLiteral("Unreadable data kept aside: ") + k.File);
+            continue;
+        }
+        // Once this folder takes a save, every place's copy is older than what it holds.
+        fAsideToRemove = k.Folder;
+        switch (fUI.AskRecovery(Format(MsgAside, {DataFolder, k.File})))
         {
         case dfaOK:
             KeepAsRecoveryBackup(FileName);
-            FileName = aside;
+            FileName = k.File;
             Root = std::move(recovered);
-            fAsideToRemove = folder;
             return true;
         case dfaClose:
+            fAsideToRemove.clear();
             EndOnFailure();
             return false;
         default:
-            fAsideToRemove = folder;
             return false;
         }
     }
@@ -779,7 +820,13 @@ bool TZentavoDataFile::FinishSave(TZTAVSaveMode Mode, const TSaveResult& Result,
     // What was kept aside for this folder is in its own file now.
     if (Result.Ok && !fAsideToRemove.isEmpty())
     {
-        RemoveAsideFolder(fAsideToRemove, true);
+        // Every place's: what the others keep is no newer than what was offered.
+        for (const QString& base : AsideFolders ? AsideFolders() : QStringList())
+        {
+            const QFileInfo kept(AsideFolder(base, DataFolder));
+            if (kept.isDir() && kept.ownerId() == ::geteuid() && kept.absoluteFilePath() != QFileInfo(DataFolder).absoluteFilePath())
+                RemoveAsideFolder(kept.filePath(), true);
+        }
         fAsideToRemove.clear();
     }
     if (OnSaveDone)

@@ -1,11 +1,14 @@
 #include "app/datafile/DataFolderLock.h"
 
+#include "platform/core/FileOwner.h"
 #include "platform/core/Format.h"
 #include "platform/core/SafeFile.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSysInfo>
+
+#include <unistd.h>
 
 namespace {
 
@@ -52,14 +55,37 @@ QString CannotLockMessage(const QString& Folder, const TLockFile& Lock)
         return Format("Zentavo cannot lock the data folder \"%s\": other starts kept taking its lock file \"%s\".",
                       {Folder, Lock.FileName()});
     case TLockFile::lpTurn:
-        return Format("Zentavo cannot lock the data folder \"%s\": starts take turns on the file \"%s\" to put its lock file "
+        return Format("Zentavo cannot lock the data folder \"%s\": starts take turns on the file \"%s\"%s to put its lock file "
                       "\"%s\" in place, and no turn can be had there (%s).",
-                      {Folder, Lock.FileName() + QStringLiteral(".turn"), Lock.FileName(), Lock.Reason()});
+                      {Folder, Lock.FileName() + QStringLiteral(".turn"), OwnedBy(Lock), Lock.FileName(), Lock.Reason()});
+    case TLockFile::lpTurnHeld:
+        return Format("Zentavo cannot lock the data folder \"%s\": starts take turns on the file \"%s\"%s to put its lock file "
+                      "\"%s\" in place, and %s holds it and has not let go.",
+                      {Folder, Lock.FileName() + QStringLiteral(".turn"), OwnedBy(Lock), Lock.FileName(), Lock.Reason()});
     case TLockFile::lpNone:
     case TLockFile::lpRead: break;
     }
     return Format("Zentavo cannot lock the data folder \"%s\" with its lock file \"%s\" (%s).",
                   {Folder, Lock.FileName(), Lock.Reason()});
+}
+
+// The first of the files a save replaces (the data file, its recovery copy, the rotating backups,
+// the running timer's record) that this user could not replace: a folder shared by users that
+// keeps each user's files to them lets only the data file's owner save there. The message names
+// the file, its owner and why; empty when every one can be replaced.
+QString UnreplaceableMessage(const QString& Folder)
+{
+    for (const char* name : {"ZentavoData.xml", "ZentavoData.bin", "ZentavoData.recovery", "ZentavoData.running",
+                             "ZentavoData-00.bak", "ZentavoData-01.bak", "ZentavoData-02.bak"}) {
+        const QString file = QDir(Folder).filePath(QLatin1String(name));
+        QString owner;
+        if (const int code = ReplaceRefusal(file, &owner))
+            return Format("Zentavo cannot work in the data folder \"%s\": its file \"%s\", owned by %s, cannot be replaced by "
+                          "%s (%s), so no change could be saved there. Ask %s to make "
+                          "the file yours, or choose a data folder of your own.",
+                          {Folder, file, owner, UserNameOf(::geteuid()), ErrnoText(code), owner});
+    }
+    return QString();
 }
 
 }  // namespace
@@ -91,6 +117,10 @@ bool TDataFolderLock::Lock(const QString& Folder)
     auto lock = std::make_unique<TLockFile>(LockFileName(Folder));
     switch (lock->TryLock()) {
     case TLockFile::lrLocked:
+        // Told now, not at the first save after the user's work.
+        fError = UnreplaceableMessage(Folder);
+        if (!fError.isEmpty())
+            return false;
         // A write test a crash cut short; no one else tests while the folder is ours.
         DeleteFileIfExists(QDir(Folder).filePath(WriteTestName));
         fLock = std::move(lock);

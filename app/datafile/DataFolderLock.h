@@ -38,7 +38,9 @@ public:
     // lock file cannot be read (it counts as held) or when it cannot be taken (Error() names the
     // lock file, its user where known, and the system's reason). A folder whose medium refuses
     // lock files (read-only, no file locks) is used unlocked: Locked() false, UnlockedReason()
-    // tells why; a full medium is no such folder.
+    // tells why; a full medium is no such folder. A folder holding a data file (or its recovery
+    // copy, a backup) this user could not replace is refused too, before any work is done there:
+    // Error() names the file, its owner and why.
     bool Lock(const QString& Folder);
     // Lock, for a folder the program is about to switch to: the folder must hold the lock and
     // take a file written the way saves write; otherwise Error() tells why and nothing is held.

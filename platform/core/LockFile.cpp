@@ -1,5 +1,7 @@
 #include "platform/core/LockFile.h"
 
+#include "platform/core/FileOwner.h"
+#include "platform/core/Format.h"
 #include "platform/core/SafeFile.h"
 
 #include <QDeadlineTimer>
@@ -16,10 +18,10 @@
 #include <fcntl.h>
 #include <limits>
 #include <mutex>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -65,22 +67,11 @@ bool SameFile(int Fd, const QByteArray& Path)
            && open.st_ino == named.st_ino;
 }
 
-// The name of a user, or its number where it has none.
-QString UserName(uid_t Uid)
-{
-    struct passwd entry;
-    struct passwd* found = nullptr;
-    char buffer[4096];
-    if (::getpwuid_r(Uid, &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_name && *found->pw_name)
-        return QString::fromLocal8Bit(found->pw_name);
-    return QStringLiteral("user %1").arg(Uid);
-}
-
 // The user a file belongs to; empty when it cannot be told.
 QString OwnerOf(const QByteArray& Path)
 {
     struct stat info;
-    return ::lstat(Path.constData(), &info) == 0 ? UserName(info.st_uid) : QString();
+    return ::lstat(Path.constData(), &info) == 0 ? UserNameOf(info.st_uid) : QString();
 }
 
 // Failures that show the file system refuses lock files here at all (a read-only medium, a folder
@@ -91,6 +82,54 @@ bool RefusesLockFiles(int Code)
 {
     return Code == EROFS || Code == EACCES || Code == EPERM || Code == ENOLCK || Code == EOPNOTSUPP || Code == ENOTSUP
            || Code == ENOSYS;
+}
+
+// What stands where a file was looked for, for a message.
+QString KindOf(mode_t Mode)
+{
+    if (S_ISDIR(Mode))
+        return ErrnoText(EISDIR);
+    if (S_ISFIFO(Mode))
+        return QStringLiteral("it is a FIFO (a named pipe), not a file");
+    if (S_ISLNK(Mode))
+        return QStringLiteral("it is a symbolic link");
+    if (S_ISSOCK(Mode))
+        return QStringLiteral("it is a socket, not a file");
+    if (S_ISCHR(Mode) || S_ISBLK(Mode))
+        return QStringLiteral("it is a device, not a file");
+    return QStringLiteral("it is not a file");
+}
+
+// What holds a lock on the file Info describes, as this machine's lock table shows it:
+// "<program> (process <id>) of <user>"; where the table names no process (a holder on another
+// machine sharing a network folder, or a lock of no single process), it says so.
+QString FlockHolderOf(const struct stat& Info)
+{
+    const QByteArray file = QByteArray::number(major(Info.st_dev), 16).rightJustified(2, '0') + ':'
+                            + QByteArray::number(minor(Info.st_dev), 16).rightJustified(2, '0') + ':'
+                            + QByteArray::number(quint64(Info.st_ino));
+    // Bounded: a busy machine's table is long, but not this long.
+    QByteArray table;
+    ReadFileBounded(QStringLiteral("/proc/locks"), qint64(16) << 20, table);
+    for (const QByteArray& line : table.split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        // "<n>: <kind> <ADVISORY> <WRITE> <pid> <maj:min:inode> <start> <end>"; waiters have "->".
+        if (fields.size() < 6 || fields.value(1) == "->" || fields.value(5) != file)
+            continue;
+        bool number = false;
+        const qint64 pid = fields.value(4).toLongLong(&number);
+        if (!number || pid <= 0)
+            continue;
+        const QByteArray proc = QByteArrayLiteral("/proc/") + QByteArray::number(pid);
+        QByteArray comm;
+        ReadFileBounded(QFile::decodeName(proc + "/comm"), 64, comm);
+        const QString program = QString::fromUtf8(comm.trimmed());
+        struct stat owner;
+        const QString user = ::stat(proc.constData(), &owner) == 0 ? UserNameOf(owner.st_uid) : QString();
+        return Format("%s (process %d)%s", {program.isEmpty() ? QStringLiteral("a program") : program, pid,
+                                            user.isEmpty() ? QString() : QStringLiteral(" of ") + user});
+    }
+    return QStringLiteral("a program this machine cannot name (one on another machine, where the folder is shared over a network)");
 }
 
 // 0, or the errno value of the write that failed.
@@ -186,9 +225,12 @@ QByteArray TLockFile::OwnContents()
 bool TLockFile::IsSideFileOf(const QString& FileName, const QString& LockName)
 {
     const QString name = QFileInfo(FileName).fileName();
-    const QString lock = QFileInfo(LockName).fileName();
+    QString lock = QFileInfo(LockName).fileName();
     if (name == lock)
         return true;
+    // The turn file's temporaries are side files too.
+    if (name.startsWith(lock + QStringLiteral(".turn.")))
+        lock += QStringLiteral(".turn");
     if (name.size() != lock.size() + 1 + TempSuffixLength || !name.startsWith(lock + QLatin1Char('.')))
         return false;
     for (const QChar c : name.right(TempSuffixLength))
@@ -201,28 +243,23 @@ bool TLockFile::PrepareTemp(int& Code)
 {
     DropTemp();
     QByteArray temp = fPath + QByteArrayLiteral(".XXXXXX");
-    const int writing = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (writing < 0) {
+    // Held open for reading and writing: NFS emulates flock with POSIX locks, and an exclusive
+    // one needs a descriptor open for writing.
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) {
         Code = errno;
         return false;
     }
     Step(1);
     // Others sharing the folder read who holds it.
-    ::fchmod(writing, 0644);
-    // Held open for reading only (a file open for writing keeps its medium from being made
-    // read-only), and flocked before it is written: no other start takes it for a leftover.
-    const int fd = ::open(temp.constData(), O_RDONLY | O_CLOEXEC);
-    Code = fd < 0 ? errno : 0;
-    const bool flocked = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::fchmod(fd, 0644);
+    // Flocked before it is written: no other start takes it for a leftover.
+    const bool flocked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
     Step(2);
-    int unwritten = 0;
-    if (fd >= 0) {
-        unwritten = WriteAll(writing, OwnContents());
-        Step(3);
-        if (unwritten == 0 && ::fsync(writing) != 0)
-            unwritten = errno;
-    }
-    ::close(writing);
+    int unwritten = WriteAll(fd, OwnContents());
+    Step(3);
+    if (unwritten == 0 && ::fsync(fd) != 0)
+        unwritten = errno;
     Step(4);
     // Flocks are kept here when a second open of the file is refused one.
     bool flocksKept = false;
@@ -235,11 +272,9 @@ bool TLockFile::PrepareTemp(int& Code)
     // A file whose contents a full medium refused still holds the folder by its flock; others
     // are told the folder is in use without being told by whom. Only where flocks are not kept
     // must the contents tell.
-    if (fd < 0 || (unwritten != 0 && !flocksKept)) {
-        if (fd >= 0) {
-            Code = unwritten;
-            ::close(fd);
-        }
+    if (unwritten != 0 && !flocksKept) {
+        Code = unwritten;
+        ::close(fd);
         ::unlink(temp.constData());
         return false;
     }
@@ -287,9 +322,9 @@ TLockFile::TVerdict TLockFile::Judge(bool FlocksTell)
     struct stat info;
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         // A folder or a device in its place: no program's lock, and nothing a start may replace.
-        fReason = S_ISDIR(info.st_mode) ? ErrnoText(EISDIR) : QStringLiteral("it is not a file");
+        fReason = KindOf(info.st_mode);
         fProblem = lpReplace;
-        fOwner = UserName(info.st_uid);
+        fOwner = UserNameOf(info.st_uid);
         ::close(fd);
         Step(LookStep);
         return lvBlocked;
@@ -312,7 +347,7 @@ TLockFile::TVerdict TLockFile::Judge(bool FlocksTell)
     if (n < 0) {
         fReason = ErrnoText(readCode);
         fProblem = lpRead;
-        fOwner = UserName(info.st_uid);
+        fOwner = UserNameOf(info.st_uid);
         return lvHeld;
     }
     contents.truncate(int(n));
@@ -337,6 +372,38 @@ QByteArray TLockFile::TurnPath() const
     return fPath + QByteArrayLiteral(".turn");
 }
 
+int TLockFile::MakeTurn(const QByteArray& Path, int& Code)
+{
+    // Made under a temporary name and given its name once it has its mode: the folder's other
+    // users take their turns on it too (on NFS an exclusive flock needs it open for writing),
+    // whatever the umask, from the moment it is there.
+    QByteArray temp = Path + QByteArrayLiteral(".XXXXXX");
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        Code = errno;
+        return -1;
+    }
+    Step(TurnMadeStep);
+    // Flocked before it has its name: no other start takes it for a leftover, and the turn is
+    // this start's the moment the file appears.
+    if (::fchmod(fd, 0666) != 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        Code = errno;
+        ::close(fd);
+        ::unlink(temp.constData());
+        return -1;
+    }
+    int code = 0;
+    const bool named = RenameNoReplace(QFile::decodeName(temp), QFile::decodeName(Path), nullptr, &code);
+    Step(TurnNamedStep);
+    if (named)
+        return fd;
+    ::close(fd);
+    ::unlink(temp.constData());
+    Code = code;
+    // Another start made it meanwhile; this temporary was removed as a leftover.
+    return code == EEXIST || code == ENOENT ? -3 : -1;
+}
+
 int TLockFile::TakeTurn(int& Code)
 {
     // The turn is a flock on a file beside the lock, not on the folder: a folder that others may
@@ -344,28 +411,48 @@ int TLockFile::TakeTurn(int& Code)
     // turn. The file goes at the end of each turn; a start that flocked a file removed meanwhile
     // tries again on the one at the name.
     const QByteArray path = TurnPath();
+    fTurnReason.clear();
+    fTurnOwner.clear();
     for (int tries = 0; tries < 100; ++tries) {
-        int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        if (fd < 0 && errno == ENOENT) {
-            fd = ::open(path.constData(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-            if (fd < 0 && errno == EEXIST)
+        struct stat named;
+        if (::lstat(path.constData(), &named) != 0) {
+            if (errno != ENOENT) {
+                Code = errno;
+                return -1;
+            }
+            const int made = MakeTurn(path, Code);
+            if (made == -3)
                 continue;
-            // Other users sharing the folder take their turns on it too.
-            if (fd >= 0)
-                ::fchmod(fd, 0644);
+            if (made < 0)
+                fTurnReason = ErrnoText(Code);
+            return made;
         }
+        fTurnOwner = UserNameOf(named.st_uid);
+        // Nothing but a file is opened: a FIFO, a device or a link there is no turn of ours.
+        if (!S_ISREG(named.st_mode)) {
+            Code = EINVAL;
+            fTurnReason = KindOf(named.st_mode);
+            return -1;
+        }
+        const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0 && errno == ENOENT)
+            continue;
         if (fd < 0) {
             Code = errno;
+            fTurnReason = ErrnoText(Code);
             return -1;
         }
         struct stat info;
         if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-            Code = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+            Code = EINVAL;
+            fTurnReason = KindOf(info.st_mode);
             ::close(fd);
             return -1;
         }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             Code = errno;
+            fTurnReason = ErrnoText(Code);
+            fBusyTurn = info;
             ::close(fd);
             return Code == EWOULDBLOCK ? -2 : -1;
         }
@@ -397,7 +484,8 @@ TLockFile::TStep TLockFile::Place(bool Replace)
         return tsWait;
     }
     if (turn < 0) {
-        fReason = ErrnoText(turnCode);
+        fReason = fTurnReason;
+        fOwner = fTurnOwner;
         fProblem = lpTurn;
         return tsFailed;
     }
@@ -519,8 +607,15 @@ TLockFile::TResult TLockFile::TryLock(int TimeoutMs)
         fOwner.clear();
         if (deadline.hasExpired()) {
             DropTemp();
-            fReason = QStringLiteral("other starts kept taking it");
-            fProblem = lpBusy;
+            if (step == tsWait && !fTurnOwner.isEmpty()) {
+                // Another program has kept the turn all this time: the user learns what holds it.
+                fReason = FlockHolderOf(fBusyTurn);
+                fOwner = fTurnOwner;
+                fProblem = lpTurnHeld;
+            } else {
+                fReason = QStringLiteral("other starts kept taking it");
+                fProblem = lpBusy;
+            }
             return lrFailed;
         }
         // Another start is taking its turn this moment: its lock is there shortly.
@@ -544,7 +639,8 @@ void TLockFile::RemoveLeftovers()
         if (fd < 0)
             continue;
         bool remove = false;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) {
+        // A look: a living start holds its temporary by an exclusive flock.
+        if (::flock(fd, LOCK_SH | LOCK_NB) == 0 || errno != EWOULDBLOCK) {
             // Where flocks are not kept its contents tell; one that names no one yet is removed
             // too: a start whose temporary goes writes it again.
             const std::optional<THolder> holder = ParseHolder(ReadHead(fd));

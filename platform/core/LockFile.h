@@ -5,13 +5,16 @@
 
 #include <optional>
 
+#include <sys/stat.h>
+
 // A lock file that one living program holds at a time: the data folder's lock and the per-user
 // single-instance guard are both this.
 //
 // The file holds its holder's process id, program, host, machine id and boot id, one a line (the
 // layout QLockFile reads and writes). It appears under its name only written as far as its medium
 // takes it: it is written under "<name>.XXXXXX", flushed and renamed into place. Its holder keeps
-// an exclusive flock on it from before it appears until it is removed.
+// an exclusive flock on it from before it appears until it is removed, on a descriptor open for
+// writing (NFS emulates flocks with POSIX locks, whose exclusive kind needs one).
 //
 // Where the file system keeps flocks, a lock file of this machine that no flock holds is free,
 // whatever process it names; elsewhere its contents tell (a process that has ended, an earlier
@@ -45,7 +48,8 @@ public:
         lpRead,     // the lock file there cannot be read
         lpReplace,  // the lock file there, no living program's, cannot be replaced (not a file, not ours to replace)
         lpBusy,     // other starts kept taking it
-        lpTurn      // no turn to put the lock file in place can be had here: Reason()
+        lpTurn,     // no turn to put the lock file in place can be had here: Reason(), Owner() of the turn file
+        lpTurnHeld  // another program kept the turn all the time: Reason() names it, Owner() the turn file's user
     };
 
     explicit TLockFile(const QString& FileName);
@@ -66,7 +70,8 @@ public:
     TProblem Problem() const { return fProblem; }
     // After lrHeld by a lock that names no one: its medium is full (which is why it names no one).
     bool FullMedium() const { return fFullMedium; }
-    // The user the lock file there belongs to, after lpRead or lpReplace; empty when unknown.
+    // The user the lock file there belongs to, after lpRead or lpReplace (the turn file's, after
+    // lpTurn or lpTurnHeld); empty when unknown.
     const QString& Owner() const { return fOwner; }
 
     // The holder a lock file's contents name; none for contents without a process id.
@@ -80,12 +85,15 @@ public:
     // 1 to StepCount, so that a process can be killed or held up where a crash or a slow start
     // could. LookStep follows each look at a lock file that is there, OpenStep the opening of the
     // file for that look (before its flock is tried), BusyStep a folder found busy with another
-    // start's turn.
+    // start's turn, TurnMadeStep the making of a turn file under its temporary name and
+    // TurnNamedStep its naming.
     static inline void (*StepHook)(int Step) = nullptr;
     static constexpr int LookStep = 10;
     static constexpr int OpenStep = 11;
     static constexpr int BusyStep = 12;
-    static constexpr int StepCount = 12;
+    static constexpr int TurnMadeStep = 13;
+    static constexpr int TurnNamedStep = 14;
+    static constexpr int StepCount = 14;
 
 private:
     enum TVerdict : int { lvGone, lvFree, lvHeld, lvBlocked };
@@ -96,8 +104,10 @@ private:
     TStep Place(bool Replace);
     QByteArray TurnPath() const;
     // The flocked turn file: its descriptor, -2 while another start has the turn, -1 when no turn
-    // can be had (Code: why).
+    // can be had (Code: why; fTurnReason, fTurnOwner tell the user).
     int TakeTurn(int& Code);
+    // A fresh turn file at Path, flocked: its descriptor, -3 when another start made one first.
+    int MakeTurn(const QByteArray& Path, int& Code);
     void EndTurn(int Fd);
     void Publish();
     void NoteFullMedium();
@@ -116,4 +126,8 @@ private:
     TProblem fProblem = lpNone;
     QString fOwner;
     bool fFullMedium = false;
+    // The last turn file looked at: why no turn could be had there, whose it is, and the one found
+    // held by another start.
+    QString fTurnReason, fTurnOwner;
+    struct stat fBusyTurn = {};
 };

@@ -16,7 +16,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <QDateTime>
+
 #include <cerrno>
+#include <unistd.h>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -302,6 +305,124 @@ TEST_F(DataFileTest, KeepingTheDataAsideLeavesNoEmptyFolderBehind)
     SaveValue(2);
     EXPECT_EQ(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     EXPECT_FALSE(QFileInfo::exists(QDir(data).filePath("Unsaved")));
+}
+
+// A close cut short while it kept the data aside, at each step of that: whatever was kept whole
+// (the data file, or the recovery copy written before it) is offered at the next start, from the
+// data folder's own place and from the home's; a copy not whole and an empty folder go. Once the
+// data folder takes the data, nothing of what was kept is left.
+TEST_F(DataFileTest, DataKeptAsideByACloseCutShortIsOfferedWhenWhole)
+{
+    enum TLeft { lRecovery, lBoth, lData, lTemporary, lEmpty };
+    const struct {
+        const char* name;
+        TLeft left;
+    } cases[] = {
+        {"the recovery copy only: cut short before the data file was written", lRecovery},
+        {"both: cut short before the recovery copy was removed", lBoth},
+        {"the data file: the keeping ended", lData},
+        {"a temporary only: cut short while the recovery copy was written", lTemporary},
+        {"an empty folder: cut short before anything was written", lEmpty},
+    };
+    int round = 0;
+    for (const bool dataFolderPlace : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(dataFolderPlace ? "in the data folder's place" : "in the home's place");
+            SCOPED_TRACE(c.name);
+            const QString data = Path(QString("data%1").arg(round));
+            const QString home = Path(QString("home%1").arg(round++));
+            ASSERT_TRUE(QDir().mkpath(data));
+            File.DataFolder = data;
+            // The data folder is its own settings folder, as a portable copy's is.
+            File.AsideFolders = [data, home] { return QStringList{data, home}; };
+            SaveValue(1);
+            const QString kept = TZentavoDataFile::AsideFolder(dataFolderPlace ? data : home, data);
+            ASSERT_TRUE(QDir().mkpath(kept));
+            const QString keptData = QDir(kept).filePath("ZentavoData.xml");
+            const QString keptRecovery = QDir(kept).filePath("ZentavoData.recovery");
+            Model = 7;
+            if (c.left != lEmpty)
+                ASSERT_TRUE(File.SaveTo(kept, psmSilent));
+            if (c.left == lRecovery)
+                ASSERT_TRUE(QFile::rename(keptData, keptRecovery));
+            if (c.left == lBoth)
+                ASSERT_TRUE(QFile::copy(keptData, keptRecovery));
+            if (c.left == lTemporary) {
+                ASSERT_TRUE(QFile::rename(keptData, keptRecovery + ".Xy12ab"));
+                ASSERT_TRUE(QFile::resize(keptRecovery + ".Xy12ab", 20));
+            }
+
+            Model = 0;
+            UI.Questions.clear();
+            UI.Answers = {dfaOK};
+            ASSERT_TRUE(File.LoadProjectFile(File.StandardFileName(), false, false));
+            const bool whole = c.left == lRecovery || c.left == lBoth || c.left == lData;
+            EXPECT_EQ(Model, whole ? 7 : 1);
+            ASSERT_EQ(UI.Questions.size(), whole ? 1 : 0);
+            if (whole) {
+                EXPECT_TRUE(UI.Questions[0].contains("the data was kept in \"" + (c.left == lData ? keptData : keptRecovery) + "\""))
+                    << UI.Questions[0].toStdString();
+                SaveValue(7);
+                EXPECT_EQ(ValueIn("data" + QString::number(round - 1) + "/ZentavoData.xml"), 7);
+            }
+            EXPECT_FALSE(QFileInfo::exists(QDir(data).filePath("Unsaved"))) << "nothing kept, nothing empty left";
+            EXPECT_FALSE(QFileInfo::exists(QDir(home).filePath("Unsaved")));
+        }
+    }
+}
+
+// Copies kept in both places (a close that could not finish in the first kept the data in the
+// second): the newest is offered, and both go once the data folder takes it.
+TEST_F(DataFileTest, OfDataKeptInBothPlacesTheNewestIsOffered)
+{
+    const QString home = Path("home");
+    File.AsideFolders = [&] { return QStringList{Dir.path(), home}; };
+    SaveValue(1);
+    const QString first = TZentavoDataFile::AsideFolder(Dir.path(), Dir.path());
+    const QString second = TZentavoDataFile::AsideFolder(home, Dir.path());
+    ASSERT_TRUE(QDir().mkpath(first) && QDir().mkpath(second));
+    Model = 5;
+    ASSERT_TRUE(File.SaveTo(first, psmSilent));
+    ASSERT_TRUE(QFile::rename(QDir(first).filePath("ZentavoData.xml"), QDir(first).filePath("ZentavoData.recovery")));
+    {
+        // The first place's copy is the older one.
+        QFile older(QDir(first).filePath("ZentavoData.recovery"));
+        ASSERT_TRUE(older.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(older.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    }
+    Model = 6;
+    ASSERT_TRUE(File.SaveTo(second, psmSilent));
+    Model = 0;
+    UI.Answers = {dfaOK};
+    ASSERT_TRUE(File.LoadProjectFile(File.StandardFileName(), false, false));
+    EXPECT_EQ(Model, 6);
+    EXPECT_EQ(UI.Questions.size(), 1);
+    SaveValue(6);
+    EXPECT_FALSE(QFileInfo::exists(QDir(Dir.path()).filePath("Unsaved")));
+    EXPECT_FALSE(QFileInfo::exists(QDir(home).filePath("Unsaved")));
+}
+
+// Data another user kept aside in a place both use (the shared data folder's) is never offered as
+// this user's, and stays where that user will find it (root only: a second user).
+TEST_F(DataFileTest, DataAnotherUserKeptAsideIsNeverOffered)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a second user can be had by root only";
+    File.AsideFolders = [&] { return QStringList{Dir.path()}; };
+    SaveValue(1);
+    const QString theirs = TZentavoDataFile::AsideFolder(Dir.path(), Dir.path());
+    ASSERT_TRUE(QDir().mkpath(theirs));
+    Model = 9;
+    ASSERT_TRUE(File.SaveTo(theirs, psmSilent));
+    for (const QString& path : {theirs, QDir(theirs).filePath("ZentavoData.xml")})
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+    Model = 0;
+    UI.Answers = {dfaOK};
+    ASSERT_TRUE(File.LoadProjectFile(File.StandardFileName(), false, false));
+    EXPECT_EQ(Model, 1);
+    EXPECT_EQ(UI.Questions, QStringList());
+    SaveValue(2);
+    EXPECT_TRUE(QFileInfo::exists(QDir(theirs).filePath("ZentavoData.xml"))) << "left for its user";
 }
 
 TEST_F(DataFileTest, XmlFailureSwitchesToTheBinaryForm)

@@ -208,7 +208,8 @@ TEST(DataFolderLock, ALivingOtherProgramKeepsTheUserOutAndIsNamed)
         } else {
             WriteLock(dir.path(), c.contents);
             if (c.flocked) {
-                held = ::open(QFile::encodeName(TDataFolderLock::LockFileName(dir.path())).constData(), O_RDONLY | O_CLOEXEC);
+                // A holder opens it for writing, as an exclusive flock on NFS needs.
+                held = ::open(QFile::encodeName(TDataFolderLock::LockFileName(dir.path())).constData(), O_RDWR | O_CLOEXEC);
                 ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
             }
         }
@@ -295,6 +296,60 @@ TEST(DataFolderLock, ALockThatCannotBeReadOrReplacedKeepsTheStartOutAndIsNamed)
         holder.Release();
         if (c.lockMode != 0)
             ::chmod(QFile::encodeName(name).constData(), 0644);
+    }
+}
+
+// Two users share a data folder: a start whose user could not replace the data file as a save
+// must (another user's file in a folder that keeps each user's files to them, or a file it may
+// not write) is refused before anything is done there, told which file, whose it is and why, and
+// leaves the folder as it found it. The other user's start is a forked child as nobody (root only).
+TEST(DataFolderLock, AStartThatCouldNotSaveOverAnotherUsersDataFileIsToldAtOnce)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a second user can be had by root only";
+    const struct {
+        const char* name;
+        mode_t folderMode;
+        bool othersFile;  // the data file is nobody's own
+        QString error;    // @ for the folder; empty: the start locks the folder
+    } cases[] = {
+        {"root's data file in a sticky shared folder", 01733, false,
+         "Zentavo cannot work in the data folder \"@\": its file \"@/ZentavoData.xml\", owned by root, cannot be replaced by "
+         "nobody (" + ErrnoText(EPERM) + "), so no change could be saved there. Ask root to make the file yours, or choose a data "
+         "folder of your own."},
+        {"root's data file it may not write in a shared folder", 0777, false,
+         "Zentavo cannot work in the data folder \"@\": its file \"@/ZentavoData.xml\", owned by root, cannot be replaced by "
+         "nobody (" + ErrnoText(EACCES) + "), so no change could be saved there. Ask root to make the file yours, or choose a data "
+         "folder of your own."},
+        {"its own data file in a sticky shared folder", 01733, true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        const QString folder = dir.filePath("shared");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.folderMode), 0);
+        const QString data = QDir(folder).filePath("ZentavoData.xml");
+        ASSERT_TRUE(WriteText(data, "<Root><Projects/></Root>"));
+        if (c.othersFile)
+            ASSERT_EQ(::chown(QFile::encodeName(data).constData(), 65534, 65534), 0);
+        struct stat before;
+        ASSERT_EQ(::stat(QFile::encodeName(data).constData(), &before), 0);
+
+        const QString told = AsAnotherUser([&folder] {
+                                 TDataFolderLock lock;
+                                 return lock.Lock(folder) ? QString() : lock.Error();
+                             }).value_or(QStringLiteral("no answer"));
+        EXPECT_EQ(told, QString(c.error).replace('@', folder));
+        struct stat after;
+        ASSERT_EQ(::stat(QFile::encodeName(data).constData(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "the data file stays";
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        EXPECT_EQ(Read(data), "<Root><Projects/></Root>");
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList{"ZentavoData.xml"})
+            << "nothing left behind";
     }
 }
 

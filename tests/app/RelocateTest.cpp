@@ -402,7 +402,7 @@ TEST_F(RelocateFolders, ACopyWhoseTargetBecomesUnwritableDuringItsQuestionCanBeR
     dialogs.Answer = TGridDialogs::gaYes;
     dialogs.WhileAsked = [&](const QString&) {
         if (root)
-            ASSERT_TRUE(mount.Remount("ro"));
+            ASSERT_TRUE(mount.MakeReadOnly());
         else
             QFile::setPermissions(Target, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     };
@@ -416,7 +416,7 @@ TEST_F(RelocateFolders, ACopyWhoseTargetBecomesUnwritableDuringItsQuestionCanBeR
 
     // Writable again: the retry is not kept out by the lock the failed copy left.
     if (root)
-        ASSERT_TRUE(mount.Remount("rw"));
+        ASSERT_TRUE(mount.MakeWritable());
     else
         QFile::setPermissions(Target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     dialogs.WhileAsked = nullptr;

@@ -12,6 +12,7 @@ struct TScratchMount
 {
     QString Path;
     bool Mounted = false;
+    bool ReadOnlyBind = false;
     // Size as mount takes it ("256k"); Options are added to it ("nr_inodes=8").
     bool Mount(const QString& Folder, const QString& Size, const QString& Options = QString())
     {
@@ -24,6 +25,23 @@ struct TScratchMount
     bool Remount(const QString& Options)
     {
         return QProcess::execute(QStringLiteral("mount"), {"-o", "remount," + Options, Path}) == 0;
+    }
+    // Read-only from now on, also while a program holds a file there open for writing (a held
+    // lock), which a remount of the file system itself would wait for: a read-only bind mount
+    // over it. Writable again undoes it.
+    bool MakeReadOnly()
+    {
+        if (QProcess::execute(QStringLiteral("mount"), {"--bind", Path, Path}) != 0)
+            return false;
+        ReadOnlyBind = true;
+        return QProcess::execute(QStringLiteral("mount"), {"-o", "remount,ro,bind", Path}) == 0;
+    }
+    bool MakeWritable()
+    {
+        if (!ReadOnlyBind || QProcess::execute(QStringLiteral("umount"), {Path}) != 0)
+            return false;
+        ReadOnlyBind = false;
+        return true;
     }
     // Fills it with the file "filler": a file can still be made, but nothing written into it.
     bool Fill() const
@@ -41,6 +59,7 @@ struct TScratchMount
     }
     ~TScratchMount()
     {
+        MakeWritable();
         if (Mounted)
             QProcess::execute(QStringLiteral("umount"), {Path});
     }

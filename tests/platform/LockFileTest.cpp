@@ -18,9 +18,17 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "platform/core/SafeFile.h"
+
+#include <QElapsedTimer>
+
 #include <csignal>
+#include <fcntl.h>
+#include <functional>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <cstdio>
 #include <memory>
@@ -433,5 +441,203 @@ TEST(LockFile, OnAFullMediumExactlyOneStartHoldsIt)
         QStringList left = Entries(folder);
         left.removeAll(QStringLiteral("ZTAVMapping.socket"));
         EXPECT_EQ(left, QStringList()) << "released, and no temporary left";
+    }
+}
+
+namespace {
+
+bool UnderTheNfsRule()
+{
+    return qEnvironmentVariableIsSet("ZENTAVO_NFS_RULE");
+}
+
+// A process that opens File for reading and writing, flocks it and holds it until it is ended.
+struct THeldElsewhere
+{
+    pid_t Pid = -1;
+    explicit THeldElsewhere(const QString& File)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return;
+        Pid = ::fork();
+        if (Pid == 0) {
+            ::close(ready[0]);
+            const int fd = ::open(QFile::encodeName(File).constData(), O_RDWR | O_CLOEXEC);
+            const char answer = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
+            if (::write(ready[1], &answer, 1) != 1)
+                ::_exit(3);
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        char answer = 0;
+        while (::read(ready[0], &answer, 1) < 0 && errno == EINTR) {
+        }
+        ::close(ready[0]);
+        if (answer != 'y')
+            End();
+    }
+    ~THeldElsewhere() { End(); }
+    void End()
+    {
+        if (Pid <= 0)
+            return;
+        ::kill(Pid, SIGKILL);
+        while (::waitpid(Pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        Pid = -1;
+    }
+};
+
+QString UserName(uid_t Uid)
+{
+    const passwd* user = ::getpwuid(Uid);
+    return user ? QString::fromLocal8Bit(user->pw_name) : QString("user %1").arg(Uid);
+}
+
+}  // namespace
+
+// The run under the NFS rule has it in force: an exclusive flock needs a descriptor open for
+// writing, and each open of a file holds its own lock.
+TEST(NfsRule, AnExclusiveFlockNeedsADescriptorOpenForWriting)
+{
+    if (!UnderTheNfsRule())
+        GTEST_SKIP() << "runs under the NFS rule only";
+    QTemporaryDir dir;
+    const QByteArray file = QFile::encodeName(dir.filePath("f"));
+    ASSERT_TRUE(WriteFile(dir.filePath("f"), "x"));
+    const int reading = ::open(file.constData(), O_RDONLY | O_CLOEXEC);
+    const int writing = ::open(file.constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(reading, 0);
+    ASSERT_GE(writing, 0);
+    EXPECT_NE(::flock(reading, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(errno, EBADF);
+    EXPECT_EQ(::flock(writing, LOCK_EX | LOCK_NB), 0);
+    EXPECT_NE(::flock(reading, LOCK_SH | LOCK_NB), 0) << "another open of the file is another holder";
+    EXPECT_EQ(errno, EWOULDBLOCK);
+    ::close(reading);
+    const int again = ::open(file.constData(), O_RDONLY | O_CLOEXEC);
+    EXPECT_NE(::flock(again, LOCK_SH | LOCK_NB), 0) << "closing another descriptor released nothing";
+    ::close(again);
+    ::close(writing);
+}
+
+// The turn file is made with its mode whatever the umask: from the moment it is there the
+// folder's other users can open it for writing and flock it, and one that a killed start left
+// keeps no one out. Another user's start runs as nobody in a folder that keeps each user's files
+// to them (root only); elsewhere the next start is this user's.
+TEST(LockFile, TheTurnFileIsEveryUsersWhateverTheUmask)
+{
+    const bool root = ::geteuid() == 0;
+    QTemporaryDir dir;
+    if (root)
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 01733), 0);
+    const QString name = dir.filePath("ZentavoData.lock");
+    const QByteArray turn = QFile::encodeName(name + ".turn");
+    const mode_t umask = ::umask(077);
+    // Seen from inside the turn: the file at the turn's name has its mode.
+    static mode_t seen = 0;
+    static QByteArray seenPath;
+    seenPath = turn;
+    seen = 0;
+    TLockFile::StepHook = [](int Step) {
+        struct stat info;
+        if (Step == TLockFile::TurnNamedStep && ::stat(seenPath.constData(), &info) == 0)
+            seen = info.st_mode & 07777;
+    };
+    {
+        TLockFile lock(name);
+        EXPECT_EQ(lock.TryLock(), TLockFile::lrLocked);
+    }
+    TLockFile::StepHook = nullptr;
+    EXPECT_EQ(seen, mode_t(0666));
+    EXPECT_FALSE(QFileInfo::exists(QFile::decodeName(turn))) << "the turn file goes at the end of the turn";
+
+    // A start killed holding its turn leaves the turn file behind.
+    ASSERT_TRUE(WriteFile(dir.filePath("end"), "end"));
+    auto killed = StartChild({{ChildVariable, name},
+                              {KillVariable, QString::number(TLockFile::TurnNamedStep)},
+                              {EndVariable, dir.filePath("end")}});
+    ASSERT_TRUE(killed->waitForFinished(120000));
+    ::umask(umask);
+    EXPECT_EQ(killed->exitStatus(), QProcess::CrashExit);
+    struct stat left;
+    ASSERT_EQ(::stat(turn.constData(), &left), 0) << "the killed start's turn file is there";
+    EXPECT_EQ(left.st_mode & 07777, mode_t(0666));
+
+    auto next = StartChild({{ChildVariable, name},
+                            {UserVariable, root ? QStringLiteral("nobody") : QString()},
+                            {EndVariable, dir.filePath("end")}});
+    QByteArray output;
+    ASSERT_TRUE(next->waitForFinished(120000));
+    EXPECT_EQ(ResultLine(*next, output), "result " + QByteArray::number(TLockFile::lrLocked) + " 0")
+        << output.toStdString() << next->readAllStandardError().toStdString();
+    // What the killed start left that another user may not remove in this folder goes with the
+    // next start of its own user.
+    TLockFile own(name);
+    EXPECT_EQ(own.TryLock(), TLockFile::lrLocked);
+    own.Release();
+    EXPECT_EQ(Entries(dir.path()), QStringList()) << "released, and nothing left";
+}
+
+// A turn file that another program holds: the start waits its time, then names the turn file's
+// owner and what holds it (a program this machine's lock table names, or none where the lock
+// comes from elsewhere, as under the NFS rule).
+TEST(LockFile, ATurnHeldByAnotherProgramIsToldWithWhatHoldsIt)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath("ZentavoData.lock");
+    ASSERT_TRUE(WriteFile(name + ".turn", {}));
+    ASSERT_EQ(::chmod(QFile::encodeName(name + ".turn").constData(), 0666), 0);
+    THeldElsewhere holder(name + ".turn");
+    ASSERT_GT(holder.Pid, 0);
+    TLockFile lock(name);
+    EXPECT_EQ(lock.TryLock(1500), TLockFile::lrFailed);
+    EXPECT_EQ(lock.Problem(), TLockFile::lpTurnHeld);
+    EXPECT_EQ(lock.Owner(), UserName(::geteuid()));
+    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName().left(15);
+    EXPECT_EQ(lock.Reason(), UnderTheNfsRule() ? QStringLiteral("a program this machine cannot name (one on another machine, "
+                                                                "where the folder is shared over a network)")
+                                               : QStringLiteral("%1 (process %2) of %3").arg(program).arg(holder.Pid).arg(UserName(::geteuid())));
+    holder.End();
+    EXPECT_EQ(lock.TryLock(), TLockFile::lrLocked) << "its holder gone, the turn is had";
+}
+
+// Something other than a file at the turn file's place is refused at once, named for what it is,
+// and left as it is, as is whatever a link there points to.
+TEST(LockFile, NoFileAtTheTurnsPlaceIsRefusedAtOnceAndLeftAlone)
+{
+    const struct {
+        const char* name;
+        std::function<bool(const QByteArray& Turn, const QByteArray& Target)> make;
+        QString reason;
+    } cases[] = {
+        {"a FIFO", [](const QByteArray& Turn, const QByteArray&) { return ::mkfifo(Turn.constData(), 0666) == 0; },
+         "it is a FIFO (a named pipe), not a file"},
+        {"a folder", [](const QByteArray& Turn, const QByteArray&) { return ::mkdir(Turn.constData(), 0777) == 0; }, ErrnoText(EISDIR)},
+        {"a link to a file", [](const QByteArray& Turn, const QByteArray& Target) { return ::symlink(Target.constData(), Turn.constData()) == 0; },
+         "it is a symbolic link"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir, outside;
+        const QString name = dir.filePath("ZentavoData.lock");
+        const QString target = outside.filePath("precious");
+        ASSERT_TRUE(WriteFile(target, "precious"));
+        ASSERT_TRUE(c.make(QFile::encodeName(name + ".turn"), QFile::encodeName(target)));
+        TLockFile lock(name);
+        QElapsedTimer took;
+        took.start();
+        EXPECT_EQ(lock.TryLock(), TLockFile::lrFailed);
+        EXPECT_LT(took.elapsed(), 5000) << "refused at once, not after the wait";
+        EXPECT_EQ(lock.Problem(), TLockFile::lpTurn);
+        EXPECT_EQ(lock.Reason(), c.reason);
+        EXPECT_EQ(lock.Owner(), UserName(::geteuid()));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList{"ZentavoData.lock.turn"});
+        QFile precious(target);
+        ASSERT_TRUE(precious.open(QIODevice::ReadOnly));
+        EXPECT_EQ(precious.readAll(), "precious");
     }
 }
