@@ -5,6 +5,8 @@
 #include "platform/core/Format.h"
 #include "platform/core/NumberText.h"
 
+#include <QSet>
+
 namespace {
 
 const QString kUnknown = QStringLiteral("(Unknown)");
@@ -51,7 +53,7 @@ bool TZentavoClient::ChangeClientNumber(const QString& NewNumber)
     if (NewNumber.isEmpty())
         return false;
     if (fOwner) {
-        if (fOwner->GetClientByNumber(NewNumber))
+        if (!fOwner->IsNumberFree(NewNumber))
             return false;
         // An empty number names nobody: unassigned projects and invoices stay unassigned.
         IZentavoClientReferences* refs = fOwner->References();
@@ -126,17 +128,32 @@ QString TZentavoClientList::ComputeNewClientNumber() const
     QString last;
     for (int i = Count() - 1; i >= 0 && last.isEmpty(); --i)
         last = Items(i)->Number();
-    if (last.isEmpty())
-        return QStringLiteral("000001");
-    const QString next = IncrementDocumentNumber(last);
-    if (!GetClientByNumber(next))
+    QString next = last.isEmpty() ? QStringLiteral("000001") : IncrementDocumentNumber(last);
+    // A deleted client's number stays with its invoices: the numbering goes on past it. Each
+    // step passes one kept number, so the walk ends; a number that does not change ends it too.
+    QSet<QString> passed;
+    while (IsNumberKept(next) && !passed.contains(next)) {
+        passed.insert(next);
+        next = IncrementDocumentNumber(next);
+    }
+    if (IsNumberFree(next))
         return next;
     // Taken (the digits wrapped, or the number has none): a counter behind it, from 1 up.
     for (int n = 1;; ++n) {
         const QString candidate = next + IntToStr(n);
-        if (!GetClientByNumber(candidate))
+        if (IsNumberFree(candidate))
             return candidate;
     }
+}
+
+bool TZentavoClientList::IsNumberKept(const QString& Number) const
+{
+    return fReferences && !Number.isEmpty() && fReferences->IsClientNumberKept(Number);
+}
+
+bool TZentavoClientList::IsNumberFree(const QString& Number) const
+{
+    return !Number.isEmpty() && !GetClientByNumber(Number) && !IsNumberKept(Number);
 }
 
 void TZentavoClientList::NumberUnnumberedClients()

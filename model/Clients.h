@@ -20,6 +20,8 @@ public:
 
     // True when an approved, paid or rejected invoice names the number.
     virtual bool IsClientNumberFrozen(const QString& Number) const = 0;
+    // True when an invoice keeps a deleted client of that number: the number stays that client's.
+    virtual bool IsClientNumberKept(const QString& Number) const = 0;
     // The client is about to be freed: every project drops its cached client; projects and draft
     // and submitted invoices with its number get an empty number.
     virtual void ClientDeleted(const TZentavoClient& Client) = 0;
@@ -68,8 +70,8 @@ public:
 
     // The twelve texts, not the position.
     void Assign(const TZentavoClient& Source);
-    // False for an empty number or one another client has; else renumbers the client and what
-    // refers to it.
+    // False for an empty number, one another client has or one a deleted client's invoices keep;
+    // else renumbers the client and what refers to it.
     bool ChangeClientNumber(const QString& NewNumber);
     // By the list's display mode; cdmNumberName outside a list.
     QString DisplayText() const;
@@ -117,7 +119,11 @@ public:
     // A new client with the next free number.
     TZentavoClient* AddNew();
     // The successor of the last non-empty number in list order, never one in use; "000001" first.
+    // Numbers a deleted client's invoices keep are passed over.
     QString ComputeNewClientNumber() const;
+    // Whether a client may take the number: not empty, no client has it and no invoice keeps it
+    // for a deleted client.
+    bool IsNumberFree(const QString& Number) const;
     // Every client without a number gets the next one, in list order (after reading a file).
     void NumberUnnumberedClients();
 
@@ -142,6 +148,8 @@ protected:
     void Notify(TZentavoClient* item, TListNotification action) override;
 
 private:
+    bool IsNumberKept(const QString& Number) const;
+
     IZentavoClientReferences* fReferences = nullptr;
     TZentavoClientDisplayMode fDisplayMode = cdmNumberName;
     mutable QHash<QString, TZentavoClient*> fIndex;

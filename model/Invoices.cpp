@@ -11,10 +11,12 @@
 #include "platform/core/Format.h"
 #include "platform/core/MathUtil.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -512,6 +514,13 @@ double TZentavoInvoice::TotalEuroHours() const
 }
 
 namespace {
+// "%d items": the text a line by price only gets from the program.
+bool IsItemCountText(const QString& Text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\d{1,9} items$"));
+    return pattern.match(Text).hasMatch();
+}
+
 // Target units (cents or hundredths) shared over parts whose exact values (in units) add up to
 // about Target, in their order: each part gets what its running sum, rounded, adds to the
 // rounded running sum before it. So every part is within a unit of its own value, the shares
@@ -696,23 +705,29 @@ void TZentavoInvoice::ComputeInvoiceEntries(bool ClearPrevious)
                 break;
             }
         }
+        QString text;
+        switch (fGrouping) {
+        case iaTask:
+            text = Format("%s (%s)", {row->ProjectName(), row->Task()});
+            break;
+        case iaProjectPrice:
+            text = row->ProjectName();
+            break;
+        case iaPriceOnly:
+            text = Format("%d items", {row->TotalItems()});
+            break;
+        }
         bool added = false;
         if (line) {
             std::erase(stale, line);
+            // The count is the program's text, not the user's: it follows the activities the line
+            // bills now (a line of an older Draft split by price bills fewer than it did).
+            if (fGrouping == iaPriceOnly && IsItemCountText(line->Description()))
+                line->SetDescription(text);
         } else {
             added = true;
             line = fItems->Insert();
-            switch (fGrouping) {
-            case iaTask:
-                line->SetDescription(Format("%s (%s)", {row->ProjectName(), row->Task()}));
-                break;
-            case iaProjectPrice:
-                line->SetDescription(row->ProjectName());
-                break;
-            case iaPriceOnly:
-                line->SetDescription(Format("%d items", {row->TotalItems()}));
-                break;
-            }
+            line->SetDescription(text);
         }
         if (fGrouping == iaPriceOnly) {
             line->SetProject(nullptr);
@@ -1057,6 +1072,15 @@ bool TZentavoInvoiceList::IsClientNumberFrozen(const QString& Number) const
     return false;
 }
 
+bool TZentavoInvoiceList::IsClientNumberKept(const QString& Number) const
+{
+    if (Number.isEmpty())
+        return false;
+    return std::any_of(begin(), end(), [&](const TZentavoInvoice* invoice) {
+        return invoice->ClientDeleted() && invoice->ClientNumber() == Number;
+    });
+}
+
 void TZentavoInvoiceList::ClientDeleted(const TZentavoClient& Client)
 {
     if (Client.Number().isEmpty())
@@ -1074,11 +1098,21 @@ void TZentavoInvoiceList::ClientDeleted(const TZentavoClient& Client)
 
 int TZentavoInvoiceList::InvoicesNamingClient(const QString& Number) const
 {
+    const std::array<int, isRejected + 1> byStatus = InvoicesNamingClientByStatus(Number);
+    return std::accumulate(byStatus.begin(), byStatus.end(), 0);
+}
+
+std::array<int, isRejected + 1> TZentavoInvoiceList::InvoicesNamingClientByStatus(const QString& Number) const
+{
+    std::array<int, isRejected + 1> byStatus{};
     if (Number.isEmpty())
-        return 0;
-    return int(std::count_if(begin(), end(), [&](const TZentavoInvoice* invoice) {
-        return invoice->NamesClient(Number);
-    }));
+        return byStatus;
+    for (const TZentavoInvoice* invoice : *this) {
+        const int status = int(invoice->Status());
+        if (status >= 0 && status <= isRejected && invoice->NamesClient(Number))
+            ++byStatus[size_t(status)];
+    }
+    return byStatus;
 }
 
 void TZentavoInvoiceList::ClientNumberChanged(const QString& OldNumber, const QString& NewNumber)

@@ -13,6 +13,7 @@
 #include <QList>
 #include <QString>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -322,6 +323,11 @@ public:
     bool ClientDeleted() const { return fClientDeleted; }
     // The invoice names the live client with this number (not a deleted one that had it).
     bool NamesClient(const QString& Number) const { return !fClientDeleted && fClientNumber == Number; }
+    // Both name the same client: the same number, and both the live client or both a deleted one.
+    bool SameClientAs(const TZentavoInvoice& Other) const
+    {
+        return fClientNumber == Other.fClientNumber && fClientDeleted == Other.fClientDeleted;
+    }
     // Freezes the live client and keeps it as the invoice's client for good.
     void KeepDeletedClient();
     TDateTime Date() const { return fDate; }
@@ -477,6 +483,7 @@ public:
     void ReleaseProject(TZentavoProject* Project) override;
     bool IsOpenInvoice(const QString& Number) const override;
     bool IsClientNumberFrozen(const QString& Number) const override;
+    bool IsClientNumberKept(const QString& Number) const override;
     void ClientDeleted(const TZentavoClient& Client) override;
     void ClientNumberChanged(const QString& OldNumber, const QString& NewNumber) override;
 
@@ -515,8 +522,9 @@ public:
     void ReadFromFiler(TTreeFilerNode* Filer);
 
     // The invoices that name the client of that number (not those whose client of that number
-    // was deleted).
+    // was deleted), all of them and by status.
     int InvoicesNamingClient(const QString& Number) const;
+    std::array<int, isRejected + 1> InvoicesNamingClientByStatus(const QString& Number) const;
 
     // How many numbers ComputeNewInvoiceNumber tries before it gives up.
     static constexpr int MaxNumberSearch = 100000;

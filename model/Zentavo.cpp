@@ -701,6 +701,11 @@ bool TZentavo::IsClientNumberFrozen(const QString& Number) const
     return fInvoiceLinks && fInvoiceLinks->IsClientNumberFrozen(Number);
 }
 
+bool TZentavo::IsClientNumberKept(const QString& Number) const
+{
+    return fInvoiceLinks && fInvoiceLinks->IsClientNumberKept(Number);
+}
+
 void TZentavo::ClientDeleted(const TZentavoClient& Client)
 {
     for (TZentavoProject* p : *fProjects) {

@@ -113,6 +113,7 @@ public:
     virtual bool IsOpenInvoice(const QString& Number) const = 0;
     // The invoice side of the client references (the projects' side is the root's).
     virtual bool IsClientNumberFrozen(const QString& Number) const = 0;
+    virtual bool IsClientNumberKept(const QString& Number) const = 0;
     virtual void ClientDeleted(const TZentavoClient& Client) = 0;
     virtual void ClientNumberChanged(const QString& OldNumber, const QString& NewNumber) = 0;
 };
@@ -351,6 +352,7 @@ public:
 
     // Client references of the projects (and, through the invoice links, of the invoices).
     bool IsClientNumberFrozen(const QString& Number) const override;
+    bool IsClientNumberKept(const QString& Number) const override;
     void ClientDeleted(const TZentavoClient& Client) override;
     void ClientNumberChanged(const QString& OldNumber, const QString& NewNumber) override;
 

@@ -133,8 +133,9 @@ QList<TZentavoClient*> Import(TCSVTable& Table, TZentavoClientList& Clients, TIm
             if (!client)
             {
                 client = Clients.AddNew();
-                // A record without a number keeps the one it was given.
-                if (!number.isEmpty())
+                // A record without a number keeps the one it was given, and so does one whose
+                // number a deleted client's invoices keep: that number is not another client's.
+                if (Clients.IsNumberFree(number))
                     client->SetNumber(number);
             }
             ReadSimple(Table, *client);

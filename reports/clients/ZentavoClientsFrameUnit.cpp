@@ -5,6 +5,7 @@
 #include "grid/GridDialogs.h"
 #include "model/Clients.h"
 #include "model/Invoices.h"
+#include "model/Projects.h"
 #include "model/Zentavo.h"
 #include "platform/Colors.h"
 #include "platform/core/CountingTimer.h"
@@ -33,15 +34,66 @@ TZentavoClient* RowClient(const QListWidgetItem* Item)
 
 }  // namespace
 
-QString DeleteClientQuestion(const QString& Name, int Invoices)
+TClientDeleteEffects ClientDeleteEffects(const TZentavo& Root, const QString& Number)
 {
+    TClientDeleteEffects effects;
+    if (Number.isEmpty())
+        return effects;
+    if (const TZentavoInvoiceList* invoices = Root.Invoices())
+        effects.Invoices = invoices->InvoicesNamingClientByStatus(Number);
+    for (const TZentavoProject* project : *Root.Projects())
+        if (project->ClientNumber() == Number)
+            ++effects.Projects;
+    return effects;
+}
+
+namespace {
+
+// "1 Draft invoice" + " loses" / "2 Draft invoices" + " lose": the verb follows the count.
+QString CountedPhrase(int Count, const QString& Noun, const QString& One, const QString& Many)
+{
+    return Format("%d %s", {Count, Noun}) + (Count == 1 ? One : QStringLiteral("s") + Many);
+}
+
+}  // namespace
+
+QString DeleteClientQuestion(const QString& Name, const TClientDeleteEffects& Effects)
+{
+    QStringList effects;
+    if (const int drafts = Effects.Invoices[isDraft])
+        effects << CountedPhrase(drafts, QStringLiteral("Draft invoice"), QStringLiteral(" loses this client."),
+                                 QStringLiteral(" lose this client."));
+    if (const int submitted = Effects.Invoices[isSubmitted])
+        effects << CountedPhrase(submitted, QStringLiteral("Submitted invoice"),
+                                 QStringLiteral(" keeps it as it was sent."), QStringLiteral(" keep it as it was sent."));
+    if (Effects.Projects)
+        effects << CountedPhrase(Effects.Projects, QStringLiteral("project"), QStringLiteral(" loses this client."),
+                                 QStringLiteral(" lose this client."));
     QString question = Format(QStringLiteral("Delete client %s?"), {Name});
-    if (Invoices == 1)
-        question += QStringLiteral("\r\r1 invoice names this client: a Draft loses it, a sent invoice keeps it as sent.");
-    else if (Invoices > 1)
-        question += Format(QStringLiteral("\r\r%d invoices name this client: Drafts lose it, sent invoices keep it as sent."),
-                           {Invoices});
+    if (!effects.isEmpty())
+        question += QStringLiteral("\r\r") + effects.join(QStringLiteral("\r"));
     return question;
+}
+
+QString DeleteClientRefusal(const TClientDeleteEffects& Effects)
+{
+    QStringList kept;
+    int total = 0;
+    for (TZentavoInvoiceStatus status : {isApproved, isPaid, isRejected})
+        if (const int count = Effects.Invoices[status]) {
+            kept << Format("%d %s", {count, InvoiceStatusName(status)});
+            total += count;
+        }
+    QString message = QStringLiteral("Cannot delete client. The client is used in invoices");
+    if (total > 0) {
+        QString list = kept.takeLast();
+        if (!kept.isEmpty())
+            list = kept.join(QStringLiteral(", ")) + QStringLiteral(" and ") + list;
+        message += QStringLiteral("\r\r") + list
+                   + (total == 1 ? QStringLiteral(" invoice names it and keeps it as it was sent.")
+                                 : QStringLiteral(" invoices name it and keep it as it was sent."));
+    }
+    return message;
 }
 
 TZTAVClientsFrame::TZTAVClientsFrame(QWidget* aOwner) : QFrame(aOwner)
@@ -259,13 +311,18 @@ void TZTAVClientsFrame::btnDeleteInvoiceClick()
     if (!client)
         return;
     ApplyPendingEdit();
-    const TZentavoInvoiceList* invoices = GetZentavo()->Invoices();
-    const int naming = invoices ? invoices->InvoicesNamingClient(client->Number()) : 0;
-    if (GridDialogs().AskYesNo(this, DeleteClientQuestion(client->Name(), naming)) != TGridDialogs::gaYes)
+    const TClientDeleteEffects effects = ClientDeleteEffects(*GetZentavo(), client->Number());
+    // A delete the model will refuse is told at once: no question whose Yes cannot be kept.
+    const IZentavoClientReferences* refs = Clients()->References();
+    if (refs && !client->Number().isEmpty() && refs->IsClientNumberFrozen(client->Number())) {
+        GridDialogs().ShowMessage(this, DeleteClientRefusal(effects));
+        return;
+    }
+    if (GridDialogs().AskYesNo(this, DeleteClientQuestion(client->Name(), effects)) != TGridDialogs::gaYes)
         return;
     const int row = RowOf(client);
     if (!Clients()->DeleteClient(client)) {
-        GridDialogs().ShowMessage(this, QStringLiteral("Cannot delete client. The client is used in invoices"));
+        GridDialogs().ShowMessage(this, DeleteClientRefusal(effects));
         return;
     }
     if (fEditing == client)

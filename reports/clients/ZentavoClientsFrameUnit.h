@@ -1,8 +1,11 @@
 #pragma once
 
+#include "model/Invoices.h"
 #include "reports/clients/ClientFilter.h"
 
 #include <QFrame>
+
+#include <array>
 
 class QLabel;
 class QLineEdit;
@@ -13,9 +16,19 @@ class TZTAVClientEditor;
 class TZentavoClient;
 class TZentavoClientList;
 
-// The question before a client is deleted: "Delete client %s?" and, when invoices name the
-// client, how many and what becomes of them.
-QString DeleteClientQuestion(const QString& Name, int Invoices);
+// What deleting a client touches: the invoices naming it by status, the projects naming it.
+struct TClientDeleteEffects
+{
+    std::array<int, isRejected + 1> Invoices{};
+    int Projects = 0;
+};
+TClientDeleteEffects ClientDeleteEffects(const TZentavo& Root, const QString& Number);
+// The question before a client is deleted: "Delete client %s?" and what becomes of the Draft and
+// Submitted invoices and the projects that name it.
+QString DeleteClientQuestion(const QString& Name, const TClientDeleteEffects& Effects);
+// The message of a delete the model refuses, with the Approved, Paid and Rejected invoices that
+// keep the client.
+QString DeleteClientRefusal(const TClientDeleteEffects& Effects);
 
 // The "Clients" page: the root's clients with a text filter, the selected one in the client
 // editor, adding, deleting, importing and exporting.

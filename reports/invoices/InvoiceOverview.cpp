@@ -88,7 +88,10 @@ TInvoiceReportFilter TInvoiceReportFilter::FromSettings(const QString& Settings,
 
 bool TInvoiceReportFilter::Passes(const TZentavoInvoice& Invoice, TDateTime Now) const
 {
-    if (HasClientFilter && !ClientNumbers.contains(Invoice.ClientNumber()))
+    // A deleted client's invoice is under its own row, never a live client's, even where an older
+    // file gave its number to a later client.
+    if (HasClientFilter
+        && !(Invoice.ClientDeleted() ? DeletedClientNumbers : ClientNumbers).contains(Invoice.ClientNumber()))
         return false;
     if (FromChecked && Invoice.Date() < Trunc(From))
         return false;

@@ -20,6 +20,7 @@ struct TInvoiceReportFilter
 
     bool HasClientFilter = false;  // false: every client row checked
     QSet<QString> ClientNumbers;   // "[No client]" is the empty number
+    QSet<QString> DeletedClientNumbers;  // deleted clients that invoices keep, by their numbers
     int StatusMask = AllStatuses;
     QString Text;
     bool FromChecked = false;

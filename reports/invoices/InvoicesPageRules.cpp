@@ -25,6 +25,14 @@ bool IsOpen(TZentavoInvoiceStatus Status)
     return Status == isDraft || Status == isSubmitted;
 }
 
+// The name of the client the invoice was made for: the live one, or the copy it keeps of a
+// deleted one. None without a client number.
+QString InvoiceClientName(const TZentavoInvoice& Invoice)
+{
+    const TZentavoClient* client = Invoice.ClientNumber().isEmpty() ? nullptr : Invoice.Client();
+    return client ? client->Name() : QString();
+}
+
 }  // namespace
 
 bool TInvoiceListFilter::IsActive() const
@@ -80,7 +88,7 @@ void SplitSearchPrefix(const QString& Search, QString& Prefix, QString& Text)
     Text = Search.mid(colon + 1).toLower();
 }
 
-bool TInvoiceListFilter::Passes(const TZentavoInvoice& Invoice, TDateTime Now, const QString& ReferenceClient) const
+bool TInvoiceListFilter::Passes(const TZentavoInvoice& Invoice, TDateTime Now, const TZentavoInvoice* Reference) const
 {
     const int status = int(Invoice.Status());
     if (status < 0 || status > isRejected || (StatusMask & (1 << status)) == 0)
@@ -90,7 +98,7 @@ bool TInvoiceListFilter::Passes(const TZentavoInvoice& Invoice, TDateTime Now, c
     if (!prefix.isEmpty() || Text.contains(QLatin1Char(':')))
     {
         auto has = [&](const QString& value) { return value.contains(search, Qt::CaseInsensitive); };
-        if (prefix == QLatin1String("client") && !has(Invoice.ClientNumber()))
+        if (prefix == QLatin1String("client") && !has(Invoice.ClientNumber()) && !has(InvoiceClientName(Invoice)))
             return false;
         if (prefix == QLatin1String("number") && !has(Invoice.Number()))
             return false;
@@ -107,7 +115,7 @@ bool TInvoiceListFilter::Passes(const TZentavoInvoice& Invoice, TDateTime Now, c
         return false;
     if (HideOlderThanYear && Now - Invoice.Date() > 365)
         return false;
-    if (SameClients && Invoice.ClientNumber() != ReferenceClient)
+    if (SameClients && !(Reference && Invoice.SameClientAs(*Reference)))
         return false;
     return true;
 }

@@ -26,9 +26,11 @@ struct TInvoiceListFilter
     QString SettingsString() const;
     // Missing dates are unchecked with today - 91 days and today; a missing "Status" means all.
     static TInvoiceListFilter FromSettings(const QString& Settings, TDateTime Today);
-    // Whether the invoice is listed. ReferenceClient is the client number of the invoice to
-    // select, "_" when there is none. "To" includes its whole day.
-    bool Passes(const TZentavoInvoice& Invoice, TDateTime Now, const QString& ReferenceClient) const;
+    // Whether the invoice is listed. Reference is the invoice to select: with "Hide invoices
+    // from other client" only invoices for its client are listed, none without it. "client:"
+    // searches the number and name of the client the invoice was made for. "To" includes its
+    // whole day.
+    bool Passes(const TZentavoInvoice& Invoice, TDateTime Now, const TZentavoInvoice* Reference) const;
 };
 
 // A search text "prefix:text" as its lower-case prefix and text; no prefix without ":".

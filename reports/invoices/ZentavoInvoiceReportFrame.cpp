@@ -8,6 +8,7 @@
 #include "controls/paint/DPIScaling.h"
 #include "grid/GridDialogs.h"
 #include "model/Clients.h"
+#include "model/Invoices.h"
 #include "model/Zentavo.h"
 #include "model/ZentavoFolders.h"
 #include "platform/core/DateTime.h"
@@ -28,6 +29,7 @@
 #include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -35,6 +37,8 @@
 namespace {
 
 constexpr TColor GradientColor = 0xA6A6B9;
+// Marks a client row as a deleted client that invoices keep (its number may be a live one's).
+constexpr int DeletedClientRole = Qt::UserRole + 1;
 const char* const TableNames[4] = {"fgInvoicesOpen", "fgInvoicesDraft", "fgInvoicesPaid", "fgInvoicesRejected"};
 
 QFrame* Bar(QWidget* Parent, TColor Color)
@@ -230,6 +234,16 @@ void TInvoiceReportFrame::Initialize()
         const TZentavoClientList* clients = GetZentavo()->Clients();
         for (int i = 0; i < clients->Count(); ++i)
             AddCheckRow(clbClients, clients->Items(i)->DisplayText(), true, clients->Items(i)->Number());
+        // Then the deleted clients that invoices keep, each once, as the invoices name them.
+        QSet<QString> kept;
+        for (const TZentavoInvoice* invoice : *GetZentavo()->Invoices()) {
+            if (!invoice->ClientDeleted() || kept.contains(invoice->ClientNumber()))
+                continue;
+            kept.insert(invoice->ClientNumber());
+            const QString text = invoice->PersistentClient()->DisplayText(clients->DisplayMode());
+            AddCheckRow(clbClients, text + QStringLiteral(" (deleted)"), true, invoice->ClientNumber())
+                ->setData(DeletedClientRole, true);
+        }
         for (int i = 0; i < clbClients->count(); ++i)
             clbClients->item(i)->setSizeHint(QSize(0, ScaleDPI(15) + 2));
     }
@@ -267,7 +281,8 @@ TInvoiceReportFilter TInvoiceReportFrame::CurrentFilter() const
     {
         const QListWidgetItem* item = clbClients->item(i);
         if (item->checkState() == Qt::Checked)
-            f.ClientNumbers.insert(item->data(Qt::UserRole).toString());
+            (item->data(DeletedClientRole).toBool() ? f.DeletedClientNumbers : f.ClientNumbers)
+                .insert(item->data(Qt::UserRole).toString());
         else
             all = false;
     }

@@ -745,7 +745,6 @@ void TZTAVInvoicesFrame::FillInvoiceList()
         fInitSelectInvoice.clear();
         announce = true;
     }
-    const QString reference = wanted ? wanted->ClientNumber() : QStringLiteral("_");
     const TDateTime now = Now();
     // The invoice shown stays listed when its own change hides it (a status recorded, a date
     // moved): the user goes on with it until picking another. A new filter is obeyed.
@@ -759,7 +758,7 @@ void TZTAVInvoicesFrame::FillInvoiceList()
         for (int i = 0; i < list->Count(); ++i)
         {
             TZentavoInvoice* inv = list->GetInvoice(i);
-            const bool passes = filter.Passes(*inv, now, reference);
+            const bool passes = filter.Passes(*inv, now, wanted);
             if (!passes && !(keepWanted && inv == wanted))
                 continue;
             QListWidgetItem* row = AddInvoiceRow(lbInvoices, inv);
@@ -857,7 +856,7 @@ void TZTAVInvoicesFrame::UpdateListRow(TZentavoInvoice* Invoice)
     item->setData(NumberRole, Invoice->Number());
     if (item->text() != Invoice->PrettyText())
         item->setText(Invoice->PrettyText());
-    MarkFilteredOut(item, !CurrentFilter().Passes(*Invoice, Now(), Invoice->ClientNumber()));
+    MarkFilteredOut(item, !CurrentFilter().Passes(*Invoice, Now(), Invoice));
 }
 
 void TZTAVInvoicesFrame::DropFilteredOutRows()

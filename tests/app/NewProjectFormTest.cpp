@@ -311,6 +311,7 @@ TEST_F(NewProjectFormTest, SelectCloudProjectsUploadsFirstAndKeepsDraftInvoiced)
         void ReleaseProject(TZentavoProject*) override {}
         bool IsOpenInvoice(const QString& Number) const override { return Number == "D-1"; }
         bool IsClientNumberFrozen(const QString&) const override { return false; }
+        bool IsClientNumberKept(const QString&) const override { return false; }
         void ClientDeleted(const TZentavoClient&) override {}
         void ClientNumberChanged(const QString&, const QString&) override {}
     };

@@ -23,6 +23,7 @@ public:
     void ReleaseProject(TZentavoProject*) override {}
     bool IsOpenInvoice(const QString& Number) const override { return Number.startsWith("DRAFT"); }
     bool IsClientNumberFrozen(const QString&) const override { return false; }
+    bool IsClientNumberKept(const QString&) const override { return false; }
     void ClientDeleted(const TZentavoClient&) override {}
     void ClientNumberChanged(const QString&, const QString&) override {}
 };

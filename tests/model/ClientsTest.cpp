@@ -116,8 +116,10 @@ class FakeReferences : public IZentavoClientReferences
 {
 public:
     QSet<QString> frozen;
+    QSet<QString> kept;
     QStringList log;
     bool IsClientNumberFrozen(const QString& Number) const override { return frozen.contains(Number); }
+    bool IsClientNumberKept(const QString& Number) const override { return kept.contains(Number); }
     void ClientDeleted(const TZentavoClient& Client) override { log << "deleted " + Client.Number(); }
     void ClientNumberChanged(const QString& OldNumber, const QString& NewNumber) override
     {
@@ -172,6 +174,41 @@ TEST(ClientList, ChangeClientNumber)
     EXPECT_EQ(refs.log.size(), 1);
     EXPECT_EQ(list.GetClientByNumber("Z"), unnumbered);
     EXPECT_EQ(b->Number(), "000002");
+}
+
+// A number that a deleted client's invoices keep is never handed to another client.
+TEST(ClientList, KeptNumbersStayWithTheDeletedClient)
+{
+    struct Case
+    {
+        std::initializer_list<const char*> numbers;
+        QSet<QString> kept;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{}, {"000001"}, "000002"},
+        {{"000001"}, {"000002"}, "000003"},
+        {{"000001"}, {"000002", "000003", "000005"}, "000004"},
+        {{"000041", "000043"}, {"000042"}, "000044"},  // after the last in list order
+        {{"000042", "000041"}, {"0000421"}, "0000422"},  // the successor is a client's: the counter
+        {{"C-8"}, {"C-9", "C-0"}, "C-1"},                // the walk wraps as the digits do
+        {{"ABC"}, {"ABC1"}, "ABC2"},                     // no digits: the counter passes the kept one
+    };
+    for (const Case& c : cases) {
+        FakeReferences refs;
+        refs.kept = c.kept;
+        TZentavoClientList list;
+        list.SetReferences(&refs);
+        Fill(list, c.numbers);
+        EXPECT_EQ(list.ComputeNewClientNumber(), c.expected) << c.expected;
+        TZentavoClient* added = list.AddNew();
+        EXPECT_FALSE(c.kept.contains(added->Number())) << added->Number().toStdString();
+        for (const QString& kept : c.kept) {
+            EXPECT_FALSE(list.IsNumberFree(kept));
+            EXPECT_FALSE(added->ChangeClientNumber(kept)) << kept.toStdString();
+        }
+        EXPECT_TRUE(refs.log.isEmpty());
+    }
 }
 
 TEST(Client, DisplayText)

@@ -808,6 +808,66 @@ TEST_F(InvoiceTest, OlderOverridesStayOnTheirLines)
     }
 }
 
+// The lines an older Draft by price only splits into count the activities each bills now; the
+// text the user wrote stays on its line.
+TEST_F(InvoiceTest, SplitLinesOfAnOlderDraftCountTheirActivities)
+{
+    TZentavoInvoice* made = NewInvoice("D-1");
+    made->SetGrouping(iaPriceOnly);
+    // By the older key 80 and 80.0001 were one price: one line of three activities.
+    for (const double price : {80.0, 80.0, 80.0001, 50.0, 30.0, 30.0004}) {
+        Bill(made, project, 1, "Work", price);
+        TZentavoInvoiceActivity* copy = made->Activities()->Items(made->Activities()->Count() - 1);
+        copy->SetVAT(0.21);
+        copy->SetOriginalVAT(0.21);
+    }
+    const struct
+    {
+        const char* Text;
+        double Price;
+        double Hours;
+    } older[] = {{"3 items", 80, 3}, {"1 items", 50, 1}, {"Travel to site", 30, 2}};
+    for (const auto& o : older) {
+        TZentavoInvoiceItem* line = made->Items()->Add();
+        line->SetItemType(iiuTime);
+        line->SetTask("Work");
+        line->SetDescription(o.Text);
+        line->SetAmount(o.Hours);
+        line->SetPrice(o.Price);
+        line->SetOriginalPrice(o.Price);
+        line->SetVAT(0.21);
+        line->SetOriginalVAT(0.21);
+    }
+    ReadAsOlderFile(invoices);
+    TZentavoInvoice* opened = invoices->GetInvoice(0);
+    opened->ComputeInvoiceEntries(false);
+    opened->UpdateActivityPrices();
+    std::map<qint64, QString> texts;  // by price in ten-thousandths
+    for (const TZentavoInvoiceItem* line : *opened->Items())
+        texts[std::llround(line->Price() * 10000)] = line->Description();
+    const std::map<qint64, QString> expected = {{800000, "2 items"},
+                                                {800001, "1 items"},
+                                                {500000, "1 items"},
+                                                {300000, "Travel to site"},
+                                                {300004, "1 items"}};
+    EXPECT_EQ(texts, expected);
+    EXPECT_EQ(Printed(opened->TotalExclVAT()), 2 * 8000 + 8000 + 5000 + 3000 + 3000);
+
+    // A Draft of today follows its activities the same way.
+    Bill(opened, project, 1, "Work", 50);
+    TZentavoInvoiceActivity* added = opened->Activities()->Items(opened->Activities()->Count() - 1);
+    added->SetVAT(0.21);
+    added->SetOriginalVAT(0.21);
+    opened->ComputeInvoiceEntries(false);
+    int fifty = 0;
+    for (const TZentavoInvoiceItem* line : *opened->Items())
+        if (line->Price() == 50) {
+            EXPECT_EQ(line->Description(), "2 items");
+            ++fifty;
+        }
+    EXPECT_EQ(fifty, 1);
+}
+
 TEST_F(InvoiceTest, ActivitiesFollowTheInvoice)
 {
     TZentavoInvoice* invoice = NewInvoice("1");

@@ -451,6 +451,7 @@ public:
     void ReleaseProject(TZentavoProject* Project) override { released.push_back(Project); }
     bool IsOpenInvoice(const QString& Number) const override { return Number == "OPEN-1"; }
     bool IsClientNumberFrozen(const QString& Number) const override { return Number == "F"; }
+    bool IsClientNumberKept(const QString&) const override { return false; }
     void ClientDeleted(const TZentavoClient&) override { ++deleted; }
     void ClientNumberChanged(const QString&, const QString&) override { ++renumbered; }
 

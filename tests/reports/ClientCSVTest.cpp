@@ -109,6 +109,28 @@ TEST_F(ClientCSVTest, DetailedRecordWithoutNumberKeepsTheNewOne)
     EXPECT_EQ(written[0]->Name(), QStringLiteral("Solo"));
 }
 
+// A detailed record with the number a deleted client's invoice keeps becomes a client of its
+// own number: the invoice stays the deleted client's.
+TEST_F(ClientCSVTest, DetailedRecordDoesNotTakeAKeptNumber)
+{
+    FreeZentavo();
+    TZentavo* root = GetZentavo();
+    TZentavoClient* gone = root->Clients()->AddNew();
+    TZentavoInvoice* sent = root->Invoices()->AddNew(QStringLiteral("S-1"));
+    sent->SetClientNumber(gone->Number());
+    sent->SetStatus(isSubmitted);
+    ASSERT_TRUE(root->Clients()->DeleteClient(gone));
+    ASSERT_TRUE(sent->ClientDeleted());
+    TCSVTable t = Load("Name;Contact;Email;Telephone;Telephone2;Address;Postal;City;State;TaxNumber;Number;Information\n"
+                       "Again;;;;;;;;;;000001;\nOther;;;;;;;;;;000007;\n");
+    const QList<TZentavoClient*> written = Import(t, *root->Clients(), ikDetailed);
+    ASSERT_EQ(written.size(), 2);
+    EXPECT_EQ(written[0]->Number(), QStringLiteral("000002"));
+    EXPECT_EQ(written[1]->Number(), QStringLiteral("000007"));
+    EXPECT_TRUE(sent->ClientDeleted());
+    FreeZentavo();
+}
+
 TEST_F(ClientCSVTest, SimpleImportTwiceCreatesNewClients)
 {
     TCSVTable t = Load(ReadData(QStringLiteral("simple.csv")));

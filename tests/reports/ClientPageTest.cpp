@@ -2,6 +2,7 @@
 #include "controls/paint/RichTextCodec.h"
 #include "model/Clients.h"
 #include "model/Invoices.h"
+#include "model/Projects.h"
 #include "model/Zentavo.h"
 #include "platform/core/CountingTimer.h"
 #include "reports/clients/ClientCSV.h"
@@ -301,12 +302,12 @@ TEST_F(ClientPageTest, AddAndDelete)
     EXPECT_EQ(page.fClientEdit->edClientNumber->text(), QStringLiteral("000003"));
     EXPECT_EQ(dialogs.Asked, (std::vector<QString>{"Start a new client?", "Start a new client?"}));
 
+    // A delete the model refuses is told at once, without a question first.
     dialogs.Asked.clear();
     page.lbClients->setCurrentRow(0);
     page.btnDeleteInvoice->click();
-    const QString one = QStringLiteral("\r\r1 invoice names this client: a Draft loses it, a sent invoice keeps it as sent.");
-    EXPECT_EQ(dialogs.Asked, (std::vector<QString>{"Delete client ACME?" + one,
-                                                   "Cannot delete client. The client is used in invoices"}));
+    EXPECT_EQ(dialogs.Asked, (std::vector<QString>{"Cannot delete client. The client is used in invoices\r\r1 Paid "
+                                                   "invoice names it and keeps it as it was sent."}));
     EXPECT_EQ(root->Clients()->Count(), 3);
     EXPECT_EQ(page.Active(), acme);
 
@@ -317,6 +318,7 @@ TEST_F(ClientPageTest, AddAndDelete)
     EXPECT_EQ(root->Clients()->Count(), 3);
     dialogs.Answer = TGridDialogs::gaYes;
     page.btnDeleteInvoice->click();
+    const QString one = QStringLiteral("\r\r1 Draft invoice loses this client.");
     EXPECT_EQ(dialogs.Asked, (std::vector<QString>{"Delete client Beta?" + one, "Delete client Beta?" + one}));
     EXPECT_EQ(root->Clients()->Count(), 2);
     EXPECT_TRUE(draft->ClientNumber().isEmpty());
@@ -443,32 +445,70 @@ TEST_F(ClientPageTest, ImportAndExportThroughThePage)
     EXPECT_EQ(root->Clients()->Count(), 3);
 }
 
-// The question counts the invoices that name the client; a Submitted one keeps the client as
-// it was sent, a Draft loses it.
-TEST_F(ClientPageTest, DeleteQuestionCountsTheInvoicesNamingTheClient)
+// The question says what the delete does to each invoice and project naming the client; a
+// delete the model would refuse (an Approved, Paid or Rejected invoice) is told at once, with
+// those invoices, and nothing is asked.
+TEST_F(ClientPageTest, DeleteSaysWhatWillHappenOrWhyItCannot)
 {
     TFakeGridDialogs dialogs;
-    TZentavoInvoice* draft = root->Invoices()->AddNew(QStringLiteral("I-1"));
-    TZentavoInvoice* sent = root->Invoices()->AddNew(QStringLiteral("I-2"));
-    for (TZentavoInvoice* i : {draft, sent}) {
-        i->SetClientNumber(beta->Number());
-        i->UpdatePersistentClient();
-    }
-    sent->SetStatus(isSubmitted);
-    TZTAVClientsFrame page;
-    page.Initialize();
-    page.lbClients->setCurrentRow(1);
     dialogs.Answer = TGridDialogs::gaYes;
-    QTest::mouseClick(page.btnDeleteInvoice, Qt::LeftButton);
-    EXPECT_EQ(dialogs.Asked, std::vector<QString>{"Delete client Beta?\r\r2 invoices name this client: Drafts lose it, "
-                                                  "sent invoices keep it as sent."});
-    EXPECT_EQ(root->Clients()->Count(), 1);
-    EXPECT_TRUE(draft->ClientNumber().isEmpty());
-    ASSERT_NE(sent->Client(), nullptr);
-    EXPECT_EQ(sent->Client()->Name(), QStringLiteral("Beta"));
-    dialogs.Asked.clear();
-    QTest::mouseClick(page.btnDeleteInvoice, Qt::LeftButton);
-    EXPECT_EQ(dialogs.Asked, std::vector<QString>{"Delete client ACME?"});
+    const QString refused = QStringLiteral("Cannot delete client. The client is used in invoices\r\r");
+    struct Case
+    {
+        std::vector<TZentavoInvoiceStatus> Statuses;
+        int Projects;
+        QString Said;
+        bool Deleted;
+    };
+    const std::vector<Case> cases = {
+        {{}, 0, "Delete client Beta?", true},
+        {{}, 2, "Delete client Beta?\r\r2 projects lose this client.", true},
+        {{isDraft, isSubmitted}, 1,
+         "Delete client Beta?\r\r1 Draft invoice loses this client.\r1 Submitted invoice keeps it as it was sent."
+         "\r1 project loses this client.",
+         true},
+        {{isDraft, isDraft, isSubmitted, isSubmitted}, 0,
+         "Delete client Beta?\r\r2 Draft invoices lose this client.\r2 Submitted invoices keep it as it was sent.", true},
+        {{isDraft, isPaid}, 1, refused + "1 Paid invoice names it and keeps it as it was sent.", false},
+        {{isApproved, isSubmitted}, 0, refused + "1 Approved invoice names it and keeps it as it was sent.", false},
+        {{isRejected, isPaid, isPaid, isApproved}, 0,
+         refused + "1 Approved, 2 Paid and 1 Rejected invoices name it and keep it as it was sent.", false},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        std::vector<TZentavoInvoice*> invoices;
+        for (const TZentavoInvoiceStatus status : c.Statuses) {
+            TZentavoInvoice* i = root->Invoices()->AddNew();
+            i->SetClientNumber(beta->Number());
+            i->UpdatePersistentClient();
+            i->SetStatus(status);
+            invoices.push_back(i);
+        }
+        std::vector<TZentavoProject*> projects;
+        for (int p = 0; p < c.Projects; ++p) {
+            projects.push_back(root->Projects()->Add());
+            projects.back()->SetClientNumber(beta->Number());
+        }
+        TZTAVClientsFrame page;
+        page.Initialize();
+        page.lbClients->setCurrentRow(1);
+        ASSERT_EQ(page.Active(), beta);
+        dialogs.Asked.clear();
+        QTest::mouseClick(page.btnDeleteInvoice, Qt::LeftButton);
+        EXPECT_EQ(dialogs.Asked, std::vector<QString>{c.Said});
+        EXPECT_EQ(root->Clients()->Count(), c.Deleted ? 1 : 2) << c.Said.toStdString();
+        for (const TZentavoInvoice* i : invoices) {
+            // A Draft loses the client; every other invoice keeps the one it was made for.
+            const bool lost = c.Deleted && i->Status() == isDraft;
+            EXPECT_EQ(i->ClientNumber().isEmpty(), lost);
+            if (!lost) {
+                ASSERT_NE(i->Client(), nullptr);
+                EXPECT_EQ(i->Client()->Name(), QStringLiteral("Beta"));
+            }
+        }
+        for (const TZentavoProject* p : projects)
+            EXPECT_EQ(p->ClientNumber().isEmpty(), c.Deleted);
+    }
 }
 
 }  // namespace

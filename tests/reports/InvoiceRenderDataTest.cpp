@@ -262,9 +262,12 @@ TEST_F(RenderDataTest, SentInvoicesPrintTheClientTheyWereSentTo)
     EXPECT_TRUE(draft->ClientNumber().isEmpty());
     EXPECT_EQ(root->Invoices()->InvoicesNamingClient(number), 0);
 
-    // A new client takes the free number; the sent invoice is not its invoice.
+    // A new client takes another number: the deleted client's stays with the sent invoice.
     TZentavoClient* next = client(QStringLiteral("Other Ltd"), QStringLiteral("2 Dock Road"));
-    ASSERT_EQ(next->Number(), number);
+    EXPECT_NE(next->Number(), number);
+    EXPECT_FALSE(next->ChangeClientNumber(number));
+    // A file of an older build gave it the number: the sent invoice is still not its invoice.
+    next->SetNumber(number);
     submitted->UpdatePersistentClient();
     root->Invoices()->UpdateInvoiceItems();
     EXPECT_EQ(billTo(submitted), sent);

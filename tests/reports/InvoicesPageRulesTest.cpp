@@ -85,8 +85,8 @@ TEST_F(InvoicesPageRulesTest, SearchPrefixes)
         SCOPED_TRACE(c.Text);
         TInvoiceListFilter f;
         f.Text = QString::fromUtf8(c.Text);
-        EXPECT_EQ(f.Passes(*a, Now(), QStringLiteral("_")), c.A);
-        EXPECT_EQ(f.Passes(*b, Now(), QStringLiteral("_")), c.B);
+        EXPECT_EQ(f.Passes(*a, Now(), nullptr), c.A);
+        EXPECT_EQ(f.Passes(*b, Now(), nullptr), c.B);
     }
 }
 
@@ -96,28 +96,29 @@ TEST_F(InvoicesPageRulesTest, ClientDateAndStatusFilter)
     TZentavoInvoice* none = Invoice("2", "y", 2, isDraft);
     TInvoiceListFilter f;
     f.SameClients = true;
-    // No selection: the reference client "_" lists nothing.
-    EXPECT_FALSE(f.Passes(*a, Now(), QStringLiteral("_")));
-    EXPECT_FALSE(f.Passes(*none, Now(), QStringLiteral("_")));
-    EXPECT_TRUE(f.Passes(*a, Now(), QStringLiteral("C1")));
-    EXPECT_TRUE(f.Passes(*none, Now(), QString()));
+    // No selection: nothing is listed.
+    EXPECT_FALSE(f.Passes(*a, Now(), nullptr));
+    EXPECT_FALSE(f.Passes(*none, Now(), nullptr));
+    EXPECT_TRUE(f.Passes(*a, Now(), a));
+    EXPECT_TRUE(f.Passes(*none, Now(), none));
+    EXPECT_FALSE(f.Passes(*a, Now(), none));
 
     TInvoiceListFilter d;
     d.ToChecked = true;
     d.To = Trunc(a->Date());
-    EXPECT_TRUE(d.Passes(*a, Now(), QString()));  // the To day counts whole
+    EXPECT_TRUE(d.Passes(*a, Now(), nullptr));  // the To day counts whole
     a->SetDate(d.To + 1);
-    EXPECT_FALSE(d.Passes(*a, Now(), QString()));
+    EXPECT_FALSE(d.Passes(*a, Now(), nullptr));
     d.ToChecked = false;
     d.FromChecked = true;
     d.From = d.To + 1;
-    EXPECT_TRUE(d.Passes(*a, Now(), QString()));
-    EXPECT_FALSE(d.Passes(*none, Now(), QString()));
+    EXPECT_TRUE(d.Passes(*a, Now(), nullptr));
+    EXPECT_FALSE(d.Passes(*none, Now(), nullptr));
 
     TInvoiceListFilter s;
     s.StatusMask = 1 << isDraft;
-    EXPECT_TRUE(s.Passes(*none, Now(), QString()));
-    EXPECT_FALSE(s.Passes(*a, Now(), QString()));
+    EXPECT_TRUE(s.Passes(*none, Now(), nullptr));
+    EXPECT_FALSE(s.Passes(*a, Now(), nullptr));
 }
 
 TEST_F(InvoicesPageRulesTest, StatusWorkflowTable)
