@@ -300,37 +300,138 @@ QString ProjectAnswerName(TJSON* Node)
     return Node->ReadString(QStringLiteral("name"), QString());
 }
 
+bool SameName(const QString& A, const QString& B)
+{
+    return A.compare(B, Qt::CaseInsensitive) == 0;
+}
+
+// Whether the entry here and the answer's entry have one author as the service keeps it: its
+// account ("userID") where the answer names it, otherwise the name the entry was recorded under.
+// An entry here without a name is this user's and was never confirmed.
+bool SameAuthor(const TZentavoActivity* Local, TJSON* Node)
+{
+    const QString author = Node->ReadString(QStringLiteral("username"), QString());
+    const bool localMine = Local->UserName().isEmpty() || SameName(Local->UserName(), CloudUserName());
+    const int authorID = Node->ReadInteger(QStringLiteral("userID"), 0);
+    int me = CloudServerUserID();
+    if (me <= 0)
+        if (TZentavo* root = Root())
+            me = root->CloudUserID();
+    if (authorID > 0 && me > 0) {
+        // Names are no proof here: a colleague may carry this user's name, and this user's
+        // entries keep the name they were recorded under.
+        if (authorID == me)
+            return localMine || SameName(Local->UserName(), author);
+        return !localMine && SameName(Local->UserName(), author);
+    }
+    // An answer that names no author, or before the account's name is known, the identifier
+    // alone tells.
+    if (author.isEmpty() || (localMine && CloudUserName().isEmpty()))
+        return true;
+    return SameName(localMine ? CloudUserName() : Local->UserName(), author);
+}
+
+// The project's entries, found by the answer's entries. An answer's entry stands for the entry
+// here with its identifier ("uid") and author; one without an identifier, for the entry with its
+// server id. An entry of another author never replaces one here: its identifier is taken.
+class TLocalEntries
+{
+public:
+    explicit TLocalEntries(TZentavoProject* Project)
+    {
+        fByUID.reserve(size_t(Project->Activities()->Count()));
+        fByID.reserve(size_t(Project->Activities()->Count()));
+        for (TZentavoActivity* a : *Project->Activities())
+            Note(a);
+    }
+
+    // Nullptr when the entry is new here; Taken tells one that must not be added either.
+    TZentavoActivity* Find(TJSON* Node, bool& Taken) const
+    {
+        Taken = false;
+        const qint64 uid = Node->ReadInt64(QStringLiteral("uid"), 0);
+        TZentavoActivity* found = nullptr;
+        if (auto it = fByUID.find(uid); uid != 0 && it != fByUID.end())
+            found = it->second;
+        else if (const int id = Node->ReadInteger(QStringLiteral("id"), 0); id > 0)
+            if (auto byID = fByID.find(id); byID != fByID.end())
+                found = byID->second;
+        if (found && !SameAuthor(found, Node)) {
+            Taken = true;
+            return nullptr;
+        }
+        return found;
+    }
+
+    // After Entry took the answer's values: Before and BeforeID were its identifier and server id.
+    void Update(TZentavoActivity* Entry, qint64 Before, int BeforeID)
+    {
+        if (auto it = fByUID.find(Before); Before != Entry->ID() && it != fByUID.end() && it->second == Entry)
+            fByUID.erase(it);
+        if (auto it = fByID.find(BeforeID); BeforeID != Entry->dbID() && it != fByID.end() && it->second == Entry)
+            fByID.erase(it);
+        Note(Entry);
+    }
+
+    void Note(TZentavoActivity* Entry)
+    {
+        if (Entry->ID() != 0)
+            fByUID[Entry->ID()] = Entry;
+        if (Entry->dbID() > 0)
+            fByID[Entry->dbID()] = Entry;
+    }
+
+private:
+    std::unordered_map<qint64, TZentavoActivity*> fByUID;
+    std::unordered_map<int, TZentavoActivity*> fByID;
+};
+
+// The identifiers of the entries here that the answer's entries stand for.
+std::unordered_set<qint64> AnsweredEntries(TZentavoProject* Project, TJSON* Activities)
+{
+    std::unordered_set<qint64> answered;
+    if (Kind(Activities) != vkArray)
+        return answered;
+    const TLocalEntries entries(Project);
+    bool taken = false;
+    for (int k = 0; k < Activities->Count(); ++k)
+        if (TJSON* an = Activities->GetItem(k); Kind(an) == vkObject)
+            if (const TZentavoActivity* a = entries.Find(an, taken))
+                answered.insert(a->ID());
+    return answered;
+}
+
 // A full answer replaces the project's entries the service holds. What it may not hold yet stays
 // for the next synchronisation; an entry changed here meanwhile keeps its change and only learns
 // its server id.
 void ReplaceActivities(TZentavoProject* Project, TJSON* Activities)
 {
-    std::unordered_map<qint64, TJSON*> answered;
-    for (int k = 0; k < Activities->Count(); ++k) {
-        TJSON* an = Activities->GetItem(k);
-        if (Kind(an) == vkObject && an->ReadInt64(QStringLiteral("uid"), 0) != 0)
-            answered.emplace(an->ReadInt64(QStringLiteral("uid"), 0), an);
-    }
+    const std::unordered_set<qint64> answered = AnsweredEntries(Project, Activities);
     Project->Activities()->ClearForServiceCopy([&](qint64 ID) { return answered.count(ID) != 0; });
     // The answer tells every entry that runs elsewhere now; one it no longer runs must not run on here.
     Project->ActiveRemoteActivities()->Clear();
-    std::unordered_map<qint64, TZentavoActivity*> kept;
-    for (TZentavoActivity* a : *Project->Activities())
-        if (a->ID() != 0)
-            kept.emplace(a->ID(), a);
+    TLocalEntries kept(Project);
     for (int k = 0; k < Activities->Count(); ++k) {
         TJSON* an = Activities->GetItem(k);
         if (Kind(an) != vkObject)
             continue;
-        if (auto it = kept.find(an->ReadInt64(QStringLiteral("uid"), 0)); it != kept.end()) {
+        bool taken = false;
+        if (TZentavoActivity* a = kept.Find(an, taken)) {
+            const qint64 before = a->ID();
+            const int beforeID = a->dbID();
             // The timer running here stays the same entry and takes what the service holds.
-            if (it->second->Modified() != msModified)
-                ActivityFromJSON(an, it->second);
-            else if (const int id = an->ReadInteger(QStringLiteral("id"), 0); id > 0 && id != it->second->dbID())
-                it->second->SetdbID(id);
+            if (a->Modified() != msModified)
+                ActivityFromJSON(an, a);
+            else if (const int id = an->ReadInteger(QStringLiteral("id"), 0); id > 0 && id != a->dbID())
+                a->SetdbID(id);
+            kept.Update(a, before, beforeID);
             continue;
         }
-        ActivityFromJSON(an, Project->Activities()->Add(false));
+        if (taken)
+            continue;
+        TZentavoActivity* added = Project->Activities()->Add(false);
+        ActivityFromJSON(an, added);
+        kept.Note(added);
     }
     Project->ActiveRemoteChanged();
 }
@@ -366,11 +467,7 @@ int SettleUnconfirmed(TZentavoProject* Project, TJSON* Activities, const std::ve
 {
     if (Sent.empty())
         return 0;
-    std::unordered_set<qint64> answered;
-    if (Kind(Activities) == vkArray)
-        for (int k = 0; k < Activities->Count(); ++k)
-            if (TJSON* an = Activities->GetItem(k); Kind(an) == vkObject)
-                answered.insert(an->ReadInt64(QStringLiteral("uid"), 0));
+    const std::unordered_set<qint64> answered = AnsweredEntries(Project, Activities);
     std::unordered_set<qint64> missing;
     for (qint64 uid : Sent)
         if (answered.count(uid) == 0)
@@ -852,55 +949,31 @@ void ActivityFromJSON(TJSON* Node, TZentavoActivity* Activity)
 
 int MergeActivities(TZentavoProject* Project, TJSON* Activities, int /*SyncHandle*/)
 {
-    std::unordered_map<int, TZentavoActivity*> index;
-    // An entry is the same entry by its own identifier, whatever server id the answer gives it
-    // (one the service did not know when it was sent, or one it numbered anew).
-    std::unordered_map<qint64, TZentavoActivity*> byUID;
-    index.reserve(size_t(Project->Activities()->Count()));
-    byUID.reserve(size_t(Project->Activities()->Count()));
-    for (TZentavoActivity* a : *Project->Activities()) {
-        if (a->dbID() > 0)
-            index.emplace(a->dbID(), a);
-        if (a->ID() != 0)
-            byUID.emplace(a->ID(), a);
-    }
+    // An entry is the same entry by its own identifier and author, whatever server id the answer
+    // gives it (one the service did not know when it was sent, or one it numbered anew).
+    TLocalEntries entries(Project);
     Project->ActiveRemoteActivities()->Clear();
     for (int i = 0; i < Activities->Count(); ++i) {
         TJSON* node = Activities->GetItem(i);
         if (Kind(node) != vkObject)
             continue;
-        const int id = node->ReadInteger(QStringLiteral("id"), 0);
-        const qint64 uid = node->ReadInt64(QStringLiteral("uid"), 0);
-        TZentavoActivity* a = nullptr;
-        if (auto it = byUID.find(uid); uid != 0 && it != byUID.end())
-            a = it->second;
-        if (auto it = index.find(id); !a && id > 0 && it != index.end())
-            a = it->second;
+        bool taken = false;
+        TZentavoActivity* a = entries.Find(node, taken);
+        if (taken)
+            continue;
+        const qint64 before = a ? a->ID() : 0;
+        const int beforeID = a ? a->dbID() : 0;
         if (!a) {
             a = Project->Activities()->Add(false);
-        } else {
-            // The server id moves to this entry; the old one no longer finds it.
-            if (a->dbID() > 0 && id > 0 && a->dbID() != id)
-                if (auto it = index.find(a->dbID()); it != index.end() && it->second == a)
-                    index.erase(it);
-            if (a->Modified() == msModified) {
-                // The local change wins and goes out next time, to the entry the service holds.
-                if (id > 0 && a->dbID() != id) {
-                    a->SetdbID(id);
-                    index[id] = a;
-                }
-                continue;
-            }
+        } else if (a->Modified() == msModified) {
+            // The local change wins and goes out next time, to the entry the service holds.
+            if (const int id = node->ReadInteger(QStringLiteral("id"), 0); id > 0 && a->dbID() != id)
+                a->SetdbID(id);
+            entries.Update(a, before, beforeID);
+            continue;
         }
-        const qint64 before = a->ID();
         ActivityFromJSON(node, a);
-        if (a->dbID() > 0)
-            index[a->dbID()] = a;
-        if (before != a->ID())
-            if (auto it = byUID.find(before); it != byUID.end() && it->second == a)
-                byUID.erase(it);
-        if (a->ID() != 0)
-            byUID[a->ID()] = a;
+        entries.Update(a, before, beforeID);
     }
     Project->ActiveRemoteChanged();
     return 0;

@@ -132,10 +132,11 @@ protected:
     {
         FreeZentavo();
         TZentavo* root = GetZentavo();
-        if (Identity.UserHash != 0) {
-            root->SetUserHash(Identity.UserHash);
+        // Every installation draws an identity of its own: two accounts' entries never share an
+        // identifier (the service refuses one another author holds).
+        root->SetUserHash(Identity.UserHash != 0 ? Identity.UserHash : TZentavo::UserHashOf(Email.toUtf8()) | 0x1000000);
+        if (Identity.UserHash != 0)
             root->SetLastID(Identity.LastID);
-        }
         root->Projects()->Clear();
         root->SetCloudEmail(Email);
         root->SetCloudPassword(Password);

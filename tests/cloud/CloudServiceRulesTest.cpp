@@ -394,6 +394,87 @@ TEST_F(CloudServiceRules, AnEntryKeepsItsAuthorWhoeverEditsIt)
     EXPECT_EQ(forged.value(QStringLiteral("planting, invoiced")), QStringLiteral("Ann"));
 }
 
+// Sends the project's entries as Client in mode 1 and answers the project's entries by service id;
+// Code receives the answer's code when it is a bare one.
+QMap<int, QJsonObject> SendEntries(TZTAVRestClient& Client, int ProjectID, const QJsonArray& Entries, int Mode = 1,
+                                   int* Code = nullptr)
+{
+    const QJsonObject body{{"projects", QJsonArray{QJsonObject{{"ID", ProjectID}, {"activities", Entries}}}}, {"mode", Mode}};
+    auto req = Tree(QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact)));
+    Client.AddCredentials(req.get());
+    auto answer = Client.Retrieve(req.get());
+    QMap<int, QJsonObject> entries;
+    if (answer->Kind() == vkInteger) {
+        if (Code)
+            *Code = answer->AsInteger();
+        return entries;
+    }
+    const QJsonObject o = QJsonDocument::fromJson(answer->Text().toUtf8()).object();
+    for (const auto a : o.value("projects").toArray().at(0).toObject().value("activities").toArray())
+        entries[a.toObject().value("id").toInt()] = a.toObject();
+    return entries;
+}
+
+QJsonObject Entry(int ID, qint64 Uid, const QString& Text, bool Active)
+{
+    return QJsonObject{{"id", ID}, {"username", "someone"}, {"uid", Uid}, {"project", 0}, {"starttime", 1700000000},
+                       {"endtime", 1700001800}, {"description", Text}, {"taskname", "T"}, {"price", 10},
+                       {"exprice", 0}, {"status", "open"}, {"statustype", 0}, {"invoice", ""}, {"tasktype", 0},
+                       {"deleted", false}, {"active", Active}, {"synccode", QJsonValue()}};
+}
+
+// An entry's identifier is its author's for good: a colleague's new entry that reuses it is
+// refused, whatever the colleague's rights, and so is an edit that gives a stored entry another
+// identifier; the answer names every entry's author by account.
+TEST_F(CloudServiceRules, AnEntrysIdentifierCannotBeTakenByAnotherAuthor)
+{
+    const int ann = service->AddUser(QStringLiteral("ann@example.org"), QStringLiteral("pw"), 10, 0, QStringLiteral("Ann"));
+    const int bob = service->AddUser(QStringLiteral("bob@example.org"), QStringLiteral("pw"), 10, 0, QStringLiteral("Bob"));
+    const qint64 annsUid = Q_INT64_C(0x1234500000001), bobsUid = Q_INT64_C(0x5432100000001);
+    const struct {
+        const char* name;
+        int rights;  // Bob's on the project
+        bool edit;   // Bob sends Ann's entry's service id, else 0 (a new entry)
+        qint64 uid;
+        bool taken;  // Bob's entry is stored
+    } cases[] = {
+        {"read-write, new entry with Ann's identifier", 2, false, annsUid, false},
+        {"moderator, new entry with Ann's identifier", 10, false, annsUid, false},
+        {"personal, new entry with Ann's identifier", 4, false, annsUid, false},
+        {"read-write, Ann's entry given another identifier", 2, true, bobsUid, false},
+        {"read-write, Ann's entry corrected", 2, true, annsUid, true},
+        {"read-write, new entry of his own", 2, false, bobsUid, true},
+        {"personal, new entry of his own", 4, false, bobsUid, true},
+    };
+    auto annClient = Client(QStringLiteral("ann@example.org"), QStringLiteral("pw"));
+    auto bobClient = Client(QStringLiteral("bob@example.org"), QStringLiteral("pw"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int pid = service->AddProject(QStringLiteral("ann@example.org"), QString::fromLatin1(c.name));
+        service->AddProjectMember(pid, QStringLiteral("bob@example.org"), c.rights);
+        const auto annsEntries = SendEntries(*annClient, pid, {Entry(0, annsUid, "Ann works", true)});
+        ASSERT_EQ(annsEntries.size(), 1);
+        const int annsId = annsEntries.firstKey();
+        EXPECT_EQ(annsEntries.first().value("userID").toInt(), ann);
+
+        int code = 0;
+        SendEntries(*bobClient, pid, {Entry(c.edit ? annsId : 0, c.uid, "Bob's", false)}, 2, &code);
+        EXPECT_EQ(code, c.taken ? 0 : -105);
+        const auto after = SendEntries(*annClient, pid, {});
+        ASSERT_EQ(after.size(), c.taken && !c.edit ? 2 : 1);
+        const QJsonObject anns = after.value(annsId);
+        EXPECT_EQ(anns.value("uid").toInteger(), annsUid);
+        EXPECT_EQ(anns.value("userID").toInt(), ann);
+        EXPECT_EQ(anns.value("username").toString(), QStringLiteral("Ann"));
+        EXPECT_EQ(anns.value("active").toBool(), !(c.taken && c.edit));
+        for (const auto& e : after)
+            if (e.value("id").toInt() != annsId) {
+                EXPECT_EQ(e.value("uid").toInteger(), bobsUid);
+                EXPECT_EQ(e.value("userID").toInt(), bob);
+            }
+    }
+}
+
 // A removed or read-only member's program can no longer end the member's running entry, so the
 // service ends it at the member's last synchronisation; entries of others, of other projects, and
 // finished ones stay as they are. Given the right back before the member's program heard of it,
@@ -516,6 +597,49 @@ TEST_F(CloudServiceRules, LosingWriteAccessEndsTheMembersRunningEntriesAtTheirLa
               readOnly);
 }
 
+// An account set inactive writes nowhere: its running entries end at its last synchronisation as
+// for a removed member; others' entries run on. Set active again before its program heard of it,
+// nothing happened for it and the entry runs on.
+TEST_F(CloudServiceRules, AnAccountSetInactiveHasItsRunningEntriesEnded)
+{
+    service->AddUser(QStringLiteral("ann@example.org"), QStringLiteral("pw"), 15);
+    service->AddUser(QStringLiteral("bob@example.org"), QStringLiteral("pw"), 10, 0, QStringLiteral("Bob"));
+    const int pid = service->AddProject(QStringLiteral("ann@example.org"), QStringLiteral("Garden"));
+    service->AddProjectMember(pid, QStringLiteral("bob@example.org"), 2);
+    auto ann = Client(QStringLiteral("ann@example.org"), QStringLiteral("pw"));
+    auto bob = Client(QStringLiteral("bob@example.org"), QStringLiteral("pw"));
+    const int bobs = SendEntries(*bob, pid, {Entry(0, 1, "Bob works", true)}).firstKey();
+    const int anns = SendEntries(*ann, pid, {Entry(0, 2, "Ann works", true)}).lastKey();
+    ASSERT_NE(bobs, anns);
+    // The service's time of Bob's last synchronisation.
+    qint64 contact = 0;
+    {
+        auto req = Tree(QStringLiteral("{\"projects\":[{\"ID\":%1}],\"mode\":1}").arg(pid));
+        bob->AddCredentials(req.get());
+        contact = bob->Retrieve(req.get())->ReadInt64(QStringLiteral("time"));
+    }
+    const auto setStatus = [&](int Status) {
+        auto users = Tree(QStringLiteral("[{\"email\":\"bob@example.org\",\"name\":\"Bob\",\"newemail\":\"\","
+                                         "\"hash\":\"\",\"status\":%1,\"groupID\":0,\"role\":10}]").arg(Status));
+        return ann->updateUsers(users.get());
+    };
+    ASSERT_EQ(setStatus(0), 0);
+    auto seen = SendEntries(*ann, pid, {});
+    EXPECT_FALSE(seen.value(bobs).value("active").toBool());
+    // Noted as his contact within the exchange that answered at Contact.
+    EXPECT_GE(seen.value(bobs).value("endtime").toInteger(), contact - 1);
+    EXPECT_LE(seen.value(bobs).value("endtime").toInteger(), contact);
+    EXPECT_TRUE(seen.value(anns).value("active").toBool());
+    // His program is let in nowhere meanwhile.
+    int code = 0;
+    SendEntries(*bob, pid, {Entry(bobs, 1, "Bob works", true)}, 2, &code);
+    EXPECT_EQ(code, -105);
+    EXPECT_FALSE(SendEntries(*ann, pid, {}).value(bobs).value("active").toBool());
+
+    ASSERT_EQ(setStatus(1), 0);
+    EXPECT_TRUE(SendEntries(*ann, pid, {}).value(bobs).value("active").toBool());
+}
+
 // Fifty clients at once are all inside the service together: none waits for a worker.
 TEST_F(CloudServiceRules, FiftyClientsAreServedAtOnce)
 {
@@ -577,6 +701,42 @@ TEST(CloudServiceFile, TheWriterStoresChangesSoonAndAtTheEnd)
             s.AddUser(QStringLiteral("u%1@example.org").arg(i), QStringLiteral("pw"), 10);
     }
     EXPECT_EQ(users(), 21);
+}
+
+// A confirmed change is on disk when its answer comes: a service killed right after confirming a
+// stop starts again with the entry stopped. The running service is left as it is, so the file read
+// is what a kill would leave.
+TEST(CloudServiceFile, AConfirmedStopSurvivesAKillRightAfterIt)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("state.json"));
+    TCloudService s(false, file);
+    s.AddUser(QStringLiteral("ann@example.org"), QStringLiteral("pw"), 10);
+    const int pid = s.AddProject(QStringLiteral("ann@example.org"), QStringLiteral("Garden"));
+    s.Start(0);
+    TZTAVRestClient ann(s.URL(), QStringLiteral("ann@example.org"), CloudPasswordHash(QStringLiteral("pw"), 1), true);
+    const int id = SendEntries(ann, pid, {Entry(0, 7, "digging", true)}).firstKey();
+    ASSERT_GT(id, 0);
+    const auto onDisk = [&] {
+        TCloudService restarted(false, file);
+        for (const auto p : restarted.State().value(QStringLiteral("projects")).toArray())
+            for (const auto a : p.toObject().value(QStringLiteral("activities")).toArray())
+                if (a.toObject().value(QStringLiteral("id")).toInt() == id)
+                    return a.toObject();
+        return QJsonObject();
+    };
+    EXPECT_TRUE(onDisk().value(QStringLiteral("active")).toBool());
+    for (int i = 0; i < 3; ++i) {
+        QJsonObject stop = Entry(id, 7, QStringLiteral("digging %1").arg(i), false);
+        stop["endtime"] = 1700002000 + i;
+        ASSERT_EQ(SendEntries(ann, pid, {stop}).value(id).value("active").toBool(), false);
+        const QJsonObject kept = onDisk();
+        EXPECT_FALSE(kept.value(QStringLiteral("active")).toBool());
+        EXPECT_EQ(kept.value(QStringLiteral("endtime")).toInteger(), 1700002000 + i);
+        // Running again, confirmed again.
+        ASSERT_TRUE(SendEntries(ann, pid, {Entry(id, 7, "digging", true)}).value(id).value("active").toBool());
+        EXPECT_TRUE(onDisk().value(QStringLiteral("active")).toBool());
+    }
 }
 
 TEST(CloudServiceFile, StateSurvivesARestart)

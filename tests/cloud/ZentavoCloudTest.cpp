@@ -672,6 +672,117 @@ TEST_F(CloudSync, MergeFindsEntriesByIdentifier)
     }
 }
 
+// An answer's entry replaces the one here only when it is the same entry: the same identifier
+// and the same author as the service keeps it. Another author's entry with this identifier
+// neither replaces the entry here, nor stops its timer, nor is added beside it, in either merge;
+// names prove nothing where the service names the author's account.
+TEST_F(CloudSync, AnotherAuthorsEntryWithTheSameIdentifierReplacesNothing)
+{
+    const struct {
+        const char* name;
+        int author;            // "userID" of the answer's entry; 0: none given
+        const char* userName;  // its "username"
+        bool same;             // the answer's entry is the entry here
+    } cases[] = {
+        {"this user's account", 1, "Anna", true},
+        {"this user's account, recorded under an older name", 1, "Anna Old", true},
+        {"a colleague's account", 2, "Ben", false},
+        {"a colleague's account carrying this user's name", 2, "Anna", false},
+        {"no account given, this user's name", 0, "anna", true},
+        {"no account given, a colleague's name", 0, "Ben", false},
+    };
+    for (const TZentavoSyncMode mode : {smChanges, smFull})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (mode == smFull ? ", full" : ", changes"));
+            root->Projects()->Clear();
+            TZentavoProject* p = CloudProject(shared);
+            TZentavoActivity* mine = NewEntry(p, QStringLiteral("here"));
+            mine->SetdbID(501);
+            mine->SetEndTime(0);
+            mine->SetModifiedState(msUnchanged);
+            root->SetActiveActivity(mine);
+            const qint64 uid = mine->ID();
+            const int me = CloudServerUserID();
+            ASSERT_GT(me, 0);
+            const auto element = [&](int ID, int Author, const QString& Name, const QString& Text, bool Active) {
+                const QString account = Author == 0 ? QString() : QStringLiteral("\"userID\":%1,").arg(Author == 1 ? me : me + 1);
+                return QStringLiteral("{\"id\":%1,\"uid\":%2,%3\"starttime\":1700000000,\"endtime\":1700003600,"
+                                      "\"description\":\"%4\",\"username\":\"%5\",\"active\":%6}")
+                    .arg(ID)
+                    .arg(uid)
+                    .arg(account, Text, Name, Active ? QStringLiteral("true") : QStringLiteral("false"));
+            };
+            // Ended elsewhere by this user; or the colleague's entry beside this user's own, as a
+            // service that took it would answer.
+            const QString entries = c.same ? element(501, c.author, QString::fromLatin1(c.userName), QStringLiteral("answered"), false)
+                                           : element(501, c.author == 0 ? 0 : 1, QStringLiteral("Anna"), QStringLiteral("here"), true) +
+                                                 QLatin1Char(',') +
+                                                 element(777, c.author, QString::fromLatin1(c.userName), QStringLiteral("answered"), false);
+            auto answer = TJSON::Create();
+            answer->SetUtf8(QStringLiteral("{\"Response\":0,\"time\":90,\"projects\":[{\"id\":%1,\"name\":\"Shared\","
+                                           "\"activities\":[%2]}]}")
+                                .arg(shared)
+                                .arg(entries)
+                                .toUtf8());
+            TZentavoActivityList sent;
+            MergeSyncAnswer(answer.get(), mode, true, {shared}, &sent);
+            ASSERT_EQ(p->Activities()->Count(), 1);
+            TZentavoActivity* entry = p->Activities()->Items(0);
+            EXPECT_EQ(entry->ID(), uid);
+            if (c.same) {
+                EXPECT_EQ(root->ActiveActivity(), nullptr);
+                EXPECT_EQ(entry->Description(), QStringLiteral("answered"));
+            } else {
+                EXPECT_EQ(entry, mine);
+                EXPECT_EQ(root->ActiveActivity(), mine);
+                EXPECT_EQ(entry->Description(), QStringLiteral("here"));
+                EXPECT_EQ(entry->dbID(), 501);
+                EXPECT_EQ(p->ActiveRemoteActivities()->Count(), 0);
+            }
+            root->SetActiveActivity(nullptr);
+        }
+}
+
+// A colleague who uploads a new entry with the identifier of this user's running entry is refused
+// by the service; the owner's timer runs on through both merges and stays one entry.
+TEST_F(CloudSync, AColleaguesForgedEntryLeavesTheOwnersTimerRunning)
+{
+    TZentavoProject* p = CloudProject(shared);
+    ASSERT_TRUE(SyncChanges());
+    p->SetActive(true);
+    TZentavoActivity* running = root->ActiveActivity();
+    ASSERT_NE(running, nullptr);
+    ASSERT_TRUE(SyncChanges());
+    ASSERT_EQ(ServiceActivities(shared).size(), 1);
+
+    auto ben = Client(QStringLiteral("b@example.com"), QStringLiteral("secretB"));
+    const QJsonObject forged{{"id", 0}, {"username", "Ben"}, {"uid", running->ID()}, {"project", shared},
+                             {"starttime", 1700000000}, {"endtime", 1700003600}, {"description", "forged"},
+                             {"taskname", ""}, {"price", 0}, {"exprice", 0}, {"status", ""}, {"statustype", 0},
+                             {"invoice", ""}, {"tasktype", 0}, {"deleted", false}, {"active", false},
+                             {"synccode", QJsonValue()}};
+    const QJsonObject body{{"projects", QJsonArray{QJsonObject{{"ID", shared}, {"activities", QJsonArray{forged}}}}},
+                           {"mode", 2}};
+    auto req = TJSON::CreateFromString(QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact)));
+    ben->AddCredentials(req.get());
+    EXPECT_EQ(ben->Retrieve(req.get())->AsInteger(), -105);
+    const QJsonArray held = ServiceActivities(shared);
+    ASSERT_EQ(held.size(), 1);
+    EXPECT_EQ(held[0].toObject().value(QStringLiteral("userID")).toInt(), userA);
+    EXPECT_TRUE(held[0].toObject().value(QStringLiteral("active")).toBool());
+
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full);
+        if (full)
+            SetLastFullSyncTime(0);
+        ASSERT_TRUE(SyncChanges());
+        EXPECT_EQ(root->ActiveActivity(), running);
+        ASSERT_EQ(p->Activities()->Count(), 1);
+        EXPECT_EQ(p->Activities()->Items(0), running);
+        EXPECT_NE(running->Description(), QStringLiteral("forged"));
+    }
+}
+
 TEST_F(CloudSync, QueuedSyncRepairsAnOlderHashOnce)
 {
     service->AddUserWithOldHash(QStringLiteral("old@example.com"), QStringLiteral("pw"), 1);

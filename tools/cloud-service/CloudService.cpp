@@ -7,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QSaveFile>
@@ -16,9 +17,13 @@
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
-#include <malloc.h>
 #include <cstdio>
+#include <fcntl.h>
+#include <malloc.h>
+#include <unistd.h>
 
 // Result codes of the service.
 namespace {
@@ -428,37 +433,73 @@ void TCloudService::Save()
     if (fDataFile.isEmpty())
         return;
     fDirty = true;
+    ++fChanges;
     fWriterWake.notify_all();
+}
+
+bool TCloudService::SaveAndWait(std::unique_lock<std::mutex>& Lock)
+{
+    Save();
+    if (fDataFile.isEmpty())
+        return true;
+    // A killed service keeps what it confirmed: the answer waits until the change is on disk.
+    // Requests waiting together share one write.
+    const quint64 mine = fChanges;
+    ++fWaitingForWrite;
+    fWriterWake.notify_all();
+    fWritten.wait(Lock, [&] { return fStoredChanges >= mine || fFailedChanges >= mine || fStopWriter; });
+    --fWaitingForWrite;
+    return fStoredChanges >= mine;
 }
 
 void TCloudService::WriterLoop()
 {
     std::unique_lock lock(fLock);
+    bool failed = false;
     while (!fStopWriter) {
         fWriterWake.wait(lock, [this] { return fStopWriter || fDirty; });
         if (fStopWriter)
             break;
-        // The changes of the next second go into the same write.
-        fWriterWake.wait_for(lock, kWriteDelay, [this] { return fStopWriter; });
-        WriteState(lock);
+        // Changes nobody waits for (seeding) gather for a second into one write; after a failed
+        // write the next try waits as long.
+        if (failed || fWaitingForWrite == 0)
+            fWriterWake.wait_for(lock, kWriteDelay, [&] { return fStopWriter || (!failed && fWaitingForWrite > 0); });
+        failed = !WriteState(lock);
     }
     if (fDirty)
         WriteState(lock);
 }
 
-void TCloudService::WriteState(std::unique_lock<std::mutex>& Lock)
+bool TCloudService::WriteState(std::unique_lock<std::mutex>& Lock)
 {
     fDirty = false;
+    const quint64 changes = fChanges;
     const QJsonObject state = StateLocked();
     Lock.unlock();
-    // Requests go on while the copy is written.
+    // Requests go on while the copy is written. The file is synced before it replaces the old
+    // one, and the folder after, so a confirmed change survives a kill or a power cut.
     QSaveFile f(fDataFile);
     const QByteArray data = QJsonDocument(state).toJson(QJsonDocument::Indented);
-    if (!f.open(QIODevice::WriteOnly) ||
-        !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || f.write(data) != data.size() ||
-        !f.commit())
+    bool ok = f.open(QIODevice::WriteOnly) && f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+              f.write(data) == data.size() && f.commit();
+    if (ok) {
+        const int folder = ::open(QFile::encodeName(QFileInfo(fDataFile).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+        // A file system that cannot sync a folder (EINVAL) renames in order all the same.
+        ok = folder >= 0 && (::fsync(folder) == 0 || errno == EINVAL);
+        if (folder >= 0)
+            ::close(folder);
+    }
+    if (!ok)
         std::fprintf(stderr, "Cannot write %s\n", qPrintable(fDataFile));
     Lock.lock();
+    if (ok) {
+        fStoredChanges = std::max(fStoredChanges, changes);
+    } else {
+        fFailedChanges = std::max(fFailedChanges, changes);
+        fDirty = true;
+    }
+    fWritten.notify_all();
+    return ok;
 }
 
 void TCloudService::StopWriter()
@@ -468,6 +509,7 @@ void TCloudService::StopWriter()
         fStopWriter = true;
     }
     fWriterWake.notify_all();
+    fWritten.notify_all();
     if (fWriter.joinable())
         fWriter.join();
 }
@@ -515,12 +557,37 @@ QJsonObject* TCloudService::MemberOf(int ProjectID, int UserID)
     return m == p->second.end() ? nullptr : &m->second;
 }
 
-// Read-only members see projects but change nothing; neither does anyone who is no member.
+// Read-only members see projects but change nothing; neither does anyone who is no member, nor an
+// account set inactive or revoked.
 bool TCloudService::CanChange(int ProjectID, const QJsonObject& User)
 {
     const QJsonObject* m = MemberOf(ProjectID, int(Int(User, QStringLiteral("ID"))));
     return FindProject(ProjectID) && m && Int(*m, QStringLiteral("options")) != coReadOnly &&
-           Int(User, QStringLiteral("role")) > 0;
+           Int(User, QStringLiteral("role")) > 0 && AccountEnabled(User);
+}
+
+bool TCloudService::AccountEnabled(const QJsonObject& User)
+{
+    return (Int(User, QStringLiteral("status")) & statusActive) && Int(User, QStringLiteral("revoked")) != 1;
+}
+
+// An entry's identifier is its own for good: a new entry may not take one another author's entry
+// holds, nor may an edit give a stored entry another one. Programs match entries by it.
+bool TCloudService::ClaimsAnotherEntry(int ProjectID, const QJsonObject& Activity, const QJsonObject& User)
+{
+    const auto& activities = fActivities[ProjectID];
+    const qint64 uid = Int(Activity, QStringLiteral("uid"));
+    if (auto it = activities.find(int(Int(Activity, QStringLiteral("id")))); it != activities.end()) {
+        const qint64 kept = Int(it->second, QStringLiteral("uid"));
+        return uid != 0 && kept != 0 && uid != kept;
+    }
+    if (uid == 0)
+        return false;
+    const qint64 me = Int(User, QStringLiteral("ID"));
+    for (const auto& [aid, a] : activities)
+        if (Int(a, QStringLiteral("uid")) == uid && Int(a, QStringLiteral("userID")) != me)
+            return true;
+    return false;
 }
 
 // Whether the member may store this entry: personal and restricted members write only their own.
@@ -561,7 +628,7 @@ int TCloudService::CheckUser(const QString& Email, const QString& Hash, QJsonObj
     if (!(!hash.isEmpty() && hash == Hash) && !byTemp)
         return rcInvalidPassword;
     // An account set inactive or revoked keeps its data but is let in nowhere.
-    if (!(Int(*User, QStringLiteral("status")) & statusActive) || Int(*User, QStringLiteral("revoked")) == 1)
+    if (!AccountEnabled(*User))
         return rcAccessDenied;
     // The user came in with the mailed password: a password of its own must be set.
     if (byTemp)
@@ -876,7 +943,10 @@ TCloudService::THandled TCloudService::Answer(const QString& Verb, const QString
     } else {
         std::unique_lock lock(fLock);
         answer = Dispatch(method, request, User, Password, get);
-        Save();
+        // Nothing is confirmed that is not kept: a client whose change could not be stored hears
+        // of a failure and sends it again.
+        if (!SaveAndWait(lock))
+            return {QByteArrayLiteral("The change could not be stored"), QStringLiteral("text/plain"), 500};
         HoldHere(lock, method, true);
     }
     request = QJsonObject();
@@ -1470,13 +1540,15 @@ void TCloudService::StoreActivity(QJsonObject& Project, const QJsonObject& Activ
     for (const char* key : {"username", "starttime", "endtime", "description", "taskname", "price", "exprice", "status",
                             "statustype", "invoice", "tasktype", "deleted", "active"})
         stored[QLatin1String(key)] = Member(Activity, QLatin1String(key));
-    stored[QStringLiteral("id")] = id;
-    stored[QStringLiteral("uid")] = uid;
-    stored[QStringLiteral("project")] = projectId;
-    stored[QStringLiteral("synccode")] = QJsonValue::Null;
-    // An entry keeps the user who recorded it, whoever edits it; a new one is the caller's.
+    // An entry keeps its identifier and the user who recorded it, whoever edits it; a new one is
+    // the caller's.
     const auto kept = activities.find(id);
     const bool known = kept != activities.end();
+    const qint64 keptUid = known ? Int(kept->second, QStringLiteral("uid")) : 0;
+    stored[QStringLiteral("id")] = id;
+    stored[QStringLiteral("uid")] = keptUid != 0 ? keptUid : uid;
+    stored[QStringLiteral("project")] = projectId;
+    stored[QStringLiteral("synccode")] = QJsonValue::Null;
     stored[QStringLiteral("username")] = known ? kept->second.value(QStringLiteral("username")) : User.value(QStringLiteral("name"));
     stored[QStringLiteral("userID")] = known ? kept->second.value(QStringLiteral("userID")) : User.value(QStringLiteral("ID"));
     activities[id] = stored;
@@ -1512,8 +1584,9 @@ QJsonObject TCloudService::ProjectAnswer(QJsonObject& Project, const QJsonObject
     for (const auto& [aid, act] : fActivities[id]) {
         if (Mode == 0 && Member(act, QStringLiteral("deleted")).toBool())
             continue;
+        // "userID" names the author as kept here: a program tells another author's entry from its
+        // own by it, whatever name either carries.
         QJsonObject e = act;
-        e.remove(QStringLiteral("userID"));
         e.remove(kStoppedOnRemoval);
         activities.append(e);
     }
@@ -1558,7 +1631,7 @@ QJsonValue TCloudService::Retrieve(const QJsonObject& Req, QJsonObject& User)
                 (*project)[QStringLiteral("clientNumber")] = Str(p, QStringLiteral("clientNumber"));
         }
         for (const auto a : sent) {
-            if (CanWriteEntry(id, a.toObject(), User))
+            if (CanWriteEntry(id, a.toObject(), User) && !ClaimsAnotherEntry(id, a.toObject(), User))
                 StoreActivity(*project, a.toObject(), User);
             else
                 ++refused;

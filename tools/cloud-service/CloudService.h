@@ -37,8 +37,9 @@ public:
     };
 
     // Tls false serves plain HTTP. DataFile empty keeps everything in memory; otherwise the
-    // state is read from it and written back atomically by a writer of its own, at most about
-    // once a second while changes come in, and at the end.
+    // state is read from it and written back atomically by a writer of its own: a request is
+    // answered once its change is on disk (requests arriving meanwhile share the write), seeding
+    // changes within about a second, and the rest at the end.
     explicit TCloudService(bool Tls = true, const QString& DataFile = QString(),
                            std::shared_ptr<TestCertificates> Certificates = nullptr);
     ~TCloudService();
@@ -116,9 +117,11 @@ private:
     void Load();
     // Marks the state changed; the writer stores it.
     void Save();
+    // The same, and waits until it is stored; false when it could not be.
+    bool SaveAndWait(std::unique_lock<std::mutex>& Lock);
     void WriterLoop();
-    // Writes a copy of the state with the lock released meanwhile.
-    void WriteState(std::unique_lock<std::mutex>& Lock);
+    // Writes a copy of the state with the lock released meanwhile; false when it failed.
+    bool WriteState(std::unique_lock<std::mutex>& Lock);
     void StopWriter();
     void HoldHere(std::unique_lock<std::mutex>& Lock, const QString& Method, bool AfterHandling);
     int NextId();
@@ -143,6 +146,10 @@ private:
     bool CanChange(int ProjectID, const QJsonObject& User);
     bool CanManage(int ProjectID, const QJsonObject& User);
     bool CanWriteEntry(int ProjectID, const QJsonObject& Activity, const QJsonObject& User);
+    // An account set inactive or revoked is let in nowhere and writes nowhere.
+    static bool AccountEnabled(const QJsonObject& User);
+    // Whether storing Activity would take the identifier of another entry.
+    bool ClaimsAnotherEntry(int ProjectID, const QJsonObject& Activity, const QJsonObject& User);
     // ID: the project a project message is about; 0 gives the message an id of its own.
     void AddMessage(int UserID, int Kind, const QString& Text, int ID = 0);
     QJsonArray TakeMessages(int UserID);
@@ -170,8 +177,14 @@ private:
     std::mutex fLock;  // guards everything below
     std::condition_variable fChanged;
     std::condition_variable fWriterWake;
+    std::condition_variable fWritten;
     std::thread fWriter;
     bool fDirty = false;
+    // Changes counted by Save(); the count of the last stored and of the last failed write.
+    quint64 fChanges = 0;
+    quint64 fStoredChanges = 0;
+    quint64 fFailedChanges = 0;
+    int fWaitingForWrite = 0;
     bool fStopWriter = false;
     bool fLogRequests = true;
     std::map<int, QJsonObject> fUsers;
