@@ -435,7 +435,9 @@ void TFloatGrid::keyPressEvent(QKeyEvent* e)
     const int key = e->key();
     // The place after the last row: a paste adds rows there, typing starts a new row, and any
     // other key goes back to the last row's cell.
-    if (AfterLastRow() && !EditorMode())
+    const bool modifierOnly = key == Qt::Key_Control || key == Qt::Key_Shift || key == Qt::Key_Alt ||
+                              key == Qt::Key_Meta || key == Qt::Key_AltGr;
+    if (AfterLastRow() && !EditorMode() && !modifierOnly)
     {
         const bool paste =
             (key == Qt::Key_Insert && mods == Qt::ShiftModifier) || (key == Qt::Key_V && mods == Qt::ControlModifier);

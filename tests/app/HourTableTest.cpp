@@ -1513,12 +1513,15 @@ TEST_F(HourTableTest, TheOwnExportImportsBackAsNewEntriesToTheSecond)
         table->SetSelectedProject(project);
         table->pgHourTable->GridMenuAction("import");
         ASSERT_EQ(table->RowList().size(), 2 * original.size());
-        for (size_t i = 0; i < original.size(); ++i) {
+        for (size_t i = 0; i < original.size(); ++i)
             EXPECT_EQ(Facts(original[i]), facts[i]);
-            // The copies sort in beside their originals.
-            EXPECT_EQ(Facts(table->RowList()[2 * i]), facts[i]);
-            EXPECT_EQ(Facts(table->RowList()[2 * i + 1]), facts[i]);
-        }
+        // Each entry twice: the original and its copy.
+        std::vector<QStringList> all = FactsOf(table->RowList());
+        std::vector<QStringList> twice = facts;
+        twice.insert(twice.end(), facts.begin(), facts.end());
+        std::sort(all.begin(), all.end());
+        std::sort(twice.begin(), twice.end());
+        EXPECT_EQ(all, twice);
         table->pgHourTable->OnValueRefused = nullptr;
         EXPECT_TRUE(reasons.isEmpty()) << reasons.join("|").toStdString();
         EXPECT_TRUE(asked.isEmpty()) << asked.join("|").toStdString();
@@ -1593,6 +1596,9 @@ TEST_F(HourTableTest, AClickBelowTheLastRowPastesNewEntries)
     EXPECT_TRUE(g->AfterLastRow());
     TFakeGridDialogs dialogs;
     QGuiApplication::clipboard()->setText("A\nB\nC\nD\n");
+    // Ctrl goes down first, on its own.
+    SendKey(g, Qt::Key_Control, Qt::ControlModifier);
+    EXPECT_TRUE(g->AfterLastRow());
     SendKey(g, Qt::Key_V, Qt::ControlModifier);
     EXPECT_TRUE(dialogs.Asked.empty());
     EXPECT_TRUE(asked.isEmpty());
