@@ -1363,10 +1363,17 @@ bool TFloatGrid::WidenColumnsToTexts()
 void TFloatGrid::RefuseValue(int ACol, int ARow, const QString& Reason)
 {
     ++fRefusalCount;
-    // Rows written in steps show their last refusal once they are done: a balloon per refused
-    // cell would cost more than the rows.
+    // Rows written in steps show their first refusal, with how many there were, once they are
+    // done: a balloon per refused cell would cost more than the rows.
     if (fBulkPending)
-        fBulkRefusal = {ACol, ARow, Reason};
+    {
+        if (fBulkRefusal.Count++ == 0)
+        {
+            fBulkRefusal.Col = ACol;
+            fBulkRefusal.Row = ARow;
+            fBulkRefusal.Reason = Reason;
+        }
+    }
     else
         ShowRefusal(ACol, ARow, Reason);
     if (OnValueRefused)

@@ -266,7 +266,8 @@ public:
     void SetRowVisible(int index, bool Value);
 
     // --- display and painting
-    void GetCellDisplayText(int ACol, int ARow, QString& Text, bool Convert);
+    // KeepSeconds: a moment or duration with seconds shows them whatever GridIncludeSeconds says.
+    void GetCellDisplayText(int ACol, int ARow, QString& Text, bool Convert, bool KeepSeconds = false);
     QString GetCellDisplay(int ACol, int ARow);
     QString GetCellsConverted(int aCol, int aRow);
     void DrawCellEx(QPainter& Canvas, int ACol, int ARow, QRect Rect, TGridDrawState State, double scale,
@@ -308,8 +309,13 @@ public:
     TGridRect WriteRowsInSteps(int Left, int Top, int Right, int Bottom, bool AddRows,
                                const std::function<int(int Row)>& WriteRow);
 
+    // Whether any data cell of the row holds a text.
+    bool RowHoldsData(int ARow);
+    // Adds one row at the end for the user (the screen's OnModify adds its own) and makes its
+    // cell in the current column current; False when no row was added.
+    bool AppendUserRow();
     // Writes one imported value as a paste writes it: read as typed, or refused where it would
-    // have gone.
+    // have gone; an empty value empties the cell.
     void ImportIntoCell(int ACol, int ARow, const QString& Value);
     void CopyToClipboardAsPicture();
     bool ExportData(QString delimiter, QString FileName, QStringList* Data, bool ExportSelection, bool Formated,
@@ -362,6 +368,8 @@ protected:
     void ColWidthsChanged() override;
     void RowHeightsChanged() override;
     bool PaintLocked() const override { return fLockCount > 0; }
+    // A grid that grows by the user's rows: its own (MayAddDelRows) or the screen's (OnModify).
+    bool MayPlaceAfterLastRow() const override { return fMayEdit && (fMayAddDelRows || bool(OnModify)); }
     void SetEditText(int ACol, int ARow, const QString& Value) override;
     QString GetEditText(int ACol, int ARow) override;
     void HideEditor() override;
@@ -496,6 +504,7 @@ private:
         int Col = -1;
         int Row = -1;
         QString Reason;
+        int Count = 0;
     } fBulkRefusal;
     void ShowRefusal(int ACol, int ARow, const QString& Reason);
     int fBulkStepMs = 100;

@@ -7,6 +7,7 @@
 #include "grid/GridDateTime.h"
 #include "grid/GridTextTable.h"
 #include "platform/core/FormatSettings.h"
+#include "platform/core/Format.h"
 #include "platform/core/NumberText.h"
 
 #include "model/ModelChange.h"
@@ -196,28 +197,122 @@ bool TFloatGrid::PasteIntoCell(int ACol, int ARow, const QString& Value, bool St
 
 void TFloatGrid::ImportIntoCell(int ACol, int ARow, const QString& Value)
 {
-    // Written in steps (WriteRowsInSteps), which tell the whole range once it is written.
+    // Written in steps (WriteRowsInSteps), which tell the whole range once it is written. A
+    // record's empty value is an empty cell, as the file says, where a paste of nothing keeps it.
+    if (Value.trimmed().isEmpty())
+    {
+        if (CellMayChange(ACol, ARow))
+            SetCells(ACol, ARow, QString());
+        return;
+    }
+    // An export writes the seconds of a time or duration that has them, also while the grid
+    // shows none: they are read as the editor with seconds reads them.
+    const bool old = GridIncludeSeconds;
+    if (IsMaskedDateCode(GetFormat(ACol, ARow)) && Value.count(QLatin1Char(':')) >= 2)
+        GridIncludeSeconds = true;
+    struct TRestore
+    {
+        bool Old;
+        ~TRestore() { GridIncludeSeconds = Old; }
+    } restore{old};
     PasteIntoCell(ACol, ARow, Value, false);
+}
+
+bool TFloatGrid::RowHoldsData(int ARow)
+{
+    for (int c = FixedCols(); c < ColCount(); ++c)
+        if (!Cells(c, ARow).trimmed().isEmpty())
+            return true;
+    return false;
+}
+
+bool TFloatGrid::AppendUserRow()
+{
+    const int rows = RowCount();
+    const int col = Col();
+    if (OnModify && !fMayAddDelRows)
+    {
+        bool defaultAction = true;
+        OnModify(this, rows - 1, 0, gmoInsertRow, defaultAction);
+    }
+    else if (fMayAddDelRows && rows < GridMaxRows)
+        SetRowCount(rows + 1);
+    if (RowCount() <= rows)
+        return false;
+    FocusCell(std::max(col, FixedCols()), RowCount() - 1);
+    return true;
 }
 
 void TFloatGrid::PasteText(const QString& Text, bool StoredValues)
 {
     if (!fMayEdit)
         return;
+    // After the last row (a click below it) the lines become new rows.
+    const bool afterLast = AfterLastRow();
     const TGridRect sel = Selection();
-    // One line into the one cell selected is that cell's text, list separators and all.
-    const bool oneCell = sel.Left == sel.Right && sel.Top == sel.Bottom;
-    const TPasteTable table = ParsePasteText(Text, FormatSettings().ListSeparator, GridMaxRows, oneCell);
+    // One line into the one cell selected (or the one place after the rows) is that cell's text,
+    // list separators and all.
+    const bool oneCell = afterLast || (sel.Left == sel.Right && sel.Top == sel.Bottom);
+    TPasteTable table = ParsePasteText(Text, FormatSettings().ListSeparator, GridMaxRows, oneCell);
     if (table.Height() == 0)
         return;
+    // A text that starts with this grid's header row ("Copy All", or a spreadsheet holding it):
+    // its values go to the columns their headers name, and the header and the fixed columns'
+    // values are no data.
+    std::vector<int> headerMap;
+    if (TStringGridEx::FixedRows() > 0 && table.Height() > 1)
+    {
+        QStringList headers;
+        for (int c = 0; c < ColCount(); ++c)
+            headers << Cells(c, 0);
+        headerMap = HeaderColumnMap(table.Lines[0], headers, FixedCols());
+        if (!headerMap.empty())
+            table.Lines.erase(table.Lines.begin());
+    }
+    const bool byHeader = !headerMap.empty();
     if (EditorMode())
         HideEditor();
-    const int startCol = std::max(sel.Left, FixedCols());
-    const int startRow = std::max(sel.Top, TStringGridEx::FixedRows());
-    const qint64 needCols = qint64(startCol) + table.Width;
+    int startCol = std::max(sel.Left, FixedCols());
+    // Whole rows go from the first data column, whatever cell is current.
+    if (!byHeader && table.Width > 1 && table.Width == ColCount() - FixedCols())
+        startCol = FixedCols();
+    // A selection left beyond the rows (the table shrank under it) is the place after them.
+    const int startRow =
+        afterLast ? RowCount() : std::min(std::max(sel.Top, TStringGridEx::FixedRows()), RowCount());
+    int left = startCol;
+    qint64 needCols = qint64(startCol) + table.Width;
+    if (byHeader)
+    {
+        left = ColCount();
+        needCols = 0;
+        for (const int c : headerMap)
+            if (c >= 0)
+            {
+                left = std::min(left, c);
+                needCols = std::max<qint64>(needCols, c + 1);
+            }
+    }
     const qint64 needRows = qint64(startRow) + table.Height();
     const bool colsShort = needCols > ColCount();
     const bool rowsShort = needRows > RowCount();
+
+    // A screen's rows are its records (it adds them itself, one model object each): rows below
+    // the selected cells that hold one are written over only when the user says so.
+    if (OnModify && !fMayAddDelRows && (!table.SingleValue() || byHeader))
+    {
+        const int firstBeyond = std::max(startRow, afterLast ? startRow : sel.Bottom + 1);
+        const int lastWritten = int(std::min<qint64>(needRows, RowCount()) - 1);
+        int filled = 0;
+        for (int r = firstBeyond; r <= lastWritten; ++r)
+            filled += RowHoldsData(r) ? 1 : 0;
+        if (filled > 0 &&
+            GridDialogs().AskYesNo(this, Format(QStringLiteral("The pasted lines would write over %d rows below the "
+                                                               "selected cells. Write over them?"),
+                                                {filled}),
+                                   TGridDialogs::gaNo) != TGridDialogs::gaYes)
+            return;
+    }
+
     bool asked = false;
     if ((colsShort && fMayAddDelCols) || (rowsShort && fMayAddDelRows))
     {
@@ -240,7 +335,7 @@ void TFloatGrid::PasteText(const QString& Text, bool StoredValues)
     // Rows the screen adds itself (one model object each) are asked for as the paste reaches them.
     const bool addRows = !asked && rowsShort && OnModify;
 
-    if (table.SingleValue())
+    if (table.SingleValue() && !byHeader && !afterLast)
     {
         if (addRows)
             for (qint64 i = RowCount(); i < std::min<qint64>(needRows, GridMaxRows); ++i)
@@ -269,11 +364,15 @@ void TFloatGrid::PasteText(const QString& Text, bool StoredValues)
     const int right = int(std::min<qint64>(needCols, ColCount()) - 1);
     const int last = int(std::min<qint64>(needRows, addRows ? GridMaxRows : RowCount()) - 1);
     const TGridRect written = WriteRowsInSteps(
-        startCol, startRow, right, last, addRows, [&](int r) {
+        left, startRow, right, last, addRows, [&](int r) {
             int taken = 0;
             const QStringList& values = table.Lines[size_t(r - startRow)];
-            for (int c = startCol; c <= right && c - startCol < values.size(); ++c)
-                taken += PasteIntoCell(c, r, values[c - startCol], StoredValues);
+            for (int i = 0; i < values.size(); ++i)
+            {
+                const int c = byHeader ? (i < int(headerMap.size()) ? headerMap[size_t(i)] : -1) : startCol + i;
+                if (c >= left && c <= right)
+                    taken += PasteIntoCell(c, r, values[i], StoredValues);
+            }
             return taken;
         });
     if (written.Bottom >= written.Top)
@@ -299,7 +398,8 @@ TGridRect TFloatGrid::WriteRowsInSteps(int Left, int Top, int Right, int Bottom,
         return written;
     // The model's views hear of the whole change once, at the end (or at a cancel): with
     // thousands of rows, telling them row by row costs the size of the table each time.
-    TZentavoChangeBatch batch;
+    // What a paste or an import wrote, all of it or up to a cancel, is kept at once.
+    TZentavoChangeBatch batch(true);
     BeginUpdate();
     struct TEnd
     {
@@ -309,8 +409,12 @@ TGridRect TFloatGrid::WriteRowsInSteps(int Left, int Top, int Right, int Bottom,
             g->fBulkPending = false;
             g->EndUpdate();
             g->UpdateSize();
-            if (g->fBulkRefusal.Col >= 0)
-                g->ShowRefusal(g->fBulkRefusal.Col, g->fBulkRefusal.Row, g->fBulkRefusal.Reason);
+            const TBulkRefusal& refused = g->fBulkRefusal;
+            if (refused.Col >= 0)
+                g->ShowRefusal(refused.Col, refused.Row,
+                               refused.Count > 1 ? refused.Reason + Format(QStringLiteral("\n%d values were not accepted."),
+                                                                           {refused.Count})
+                                                 : refused.Reason);
             g->fBulkRefusal = {};
         }
     } end{this};

@@ -433,6 +433,34 @@ void TFloatGrid::keyPressEvent(QKeyEvent* e)
     const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
     const bool keypad = e->modifiers() & Qt::KeypadModifier;
     const int key = e->key();
+    // The place after the last row: a paste adds rows there, typing starts a new row, and any
+    // other key goes back to the last row's cell.
+    const bool modifierOnly = key == Qt::Key_Control || key == Qt::Key_Shift || key == Qt::Key_Alt ||
+                              key == Qt::Key_Meta || key == Qt::Key_AltGr;
+    if (AfterLastRow() && !EditorMode() && !modifierOnly)
+    {
+        const bool paste =
+            (key == Qt::Key_Insert && mods == Qt::ShiftModifier) || (key == Qt::Key_V && mods == Qt::ControlModifier);
+        const bool typing = key == Qt::Key_F2 || (!e->text().isEmpty() && e->text()[0].isPrint() &&
+                                                  (mods == Qt::NoModifier || mods == Qt::ShiftModifier));
+        if (paste)
+        {
+            e->accept();
+            PasteFromClipboard();
+            return;
+        }
+        SetAfterLastRow(false);
+        if (key == Qt::Key_Up || key == Qt::Key_Delete || key == Qt::Key_Backspace || key == Qt::Key_Escape)
+        {
+            e->accept();
+            return;
+        }
+        if (typing && (!fMayEdit || !AppendUserRow()))
+        {
+            e->accept();
+            return;
+        }
+    }
     const int c = Col();
     const int r = Row();
     e->accept();

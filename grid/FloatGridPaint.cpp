@@ -15,7 +15,7 @@
 
 #include <cmath>
 
-void TFloatGrid::GetCellDisplayText(int ACol, int ARow, QString& Text, bool Convert)
+void TFloatGrid::GetCellDisplayText(int ACol, int ARow, QString& Text, bool Convert, bool KeepSeconds)
 {
     const QString raw = GetCellString(ACol, ARow);
     if (!IsDataCell(ACol, ARow))
@@ -29,6 +29,7 @@ void TFloatGrid::GetCellDisplayText(int ACol, int ARow, QString& Text, bool Conv
     context.Strings = GetCellStrings(ACol, ARow);
     context.DefaultDateTimeFormat = fDefaultDateTimeFormat;
     context.DisplayNullAsMinus = fDisplayNullAsMinus;
+    context.KeepSeconds = KeepSeconds;
     if (Convert)
         context.Convert = [&](double v) { return ConvertValue(ACol, ARow, false, v); };
     Text = CellDisplayText(raw, fmt, suffix, context);

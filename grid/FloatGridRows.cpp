@@ -48,7 +48,7 @@ bool TFloatGrid::ExportData(QString delimiter, QString FileName, QStringList* Da
             if (GetFormat(c, r) == QLatin1String("*"))
                 v = QStringLiteral("***");
             else if (Formated && IsDataCell(c, r))
-                GetCellDisplayText(c, r, v, false);
+                GetCellDisplayText(c, r, v, false, true);  // read back to the second
             else
                 v = Cells(c, r);
             values << v.trimmed();

@@ -288,7 +288,10 @@ QString CellDisplayText(const QString& raw, QString fmt, const QString& suffix, 
             if (duration ? !(std::fabs(v) < MaxCalendarDuration) : !IsCalendarDateTime(v))
                 Text = QStringLiteral("Invalid");
             else if (moment || duration)
-                Text = ::DateTimeToStr(fmt, v, GridIncludeSeconds);
+            {
+                const qint64 seconds = duration ? DurationSeconds(v) : WholeSeconds(v);
+                Text = ::DateTimeToStr(fmt, v, GridIncludeSeconds || (Context.KeepSeconds && seconds % 60 != 0));
+            }
             else
                 Text = FormatCellDateTime(rest.isEmpty() ? Context.DefaultDateTimeFormat : rest, v);
         }

@@ -16,6 +16,9 @@ struct TCellTextContext
     bool DisplayNullAsMinus = false;
     // Stored value to display units; none leaves numbers as stored.
     std::function<double(double)> Convert;
+    // A moment or duration with seconds shows them even while the grid shows none: an export
+    // writes what reading it back needs.
+    bool KeepSeconds = false;
 };
 
 // The table control's display text of a data cell: Raw is the cell's text, Format the resolved

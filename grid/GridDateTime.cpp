@@ -360,6 +360,9 @@ QString DateTimeToStr(const QString& format, TDateTime value, bool includeSecond
     const QString code = format.toLower();
     const bool date = code.contains(QLatin1String("date"));
     const bool time = code.contains(QLatin1String("time"));
+    // A moment shows at its whole second, as durations count it, so both columns agree.
+    if (date || time)
+        value = RoundToWholeSecond(value);
     if (date && time)
         return FormatDateTime(fs.ShortDateFormat, value, fs) + QLatin1Char(' ') +
                FormatDateTime(fs.ShortTimeFormat, value, fs);

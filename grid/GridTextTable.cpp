@@ -200,6 +200,34 @@ QString ExportLine(const QStringList& Values, const QString& Delimiter)
     return line;
 }
 
+std::vector<int> HeaderColumnMap(const QStringList& Values, const QStringList& Headers, int FixedCols)
+{
+    std::vector<int> map(size_t(Values.size()), -1);
+    std::vector<bool> taken(size_t(Headers.size()), false);
+    int dataColumns = 0;
+    for (qsizetype i = 0; i < Values.size(); ++i)
+    {
+        const QString value = Values[i].trimmed();
+        if (value.isEmpty())
+            continue;
+        qsizetype found = -1;
+        for (qsizetype c = 0; c < Headers.size() && found < 0; ++c)
+            if (!taken[size_t(c)] && Headers[c].trimmed() == value)
+                found = c;
+        if (found < 0)
+            return {};
+        taken[size_t(found)] = true;
+        if (found >= FixedCols)
+        {
+            map[size_t(i)] = int(found);
+            ++dataColumns;
+        }
+    }
+    if (dataColumns < 2)
+        return {};
+    return map;
+}
+
 std::vector<int> SortOrder(const QStringList& Texts, bool AsString, bool Descending, const TFormatSettings& Settings)
 {
     std::vector<int> order(size_t(Texts.size()));

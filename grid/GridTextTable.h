@@ -52,6 +52,13 @@ QString JoinClipboardRows(const std::vector<QStringList>& Rows, QChar ListSepara
 QString ExportField(const QString& Value, const QString& Delimiter);
 QString ExportLine(const QStringList& Values, const QString& Delimiter);
 
+// The columns a header line names. Headers holds a grid's header row (one text per column, the
+// first FixedCols of them fixed). When Values is that header row as "Copy All" or "Export Data"
+// writes it (every non-empty value names a column, at least two of them data columns, each
+// column once), the result holds for each value the grid column it names, -1 for a fixed
+// column's value or an empty one; otherwise it is empty.
+std::vector<int> HeaderColumnMap(const QStringList& Values, const QStringList& Headers, int FixedCols);
+
 // The order of rows sorted by their texts: the result lists indexes into Texts.
 // AsString: case-insensitive, locale-aware text order (Descending reverses the result).
 // Otherwise: the texts read as numbers by Settings (non-numbers count 0), a stable sort, so

@@ -3,6 +3,7 @@
 #include "grid/FloatGrid.h"
 #include "grid/GridDialogs.h"
 #include "grid/GridTextTable.h"
+#include "platform/core/Format.h"
 #include "platform/core/NumberText.h"
 
 #include <QCheckBox>
@@ -31,52 +32,89 @@ constexpr int PreviewLines = 5;
 
 namespace {
 
-// The values of one line, as the options split and choose them; SkipFields leading fields (the
-// fixed columns of the grid's own export) stay out.
-QStringList LineValues(const QString& Line, const TImportOptions& Options, int SkipFields)
+// The values of one line, each with the data column (from 0) it goes to. A line of a text that
+// starts with the grid's own header row goes by that header (HeaderMap: the grid column of each
+// field); others fill the columns in turn, fields unchecked in the column list left out.
+using TPlacedValues = std::vector<std::pair<int, QString>>;
+TPlacedValues LineValues(const QString& Line, const TImportOptions& Options, const std::vector<int>& HeaderMap)
 {
+    TPlacedValues placed;
     if (!Options.Delimited)
-        return SplitFixedWidthLine(Line, Options.Fields, Options.Qualifier);
+    {
+        const QStringList fields = SplitFixedWidthLine(Line, Options.Fields, Options.Qualifier);
+        for (int f = 0; f < fields.size(); ++f)
+            placed.emplace_back(f, fields[f]);
+        return placed;
+    }
     const QStringList fields = SplitDelimitedLine(Line, Options.Delimiter, Options.Qualifier);
-    QStringList values;
-    for (int f = 0; f + SkipFields < fields.size(); ++f)
-        if (f >= int(Options.Columns.size()) || Options.Columns[size_t(f)])
-            values << fields[f + SkipFields];
-    return values;
+    int next = 0;
+    for (int f = 0; f < fields.size(); ++f)
+    {
+        const bool checked = f >= int(Options.Columns.size()) || Options.Columns[size_t(f)];
+        if (HeaderMap.empty())
+        {
+            if (checked)
+                placed.emplace_back(next++, fields[f]);
+        }
+        else if (checked && f < int(HeaderMap.size()) && HeaderMap[size_t(f)] >= 0)
+            placed.emplace_back(HeaderMap[size_t(f)] - Options.OwnFixedCols, fields[f]);
+    }
+    return placed;
 }
 
-// A screen's grid holds what the user keeps: the text goes over the rows it fills as a paste
-// would, each value read as typed, and the rows below stay as they are. Rows past the end are
-// added as a paste adds them: by the screen (one model object each) when it adds its own.
-void ImportIntoScreenGrid(TFloatGrid& Grid, const QStringList& Lines, const TImportOptions& Options, int SkipFields)
+// A screen's grid holds what the user keeps: each record becomes a new row after the last row
+// that holds anything, each value read as typed (an empty one as empty). Rows are added as a
+// paste adds them: by the screen (one model object each) when it adds its own. Without "Automatic
+// append rows" the records go over the rows from the top, once the user said they may.
+void ImportIntoScreenGrid(TFloatGrid& Grid, const std::vector<TPlacedValues>& Rows, const TImportOptions& Options)
 {
-    if (!Grid.MayEdit())
+    if (!Grid.MayEdit() || Rows.empty())
         return;
     const int fixedRows = Grid.FixedRows();
     const int fixedCols = Grid.FixedCols();
-    std::vector<QStringList> rows;
-    rows.reserve(size_t(Lines.size()));
-    qsizetype widest = 0;
-    for (const QString& line : Lines)
-    {
-        rows.push_back(LineValues(line, Options, SkipFields));
-        widest = std::max(widest, rows.back().size());
-    }
+    int widest = 0;
+    for (const TPlacedValues& row : Rows)
+        for (const auto& value : row)
+            widest = std::max(widest, value.first + 1);
     if (Options.AppendCols && fixedCols + widest > Grid.ColCount())
-        Grid.SetColCount(int(std::min<qsizetype>(fixedCols + widest, GridMaxCols)));
-    const bool addRows = Options.AppendRows && Grid.OnModify;
-    if (Options.AppendRows && !addRows && Grid.RowCount() < int(rows.size()) + fixedRows)
-        Grid.SetRowCount(int(rows.size()) + fixedRows);
-    const int right = int(std::min<qsizetype>(fixedCols + widest, Grid.ColCount())) - 1;
-    const int bottom = addRows ? fixedRows + int(rows.size()) - 1
-                               : std::min(fixedRows + int(rows.size()), Grid.RowCount()) - 1;
-    if (right < fixedCols || bottom < fixedRows)
+        Grid.SetColCount(std::min(fixedCols + widest, GridMaxCols));
+    const int right = std::min(fixedCols + widest, Grid.ColCount()) - 1;
+    if (right < fixedCols)
         return;
-    Grid.WriteRowsInSteps(fixedCols, fixedRows, right, bottom, addRows, [&](int r) {
-        const QStringList& values = rows[size_t(r - fixedRows)];
+    const int count = int(std::min<size_t>(Rows.size(), size_t(GridMaxRows)));
+    int top = fixedRows;
+    int bottom = 0;
+    bool addRows = false;
+    if (Options.AppendRows)
+    {
+        top = Grid.RowCount();
+        while (top > fixedRows && !Grid.RowHoldsData(top - 1))
+            --top;
+        addRows = Grid.OnModify && !Grid.MayAddDelRows();
+        if (!addRows && top + count > Grid.RowCount())
+            Grid.SetRowCount(std::min(top + count, GridMaxRows));
+        bottom = addRows ? top + count - 1 : std::min(top + count, Grid.RowCount()) - 1;
+    }
+    else
+    {
+        bottom = std::min(fixedRows + count, Grid.RowCount()) - 1;
+        int filled = 0;
+        for (int r = top; r <= bottom; ++r)
+            filled += Grid.RowHoldsData(r) ? 1 : 0;
+        if (filled > 0 &&
+            GridDialogs().AskYesNo(&Grid, Format(QStringLiteral("The imported records write over %d rows that hold data. "
+                                                                 "Write over them?"),
+                                                 {filled}),
+                                   TGridDialogs::gaNo) != TGridDialogs::gaYes)
+            return;
+    }
+    if (bottom < top)
+        return;
+    Grid.WriteRowsInSteps(fixedCols, top, right, bottom, addRows, [&](int r) {
         // A cell the user may not change keeps its value.
-        for (int i = 0; i < values.size() && fixedCols + i <= right; ++i)
-            Grid.ImportIntoCell(fixedCols + i, r, values[i]);
+        for (const auto& [offset, value] : Rows[size_t(r - top)])
+            if (fixedCols + offset <= right)
+                Grid.ImportIntoCell(fixedCols + offset, r, value);
         // Each row is told, also where every value was refused: the screen puts it back.
         return 1;
     });
@@ -91,21 +129,30 @@ void ImportLinesIntoGrid(TFloatGrid& Grid, QStringList Lines, const TImportOptio
     // A quoted value may hold line breaks: rows are records, not lines.
     if (Options.Delimited)
         Lines = ImportRecords(Lines, Options.Delimiter, Options.Qualifier, GridMaxRows);
-    // The grid's own export with its headers: the header row and the fixed columns stay out.
-    int skipFields = 0;
-    if (Options.Delimited && !Options.OwnHeader.isEmpty() && !Lines.isEmpty() &&
-        SplitDelimitedLine(Lines.first(), Options.Delimiter, Options.Qualifier) ==
-            SplitDelimitedLine(ExportLine(Options.OwnHeader, Options.Delimiter), Options.Delimiter, Options.Qualifier))
+    // The grid's own export or copy with its headers: its columns go by the header row, and the
+    // header row and fixed columns are no data.
+    std::vector<int> headerMap;
+    if (Options.Delimited && !Options.OwnHeader.isEmpty() && !Lines.isEmpty())
     {
-        Lines.removeFirst();
-        skipFields = Options.OwnFixedCols;
+        headerMap = HeaderColumnMap(SplitDelimitedLine(Lines.first(), Options.Delimiter, Options.Qualifier),
+                                    Options.OwnHeader, Options.OwnFixedCols);
+        if (!headerMap.empty())
+            Lines.removeFirst();
     }
-    if (Lines.isEmpty())
-        Lines << QString();
     if (Lines.size() > GridMaxRows)
         Lines = Lines.mid(0, GridMaxRows);
     if (Report)
-        return ImportIntoScreenGrid(Grid, Lines, Options, skipFields);
+    {
+        // A blank line holds no record.
+        std::vector<TPlacedValues> rows;
+        rows.reserve(size_t(Lines.size()));
+        for (const QString& line : std::as_const(Lines))
+            if (!line.trimmed().isEmpty())
+                rows.push_back(LineValues(line, Options, headerMap));
+        return ImportIntoScreenGrid(Grid, rows, Options);
+    }
+    if (Lines.isEmpty())
+        Lines << QString();
 
     // The preview shows the text alone.
     Grid.BeginUpdate();
@@ -121,17 +168,16 @@ void ImportLinesIntoGrid(TFloatGrid& Grid, QStringList Lines, const TImportOptio
         for (int i = 0; i < Lines.size(); ++i)
         {
             const int r = fixedRows + i;
-            int col = fixedCols;
-            for (const QString& value : LineValues(Lines[i], Options, skipFields))
+            for (const auto& [offset, value] : LineValues(Lines[i], Options, headerMap))
             {
+                const int col = fixedCols + offset;
                 if (col >= Grid.ColCount())
                 {
                     if (!Options.AppendCols || col >= GridMaxCols)
-                        break;
+                        continue;
                     Grid.SetColCount(col + 1);
                 }
                 Grid.SetCells(col, r, value);
-                ++col;
             }
         }
         if (!Options.AppendCols && Options.OrgColCount > 0 && Grid.ColCount() != fixedCols + Options.OrgColCount)
@@ -477,7 +523,8 @@ void TImportTableForm::Setup(TFloatGrid* Grid, const QStringList* Data)
     CheckBox2->setChecked(false);
     if (Grid)
     {
-        CheckBox1->setEnabled(Grid->MayAddDelRows());
+        // A screen that adds its own rows (one model object each) takes records as new rows too.
+        CheckBox1->setEnabled(Grid->MayAddDelRows() || (Grid->OnModify && Grid->MayEdit()));
         CheckBox1->setChecked(CheckBox1->isEnabled());
         CheckBox2->setEnabled(Grid->MayAddDelCols());
         // What "Export Data" writes as the header row.

@@ -195,6 +195,8 @@ QStringList SplitDelimitedLine(const QString& Line, const QString& Delimiter, QC
     }
     const qsizetype n = line.size();
     const qsizetype dlen = Delimiter.size();
+    // Runs of blanks are one delimiter, and blanks at the line's ends none.
+    const bool isBlankDelimiter = Delimiter.trimmed().isEmpty() && Delimiter.contains(QLatin1Char(' '));
     auto skipBlanks = [&](qsizetype at) {
         while (at < n && IsStrippable(line[at], Delimiter))
             ++at;
@@ -207,6 +209,7 @@ QStringList SplitDelimitedLine(const QString& Line, const QString& Delimiter, QC
         {
             QString value;
             qsizetype next = n;  // where the rest of the line starts
+            bool delimited = false;
             for (qsizetype i = pos + 1; i < n; ++i)
             {
                 if (line[i] == Qualifier)
@@ -222,6 +225,7 @@ QStringList SplitDelimitedLine(const QString& Line, const QString& Delimiter, QC
                     if (line.sliced(i + 1).startsWith(Delimiter))
                     {
                         next = i + 1 + dlen;
+                        delimited = true;
                         break;
                     }
                 }
@@ -229,6 +233,9 @@ QStringList SplitDelimitedLine(const QString& Line, const QString& Delimiter, QC
             }
             fields << value.trimmed();
             pos = skipBlanks(next);
+            // A delimiter that ends the line closes an empty last field.
+            if (delimited && pos >= n && !isBlankDelimiter)
+                fields << QString();
             continue;
         }
         const qsizetype at = line.indexOf(Delimiter, pos);
@@ -239,6 +246,8 @@ QStringList SplitDelimitedLine(const QString& Line, const QString& Delimiter, QC
         }
         fields << CleanField(line.sliced(pos, at - pos), Qualifier);
         pos = skipBlanks(at + dlen);
+        if (pos >= n && !isBlankDelimiter)
+            fields << QString();
     }
     return fields;
 }

@@ -354,8 +354,17 @@ void TStringGridEx::SetSelection(const TGridRect& value, const TGridCoord& Curre
                 false);
 }
 
+void TStringGridEx::SetAfterLastRow(bool Value)
+{
+    if (Value == fAfterLastRow)
+        return;
+    fAfterLastRow = Value;
+    viewport()->update();
+}
+
 void TStringGridEx::SelectBlock(const TGridRect& Block, const TGridCoord& Current, bool ShowBoth)
 {
+    SetAfterLastRow(false);
     const TGridRect old = Selection();
     const TGridCoord was = fCurrent;
     fAnchor = {Block.Right, Block.Bottom};
@@ -970,6 +979,7 @@ void TStringGridEx::MoveCurrent(int ACol, int ARow, bool MoveAnchor, bool Show)
     const TGridCoord target{ACol, ARow};
     if (!(target == fCurrent) && !SelectCell(ACol, ARow))
         return;
+    SetAfterLastRow(false);
     const TGridRect old = Selection();
     const bool cellChanged = !(target == fCurrent);
     if (cellChanged && EditorMode() && !fOptions.Contains(goAlwaysShowEditor))
@@ -1168,7 +1178,7 @@ void TStringGridEx::paintEvent(QPaintEvent*)
             TGridDrawState state;
             if (fixed)
                 state.Include(gdFixed);
-            else
+            else if (!fAfterLastRow)
             {
                 const bool isCurrent = c == fCurrent.X && r == fCurrent.Y;
                 if (isCurrent && focused)
@@ -1208,6 +1218,25 @@ void TStringGridEx::paintEvent(QPaintEvent*)
                 if (horz)
                     p.fillRect(QRect(rect.left(), rect.bottom() + 1, w + lw, lw), lc);
             }
+        }
+    }
+    // The place after the last row: a dotted cell under the last row in the current column.
+    if (fAfterLastRow && focused)
+    {
+        int top = FixedRowsHeight();
+        if (fRowCount > fFixedRows)
+        {
+            const int last = RowPos(fRowCount - 1);
+            top = last < 0 ? -1 : last + RowHeights(fRowCount - 1) + lw;
+        }
+        const int left = ColPos(fCurrent.X);
+        if (top >= 0 && left >= 0 && fCurrent.X < fColCount)
+        {
+            QPen pen(palette().color(QPalette::WindowText));
+            pen.setStyle(Qt::DotLine);
+            p.setPen(pen);
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(QRect(left, top, ColWidths(fCurrent.X), fDefaultRowHeight).adjusted(0, 0, -1, -1));
         }
     }
 }
@@ -1286,7 +1315,25 @@ void TStringGridEx::mousePressEvent(QMouseEvent* e)
     }
     const TGridCoord cell = MouseCoord(pos.x(), pos.y());
     if (cell.X < 0)
+    {
+        // Below the last row: the place after it becomes current, in the column clicked.
+        int below = FixedRowsHeight();
+        if (fRowCount > fFixedRows)
+        {
+            const int last = RowPos(fRowCount - 1);
+            below = last < 0 ? -1 : last + RowHeights(fRowCount - 1) + fGridLineWidth;
+        }
+        const TGridCoord column = MouseCoord(pos.x(), 0);
+        if (below >= 0 && pos.y() >= below && column.X >= fFixedCols && MayPlaceAfterLastRow())
+        {
+            if (fRowCount > fFixedRows)
+                MoveCurrent(column.X, fRowCount - 1, true, true);
+            else
+                fCurrent.X = column.X;
+            SetAfterLastRow(true);
+        }
         return;
+    }
     if (IsFixed(cell.X, cell.Y))
     {
         fGridState = gsFixedPress;

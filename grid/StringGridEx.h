@@ -123,6 +123,11 @@ public:
     void SetSelection(const TGridRect& value, const TGridCoord& Current);
     // Every data cell selected, the current cell and the view staying where they are.
     void SelectAllCells();
+    // The place after the last row is current (a click below the last row, in a grid that may
+    // grow there): no cell shows as current or selected, the current column stays, and what
+    // comes next (a paste, typing) goes into new rows. Any move of the current cell ends it.
+    bool AfterLastRow() const { return fAfterLastRow; }
+    void SetAfterLastRow(bool Value);
 
     int TopRow() const { return fTopLeft.Y; }
     void SetTopRow(int value);
@@ -217,6 +222,8 @@ protected:
     virtual void EditorKeyPress(QKeyEvent* e);
     // Ignores painting while it answers True.
     virtual bool PaintLocked() const { return false; }
+    // Whether a click below the last row makes the place after it current.
+    virtual bool MayPlaceAfterLastRow() const { return false; }
 
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
@@ -289,6 +296,7 @@ private:
     int fDefaultRowHeight = 24;
     int fGridLineWidth = 1;
     TGridCoord fCurrent{1, 1};
+    bool fAfterLastRow = false;
     TGridCoord fAnchor{1, 1};
     // The selection's corner opposite the anchor: the current cell, unless a block was set
     // around it.

@@ -60,21 +60,30 @@ void TZentavoModelNotifier::Notify(const TZentavoModelChange& Change)
     Deliver(Change);
 }
 
-void TZentavoModelNotifier::EndBatch()
+void TZentavoModelNotifier::EndBatch(bool KeepNow)
 {
-    if (fBatch == 0 || --fBatch > 0)
+    if (fBatch == 0)
+        return;
+    fKeepNow = fKeepNow || KeepNow;
+    if (--fBatch > 0)
         return;
     std::vector<TZentavoModelChange> gathered;
     gathered.swap(fGathered);
+    const bool keepNow = fKeepNow;
+    fKeepNow = false;
     if (fMuted > 0 || gathered.empty())
         return;
+    for (TZentavoModelChange& g : gathered)
+        g.KeepNow = keepNow;
     // Everything within one project is that project's change: one notification.
     const TZentavoProject* project = gathered.front().Project;
     const bool oneProject = project && std::all_of(gathered.begin(), gathered.end(), [&](const TZentavoModelChange& g) {
         return g.Project == project && (g.Subject == csActivity || (g.Subject == csProject && g.Object == project));
     });
     if (gathered.size() > 1 && oneProject) {
-        Deliver(TZentavoModelChange{csProject, caChanged, project, project});
+        TZentavoModelChange change{csProject, caChanged, project, project};
+        change.KeepNow = keepNow;
+        Deliver(change);
         return;
     }
     for (const TZentavoModelChange& change : gathered)

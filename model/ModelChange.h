@@ -33,6 +33,9 @@ struct TZentavoModelChange
     TZentavoChangeAction Action = caChanged;
     const void* Object = nullptr;
     const TZentavoProject* Project = nullptr;
+    // The end of a long piece of the user's work (a paste, an import): the data file keeps it at
+    // once rather than after the pause that gathers edits.
+    bool KeepNow = false;
 
     // Whether a view holding objects of the model must let go of them now.
     bool Frees() const { return Action == caRemoving || Action == caReplacing; }
@@ -85,8 +88,9 @@ public:
     // concern one project, else each kind once (per subject, project and whether something was
     // added), with the object when it was the only one. A change that frees something is still
     // told at once: views must let go first. Nested calls count.
+    // With KeepNow the changes told at the end are marked to be kept at once.
     void BeginBatch() { ++fBatch; }
-    void EndBatch();
+    void EndBatch(bool KeepNow = false);
     bool InBatch() const { return fBatch > 0; }
 
 private:
@@ -103,6 +107,7 @@ private:
     std::vector<std::shared_ptr<TEntry>> fEntries;
     std::vector<TZentavoModelChange> fGathered;
     int fBatch = 0;
+    bool fKeepNow = false;
     std::size_t fNextId = 1;
     unsigned long long fGeneration = 0;
     int fMuted = 0;
@@ -126,14 +131,17 @@ public:
 };
 
 // Tells the views of a change of many objects once, when the scope ends (a paste or import of
-// many rows).
+// many rows); with KeepNow that change is kept at once.
 class TZentavoChangeBatch
 {
 public:
-    TZentavoChangeBatch() { ModelNotifier().BeginBatch(); }
-    ~TZentavoChangeBatch() { ModelNotifier().EndBatch(); }
+    explicit TZentavoChangeBatch(bool KeepNow = false) : fKeepNow(KeepNow) { ModelNotifier().BeginBatch(); }
+    ~TZentavoChangeBatch() { ModelNotifier().EndBatch(fKeepNow); }
     TZentavoChangeBatch(const TZentavoChangeBatch&) = delete;
     TZentavoChangeBatch& operator=(const TZentavoChangeBatch&) = delete;
+
+private:
+    bool fKeepNow;
 };
 
 // Replacing the whole model (a read, restore or relocation): views let go of everything at the

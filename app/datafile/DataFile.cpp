@@ -1090,14 +1090,14 @@ void TZentavoDataFile::WatchChanges(TZentavoModelNotifier& Notifier, std::unique
     fSubscription = Notifier.Subscribe([this](const TZentavoModelChange& Change) { ModelChanged(Change); });
 }
 
-void TZentavoDataFile::ModelChanged(const TZentavoModelChange&)
+void TZentavoDataFile::ModelChanged(const TZentavoModelChange& Change)
 {
     if (fIgnoreChanges > 0 || fBuildingTree || LoadFailTerminated || fSavedForClose)
         return;
-    ScheduleChangeSave();
+    ScheduleChangeSave(Change.KeepNow);
 }
 
-void TZentavoDataFile::ScheduleChangeSave()
+void TZentavoDataFile::ScheduleChangeSave(bool Now)
 {
     if (!fTimer)
         return;
@@ -1107,7 +1107,7 @@ void TZentavoDataFile::ScheduleChangeSave()
         fChangePending = true;
         fFirstChangeMs = now;
     }
-    const qint64 latest = fFirstChangeMs + ChangeSaveMaxDelayMs - now;
+    const qint64 latest = Now ? 0 : fFirstChangeMs + ChangeSaveMaxDelayMs - now;
     fTimer->Start(int(std::clamp<qint64>(std::min<qint64>(ChangeSaveDelayMs, latest), 0, ChangeSaveDelayMs)));
 }
 

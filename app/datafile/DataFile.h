@@ -305,7 +305,8 @@ private:
     static bool MoveToPeriodicBackup(const QString& DataFolder, bool Binary, int Interval, TDateTime When);
     void SaveDoneOnWorker(quint64 Number);
     void ModelChanged(const TZentavoModelChange& Change);
-    void ScheduleChangeSave();
+    // Now: the save follows at once (the end of a paste or an import).
+    void ScheduleChangeSave(bool Now = false);
     void ChangeSaveDue();
     void CancelChangeSave();
 

@@ -47,6 +47,8 @@ const QString kTotal = QStringLiteral("Total");
 const QString kUser = QStringLiteral("User");
 const QString kInvoice = QStringLiteral("Invoice");
 
+const QString kTimeColumns[] = {kStartDate, kStartTime, kEndDate, kEndTime, kDuration};
+
 constexpr int TotalsOpenHeight = 117;
 // The grid's own row height, kept while the font fits in it.
 constexpr int TableRowHeight = 18;
@@ -538,6 +540,13 @@ void THourTable::WriteRow(int Row, TZentavoActivity* a)
         }
         TDateTime day = 0, time = 0;
         SplitDateTime(Moment, day, time);
+        // A time shows at its whole second: one that reads as the next midnight shows that day.
+        TDateTime shownDay = 0, shownTime = 0;
+        SplitDateTime(RoundToWholeSecond(Moment), shownDay, shownTime);
+        if (shownDay != day) {
+            day = shownDay;
+            time = shownTime;
+        }
         g->SetValueAsDateTime(DateName, Row, day);
         g->SetValueAsDateTime(TimeName, Row, time);
     };
@@ -1002,8 +1011,23 @@ void THourTable::HourTableChangedRange(const TGridRect& Range, bool& Handled)
             pgHourTable->InvalidateGrid();
             return;
         }
+    // The running entry's times change only when the user says so: new times stop or move it.
+    int keptRow = -1;
+    const bool coversTimes = std::any_of(std::begin(kTimeColumns), std::end(kTimeColumns), [&](const QString& Name) {
+        const int idx = pgHourTable->GetSafeValueIndex(Name);
+        return idx >= Range.Left && idx <= Range.Right;
+    });
+    for (int r = Range.Top; coversTimes && r <= Range.Bottom; ++r)
+        if (TZentavoActivity* a = RowActivity(r); a && a->ActiveState() == asActive) {
+            if (!AskUser(RunningRewriteQuestion())) {
+                WriteRow(r, a);
+                keptRow = r;
+            }
+            break;
+        }
     for (int r = Range.Top; r <= Range.Bottom; ++r)
-        StoreRow(r, Range.Left, Range.Right);
+        if (r != keptRow)
+            StoreRow(r, Range.Left, Range.Right);
     pgHourTable->ClearUpdate();
     // A long paste tells its rows in steps: the totals and the floating window once, at the end.
     if (pgHourTable->BulkChangePending())

@@ -161,6 +161,11 @@ QString CalendarRefusal(std::optional<TDateTime> Start, std::optional<TDateTime>
     return QString();
 }
 
+QString RunningRewriteQuestion()
+{
+    return QStringLiteral("The pasted values change the times of the running activity (a new end stops it). Change them?");
+}
+
 QString NoStartRefusal()
 {
     return QStringLiteral("This activity has no start time: set its In date and In time first.");

@@ -103,6 +103,10 @@ TTimeEdit ApplyTimeEdit(TTimeColumn Column, const TTimeFacts& Facts, TDateTime N
 // itself is refused too: stored, it means no time.
 QString CalendarRefusal(std::optional<TDateTime> Start, std::optional<TDateTime> End, bool Cloud = false);
 
+// The question before a paste, an import or a clear changes the running entry's times (which
+// stops or moves it).
+QString RunningRewriteQuestion();
+
 // Why an entry stored without a start (0, no time) takes no end or duration before its start.
 QString NoStartRefusal();
 

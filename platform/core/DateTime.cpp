@@ -316,6 +316,14 @@ qint64 WholeSeconds(TDateTime value)
     return rest >= 500 ? seconds + 1 : seconds;
 }
 
+TDateTime RoundToWholeSecond(TDateTime value)
+{
+    if (!std::isfinite(value) || std::fabs(value) > 1e7)
+        return value;
+    const qint64 since1899 = WholeSeconds(value) + qint64(25569) * qint64(SecsPerDay);
+    return DaysToDateTime(double(since1899) / SecsPerDay);
+}
+
 qint64 MilliSecondsBetween(TDateTime a, TDateTime b)
 {
     const qint64 span = DateTimeToMilliSeconds(b) - DateTimeToMilliSeconds(a);

@@ -88,6 +88,9 @@ qint64 DateTimeToMilliSecondsSince1970(TDateTime value);
 // whole millisecond, halves away from zero; no time-zone shift; before 1970 negative). Durations count in these seconds, so
 // an entry lasts, and bills, the same here, at the service and for every member of a project.
 qint64 WholeSeconds(TDateTime value);
+// The moment at that whole second: what a time shown in whole seconds reads, so that the times
+// shown and the durations between them agree.
+TDateTime RoundToWholeSecond(TDateTime value);
 
 // Whole units between two moments (each to its whole millisecond), ignoring sign, cut toward zero.
 qint64 MilliSecondsBetween(TDateTime a, TDateTime b);

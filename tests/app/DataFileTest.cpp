@@ -882,6 +882,21 @@ protected:
 
 }  // namespace
 
+// The end of a paste or an import (whole or cancelled) is kept at once, without the pause that
+// gathers edits.
+TEST_F(ChangeSaveTest, TheEndOfAPasteIsSavedAtOnce)
+{
+    Model = 7;
+    Notifier().BeginBatch();
+    Notifier().Notify(TZentavoModelChange{csActivity, caAdded, nullptr, nullptr});
+    Notifier().EndBatch(true);
+    EXPECT_EQ(NewSaves(), 0);
+    Timer->Advance(0);
+    EXPECT_EQ(NewSaves(), 1);
+    File.WaitForSave();
+    EXPECT_EQ(ValueIn("ZentavoData.xml"), 7);
+}
+
 TEST_F(ChangeSaveTest, SavedAShortDelayAfterTheLastChangeWithoutRotating)
 {
     const QStringList before = Files();

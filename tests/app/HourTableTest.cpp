@@ -1,4 +1,5 @@
 #include "app/mainwindow/HourTable.h"
+#include "grid/ImportTable.h"
 #include "controls/QuickHelpBalloon.h"
 #include "grid/GridDateTime.h"
 #include "grid/GridEditors.h"
@@ -15,6 +16,8 @@
 #include "tests/common/KeyInput.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QClipboard>
 #include <QMouseEvent>
 #include <QKeyEvent>
@@ -1443,40 +1446,243 @@ TEST_F(HourTableTest, EntriesBefore1900CountAndEditAsTheCalendarSays)
     EXPECT_EQ(reasons.size(), 2);
 }
 
-// "Import Data" goes over the rows its lines fill as a paste does: each value read as typed, an
-// unreadable one refused with its row as it was, and the rows below kept whole.
-TEST_F(HourTableTest, ImportedTextWritesOnlyTheRowsItFills)
+// What an entry is, to the second: what the table's export, copy and import must carry.
+QStringList Facts(const TZentavoActivity* a)
 {
-    TZentavoActivity* entries[] = {AddEntry(project, clock - 3, 1, "Work", 10), AddEntry(project, clock - 2, 2, "Work", 10),
-                                   AddEntry(project, clock - 1, 3, "Work", 10)};
+    return {QString::number(WholeSeconds(a->StartTime())), QString::number(WholeSeconds(a->StoredEndTime())),
+            a->Description(), a->TaskName(), a->Status(), QString::number(a->Price(), 'g', 15),
+            QString::number(a->Euro(), 'f', 2)};
+}
+
+std::vector<QStringList> FactsOf(const std::vector<TZentavoActivity*>& Entries)
+{
+    std::vector<QStringList> facts;
+    for (const TZentavoActivity* a : Entries)
+        facts.push_back(Facts(a));
+    return facts;
+}
+
+// The table's own "Export Data" read back with "Import Data": into an empty project the same
+// entries, to the second and the cent; into a project with rows the same entries again, added
+// after the rows there, which stay as they were.
+TEST_F(HourTableTest, TheOwnExportImportsBackAsNewEntriesToTheSecond)
+{
+    const TFormatSettings before = FormatSettings();
+    const QString file = QDir::temp().filePath(QString("hourtable-export-%1.csv").arg(QCoreApplication::applicationPid()));
+    if (!root->Tasks()->GetByName("Work"))
+        root->Tasks()->Add("Work");
+    TZentavoProject* empty = AddProject("Empty");
+    for (const char* locale : {"en_GB", "de_DE"}) {
+        SCOPED_TRACE(locale);
+        SetFormatSettings(TFormatSettings::FromLocale(QLocale(locale)));
+        InitGridDateFormats();
+        project->Activities()->Clear();
+        empty->Activities()->Clear();
+        const TDateTime day = EncodeDate(2026, 3, 7);
+        const QString open = root->Statuses()->GetDefaultStatusName(ptsOpen);
+        TZentavoActivity* a = AddEntry(project, day + EncodeTime(6, 39, 10, 0), 0, "Work", 59.25);
+        a->SetEndTime(day + EncodeTime(10, 55, 40, 0));  // 04:16:30
+        a->SetDescription("two\nlines, \"quoted\"; and more");
+        TZentavoActivity* b = AddEntry(project, day + 1 + EncodeTime(13, 15, 0, 0), 2.5, "Work", 10);
+        b->SetDescription(QString());
+        TZentavoActivity* c = AddEntry(project, day + 2 + EncodeTime(9, 0, 0, 500), 0, "Work", 12.5);
+        c->SetEndTime(day + 2 + EncodeTime(9, 1, 30, 0));
+        c->SetDescription("a;b,c");
+        for (TZentavoActivity* e : {a, b, c})
+            e->TrySetStatus(open);
+        table->SetSelectedProject(project);
+        const std::vector<TZentavoActivity*> original = table->RowList();
+        const std::vector<QStringList> facts = FactsOf(original);
+
+        TFakeGridDialogs dialogs;
+        dialogs.FileName = file;
+        dialogs.FilterIndex = 0;
+        table->pgHourTable->GridMenuAction("export");
+        dialogs.OnExecute = [&](QDialog& d) {
+            auto& form = static_cast<TImportTableForm&>(d);
+            EXPECT_TRUE(form.LoadFile(file));
+            return int(QDialog::Accepted);
+        };
+        QStringList reasons;
+        table->pgHourTable->OnValueRefused = [&](QObject*, int, int, const QString& Reason) { reasons << Reason; };
+
+        table->SetSelectedProject(empty);
+        table->pgHourTable->GridMenuAction("import");
+        EXPECT_EQ(FactsOf(table->RowList()), facts);
+
+        table->SetSelectedProject(project);
+        table->pgHourTable->GridMenuAction("import");
+        ASSERT_EQ(table->RowList().size(), 2 * original.size());
+        for (size_t i = 0; i < original.size(); ++i)
+            EXPECT_EQ(Facts(original[i]), facts[i]);
+        // Each entry twice: the original and its copy.
+        std::vector<QStringList> all = FactsOf(table->RowList());
+        std::vector<QStringList> twice = facts;
+        twice.insert(twice.end(), facts.begin(), facts.end());
+        std::sort(all.begin(), all.end());
+        std::sort(twice.begin(), twice.end());
+        EXPECT_EQ(all, twice);
+        table->pgHourTable->OnValueRefused = nullptr;
+        EXPECT_TRUE(reasons.isEmpty()) << reasons.join("|").toStdString();
+        EXPECT_TRUE(asked.isEmpty()) << asked.join("|").toStdString();
+        EXPECT_TRUE(dialogs.Asked.size() == 1) << dialogs.Asked.size();  // the export's file dialog
+    }
+    QFile::remove(file);
+    SetFormatSettings(before);
+    InitGridDateFormats();
+}
+
+// A record's empty value, the last of its line included, is an empty cell: the entry takes
+// what an empty cell means, not what a new row holds.
+TEST_F(HourTableTest, AnImportedEmptyValueIsEmpty)
+{
     table->SetSelectedProject(project);
-    TFloatGrid* g = table->pgHourTable;
-    std::vector<std::pair<TDateTime, TDateTime>> before;
-    for (TZentavoActivity* a : entries)
-        before.emplace_back(a->StartTime(), a->StoredEndTime());
-    TZentavoActivity* first = table->RowActivity(1);
-    TZentavoActivity* second = table->RowActivity(2);
     const QString day = DateTimeToStr("&Date", EncodeDate(2025, 12, 10), false);
-    const QStringList lines{day + ",08:00," + day + ",09:30", "45000,08:00"};
+    const QStringList lines{"\tIn date\tIn time\tOut date\tOut time\tDescription",
+                            "\t" + day + "\t08:00\t" + day + "\t09:30\t", "", "\t" + day + "\t10:00\t\t\tLast"};
     TFakeGridDialogs dialogs;
     dialogs.OnExecute = [](QDialog&) { return int(QDialog::Accepted); };
-    QStringList reasons;
-    g->OnValueRefused = [&](QObject*, int, int, const QString& Reason) { reasons << Reason; };
-    g->ImportData(&lines);
-    g->OnValueRefused = nullptr;
-
+    table->pgHourTable->ImportData(&lines);
+    ASSERT_EQ(table->RowList().size(), 2u);
+    const TZentavoActivity* first = table->RowActivity(1);
     EXPECT_EQ(first->StartTime(), EncodeDateTime(2025, 12, 10, 8, 0, 0, 0));
     EXPECT_NEAR(first->StoredEndTime(), EncodeDateTime(2025, 12, 10, 9, 30, 0, 0), 1e-9);
-    EXPECT_EQ(reasons.size(), 1);
-    for (size_t i = 0; i < std::size(entries); ++i) {
-        if (entries[i] == first)
-            continue;
-        SCOPED_TRACE(i);
-        EXPECT_EQ(entries[i]->StoredEndTime(), before[i].second);
-        if (entries[i] != second)
-            EXPECT_EQ(entries[i]->StartTime(), before[i].first);
-    }
-    EXPECT_EQ(project->Activities()->Count(), 3);
+    EXPECT_EQ(first->Description(), "");
+    // No end: the entry ends where it starts.
+    const TZentavoActivity* second = table->RowActivity(2);
+    EXPECT_EQ(second->Description(), "Last");
+    EXPECT_EQ(second->StoredEndTime(), second->StartTime());
+}
+
+// "Copy All" (its header row and the fixed first column) through a text editor into an empty
+// project: its columns go by the header, so the same entries come back.
+TEST_F(HourTableTest, CopyAllPastesIntoAnEmptyProjectByItsHeader)
+{
+    if (!root->Tasks()->GetByName("Work"))
+        root->Tasks()->Add("Work");
+    AddEntry(project, EncodeDateTime(2026, 1, 5, 8, 0, 0, 0), 1.25, "Work", 59)->SetDescription("Design, part \"one\"");
+    AddEntry(project, EncodeDateTime(2026, 1, 6, 9, 15, 0, 0), 4, "Work", 10)->SetDescription("Review");
+    table->SetSelectedProject(project);
+    const std::vector<QStringList> facts = FactsOf(table->RowList());
+    table->pgHourTable->GridMenuAction("copyalltoclipboard");
+    const QString text = QGuiApplication::clipboard()->text();
+    ASSERT_TRUE(text.startsWith("\tIn date\t")) << text.toStdString();
+    QGuiApplication::clipboard()->setText(text);  // plain text only
+
+    TZentavoProject* other = AddProject("Other");
+    table->SetSelectedProject(other);
+    QStringList reasons;
+    table->pgHourTable->OnValueRefused = [&](QObject*, int, int, const QString& Reason) { reasons << Reason; };
+    SendKey(table->pgHourTable, Qt::Key_V, Qt::ControlModifier);
+    table->pgHourTable->OnValueRefused = nullptr;
+    EXPECT_TRUE(reasons.isEmpty()) << reasons.join("|").toStdString();
+    EXPECT_EQ(FactsOf(table->RowList()), facts);
+}
+
+// A click below the last row makes the place after it current: a paste there adds one entry per
+// line and writes over none.
+TEST_F(HourTableTest, AClickBelowTheLastRowPastesNewEntries)
+{
+    TZentavoActivity* first = AddEntry(project, clock - 2, 1, "Work", 10);
+    TZentavoActivity* second = AddEntry(project, clock - 1, 1, "Work", 10);
+    first->SetDescription("First");
+    second->SetDescription("Second");
+    table->SetSelectedProject(project);
+    TFloatGrid* g = table->pgHourTable;
+    g->FocusCell(Col("Description"), 1);
+    const QRect last = g->CellRect(Col("Description"), 2);
+    const QPoint below(last.center().x(), last.bottom() + last.height());
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::NoModifier, below);
+    EXPECT_TRUE(g->AfterLastRow());
+    TFakeGridDialogs dialogs;
+    QGuiApplication::clipboard()->setText("A\nB\nC\nD\n");
+    // Ctrl goes down first, on its own.
+    SendKey(g, Qt::Key_Control, Qt::ControlModifier);
+    EXPECT_TRUE(g->AfterLastRow());
+    SendKey(g, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(dialogs.Asked.empty());
+    EXPECT_TRUE(asked.isEmpty());
+    ASSERT_EQ(table->RowList().size(), 6u);
+    EXPECT_EQ(first->Description(), "First");
+    EXPECT_EQ(second->Description(), "Second");
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(table->RowActivity(3 + i)->Description(), QString(QChar('A' + i)));
+
+    // A key that is no paste goes back to the last row; typing there starts a new entry.
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::NoModifier, below + QPoint(0, 4 * last.height()));
+    EXPECT_TRUE(g->AfterLastRow());
+    SendKey(g, Qt::Key_Delete);
+    EXPECT_FALSE(g->AfterLastRow());
+    EXPECT_EQ(table->RowList().size(), 6u);
+    EXPECT_EQ(table->RowActivity(6)->Description(), "D");
+}
+
+// Lines that reach rows below the selected cells write over them only when the user says so,
+// and the running entry's times change only when the user says so too.
+TEST_F(HourTableTest, APasteBeyondTheSelectionAsksAndSoDoesTheRunningEntry)
+{
+    const TDateTime day = std::trunc(clock);
+    TZentavoActivity* done = AddEntry(project, day + 6 * Hour, 1, "Work", 10);
+    TZentavoActivity* running = AddEntry(project, day + 8 * Hour, 0.5, "Work", 10);
+    done->SetDescription("Done");
+    running->SetDescription("Running");
+    root->SetActiveActivity(running);
+    table->SetSelectedProject(project);
+    ASSERT_EQ(table->RowActivity(2), running);
+    TFloatGrid* g = table->pgHourTable;
+    const TDateTime runningStart = running->StartTime();
+    TFakeGridDialogs dialogs;
+
+    g->FocusCell(Col("Description"), 1);
+    QGuiApplication::clipboard()->setText("X\nY");
+    dialogs.Answer = TGridDialogs::gaNo;
+    SendKey(g, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(dialogs.Asked.size(), 1u);
+    EXPECT_TRUE(dialogs.Asked[0].contains("write over 1 rows")) << dialogs.Asked[0].toStdString();
+    EXPECT_EQ(done->Description(), "Done");
+    EXPECT_EQ(running->Description(), "Running");
+
+    // The selection holds both rows: nothing to ask about the rows.
+    dialogs.Asked.clear();
+    g->SetSelection({Col("StartTime"), 1, Col("StartTime"), 2});
+    QGuiApplication::clipboard()->setText("05:00\n07:30");
+    answer = false;
+    SendKey(g, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(dialogs.Asked.empty());
+    EXPECT_EQ(asked, QStringList{HourTable::RunningRewriteQuestion()});
+    EXPECT_NEAR(done->StartTime(), day + 5 * Hour, 1e-9);
+    EXPECT_EQ(running->StartTime(), runningStart);
+    EXPECT_EQ(root->ActiveActivity(), running);
+    EXPECT_EQ(Display(g, Col("StartTime"), table->RowOf(running)), "08:00");
+
+    asked.clear();
+    answer = true;
+    g->SetSelection({Col("StartTime"), 1, Col("StartTime"), 2});
+    SendKey(g, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(asked, QStringList{HourTable::RunningRewriteQuestion()});
+    EXPECT_NEAR(running->StartTime(), day + 7.5 * Hour, 1e-9);
+}
+
+// With seconds shown, a time shows at the whole second its duration counts from.
+TEST_F(HourTableTest, ShownSecondsAgreeWithTheDuration)
+{
+    const bool seconds = GridIncludeSeconds;
+    GridIncludeSeconds = true;
+    const TDateTime day = EncodeDate(2026, 2, 3);
+    TZentavoActivity* a = AddEntry(project, day + EncodeTime(10, 0, 0, 500), 0, "Work", 60);
+    a->SetEndTime(day + EncodeTime(11, 0, 0, 0));
+    TZentavoActivity* b = AddEntry(project, day + EncodeTime(22, 0, 0, 0), 0, "Work", 60);
+    b->SetEndTime(day + EncodeTime(23, 59, 59, 600));
+    table->SetSelectedProject(project);
+    TFloatGrid* g = table->pgHourTable;
+    const int ra = table->RowOf(a), rb = table->RowOf(b);
+    EXPECT_EQ(Display(g, Col("StartTime"), ra), "10:00:01");
+    EXPECT_EQ(Display(g, Col("EndTime"), ra), "11:00:00");
+    EXPECT_EQ(Display(g, Col("Duration"), ra), "00:59:59");
+    EXPECT_EQ(Display(g, Col("EndDate"), rb), DateTimeToStr("&Date", day + 1, true));
+    EXPECT_EQ(Display(g, Col("EndTime"), rb), "00:00:00");
+    EXPECT_EQ(Display(g, Col("Duration"), rb), "02:00:00");
+    GridIncludeSeconds = seconds;
 }
 
 // A paste of many lines below the last row: each line becomes an entry, the other views hear of
@@ -1500,12 +1706,18 @@ TEST_F(HourTableTest, ALongPasteAddsEntriesAndTellsTheViewsOnce)
         int floating = 0;
         table->OnRefreshFloating = [&](bool) { ++floating; };
         int told = 0;
-        auto subscription = ModelNotifier().Subscribe([&](const TZentavoModelChange&) { ++told; });
+        bool keepNow = false;
+        auto subscription = ModelNotifier().Subscribe([&](const TZentavoModelChange& c) {
+            ++told;
+            keepNow = c.KeepNow;
+        });
         g->SetSelection({Col("Description"), 3, Col("Description"), 3});
         g->PasteText(text);
         subscription.Reset();
         const int lines = cancelAt < 0 ? 300 : 50;
         EXPECT_EQ(told, 1);
+        // Kept at once, also after a cancel: the data file saves it without the usual pause.
+        EXPECT_TRUE(keepNow);
         EXPECT_EQ(floating, 1);
         ASSERT_EQ(project->Activities()->Count(), 2 + lines);
         // Each entry whole: its own line, the price its task goes for.

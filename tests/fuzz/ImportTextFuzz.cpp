@@ -1,8 +1,10 @@
 // The text import: a file read and cut into lines as "Load File..." does, the delimiter guessed
 // from the first record, the lines joined into records (quoted values across line breaks) and
-// every record split delimited (with each qualifier), every line fixed width.
+// every record split delimited (with each qualifier), every line fixed width, and the first
+// record's fields read as the header row of a table.
 #include "FuzzSupport.h"
 
+#include "grid/GridTextTable.h"
 #include "grid/ImportText.h"
 
 #include <vector>
@@ -34,6 +36,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
                 abort();  // a record is one line or more
             for (const QString& record : records)
                 (void)SplitDelimitedLine(record, delimiter, qualifier);
+            if (!records.isEmpty()) {
+                static const QStringList headers{"", "In date", "In time", "Out date", "Out time", "Duration",
+                                                 "Description", "Status", "Task", "Price", "Total"};
+                const QStringList values = SplitDelimitedLine(records.first(), delimiter, qualifier);
+                const std::vector<int> map = HeaderColumnMap(values, headers, 1);
+                if (!map.empty() && map.size() != size_t(values.size()))
+                    abort();  // a header maps every one of its values
+                for (const int c : map)
+                    if (c >= int(headers.size()) || c == 0)
+                        abort();  // never a fixed column, never beyond the table
+            }
         }
     for (const QString& line : lines)
         (void)SplitFixedWidthLine(line, fields, QChar(u'"'));

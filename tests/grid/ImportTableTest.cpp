@@ -1,5 +1,6 @@
 #include "FakeGridDialogs.h"
 #include "grid/FloatGrid.h"
+#include "grid/GridTextTable.h"
 #include "grid/ImportTable.h"
 #include "platform/core/FormatSettings.h"
 #include "tests/common/AllocationProbe.h"
@@ -32,14 +33,17 @@ TEST(ImportParser, DelimitedFields)
         {"'it''s',2", ",", '\'', {"it's", "2"}},
         {"\"b, c\",d", ",", QChar(), {"\"b", "c\"", "d"}},       // no qualifier: quotes are text
         {"\"open, end", ",", '"', {"open, end"}},                 // unterminated: the rest of the line
-        {"a\t\tc\t", "\t", '"', {"a", "", "c"}},                  // empty Tab fields keep their place
+        {"a\t\tc\t", "\t", '"', {"a", "", "c", ""}},              // empty Tab fields keep their place, the last too
         {"a   b c", " ", '"', {"a", "b", "c"}},                   // blank runs are one delimiter
         {"x;;y", ";;", '"', {"x", "y"}},
         {"whole line", "", '"', {"whole line"}},
         {"", ",", '"', {}},
         {"\"a\",  \"b\"\t", ",", '"', {"a", "b"}},              // blanks after a delimiter go
         {"\"a\"x,b", ",", '"', {"a\"x,b"}},                     // a qualifier not before a delimiter is text
-        {"a,", ",", '"', {"a"}},
+        {"a,", ",", '"', {"a", ""}},                              // a trailing delimiter closes an empty value
+        {"\"x\",", ",", '"', {"x", ""}},
+        {"a, ,  ", ",", '"', {"a", "", ""}},
+        {"a b ", " ", '"', {"a", "b"}},                            // trailing blanks are no delimiter
     };
     for (const Case& c : cases)
         EXPECT_EQ(SplitDelimitedLine(QString::fromUtf8(c.line), QString::fromUtf8(c.delimiter), c.qualifier), c.fields)
@@ -90,6 +94,28 @@ TEST(ImportParser, RecordsRunAcrossLineBreaksInQuotes)
     const QStringList records = ImportRecords(stray, ",", '"');
     EXPECT_EQ(records.size(), stray.size());
     EXPECT_EQ(records.last(), stray.last());
+}
+
+// A header line maps its values by the grid's own headers; anything else is no header.
+TEST(ImportParser, HeaderLinesMapTheirColumns)
+{
+    const QStringList headers{"", "In date", "In time", "Description", "Price"};
+    struct Case
+    {
+        QStringList values;
+        std::vector<int> map;
+    };
+    const Case cases[] = {
+        {{"", "In date", "In time", "Description", "Price"}, {-1, 1, 2, 3, 4}},  // as "Copy All" writes it
+        {{"Price", " Description "}, {4, 3}},                                     // any order, blanks around
+        {{"In date", "", "Price", ""}, {1, -1, 4, -1}},                          // empty values skip
+        {{"In date"}, {}},                                                          // one column: data
+        {{"In date", "Total"}, {}},                                                 // an unknown name: data
+        {{"In date", "In date", "Price"}, {}},                                      // a column twice: data
+        {{"01/02/2026", "08:00"}, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HeaderColumnMap(c.values, headers, 1), c.map) << c.values.join("|").toStdString();
 }
 
 TEST(ImportParser, LongLineKeepsEveryField)
@@ -248,11 +274,25 @@ TEST_F(ImportGridTest, RowsAndColumnsGrowOnlyWhenAllowed)
     grid->SetMayAddDelRows(true);
     grid->SetMayAddDelCols(true);
     grid->SetFormats(TGridStrings{"$", "$", "$", "$", "$"});
+    // Records are new rows after the last one that holds anything.
     Import("a,b,c,d\n" + tenLines.section('\n', 1), [](TImportTableForm& f) { f.CheckBox2->setChecked(true); });
-    EXPECT_EQ(grid->RowCount(), 11);
+    EXPECT_EQ(grid->RowCount(), 14);
     EXPECT_EQ(grid->ColCount(), 5);
-    EXPECT_EQ(Row(1), (QStringList{"a", "b", "c", "d"}));
-    EXPECT_EQ(Row(10), (QStringList{"10", "", "", ""}));
+    EXPECT_EQ(Row(1), (QStringList{"1", "", "", ""}));
+    EXPECT_EQ(Row(4), (QStringList{"a", "b", "c", "d"}));
+    EXPECT_EQ(Row(13), (QStringList{"10", "", "", ""}));
+    EXPECT_TRUE(dialogs.Asked.empty());
+
+    // Without appending, records go over the rows from the top, once the user agrees.
+    dialogs.Answer = TGridDialogs::gaNo;
+    Import("x\ny", [](TImportTableForm& f) { f.CheckBox1->setChecked(false); });
+    EXPECT_EQ(dialogs.Asked, std::vector<QString>{"The imported records write over 2 rows that hold data. Write over them?"});
+    EXPECT_EQ(Row(1), (QStringList{"1", "", "", ""}));
+    dialogs.Answer = TGridDialogs::gaYes;
+    Import("x\ny", [](TImportTableForm& f) { f.CheckBox1->setChecked(false); });
+    EXPECT_EQ(Row(1), (QStringList{"x", "", "", ""}));
+    EXPECT_EQ(Row(2), (QStringList{"y", "", "", ""}));
+    EXPECT_EQ(Row(3), (QStringList{"3", "", "", ""}));
 }
 
 TEST_F(ImportGridTest, FixedWidthFields)
