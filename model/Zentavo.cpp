@@ -501,8 +501,10 @@ bool TZentavo::ChangeStatusName(const QString& OldName, const QString& NewName)
     return true;
 }
 
-bool TZentavo::ChangeTaskName(const QString& OldName, const QString& NewName, QString* Refusal)
+bool TZentavo::ChangeTaskName(const QString& Old, const QString& NewName, QString* Refusal)
 {
+    // A copy: the caller may hand the task's own name, which the rename changes.
+    const QString OldName = Old;
     TZentavoTask* renamed = nullptr;
     for (TZentavoTask* t : *fTasks)
         if (t->Name() == OldName)

@@ -567,7 +567,8 @@ void TZTAVSettingsFrame::TaskCellChanged()
     fUpdating = true;
     if (name == QLatin1String("Name")) {
         QString refusal;
-        const bool renamed = root->ChangeTaskName(task->Name(), fgTasks->GetValueAsString(name, row), &refusal);
+        const QString old = task->Name();
+        const bool renamed = root->ChangeTaskName(old, fgTasks->GetValueAsString(name, row), &refusal);
         // The cell shows the name as stored: the old one when refused, without blanks around it.
         fgTasks->SetValueAsString(name, row, task->Name());
         if (!renamed) {

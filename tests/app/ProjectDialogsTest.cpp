@@ -386,7 +386,7 @@ TEST_F(ProjectDialogsTest, TaskDialogNamesAreNeverBlankAndNeverReadAlike)
             SCOPED_TRACE(std::string("typed \"") + c.typed + "\"");
             if (c.row == 3 && g->RowCount() == 3) {
                 dialog.btnAddTask->click();
-                ASSERT_EQ(g->RowCount(), 4);
+                EXPECT_EQ(g->RowCount(), 4);
             }
             dialogs.messages.clear();
             RetypeCell(g, name, c.row, c.typed);

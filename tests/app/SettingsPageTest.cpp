@@ -415,6 +415,10 @@ TEST_F(SettingsPageTest, TaskNamesTypedOrAddedAreNeverBlankAndNeverReadAlike)
     for (const char* task : {"Travel", "travel", "TRAVEL", "Travel", "Work", "Work"})
         p->Activities()->InsertActivity("Entry", -1, -1)->SetTaskName(task);
     page->UpdateTaskList();
+    // The text editor opens only in a grid on screen.
+    form->show();
+    for (QWidget* w = page->fgTasks; w; w = w->parentWidget())
+        w->setVisible(true);
     const int row = TaskRow("Travel");
     ASSERT_GT(row, 0);
     const int count = tasks->Count();
