@@ -170,7 +170,8 @@ void TZentavoActivity::SetDescription(const QString& value)
 
 void TZentavoActivity::SetTaskName(const QString& value)
 {
-    fTaskName = value;
+    // An entry names its task as users read names: " travel " is the task "Travel".
+    fTaskName = TaskNames::Tidy(value);
     const TZentavoTaskList* tasks = fProject->Tasks();
     if (fTaskName.isEmpty()) {
         if (const TZentavoTask* task = tasks->DefaultTask()) {

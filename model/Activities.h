@@ -97,7 +97,8 @@ public:
     // Cut to 4096 characters, never inside a surrogate pair.
     void SetDescription(const QString& value);
     const QString& TaskName() const { return fTaskName; }
-    // Normalises to a task of the project's tasks; an empty name takes the default task.
+    // Normalises to a task of the project's tasks, without the blanks around the name; an empty
+    // or blank name takes the default task.
     void SetTaskName(const QString& value);
     double Price() const { return fPrice; }
     void SetPrice(double value);

@@ -469,7 +469,7 @@ int TZentavoProject::CountTaskEntries(const QString& TaskName) const
 {
     int count = 0;
     for (const TZentavoActivity* a : *fActivities)
-        if (!a->Deleted() && a->TaskName().compare(TaskName, Qt::CaseInsensitive) == 0)
+        if (!a->Deleted() && TaskNames::Same(a->TaskName(), TaskName))
             ++count;
     return count;
 }
@@ -478,7 +478,7 @@ void TZentavoProject::RenameTaskEntries(const QString& OldName, const QString& N
 {
     TZentavoChangeBatch batch;
     for (TZentavoActivity* a : *fActivities)
-        if (a->TaskName().compare(OldName, Qt::CaseInsensitive) == 0 && a->TaskName() != NewName)
+        if (TaskNames::Same(a->TaskName(), OldName) && a->TaskName() != NewName)
             a->SetTaskName(NewName);
 }
 

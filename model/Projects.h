@@ -111,9 +111,10 @@ public:
     bool HasProjectTasks() const { return !fProjectTasks->IsEmpty(); }
     // Own tasks := copies of the global tasks.
     void CopyProjectTasks();
-    // The project's entries (not deleted) that name the task, in any letter case.
+    // The project's entries (not deleted) that name the task, as TaskNames reads names.
     int CountTaskEntries(const QString& TaskName) const;
-    // Entries that name OldName, in any letter case, take NewName (as the project's list spells it).
+    // Entries that name OldName, as TaskNames reads names, take NewName (as the project's list
+    // spells it).
     void RenameTaskEntries(const QString& OldName, const QString& NewName);
     void ClearProjectTasks() { fProjectTasks->Clear(); }
     void SaveTasksToCloud();

@@ -2,6 +2,43 @@
 
 #include "model/CloudInterface.h"
 #include "platform/core/Exception.h"
+#include "platform/core/Format.h"
+
+namespace TaskNames {
+
+bool Same(const QString& A, const QString& B)
+{
+    return TZentavoListIndex::NameKey(A) == TZentavoListIndex::NameKey(B);
+}
+
+QString TakenText(const QString& Wanted, const QString& Holder, const QString& Kept)
+{
+    QString why;
+    const bool blanks = Tidy(Wanted) != Wanted;
+    const bool letterCase = Tidy(Wanted) != Holder;
+    if (blanks && letterCase)
+        why = QStringLiteral(" (task names are the same in any letter case and without the blanks around them)");
+    else if (letterCase)
+        why = QStringLiteral(" (task names are the same in any letter case)");
+    else if (blanks)
+        why = QStringLiteral(" (the blanks around a task name are no part of it)");
+    const QString taken = Format("\"%s\" is already the name of the task \"%s\"%s", {Wanted, Holder, why});
+    return Kept.isEmpty() ? QStringLiteral("No task was added: ") + taken + QLatin1Char('.')
+                          : Format("The task \"%s\" keeps its name: ", {Kept}) + taken + QLatin1Char('.');
+}
+
+QString Refusal(const QString& Wanted, const QString& Kept, const QStringList& Others)
+{
+    if (Tidy(Wanted).isEmpty())
+        return Kept.isEmpty() ? QStringLiteral("No task was added: a task name cannot be empty or blank.")
+                              : Format("The task \"%s\" keeps its name: a task name cannot be empty or blank.", {Kept});
+    for (const QString& other : Others)
+        if (Same(other, Wanted))
+            return TakenText(Wanted, Tidy(other), Kept);
+    return QString();
+}
+
+}  // namespace TaskNames
 
 void TZentavoTask::SetName(const QString& value)
 {
@@ -25,6 +62,21 @@ TZentavoTask* TZentavoTaskList::Add(const QString& aName)
     TZentavoTask* task = Add(std::make_unique<TZentavoTask>(aName));
     task->SetIndex(Count() - 1);
     return task;
+}
+
+TZentavoTask* TZentavoTaskList::TryAdd(const QString& Name, QString& Refusal)
+{
+    Refusal = NameRefusal(Name);
+    return Refusal.isEmpty() ? Add(TaskNames::Tidy(Name)) : nullptr;
+}
+
+QString TZentavoTaskList::NameRefusal(const QString& Wanted, const TZentavoTask* Task) const
+{
+    QStringList others;
+    for (const TZentavoTask* t : *this)
+        if (t != Task)
+            others << t->Name();
+    return TaskNames::Refusal(Wanted, Task ? Task->Name() : QString(), others);
 }
 
 void TZentavoTaskList::Delete(const QString& Name)

@@ -4,12 +4,27 @@
 #include "platform/core/ObjectList.h"
 
 #include <QString>
+#include <QStringList>
 
 class TTreeFilerNode;
 class TZentavo;
 
 enum TZentavoTaskType : int { ttStandard, ttFixPrice, ttBudget };
 enum TZentavoStatusType : int { ptsOpen, ptsClosed };
+
+// Task names as users read them: the blanks around a name are no part of it and letter case does
+// not tell two names apart (the task list's index finds them so). A task name is never blank.
+// Every way a name is given to a task (a rename, Add, a project's own list) is judged here.
+namespace TaskNames {
+// The name as it is stored: without the blanks around it.
+inline QString Tidy(const QString& Name) { return Name.trimmed(); }
+bool Same(const QString& A, const QString& B);
+// Why Wanted cannot name a task beside the tasks named Others; empty when it can. Kept is the
+// name the task keeps when refused, empty for a task not yet added.
+QString Refusal(const QString& Wanted, const QString& Kept, const QStringList& Others);
+// The message when Wanted is taken by the task named Holder; the task keeps Kept.
+QString TakenText(const QString& Wanted, const QString& Holder, const QString& Kept);
+}  // namespace TaskNames
 
 // A kind of work an activity is booked on, with its price rule and VAT rate.
 class TZentavoTask : public TZentavoListItem
@@ -69,8 +84,14 @@ public:
 
     using TZentavoList<TZentavoTask>::Add;
     using TZentavoList<TZentavoTask>::Delete;
-    // Appends a new task with that name; duplicates are not refused.
+    // Appends a new task with that name as it is; nothing is checked (a stored list is read
+    // back as it was written). What a user gives goes through TryAdd.
     TZentavoTask* Add(const QString& aName);
+    // Appends a task named Name without its surrounding blanks; null, with Refusal set, when the
+    // name is blank or another task has it.
+    TZentavoTask* TryAdd(const QString& Name, QString& Refusal);
+    // Why Task (null: a new task) cannot be named Wanted in this list; empty when it can.
+    QString NameRefusal(const QString& Wanted, const TZentavoTask* Task = nullptr) const;
     // Frees the task of that name (case ignored), when there is one.
     void Delete(const QString& Name);
 

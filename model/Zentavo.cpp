@@ -501,26 +501,33 @@ bool TZentavo::ChangeStatusName(const QString& OldName, const QString& NewName)
     return true;
 }
 
-bool TZentavo::ChangeTaskName(const QString& OldName, const QString& NewName)
+bool TZentavo::ChangeTaskName(const QString& Old, const QString& NewName, QString* Refusal)
 {
+    // A copy: the caller may hand the task's own name, which the rename changes.
+    const QString OldName = Old;
     TZentavoTask* renamed = nullptr;
     for (TZentavoTask* t : *fTasks)
         if (t->Name() == OldName)
             renamed = t;
     if (!renamed)
         renamed = fTasks->GetByName(OldName);
-    // Entries find their task whatever the case: two names in one list that differ only in case
-    // would hand one task's entries to the other.
-    for (const TZentavoTask* t : *fTasks)
-        if (t != renamed && t->Name().compare(NewName, Qt::CaseInsensitive) == 0)
-            return false;
+    // Entries find their task by the name as users read it: a blank name would hand them to the
+    // default task, two names that read alike would hand one task's entries to the other.
+    const QString refusal = fTasks->NameRefusal(NewName, renamed);
+    if (Refusal)
+        *Refusal = refusal;
+    if (!refusal.isEmpty())
+        return false;
+    const QString name = TaskNames::Tidy(NewName);
+    if (renamed && renamed->Name() == name)
+        return true;
     TZentavoChangeBatch batch;
     if (renamed)
-        renamed->SetName(NewName);
+        renamed->SetName(name);
     // A project with its own list keeps its own tasks, and its entries with them.
     for (TZentavoProject* p : *fProjects)
         if (!p->HasProjectTasks())
-            p->RenameTaskEntries(OldName, NewName);
+            p->RenameTaskEntries(OldName, name);
     return true;
 }
 

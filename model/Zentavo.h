@@ -234,10 +234,12 @@ public:
     void RemoveModifiedActivities(TZentavoActivityList* ModifiedActivities);
     bool ChangeStatusName(const QString& OldName, const QString& NewName);
     // Renames a global task and carries the entries of every project that uses the global list.
-    // A task is known by one name whatever its letter case: false (nothing changed) when another
-    // task has NewName in any case; a case change of the task itself is a rename.
-    bool ChangeTaskName(const QString& OldName, const QString& NewName);
-    // Entries (not deleted) of the projects on the global list that name the task, in any case.
+    // NewName is judged as TaskNames reads names: false (nothing changed, Refusal tells why) when
+    // it is blank or another task has it; a case change of the task itself is a rename, and the
+    // name is stored without the blanks around it.
+    bool ChangeTaskName(const QString& OldName, const QString& NewName, QString* Refusal = nullptr);
+    // Entries (not deleted) of the projects on the global list that name the task as TaskNames
+    // reads names.
     int CountTaskEntries(const QString& TaskName) const;
 
     // --- texts

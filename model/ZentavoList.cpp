@@ -1,13 +1,14 @@
 #include "model/ZentavoList.h"
 
 #include <algorithm>
+#include <utility>
 
 void TZentavoListIndex::AddItem(TZentavoListItem* item)
 {
     fIndex.emplace_back(item->UID(), item);
-    const QString name = item->GetName();
-    if (!name.isEmpty())
-        fNameIndex.emplace_back(name.toCaseFolded(), item);
+    QString key = NameKey(item->GetName());
+    if (!key.isEmpty())
+        fNameIndex.emplace_back(std::move(key), item);
 }
 
 void TZentavoListIndex::Finish()
@@ -27,11 +28,11 @@ TZentavoListItem* TZentavoListIndex::ByName(const QString& name) const
     for (const TRecent& r : fRecent)
         if (!r.Name.isNull() && r.Name == name)
             return r.Item;
-    const QString key = name.toCaseFolded();
+    const QString key = NameKey(name);
     auto it = std::lower_bound(fNameIndex.begin(), fNameIndex.end(), key,
                                [](const auto& entry, const QString& k) { return entry.first < k; });
     TRecent& recent = fRecent[fNextRecent++ % std::size(fRecent)];
-    recent.Item = it != fNameIndex.end() && it->first == key ? it->second : nullptr;
+    recent.Item = !key.isEmpty() && it != fNameIndex.end() && it->first == key ? it->second : nullptr;
     // A name may lie in storage that does not outlive the call: keep a copy of its own.
     recent.Name = name.data_ptr().isMutable() ? name : QString(name.constData(), name.size());
     return recent.Item;

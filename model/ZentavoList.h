@@ -12,11 +12,16 @@ class TTreeFilerNode;
 class TZentavo;
 class TZentavoListItem;
 
-// The two lookup indexes of a TZentavoList: UID → item and name → item (case ignored). Built
-// together on the first lookup, freed by every change of the list or of an item's name or UID.
+// The two lookup indexes of a TZentavoList: UID → item and name → item (names as users read
+// them: case and surrounding blanks ignored). Built together on the first lookup, freed by every
+// change of the list or of an item's name or UID.
 class TZentavoListIndex
 {
 public:
+    // The key a name is found by: two names with one key are one name to the user. Empty for a
+    // blank name, which names nothing.
+    static QString NameKey(const QString& Name) { return Name.trimmed().toCaseFolded(); }
+
     void Free()
     {
         fBuilt = false;
@@ -36,7 +41,7 @@ public:
         Finish();
     }
 
-    // The first item in list order with that name, ignoring case; null when none.
+    // The first item in list order with that name as NameKey reads it; null when none.
     TZentavoListItem* ByName(const QString& name) const;
     // The first item in list order with that UID; null for UID 0 (no identifier) or none.
     TZentavoListItem* ByUID(qint64 uid) const;

@@ -259,6 +259,18 @@ std::vector<ProjectLists::TTaskRow> TProjectTaskEditDialog::Rows()
     return rows;
 }
 
+void TProjectTaskEditDialog::accept()
+{
+    pgTasks->CommitEditedCell();
+    // A row left unnamed (added and never given a name) would be no task at all.
+    if (const int row = fOwnList ? ProjectLists::UnnamedRow(Rows()) : -1; row >= 0) {
+        GridDialogs().ShowWarning(this, ProjectLists::UnnamedRowText(row));
+        pgTasks->FocusCell(pgTasks->GetSafeValueIndex(kName), pgTasks->FixedRows() + row);
+        return;
+    }
+    QDialog::accept();
+}
+
 bool TProjectTaskEditDialog::Execute(TZentavoProject* aProject)
 {
     if (!aProject)
@@ -351,25 +363,29 @@ void TProjectTaskEditDialog::GridChanged(int Col, int Row)
     if (fFilling || !fOwnList)
         return;
     if (Col == pgTasks->GetSafeValueIndex(kName) && Row >= pgTasks->FixedRows()) {
-        // Judged as the global list judges it: a name another task has, in any letter case,
-        // is refused and the row keeps its name.
-        const std::vector<ProjectLists::TTaskRow> rows = Rows();
-        const int index = Row - pgTasks->FixedRows();
+        // Judged as the global list judges it: a blank name, or one another task has as users
+        // read names, is refused and the row keeps its name.
         const QString wanted = pgTasks->GetValueAsString(kName, Row);
         TRowName* name = RowName(Row);
-        if (const int other = ProjectLists::RowNamed(rows, wanted, index); other >= 0 && !wanted.isEmpty()) {
-            const QString kept = name ? name->Accepted : QString();
+        const QString kept = name ? name->Accepted : QString();
+        const QString refusal = ProjectLists::RowNameRefusal(Rows(), Row - pgTasks->FixedRows(), wanted, kept);
+        const QString accepted = refusal.isEmpty() ? TaskNames::Tidy(wanted) : kept;
+        if (accepted != wanted) {
             fFilling = true;
-            pgTasks->SetValueAsString(kName, Row, kept);
+            pgTasks->SetValueAsString(kName, Row, accepted);
             pgTasks->ClearUpdate();
             fFilling = false;
-            GridDialogs().ShowWarning(this, ProjectLists::TaskNameTakenText(wanted, rows[size_t(other)].Name, kept));
+        }
+        if (!refusal.isEmpty()) {
+            // A row not yet named that stays unnamed has nothing to be told.
+            if (!accepted.isEmpty() || !TaskNames::Tidy(wanted).isEmpty())
+                GridDialogs().ShowWarning(this, refusal);
             return;
         }
         if (name)
-            name->Accepted = wanted;
+            name->Accepted = accepted;
         else {
-            fRowNames.push_back({QString(), wanted});
+            fRowNames.push_back({QString(), accepted});
             pgTasks->SetCellID(Col, Row, int(fRowNames.size()));
         }
     }

@@ -40,6 +40,8 @@ public:
     // The grid's rows as the dialog holds them.
     std::vector<ProjectLists::TTaskRow> Rows();
     bool OwnList() const { return fOwnList; }
+    // OK: refused while a row of the own list has no name.
+    void accept() override;
 
     TFloatGrid* pgTasks = nullptr;
     QRadioButton* rbGlobalTaskList = nullptr;

@@ -23,13 +23,6 @@ void KeepSingleDefault(std::vector<TTaskRow>& Rows, int Row)
             Rows[i].Default = false;
 }
 
-QString TaskNameTakenText(const QString& Wanted, const QString& Holder, const QString& Kept)
-{
-    const QString same = Wanted == Holder ? QString() : QStringLiteral(" (task names are the same in any letter case)");
-    return Format("The task \"%s\" keeps its name: \"%s\" is already the name of the task \"%s\"%s.",
-                  {Kept, Wanted, Holder, same});
-}
-
 QString TaskDeleteQuestion(const QString& Name, int Entries)
 {
     QString text = Format("Remove task '%s'?", {Name});
@@ -44,12 +37,26 @@ QString TaskDeleteQuestion(const QString& Name, int Entries)
     return text;
 }
 
-int RowNamed(const std::vector<TTaskRow>& Rows, const QString& Name, int Row)
+QString RowNameRefusal(const std::vector<TTaskRow>& Rows, int Row, const QString& Wanted, const QString& Kept)
+{
+    QStringList others;
+    for (size_t i = 0; i < Rows.size(); ++i)
+        if (int(i) != Row)
+            others << Rows[i].Name;
+    return TaskNames::Refusal(Wanted, Kept, others);
+}
+
+int UnnamedRow(const std::vector<TTaskRow>& Rows)
 {
     for (size_t i = 0; i < Rows.size(); ++i)
-        if (int(i) != Row && Rows[i].Name.compare(Name, Qt::CaseInsensitive) == 0)
+        if (TaskNames::Tidy(Rows[i].Name).isEmpty())
             return int(i);
     return -1;
+}
+
+QString UnnamedRowText(int Row)
+{
+    return Format("Every task needs a name: row %d has none. Give it a name, or delete the row.", {Row + 1});
 }
 
 QStringList StoreTaskRows(TZentavoTaskList& List, const std::vector<TTaskRow>& Rows)
@@ -57,7 +64,14 @@ QStringList StoreTaskRows(TZentavoTaskList& List, const std::vector<TTaskRow>& R
     QStringList stored;
     List.Clear();
     for (const TTaskRow& row : Rows) {
-        TZentavoTask* task = List.Add(List.GetUniqueName(row.Name));
+        QString name = TaskNames::Tidy(row.Name);
+        if (name.isEmpty())
+            name = TaskNames::Tidy(row.Original);
+        if (name.isEmpty()) {
+            stored << QString();
+            continue;
+        }
+        TZentavoTask* task = List.Add(List.GetUniqueName(name));
         stored << task->Name();
         task->SetPrice(row.Price);
         task->SetIsDefault(row.Default);
@@ -77,7 +91,7 @@ void StoreProjectTasks(TZentavoProject& Project, const std::vector<TTaskRow>& Ro
             continue;
         std::vector<TZentavoActivity*> entries;
         for (TZentavoActivity* a : *Project.Activities())
-            if (a->TaskName().compare(Rows[i].Original, Qt::CaseInsensitive) == 0)
+            if (TaskNames::Same(a->TaskName(), Rows[i].Original))
                 entries.push_back(a);
         if (!entries.empty())
             moves.emplace_back(i, std::move(entries));
@@ -85,8 +99,9 @@ void StoreProjectTasks(TZentavoProject& Project, const std::vector<TTaskRow>& Ro
     TZentavoChangeBatch batch;
     const QStringList stored = StoreTaskRows(*Project.ProjectTasks(), Rows);
     for (const auto& [row, entries] : moves)
-        for (TZentavoActivity* a : entries)
-            a->SetTaskName(stored[qsizetype(row)]);
+        if (!stored[qsizetype(row)].isEmpty())
+            for (TZentavoActivity* a : entries)
+                a->SetTaskName(stored[qsizetype(row)]);
 }
 
 void CopyTasks(const TZentavoTaskList& Source, TZentavoTaskList& Target)

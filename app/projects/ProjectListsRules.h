@@ -26,17 +26,19 @@ struct TTaskRow
 
 TTaskRow RowOfTask(const TZentavoTask& Task);
 
-// Task names are one name whatever their letter case, in the global list and a project's own.
-// The message when Wanted is taken by the task named Holder; the task keeps Kept.
-QString TaskNameTakenText(const QString& Wanted, const QString& Holder, const QString& Kept);
 // The question before a task is removed, with what becomes of the entries that use it.
 QString TaskDeleteQuestion(const QString& Name, int Entries);
-// The row of Rows (other than Row) whose name is Name in any letter case, or -1.
-int RowNamed(const std::vector<TTaskRow>& Rows, const QString& Name, int Row);
+// Why Row cannot be named Wanted beside the other rows, judged as the task lists judge names
+// (TaskNames); empty when it can. Kept is the name the row keeps.
+QString RowNameRefusal(const std::vector<TTaskRow>& Rows, int Row, const QString& Wanted, const QString& Kept);
+// The first row without a name, or -1: every task needs one before the list is stored.
+int UnnamedRow(const std::vector<TTaskRow>& Rows);
+QString UnnamedRowText(int Row);
 // After Row's Default was set, clears it in every other row.
 void KeepSingleDefault(std::vector<TTaskRow>& Rows, int Row);
-// Replaces List's tasks by the rows: names made unique within the list, VAT back to a fraction.
-// Answers the name each row was stored under.
+// Replaces List's tasks by the rows: names without the blanks around them and made unique within
+// the list, VAT back to a fraction. A row left without a name keeps the name it was filled with,
+// or is no task. Answers the name each row was stored under (empty for no task).
 QStringList StoreTaskRows(TZentavoTaskList& List, const std::vector<TTaskRow>& Rows);
 // Stores the rows as the project's own list; entries of a task whose row was renamed take the
 // name it was stored under.

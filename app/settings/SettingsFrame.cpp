@@ -566,14 +566,15 @@ void TZTAVSettingsFrame::TaskCellChanged()
     const QString name = fgTasks->GetSafeValueName(fgTasks->ChangedCol());
     fUpdating = true;
     if (name == QLatin1String("Name")) {
+        QString refusal;
         const QString old = task->Name();
-        const QString wanted = fgTasks->GetValueAsString(name, row);
-        if (!root->ChangeTaskName(old, wanted)) {
-            fgTasks->SetValueAsString(name, row, old);
+        const bool renamed = root->ChangeTaskName(old, fgTasks->GetValueAsString(name, row), &refusal);
+        // The cell shows the name as stored: the old one when refused, without blanks around it.
+        fgTasks->SetValueAsString(name, row, task->Name());
+        if (!renamed) {
             fgTasks->ClearUpdate();
             fUpdating = false;
-            const TZentavoTask* other = root->Tasks()->GetByName(wanted);
-            GridDialogs().ShowWarning(this, ProjectLists::TaskNameTakenText(wanted, other ? other->Name() : wanted, old));
+            GridDialogs().ShowWarning(this, refusal);
             return;
         }
     } else if (name == QLatin1String("Price")) {
@@ -603,11 +604,15 @@ void TZTAVSettingsFrame::AddTaskClick()
     if (!GridDialogs().InputQuery(this, QStringLiteral("Add task..."), QStringLiteral("New task name:"), name))
         return;
     TZentavo* root = GetZentavo();
+    QString refusal;
+    TZentavoTask* task = root->Tasks()->TryAdd(name, refusal);
+    if (!task) {
+        GridDialogs().ShowWarning(this, refusal);
+        return;
+    }
     // Only a connected account sends the new task to the service.
     if (root->CloudConnectionAllowed())
-        root->Tasks()->AddNewToCloud(name);
-    else
-        root->Tasks()->Add(name);
+        root->Tasks()->AddToCloud(task);
     UpdateTaskList();
 }
 
@@ -627,7 +632,8 @@ void TZTAVSettingsFrame::DeleteTaskClick()
     fTasksToUpdate.removeAll(task->UID());
     if (task->dbID() > 0 && !root->Tasks()->DeleteFromCloud(task))
         return;
-    root->Tasks()->Delete(task->Name());
+    // By the task itself: a name read alike by another task (an older file's) must not choose.
+    root->Tasks()->Remove(task);
     UpdateTaskList();
 }
 

@@ -235,6 +235,41 @@ TEST_F(ExchangeFileTest, ImportIgnoresRunningAndForeignServerIdsAndRefusesBroken
     EXPECT_EQ(Project->Activities()->Count(), count);
 }
 
+TEST_F(ExchangeFileTest, ImportedTaskNamesAreReadAsUsersReadThem)
+{
+    Root->Tasks()->Clear();
+    Root->Tasks()->Add("Work")->SetIsDefault(true);
+    Root->Tasks()->Add("Travel");
+    const QString name = Dir.filePath("names.ztav");
+    const char* given[] = {"travel ", " WORK", "   ", " Unknown  "};
+    {
+        auto tree = TTreeFilerNode::Create();
+        int i = 0;
+        for (const char* task : given) {
+            TTreeFilerNode* node = tree->AddUnChecked("Activity", i);
+            node->WriteString("ID", QString("$00000007000001%1").arg(i++, 2, 10, QChar('0')));
+            node->WriteDouble("StartTime", EncodeDateTime(2026, 3, 2, 8, 0, 0, 0));
+            node->WriteString("TaskName", task);
+            node->WriteString("Description", QString("Named %1").arg(i));
+        }
+        ASSERT_TRUE(tree->SaveToXML(name, false));
+    }
+    Dialogs.open = name;
+    // Into a new project and merged: each entry takes the task it names, without the blanks.
+    for (const TGridDialogs::TAnswer answer : {TGridDialogs::gaYes, TGridDialogs::gaNo}) {
+        Form->FillProjects(Project);
+        Dialogs.answers = {answer};
+        ASSERT_TRUE(Form->ImportActivities());
+        const TZentavoProject* target = answer == TGridDialogs::gaYes ? Form->SelectedProject() : Project;
+        QStringList names(4);
+        for (const TZentavoActivity* a : *target->Activities())
+            if (a->Description().startsWith("Named "))
+                names[a->Description().mid(6).toInt() - 1] = a->TaskName();
+        EXPECT_EQ(names, (QStringList{"Travel", "Work", "Work", "Unknown"})) << int(answer);
+    }
+    EXPECT_EQ(Root->Tasks()->Count(), 2) << "an entry names a task, it adds none";
+}
+
 }  // namespace
 
 TEST_F(ExchangeFileTest, AnEntryThatDoesNotReadLeavesTheModelAsItWas)

@@ -9,6 +9,9 @@
 #include "model/Zentavo.h"
 #include "platform/Registry.h"
 #include "platform/core/DateTime.h"
+#include "tests/common/TaskCounts.h"
+
+#include "../grid/GridTyping.h"
 
 #include <gtest/gtest.h>
 
@@ -340,6 +343,75 @@ TEST_F(ProjectDialogsTest, TaskDialogRenamesCarryEntriesAndRefuseNamesInAnyCase)
     EXPECT_EQ(EntriesByTask(project), (std::map<QString, int>{{"Development", 3}, {"Call", 2}, {"Trip", 1}}));
     EXPECT_EQ(EntriesByTask(other), (std::map<QString, int>{{"Work", 1}}));
     EXPECT_EQ(dialogs.messages.size(), 1);
+}
+
+TEST_F(ProjectDialogsTest, TaskDialogNamesAreNeverBlankAndNeverReadAlike)
+{
+    project->ProjectTasks()->Add("Work")->SetPrice(60);
+    project->ProjectTasks()->Add("Travel")->SetPrice(40);
+    for (const char* task : {"Travel", "travel", "TRAVEL", "Work", "Work"})
+        project->Activities()->InsertActivity("Entry", EncodeDateTime(2026, 3, 2, 9, 0, 0, 0), 1.0 / 24)
+            ->SetTaskName(task);
+    other->Activities()->InsertActivity("Else", EncodeDateTime(2026, 3, 2, 9, 0, 0, 0), 1.0 / 24)->SetTaskName("Global B");
+    const std::map<QString, int> before{{"Global B", 1}, {"Travel", 3}, {"Work", 2}};
+    ASSERT_EQ(SavedTaskCounts(root), before);
+
+    TProjectTaskEditDialog dialog;
+    dialogs.steps << [&](QDialog&) {
+        dialog.show();
+        TFloatGrid* g = dialog.pgTasks;
+        const int name = g->GetValueIndex("Name");
+        const struct
+        {
+            int row;
+            const char* typed;
+            const char* shown;
+            const char* told;  // the message, or empty
+        } cases[] = {
+            {2, "", "Travel", "The task \"Travel\" keeps its name: a task name cannot be empty or blank."},
+            {2, "   ", "Travel", "The task \"Travel\" keeps its name: a task name cannot be empty or blank."},
+            {2, "Work ", "Travel",
+             "The task \"Travel\" keeps its name: \"Work \" is already the name of the task \"Work\" (the blanks "
+             "around a task name are no part of it)."},
+            {2, " Trip ", "Trip", ""},
+            // A row added and not yet named: a taken name is refused, blanks leave it as it is.
+            {3, "Work ", "",
+             "No task was added: \"Work \" is already the name of the task \"Work\" (the blanks around a task name "
+             "are no part of it)."},
+            {3, "  ", "", ""},
+            {3, "TRIP", "", "No task was added: \"TRIP\" is already the name of the task \"Trip\" (task names are the "
+                            "same in any letter case)."},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string("typed \"") + c.typed + "\"");
+            if (c.row == 3 && g->RowCount() == 3) {
+                dialog.btnAddTask->click();
+                EXPECT_EQ(g->RowCount(), 4);
+            }
+            dialogs.messages.clear();
+            RetypeCell(g, name, c.row, c.typed);
+            EXPECT_EQ(g->GetValueAsString("Name", c.row), c.shown);
+            EXPECT_EQ(dialogs.messages, QString(c.told).isEmpty() ? QStringList() : QStringList{c.told});
+        }
+        // OK with the row still unnamed: told, and the dialog stays.
+        dialogs.messages.clear();
+        dialog.btnOK->click();
+        EXPECT_EQ(dialogs.messages, QStringList{"Every task needs a name: row 3 has none. Give it a name, or delete the row."});
+        EXPECT_TRUE(dialog.isVisible());
+        RetypeCell(g, name, 3, " Lunch ");
+        EXPECT_EQ(g->GetValueAsString("Name", 3), "Lunch");
+        dialog.btnOK->click();
+        EXPECT_FALSE(dialog.isVisible());
+        return dialog.result();
+    };
+    ASSERT_TRUE(dialog.Execute(project));
+    TZentavoTaskList* own = project->ProjectTasks();
+    ASSERT_EQ(own->Count(), 3);
+    EXPECT_EQ(own->GetTask(0)->Name(), "Work");
+    EXPECT_EQ(own->GetTask(1)->Name(), "Trip");
+    EXPECT_DOUBLE_EQ(own->GetTask(1)->Price(), 40);
+    EXPECT_EQ(own->GetTask(2)->Name(), "Lunch");
+    EXPECT_EQ(SavedTaskCounts(root), (std::map<QString, int>{{"Global B", 1}, {"Trip", 3}, {"Work", 2}}));
 }
 
 TEST_F(ProjectDialogsTest, TaskDialogCancelChangesNothing)

@@ -244,6 +244,23 @@ TEST(ProjectListsRules, TaskRowsStoredUniqueWithFractionVAT)
     EXPECT_DOUBLE_EQ(copy[0]->VAT(), 0.21);
 }
 
+TEST(ProjectListsRules, TaskRowsAreStoredWithoutBlanksAndNeverNameless)
+{
+    // Rows as a paste or an import may leave them: names read alike, blank names.
+    std::vector<ProjectLists::TTaskRow> rows{{" Design ", 50}, {"design", 60}, {"   ", 70}, {"", 80}};
+    rows[2].Original = "Build";
+    EXPECT_EQ(ProjectLists::UnnamedRow(rows), 2);
+    EXPECT_EQ(ProjectLists::RowNameRefusal(rows, 3, "DESIGN ", ""),
+              "No task was added: \"DESIGN \" is already the name of the task \"Design\" (task names are the same "
+              "in any letter case and without the blanks around them).");
+    EXPECT_EQ(ProjectLists::RowNameRefusal(rows, 3, "Build", ""), "");
+    TZentavoTaskList list(nullptr, true);
+    // A blank row keeps the name it was filled with; one never named is no task.
+    EXPECT_EQ(ProjectLists::StoreTaskRows(list, rows), (QStringList{"Design", "design (1)", "Build", ""}));
+    ASSERT_EQ(list.Count(), 3);
+    EXPECT_DOUBLE_EQ(list[2]->Price(), 70);
+}
+
 TEST(ProjectListsRules, AttributesKeepPlainTags)
 {
     struct Case

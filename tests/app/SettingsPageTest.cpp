@@ -15,6 +15,9 @@
 #include "model/Activities.h"
 #include "model/Invoices.h"
 #include "model/Projects.h"
+#include "storage/TreeFiler.h"
+#include "tests/common/TaskCounts.h"
+#include "../grid/GridTyping.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,6 +29,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+
+#include <functional>
+#include <map>
 
 namespace {
 
@@ -141,6 +147,23 @@ protected:
         Grid->SetValueAsBool(QString::fromLatin1(Name), Row, Value);
         Grid->SetEditingCell(Col(Grid, Name), Row);
         Grid->DoChanged(csUser);
+    }
+
+    void TypeName(int Row, const QString& Text) { RetypeCell(page->fgTasks, Col(page->fgTasks, "Name"), Row, Text); }
+    int TaskRow(const QString& Name)
+    {
+        for (int r = 1; r < page->fgTasks->RowCount(); ++r)
+            if (page->fgTasks->GetValueAsString("Name", r) == Name)
+                return r;
+        return -1;
+    }
+    // Entries by task name as the data file holds them after a save.
+    std::map<QString, int> SavedTaskCounts()
+    {
+        EXPECT_TRUE(form->Save(pmsMessageOnError));
+        auto tree = TTreeFilerNode::Create();
+        EXPECT_TRUE(tree->LoadFromXML(QDir(Data).filePath("ZentavoData.xml")));
+        return TaskNameCounts(tree.get());
     }
 
     TFakeGridDialogs dialogs;
@@ -356,7 +379,7 @@ TEST_F(SettingsPageTest, TaskNamesInAnyCaseAreRefusedWithAMessageAndDeletesCount
         Edit(page->fgTasks, "Name", row, taken);
         EXPECT_EQ(page->fgTasks->GetValueAsString("Name", row), "Meeting") << taken;
         ASSERT_EQ(dialogs.Asked.size(), 1u) << taken;
-        EXPECT_EQ(dialogs.Asked[0], ProjectLists::TaskNameTakenText(taken, "Travel", "Meeting"));
+        EXPECT_EQ(dialogs.Asked[0], TaskNames::TakenText(taken, "Travel", "Meeting"));
         EXPECT_EQ(dialogs.Asked[0].contains("in any letter case"), QString(taken) != "Travel") << taken;
         EXPECT_EQ(entries("Meeting"), 3) << taken;
         EXPECT_EQ(tasks->GetByName("Travel")->Name(), "Travel");
@@ -381,6 +404,93 @@ TEST_F(SettingsPageTest, TaskNamesInAnyCaseAreRefusedWithAMessageAndDeletesCount
     p->Activities()->Delete(0);
     page->DeleteTaskClick();
     EXPECT_EQ(dialogs.Asked.back(), "Remove task 'Conference'?");
+}
+
+TEST_F(SettingsPageTest, TaskNamesTypedOrAddedAreNeverBlankAndNeverReadAlike)
+{
+    form->SetPageType(pptConfig);
+    TZentavoTaskList* tasks = root->Tasks();
+    TZentavoProject* p = root->Projects()->Add();
+    p->SetName("Year");
+    for (const char* task : {"Travel", "travel", "TRAVEL", "Travel", "Work", "Work"})
+        p->Activities()->InsertActivity("Entry", -1, -1)->SetTaskName(task);
+    page->UpdateTaskList();
+    // The text editor opens only in a grid on screen.
+    form->show();
+    for (QWidget* w = page->fgTasks; w; w = w->parentWidget())
+        w->setVisible(true);
+    const int row = TaskRow("Travel");
+    ASSERT_GT(row, 0);
+    const int count = tasks->Count();
+    const std::map<QString, int> before{{"Travel", 4}, {"Work", 2}};
+    ASSERT_EQ(SavedTaskCounts(), before);
+
+    struct Case
+    {
+        const char* typed;
+        const char* shown;  // the cell and the task afterwards
+        const char* told;   // the message, or empty
+        std::map<QString, int> saved;
+    };
+    const Case cases[] = {
+        {"", "Travel", "The task \"Travel\" keeps its name: a task name cannot be empty or blank.", before},
+        {"   ", "Travel", "The task \"Travel\" keeps its name: a task name cannot be empty or blank.", before},
+        {"Work ", "Travel",
+         "The task \"Travel\" keeps its name: \"Work \" is already the name of the task \"Work\" (the blanks around "
+         "a task name are no part of it).",
+         before},
+        {" work", "Travel",
+         "The task \"Travel\" keeps its name: \" work\" is already the name of the task \"Work\" (task names are the "
+         "same in any letter case and without the blanks around them).",
+         before},
+        {"Travel  ", "Travel", "", before},
+        {" Trip ", "Trip", "", {{"Trip", 4}, {"Work", 2}}},
+        {"TRIP", "TRIP", "", {{"TRIP", 4}, {"Work", 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("typed \"") + c.typed + "\"");
+        dialogs.Asked.clear();
+        TypeName(row, c.typed);
+        EXPECT_EQ(page->fgTasks->GetValueAsString("Name", row), c.shown);
+        EXPECT_EQ(tasks->GetTask(row - 1)->Name(), c.shown);
+        EXPECT_EQ(dialogs.Asked, (QString(c.told).isEmpty() ? std::vector<QString>{} : std::vector<QString>{c.told}));
+        EXPECT_EQ(tasks->Count(), count);
+        EXPECT_EQ(SavedTaskCounts(), c.saved);
+    }
+
+    // Add judges the name the same way: refused with its reason, or stored without its blanks.
+    const struct
+    {
+        const char* given;
+        const char* told;
+    } adds[] = {
+        {"", "No task was added: a task name cannot be empty or blank."},
+        {"  ", "No task was added: a task name cannot be empty or blank."},
+        {"Work", "No task was added: \"Work\" is already the name of the task \"Work\"."},
+        {"Work ",
+         "No task was added: \"Work \" is already the name of the task \"Work\" (the blanks around a task name are no "
+         "part of it)."},
+        {"trip", "No task was added: \"trip\" is already the name of the task \"TRIP\" (task names are the same in "
+                 "any letter case)."},
+    };
+    for (const auto& a : adds) {
+        SCOPED_TRACE(std::string("added \"") + a.given + "\"");
+        dialogs.Asked.clear();
+        dialogs.InputValue = a.given;
+        page->btnAddTask->click();
+        ASSERT_EQ(dialogs.Asked.size(), 2u);
+        EXPECT_EQ(dialogs.Asked[1], a.told);
+        EXPECT_EQ(tasks->Count(), count);
+        EXPECT_EQ(page->fgTasks->RowCount(), count + 1);
+    }
+    dialogs.Asked.clear();
+    dialogs.InputValue = " Lunch ";
+    page->btnAddTask->click();
+    EXPECT_EQ(dialogs.Asked.size(), 1u) << "only the question";
+    ASSERT_EQ(tasks->Count(), count + 1);
+    EXPECT_EQ(tasks->Last()->Name(), "Lunch");
+    EXPECT_EQ(TaskRow("Lunch"), count + 1);
+    EXPECT_EQ(SavedTaskCounts(), (std::map<QString, int>{{"TRIP", 4}, {"Work", 2}}));
 }
 
 TEST_F(SettingsPageTest, StatusesKeepTheirDefaults)

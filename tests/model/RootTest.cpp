@@ -3,6 +3,7 @@
 #include "platform/core/Exception.h"
 #include "platform/core/Format.h"
 #include "storage/TreeFiler.h"
+#include "tests/common/TaskCounts.h"
 
 #include <QLocale>
 
@@ -186,27 +187,7 @@ TEST_F(Root, RenamingStatusesAndTasks)
     EXPECT_TRUE(root->Tasks()->HasItemByName("Build"));
 }
 
-// Entries by task name as the data file holds them after a save.
-std::map<QString, int> SavedTaskCounts(TZentavo* Root)
-{
-    auto tree = TTreeFilerNode::Create();
-    Root->WriteToFiler(tree.get());
-    QStringList lines;
-    EXPECT_TRUE(tree->SaveToXML(lines));
-    auto reread = TTreeFilerNode::Create();
-    EXPECT_TRUE(reread->LoadFromXML(lines));
-    std::map<QString, int> counts;
-    std::function<void(const TTreeFilerNode*)> walk = [&](const TTreeFilerNode* n) {
-        if (n->NodeExists(QStringLiteral("TaskName")))
-            ++counts[n->ReadString(QStringLiteral("TaskName"), QString())];
-        for (int i = 0; i < n->NodeCount(); ++i)
-            walk(n->NodeByIndex(i));
-    };
-    walk(reread.get());
-    return counts;
-}
-
-TEST_F(Root, TaskRenamesJudgeNamesInAnyCaseAndCarryTheirEntries)
+TEST_F(Root, TaskRenamesJudgeNamesAsReadAndCarryTheirEntries)
 {
     root->Tasks()->Add("Meeting");
     root->Tasks()->Add("Travel");
@@ -229,19 +210,30 @@ TEST_F(Root, TaskRenamesJudgeNamesInAnyCaseAndCarryTheirEntries)
         std::map<QString, int> after;
     };
     const Case cases[] = {
-        // Another task's name in any letter case is refused: no entry changes task.
+        // Another task's name in any letter case or with blanks around it is refused, and so is
+        // no name at all: no entry changes task.
         {"Meeting", "travel", false, before},
         {"Meeting", "TRAVEL", false, before},
         {"Meeting", "Travel", false, before},
+        {"Meeting", "Travel ", false, before},
+        {"Meeting", " travel", false, before},
+        {"Meeting", "", false, before},
+        {"Meeting", "   ", false, before},
+        // The blanks around the task's own name change nothing.
+        {"Meeting", " Meeting ", true, before},
         // The task's own name in other case is a rename; a new name carries the entries, the
         // project with its own list keeps its own.
         {"Meeting", "meeting", true, {{"meeting", 3}, {"Meeting", 1}, {"Travel", 2}}},
-        {"MEETING", "Call", true, {{"Call", 3}, {"Meeting", 1}, {"Travel", 2}}},
+        {"MEETING", " Call  ", true, {{"Call", 3}, {"Meeting", 1}, {"Travel", 2}}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(root->ChangeTaskName(c.from, c.to), c.taken) << c.from << " > " << c.to;
+        QString refusal = "not asked";
+        EXPECT_EQ(root->ChangeTaskName(c.from, c.to, &refusal), c.taken) << c.from << " > " << c.to;
+        EXPECT_EQ(refusal.isEmpty(), c.taken) << c.from << " > " << c.to;
         EXPECT_EQ(SavedTaskCounts(root), c.after) << c.from << " > " << c.to;
     }
+    for (const TZentavoTask* t : *root->Tasks())
+        EXPECT_EQ(t->Name(), t->Name().trimmed());
     EXPECT_TRUE(root->Tasks()->HasItemByName("Call"));
     EXPECT_FALSE(root->Tasks()->HasItemByName("Meeting"));
     EXPECT_EQ(root->Tasks()->Count(), 2);

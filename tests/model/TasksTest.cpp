@@ -42,8 +42,11 @@ TEST(TaskList, LookupsIgnoreCase)
         {"work", work, 80, ttFixPrice, 0.21},
         {"WORK", work, 80, ttFixPrice, 0.21},
         {"Travel", travel, 0, ttStandard, 0.09},
+        {" work ", work, 80, ttFixPrice, 0.21},  // the blanks around a name are no part of it
+        {"\tTravel", travel, 0, ttStandard, 0.09},
         {"Unknown", nullptr, 0, ttStandard, 0.09},  // VAT falls back to the default task
         {"", nullptr, 0, ttStandard, 0.09},
+        {"   ", nullptr, 0, ttStandard, 0.09},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(list.GetByName(c.name), c.task) << c.name;
@@ -113,6 +116,56 @@ TEST(TaskList, UniqueNameAndDuplicates)
     EXPECT_EQ(list.Count(), 3);
     EXPECT_EQ(again->Index(), 2);
     EXPECT_EQ(list.GetByName("Work"), list[0]);
+}
+
+TEST(TaskList, NamesGivenByUsersAreNeverBlankAndNeverReadAlike)
+{
+    TZentavoTaskList list;
+    list.Add("Work");
+    TZentavoTask* travel = list.Add("Travel");
+    struct Case
+    {
+        const char* given;
+        const char* stored;  // null: refused
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"", nullptr, "No task was added: a task name cannot be empty or blank."},
+        {"   ", nullptr, "No task was added: a task name cannot be empty or blank."},
+        {"Work", nullptr, "No task was added: \"Work\" is already the name of the task \"Work\"."},
+        {"Work ", nullptr,
+         "No task was added: \"Work \" is already the name of the task \"Work\" (the blanks around a task name are "
+         "no part of it)."},
+        {" WORK", nullptr,
+         "No task was added: \" WORK\" is already the name of the task \"Work\" (task names are the same in any "
+         "letter case and without the blanks around them)."},
+        {"work", nullptr,
+         "No task was added: \"work\" is already the name of the task \"Work\" (task names are the same in any "
+         "letter case)."},
+        {" Call ", "Call", ""},
+    };
+    for (const Case& c : cases) {
+        QString refusal = "not asked";
+        const int before = list.Count();
+        TZentavoTask* added = list.TryAdd(c.given, refusal);
+        EXPECT_EQ(refusal, c.reason) << c.given;
+        if (!c.stored) {
+            EXPECT_EQ(added, nullptr) << c.given;
+            EXPECT_EQ(list.Count(), before) << c.given;
+            continue;
+        }
+        ASSERT_NE(added, nullptr) << c.given;
+        EXPECT_EQ(added->Name(), c.stored);
+        EXPECT_EQ(list.GetByName(c.given), added);
+    }
+    // A task may take its own name in other letter case or with blanks; never a blank one.
+    EXPECT_EQ(list.NameRefusal(" travel ", travel), "");
+    EXPECT_EQ(list.NameRefusal(" ", travel), "The task \"Travel\" keeps its name: a task name cannot be empty or blank.");
+    EXPECT_EQ(list.NameRefusal("call", travel),
+              "The task \"Travel\" keeps its name: \"call\" is already the name of the task \"Call\" (task names are "
+              "the same in any letter case).");
+    EXPECT_TRUE(TaskNames::Same(" Call\t", "cALL"));
+    EXPECT_FALSE(TaskNames::Same("Call", "Cal l"));
 }
 
 TEST(Task, AssignCopiesAllButServerId)
