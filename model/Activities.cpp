@@ -72,9 +72,12 @@ void TZentavoActivity::SetdbID(int value)
 
 void TZentavoActivity::SetStartTime(TDateTime value)
 {
+    if (value != fStartTime) {
+        fStartOffset.reset();
+        fClockShift = 0;
+    }
     fStartTime = value;
     fWeek = 0;
-    fStartOffset.reset();
     Changed();
 }
 
@@ -106,7 +109,16 @@ TDateTime TZentavoActivity::RunningEnd() const
 
 void TZentavoActivity::SetEndTime(TDateTime value)
 {
+    if (value != fEndTime)
+        fClockShift = 0;
     fEndTime = value;
+    Changed();
+}
+
+void TZentavoActivity::SetTimedEnd(TDateTime value)
+{
+    fEndTime = value;
+    fClockShift = ClockMovedWithin(fStartTime, StartOffset(), value);
     Changed();
 }
 
@@ -317,6 +329,8 @@ void TZentavoActivity::CopyActivity(const TZentavoActivity& Source, bool Include
 {
     fStartTime = Source.fStartTime;
     fEndTime = Source.fEndTime;
+    fStartOffset = Source.fStartOffset;
+    fClockShift = Source.fClockShift;
     fModified = Source.fModified;
     FDescription = Source.FDescription;
     fTaskName = Source.fTaskName;
@@ -357,10 +371,13 @@ void TZentavoActivity::Delete()
 
 namespace {
 
+constexpr int MaxClockShift = 86400;
+
 // The names an activity node's values are stored under, in the order of ActivityFieldNames.
 enum TActivityField {
     afID, afdbID, afModified, afIsModified, afStartTime, afEndTime, afDescription, afTaskName, afPrice, afExPrice,
-    afTaskType, afFixPrice, afKey, afStatusType, afStatus, afDeleted, afUserName, afInvoiceNumber, afRunning, afCount
+    afTaskType, afFixPrice, afKey, afStatusType, afStatus, afDeleted, afUserName, afInvoiceNumber, afRunning, afClockShift,
+    afCount
 };
 
 QStringList ActivityFieldNames()
@@ -371,7 +388,7 @@ QStringList ActivityFieldNames()
             QStringLiteral("ExPrice"),   QStringLiteral("TaskType"),    QStringLiteral("FixPrice"),
             QStringLiteral("Key"),       QStringLiteral("StatusType"),  QStringLiteral("Status"),
             QStringLiteral("Deleted"),   QStringLiteral("UserName"),    QStringLiteral("InvoiceNumber"),
-            QStringLiteral("Running")};
+            QStringLiteral("Running"),   QStringLiteral("ClockShift")};
 }
 
 const QStringList& ActivityFields()
@@ -447,8 +464,21 @@ void TZentavoActivity::ReadValues(const Source& From)
         fModified = EnumFromFile(From.Integer(afModified, 0), 3, msUnchanged);
     else if (From.Bool(afIsModified, false))
         fModified = msModified;
-    fStartTime = From.Double(afStartTime, fStartTime);
-    fEndTime = From.Double(afEndTime, fEndTime);
+    const TDateTime start = From.Double(afStartTime, fStartTime);
+    const TDateTime end = From.Double(afEndTime, fEndTime);
+    if (start != fStartTime)
+        fStartOffset.reset();
+    // Without its own value the mark stays only on the readings it was made for.
+    int shift = start == fStartTime && end == fEndTime ? fClockShift : 0;
+    if (From.Exists(afClockShift)) {
+        // No zone moves its clock by more than a day; anything else is damage and marks nothing.
+        shift = From.Integer(afClockShift, 0);
+        if (std::abs(shift) > MaxClockShift)
+            shift = 0;
+    }
+    fStartTime = start;
+    fEndTime = end;
+    fClockShift = shift;
     SetDescription(From.String(afDescription, FDescription));
     SetTaskName(From.String(afTaskName, fTaskName));
     fPrice = From.Double(afPrice, MissingPrice);
@@ -504,6 +534,7 @@ TZentavoActivity::TStoredValues TZentavoActivity::StoredValues()
     v.UserName = fUserName;
     v.InvoiceNumber = fInvoiceNumber;
     v.Running = ActiveState() == asActive;
+    v.ClockShift = v.Running ? 0 : fClockShift;
     return v;
 }
 
@@ -532,6 +563,8 @@ void TZentavoActivity::WriteToFiler(const TStoredValues& v, TTreeFilerNode* File
     w.String(QStringLiteral("InvoiceNumber"), v.InvoiceNumber);
     if (v.Running)
         w.Bool(QStringLiteral("Running"), true);
+    if (v.ClockShift != 0)
+        w.Integer(QStringLiteral("ClockShift"), v.ClockShift);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -67,7 +67,14 @@ public:
     // now, else the zone's at the start's reading. A new start forgets it.
     int StartOffset() const;
     void SetStartOffset(int Seconds) { fStartOffset = Seconds; }
+    // A typed end: the entry no longer stands for a timer the program watched.
     void SetEndTime(TDateTime value);
+    // The end of its timer (read as RunningEnd reads it), remembering whether the clock was put
+    // forward or back while it ran.
+    void SetTimedEnd(TDateTime value);
+    // By how much the clock moved (seconds, negative when put back) while the program timed the
+    // entry; 0 where it did not, and for entries typed by hand.
+    int ClockShift() const { return fClockShift; }
     // The stored end, whatever the running state.
     TDateTime StoredEndTime() const { return fEndTime; }
     // Days; 0 when start or end is unset or the end lies before the start.
@@ -175,6 +182,7 @@ public:
         bool Deleted = false;
         QString UserName, InvoiceNumber;
         bool Running = false;
+        int ClockShift = 0;
     };
     // Cuts an over-long description first, as writing does.
     TStoredValues StoredValues();
@@ -198,6 +206,7 @@ private:
     double fPrice = 0;
     mutable int fWeek = 0;
     mutable std::optional<int> fStartOffset;
+    int fClockShift = 0;
     QString fStatus;
     TZentavoStatusType fStatusType = ptsOpen;
     QString fKey;

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+struct TClockMoment;
+
 class QPainter;
 
 // The state of a gradient button row (its values are in controls/AeroPanel.h: bsNormal, bsHot,
@@ -97,7 +99,7 @@ public:
     virtual const QImage* GetImage(bool /*Large*/) const { return nullptr; }
     virtual void UpdateTaskAndPrice(const QString& /*NewTask*/) {}
     virtual bool GetTaskList(QStringList& /*TaskList*/) const { return false; }
-    virtual void SetActivePast(bool /*Value*/, TDateTime /*ChangeTime*/) {}
+    virtual void SetActivePast(bool /*Value*/, const TClockMoment& /*ChangeTime*/) {}
     virtual bool IsRestricted() const { return false; }
     // Whether the user may start and stop this project's timer.
     virtual bool CanTime() const { return true; }

@@ -392,7 +392,7 @@ void TZentavoProject::SetActive(bool Value)
     fZentavo->DoChange();
 }
 
-void TZentavoProject::SetActivePast(bool Value, TDateTime ChangeTime)
+void TZentavoProject::SetActivePast(bool Value, const TClockMoment& ChangeTime)
 {
     if (!CanTime() && (Value || !Active()))
         return;
@@ -400,28 +400,35 @@ void TZentavoProject::SetActivePast(bool Value, TDateTime ChangeTime)
         // What ran before keeps the time it recorded: it ends at the new start where that comes
         // after its own start, else now (the new entry then overlaps it; callers say so first).
         if (TZentavoActivity* previous = fZentavo->ActiveActivity()) {
-            previous->SetEndTime(PastStopEnd(previous, ChangeTime));
+            previous->SetTimedEnd(PastStopEnd(previous, ChangeTime));
             previous->SetModified();
             fZentavo->ReleaseActiveActivity();
         }
-        StartActivity(ChangeTime);
+        // The start's own offset: a reading the clock showed twice names one moment only.
+        StartActivity(ChangeTime.Reading, ChangeTime.Offset);
     } else if (Active()) {
         // A stop at or before the entry's start would take all its time: it ends now instead.
         // Letting the entry go is the user's choice, asked before (see TimerSwitch).
         TZentavoActivity* a = fZentavo->ActiveActivity();
-        a->SetEndTime(PastStopEnd(a, ChangeTime));
+        a->SetTimedEnd(PastStopEnd(a, ChangeTime));
         a->SetModified();
         fZentavo->ReleaseActiveActivity();
     }
     fZentavo->DoChange();
 }
 
-TDateTime PastStopEnd(const TZentavoActivity* Running, TDateTime ChangeTime)
+TDateTime PastStopReading(const TZentavoActivity* Running, const TClockMoment& ChangeTime)
+{
+    return ReadingSince(Running->StartTime(), Running->StartOffset(), ChangeTime);
+}
+
+TDateTime PastStopEnd(const TZentavoActivity* Running, const TClockMoment& ChangeTime)
 {
     const TDateTime end = Running->RunningEnd();
-    if (!DateTimeBefore(Running->StartTime(), ChangeTime))
+    const TDateTime at = PastStopReading(Running, ChangeTime);
+    if (!DateTimeBefore(Running->StartTime(), at))
         return end;
-    return DateTimeBefore(end, ChangeTime) ? end : ChangeTime;
+    return DateTimeBefore(end, at) ? end : at;
 }
 
 QString TZentavoProject::Task() const

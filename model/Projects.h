@@ -94,7 +94,7 @@ public:
     void UpdateTaskAndPrice(const QString& NewTask) override;
     bool GetTaskList(QStringList& TaskList) const override;
     // Start or stop at an earlier time.
-    void SetActivePast(bool Value, TDateTime ChangeTime) override;
+    void SetActivePast(bool Value, const TClockMoment& ChangeTime) override;
     bool IsRestricted() const override { return UserType() == utRestricted; }
 
     // --- timing
@@ -289,9 +289,12 @@ private:
     std::vector<TTotalsCache> fTotals;
 };
 
+// ChangeTime read as the running entry's start and end are: its start moved on by the real time
+// between them, whatever the clock did meanwhile.
+TDateTime PastStopReading(const TZentavoActivity* Running, const TClockMoment& ChangeTime);
 // Where a running entry ends when its project stops, or another starts, at ChangeTime: there
 // when that lies after its start (and not after now), else now, so it never loses its time.
-TDateTime PastStopEnd(const TZentavoActivity* Running, TDateTime ChangeTime);
+TDateTime PastStopEnd(const TZentavoActivity* Running, const TClockMoment& ChangeTime);
 
 // Parses one description line beginning with "!" into a flag.
 std::unique_ptr<TProjectFlag> ParseProjectFlag(const QString& Line);

@@ -2,6 +2,7 @@
 
 #include "model/Activities.h"
 #include "model/Zentavo.h"
+#include "platform/core/ClockChange.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/SafeFile.h"
 
@@ -17,10 +18,10 @@ namespace {
 
 // More than any record with its line end; a larger file is not ours.
 constexpr qint64 MaxFileSize = 160;
-// Readings from year 1 to 9999; offsets within a day.
+// Readings from year 1 to 9999; offsets no zone goes beyond (UTC-12 to UTC+14).
 constexpr double EarliestReading = -693593.0;
 constexpr double LatestReading = 2958466.0;
-constexpr int MaxOffset = 86400;
+constexpr int MaxOffset = 14 * 3600;
 
 std::optional<double> ReadingOf(const QByteArray& Text)
 {
@@ -111,9 +112,13 @@ bool ApplyTo(TZentavo* Root, const TRecord& Record)
     // The data file keeps 15 digits of a time: the same moment to the millisecond.
     if (!a || a->ID() != Record.ID || DateTimeToMilliSeconds(a->StartTime()) != DateTimeToMilliSeconds(Record.Start))
         return false;
+    // A last moment still to come, or before the start, was never seen: the record is damaged.
+    const TDateTime now = ReadingSince(Record.Start, Record.StartOffset, NowMoment());
+    if (DateTimeBefore(now, Record.Alive) || DateTimeBefore(Record.Alive, Record.Start))
+        return false;
     a->SetStartOffset(Record.StartOffset);
     if (a == held && DateTimeBefore(a->StoredEndTime(), Record.Alive))
-        a->SetEndTime(Record.Alive);
+        a->SetTimedEnd(Record.Alive);
     return true;
 }
 

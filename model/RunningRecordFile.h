@@ -38,7 +38,8 @@ std::optional<TRecord> Current(const TZentavo* Root);
 bool Keep(const TZentavo* Root, const QString& DataFolder);
 // After a load: the entry the data file held as running takes the record's start offset and,
 // when the record is later than the entry's stored end, ends there (the last moment known to
-// run). True when the record belonged to that entry.
+// run). True when the record belonged to that entry; a last moment after now or before the
+// start is damage, and changes nothing.
 bool ApplyTo(TZentavo* Root, const TRecord& Record);
 bool ApplyFile(TZentavo* Root, const QString& DataFolder);
 

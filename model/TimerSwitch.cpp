@@ -21,7 +21,7 @@ bool OfThisUser(const TZentavoActivity* a)
 
 }  // namespace
 
-TTimerSwitchPlan PlanTimerSwitch(TZentavoProject* Project, TDateTime Time, bool Start)
+TTimerSwitchPlan PlanTimerSwitch(TZentavoProject* Project, const TClockMoment& Time, bool Start)
 {
     TTimerSwitchPlan plan;
     plan.Project = Project;
@@ -33,10 +33,13 @@ TTimerSwitchPlan PlanTimerSwitch(TZentavoProject* Project, TDateTime Time, bool 
     plan.Starts = Start || !plan.Running || plan.Running->Project() != Project;
     if (plan.Running) {
         plan.RunningEnd = PastStopEnd(plan.Running, Time);
-        plan.DropsRunning = !plan.Starts && !DateTimeBefore(plan.Running->StartTime(), Time);
+        plan.DropsRunning =
+            !plan.Starts && !DateTimeBefore(plan.Running->StartTime(), PastStopReading(plan.Running, Time));
     }
+    // The new entry up to now, read as its start is: across a clock change too.
     if (plan.Starts)
-        plan.Overlaps = OverlappingEntries(root, Time, Now(), plan.RunningEnd);
+        plan.Overlaps = OverlappingEntries(root, Time.Reading, ReadingSince(Time.Reading, Time.Offset, NowMoment()),
+                                           plan.RunningEnd);
     return plan;
 }
 
@@ -90,13 +93,13 @@ QString DropRunningText(const TTimerSwitchPlan& Plan)
 {
     if (!Plan.DropsRunning || !Plan.Running)
         return QString();
-    return Format("Stopping \"%s\" at %s is not after its start at %s: its %s would be lost.\r\n"
-                  "Remove the running entry?",
-                  {Plan.Project->Name(), DateTimeToStr(Plan.Time), DateTimeToStr(Plan.Running->StartTime()),
+    return Format("Stopping \"%s\" at %s is not after its start at %s.\r\n"
+                  "Remove the running entry? Yes removes it with its %s; No stops it now and keeps all its time.",
+                  {Plan.Project->Name(), DateTimeToStr(Plan.Time.Reading), DateTimeToStr(Plan.Running->StartTime()),
                    FormatDuration(true, false, Plan.Running->Duration())});
 }
 
-void ApplyTimerSwitch(const TTimerSwitchPlan& Plan)
+void ApplyTimerSwitch(const TTimerSwitchPlan& Plan, bool Drop)
 {
     TZentavoProject* project = Plan.Project;
     if (!project || !project->CanTime())
@@ -109,7 +112,8 @@ void ApplyTimerSwitch(const TTimerSwitchPlan& Plan)
     }
     if (!running || running->Project() != project)
         return;
-    if (!Plan.DropsRunning) {
+    if (!Plan.DropsRunning || !Drop) {
+        // A stop at or before the start ends the entry now (PastStopEnd).
         project->SetActivePast(false, Plan.Time);
         return;
     }

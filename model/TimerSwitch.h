@@ -4,6 +4,7 @@
 // first: no entry loses recorded time without the user's yes, and an overlap is said before it
 // is made.
 
+#include "platform/core/ClockChange.h"
 #include "platform/core/Types.h"
 
 #include <QString>
@@ -17,13 +18,15 @@ class TZentavoProject;
 struct TTimerSwitchPlan
 {
     TZentavoProject* Project = nullptr;
-    TDateTime Time = 0;
+    // The moment chosen, with the clock's offset then.
+    TClockMoment Time;
     // The entry running now, and where it ends.
     TZentavoActivity* Running = nullptr;
     TDateTime RunningEnd = 0;
     // Project starts an entry at Time (else it is the running project and stops there).
     bool Starts = false;
-    // The running project stops at or before its entry's start: the entry's time would go.
+    // The running project stops at or before its entry's start: the user chooses between letting
+    // the entry go and stopping it now with all its time.
     bool DropsRunning = false;
     // This user's entries the new one shares time with (the running one with its end above).
     std::vector<TZentavoActivity*> Overlaps;
@@ -31,7 +34,7 @@ struct TTimerSwitchPlan
 
 // Start: Project starts an entry at Time (what runs, in whatever project, ends); otherwise
 // Project is the running project and stops at Time.
-TTimerSwitchPlan PlanTimerSwitch(TZentavoProject* Project, TDateTime Time, bool Start);
+TTimerSwitchPlan PlanTimerSwitch(TZentavoProject* Project, const TClockMoment& Time, bool Start);
 
 // This user's entries, in every project, that share time with Start to End; the running entry
 // counts up to RunningEnd. Except is left out.
@@ -41,8 +44,10 @@ std::vector<TZentavoActivity*> OverlappingEntries(TZentavo* Root, TDateTime Star
 // "The new entry from ... overlaps ..." with the entries listed; empty without overlaps.
 QString OverlapText(const std::vector<TZentavoActivity*>& Overlaps, TDateTime Start, TDateTime End,
                     TDateTime RunningEnd, TZentavoActivity* Running);
-// The question before the drop of the running entry; empty when nothing is dropped.
+// The question before the drop of the running entry, telling what each answer does (Yes lets
+// it go, No stops it now with all its time); empty when nothing is dropped.
 QString DropRunningText(const TTimerSwitchPlan& Plan);
 
-// Carries the plan out (the drop only when the user agreed to it).
-void ApplyTimerSwitch(const TTimerSwitchPlan& Plan);
+// Carries the plan out. A running entry the plan would drop goes only with Drop; without it the
+// entry stops now and keeps all its time.
+void ApplyTimerSwitch(const TTimerSwitchPlan& Plan, bool Drop);

@@ -311,7 +311,7 @@ void TZentavo::SetActiveActivity(TZentavoActivity* Value)
     if (TZentavoActivity* previous = fActiveActivity) {
         // Cleared first, so the end is stored and not read back from the clock.
         fActiveActivity = nullptr;
-        previous->SetEndTime(previous->RunningEnd());
+        previous->SetTimedEnd(previous->RunningEnd());
         // Also while a synchronisation sends it: the answer's copy, still running, must not
         // take the stop back; the end goes out next time.
         previous->SetModified();
@@ -360,7 +360,7 @@ void TZentavo::Sleep()
 {
     TZentavoActivity* active = fActiveActivity;
     if (active) {
-        active->SetEndTime(active->RunningEnd());
+        active->SetTimedEnd(active->RunningEnd());
         active->SetModified();
         // A cloud project runs on through the sleep: its end keeps following the clock.
         if (active->Project()->Cloud())

@@ -5,22 +5,40 @@
 #include "model/TimerSwitch.h"
 #include "model/Zentavo.h"
 #include "grid/GridDialogs.h"
+#include "platform/core/DateTime.h"
 
 #include <algorithm>
 
-bool SwitchTimerAt(TZentavoProject* Project, TDateTime Time, bool Start, QWidget* DialogParent)
+bool SwitchTimerAt(TZentavoProject* Project, const TClockMoment& Time, bool Start, QWidget* DialogParent)
 {
     if (!Project || !Project->CanTime())
         return false;
     const TTimerSwitchPlan plan = PlanTimerSwitch(Project, Time, Start);
+    // No keeps the entry: it stops now with all its time, as the question says.
     const QString drop = DropRunningText(plan);
-    if (!drop.isEmpty() && GridDialogs().AskYesNo(DialogParent, drop, TGridDialogs::gaNo) != TGridDialogs::gaYes)
-        return false;
-    const QString overlap = OverlapText(plan.Overlaps, plan.Time, 0, plan.RunningEnd, plan.Running);
+    const bool dropRunning =
+        !drop.isEmpty() && GridDialogs().AskYesNo(DialogParent, drop, TGridDialogs::gaNo) == TGridDialogs::gaYes;
+    const QString overlap = OverlapText(plan.Overlaps, plan.Time.Reading, 0, plan.RunningEnd, plan.Running);
     if (!overlap.isEmpty() && GridDialogs().AskYesNo(DialogParent, overlap, TGridDialogs::gaNo) != TGridDialogs::gaYes)
         return false;
-    ApplyTimerSwitch(plan);
+    ApplyTimerSwitch(plan, dropRunning);
     return true;
+}
+
+TClockMoment PickedMoment(TDateTime Reading, std::optional<int> Offset)
+{
+    const TClockMoment now = NowMoment();
+    if (Reading <= 0)
+        return now;
+    TClockMoment picked{Reading, Offset ? *Offset : LocalUtcOffsetAt(Reading)};
+    if (!Offset) {
+        // The latest moment the reading names that has come: the shorter span where it names two.
+        const TReadingMoments named = MomentsOfReading(Reading);
+        for (int i = 0; i < named.Count; ++i)
+            if (i == 0 || !MomentBefore(now, named.Moments[i]))
+                picked = named.Moments[i];
+    }
+    return MomentBefore(now, picked) ? now : picked;
 }
 
 TZentavoActivity* ApplyAddActivity(TZentavoProject* Project, const TAddActivityChoice& Choice)
@@ -29,7 +47,8 @@ TZentavoActivity* ApplyAddActivity(TZentavoProject* Project, const TAddActivityC
         return nullptr;
     TZentavo* root = Project->Zentavo();
     const TDateTime now = Now();
-    const TDateTime start = Choice.Start <= 0 ? now : std::min(Choice.Start, now);
+    const TClockMoment startMoment = PickedMoment(Choice.Start, Choice.StartOffset);
+    const TDateTime start = startMoment.Reading;
 
     if (Choice.End > 0)
     {
@@ -57,7 +76,7 @@ TZentavoActivity* ApplyAddActivity(TZentavoProject* Project, const TAddActivityC
         return a;
     }
 
-    if (!SwitchTimerAt(Project, start, true))
+    if (!SwitchTimerAt(Project, startMoment, true))
         return nullptr;
     if (!Project->Active() || !root)
         return nullptr;

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "app/floating/ProjectButtons.h"
+#include "platform/core/ClockChange.h"
+
+#include <optional>
 
 class QWidget;
 class TZentavoActivity;
@@ -15,6 +18,11 @@ class TZentavoProject;
 TZentavoActivity* ApplyAddActivity(TZentavoProject* Project, const TAddActivityChoice& Choice);
 
 // "Toggle timer in past" at Time: the running project stops there, another project starts there.
-// What would cost recorded time or overlap other entries is asked first; false when the user
-// said no (nothing changed then).
-bool SwitchTimerAt(TZentavoProject* Project, TDateTime Time, bool Start, QWidget* DialogParent = nullptr);
+// A stop at or before the running entry's start asks whether to remove the entry (No stops it
+// now with all its time); an overlap with other entries is asked first, and false when the user
+// said no to it (nothing changed then).
+bool SwitchTimerAt(TZentavoProject* Project, const TClockMoment& Time, bool Start, QWidget* DialogParent = nullptr);
+
+// The moment a picked start stands for: Reading with Offset, or without one the latest moment
+// the reading names that has come; now for a blank start or one that has not come yet.
+TClockMoment PickedMoment(TDateTime Reading, std::optional<int> Offset);

@@ -816,7 +816,7 @@ void TProjectButtons::ProjectMenuClick(TProjectButton* Row, int Tag)
         TProjectData* running = ActiveProject();
         if (project->IsRestricted() || (running && running->IsRestricted()) || !project->CanTime() || !SelectTime)
             break;
-        TDateTime t = Now();
+        TClockMoment t = NowMoment();
         QPoint position = TimeWindowPosition;
         const bool ok = SelectTime(t, position);
         TimeWindowPosition = position;

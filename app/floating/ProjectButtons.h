@@ -4,6 +4,7 @@
 #include "controls/AeroPanel.h"
 #include "model/ProjectData.h"
 #include "model/Zentavo.h"
+#include "platform/core/ClockChange.h"
 #include "platform/core/DateTime.h"
 
 #include <QLineEdit>
@@ -156,7 +157,7 @@ private:
 // What the project menu needs from the dialogs of the time issue: the select-time window and the
 // add-activity window. Replaceable, so tests answer them.
 using TAddActivityChoice = TActivityTimerBookChoice;
-using TSelectTimeDialog = std::function<bool(TDateTime& Time, QPoint& Position)>;
+using TSelectTimeDialog = std::function<bool(TClockMoment& Time, QPoint& Position)>;
 using TAddActivityDialog = std::function<bool(TProjectData* Project, TAddActivityChoice& Choice, QPoint& Position)>;
 
 // The rows, the info edit, the task button, the menus and the questions of the floating window.

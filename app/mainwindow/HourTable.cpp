@@ -130,7 +130,7 @@ THourTable::THourTable(TZentavo* Root, QWidget* Parent) : QWidget(Parent), fRoot
             return;
         const TZentavoActivity* a = RowActivity(Row);
         if (a && a->ActiveState() == asInactive) {
-            const QString note = ClockChangeNote(a->StartTime(), a->StoredEndTime());
+            const QString note = ClockChangeNote(a->StoredEndTime(), a->ClockShift());
             if (!note.isEmpty())
                 Hint = QStringLiteral("!") + note + QStringLiteral("~Clock change");
         }
@@ -1070,7 +1070,7 @@ void THourTable::HourTableGetCellColor(int Col, int Row, TColor& Color)
     const QString name = ColumnName(Col);
     Color = CellColor(RowFactsOf(*a, Row, IsBudgetTask(a)), name, Now());
     // An end the wall clock read otherwise is marked; its hint tells why.
-    if (name == kEndTime && a->ActiveState() == asInactive && !ClockChangeNote(a->StartTime(), a->StoredEndTime()).isEmpty())
+    if (name == kEndTime && a->ActiveState() == asInactive && a->ClockShift() != 0)
         Color = clWarning;
 }
 

@@ -55,19 +55,18 @@ TColor CellColor(const TRowFacts& Facts, const QString& Column, TDateTime NowTim
     return color;
 }
 
-QString ClockChangeNote(TDateTime Start, TDateTime End)
+QString ClockChangeNote(TDateTime End, int Shift)
 {
-    const std::optional<TClockShift> shift = ClockChangeWithin(Start, End);
-    if (!shift)
+    if (Shift == 0)
         return QString();
-    const int minutes = std::abs(shift->Seconds) / 60;
+    const int minutes = std::abs(Shift) / 60;
     const QString moved = minutes == 60        ? QStringLiteral("1 hour")
                           : minutes % 60 == 0 ? Format("%d hours", {minutes / 60})
                                               : Format("%d min", {minutes});
-    return Format(shift->Seconds < 0 ? "The clock went back %s while this entry ran. " : "The clock went forward %s while this entry ran. ",
+    return Format(Shift < 0 ? "The clock went back %s while this entry ran. " : "The clock went forward %s while this entry ran. ",
                   {moved})
            + Format("It counts the time that passed: its end %s read %s on the wall clock.",
-                    {TimeToStr(End), TimeToStr(shift->WallEnd)});
+                    {TimeToStr(End), TimeToStr(IncDateTime(End, double(Shift) / SecsPerDay))});
 }
 
 TCellFormat CellFormat(const TFormatFacts& Facts, const QString& Column, const QString& BaseFormat)

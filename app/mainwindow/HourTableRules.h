@@ -47,9 +47,10 @@ TRowFacts RowFactsOf(const TZentavoActivity& Activity, int Row, bool Budget);
 
 // Colour of the cell of the named column (value name; empty for column 0).
 TColor CellColor(const TRowFacts& Facts, const QString& Column, TDateTime NowTime);
-// Said on the end of an entry the clock was put forward or back in: its end is its start plus
-// the time that passed, which the wall clock read otherwise. Empty for any other entry.
-QString ClockChangeNote(TDateTime Start, TDateTime End);
+// Said on the end of an entry the program timed while the clock was put forward or back by
+// Shift seconds (TZentavoActivity::ClockShift): its end is its start plus the time that passed,
+// which the wall clock read otherwise. Empty without a shift.
+QString ClockChangeNote(TDateTime End, int Shift);
 
 // What a cell's format depends on.
 struct TFormatFacts

@@ -850,7 +850,7 @@ void TZentavoMainForm::ConnectFloatingWindow()
         ApplyAddActivity(dynamic_cast<TZentavoProject*>(Project), Choice);
     };
     TProjectButtons* buttons = fFloating->Projects();
-    buttons->SelectTime = [](TDateTime& Time, QPoint& Position) { return TSelectTimeForm::Execute(Time, Position); };
+    buttons->SelectTime = [](TClockMoment& Time, QPoint& Position) { return TSelectTimeForm::Execute(Time, Position); };
     buttons->AddActivity = [](TProjectData* Project, TAddActivityChoice& Choice, QPoint& Position) {
         auto* project = dynamic_cast<TZentavoProject*>(Project);
         return project && TActivityTimerBookForm::Execute(Position, project, &Choice);

@@ -2,6 +2,7 @@
 
 #include "app/projects/SelectTimeForm.h"
 #include "controls/DTPEx.h"
+#include "grid/GridDialogs.h"
 #include "model/Activities.h"
 #include "model/Projects.h"
 #include "model/Tasks.h"
@@ -12,11 +13,9 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
@@ -105,9 +104,9 @@ TActivityTimerBookForm::TActivityTimerBookForm(QWidget* Parent) : QDialog(Parent
     column->addWidget(buttons);
 
     // The end's check box switches end and duration on; the three values follow each other.
-    const TDateTime now = Now();
-    dtpStart->SetDateTime(now);
-    dtpEnd->SetDateTime(now);
+    fProposed = NowMoment();
+    dtpStart->SetDateTime(fProposed.Reading);
+    dtpEnd->SetDateTime(fProposed.Reading);
     dtpStart->OnChange = [this](QWidget*) { StartOrDurationChanged(); };
     dtpEnd->OnChange = [this](QWidget*) {
         UpdateEnabled();
@@ -177,17 +176,35 @@ void TActivityTimerBookForm::Prepare(const QPoint& WindowPos, TZentavoProject* P
     cbStatus->setCurrentIndex(d.StatusIndex);
     edDescription->setText(d.Description);
     adjustSize();
-    if (WindowPos != QPoint(-1, -1) && WindowPositionsKnown())
-        move(WindowPos);
-    else if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    PlaceDialog(this, WindowPos);
     fStartPos = pos();
+}
+
+void TActivityTimerBookForm::accept()
+{
+    fStart.reset();
+    const TDateTime start = dtpStart->DateTime();
+    // The proposal names now; a typed start names the moment the user confirms.
+    const std::optional<TClockMoment> moment = start == fProposed.Reading ? fProposed : AskTypedMoment(this, start);
+    if (!moment)
+        return;
+    if (dtpEnd->Checked() && MomentsOfReading(dtpEnd->DateTime()).Count == 0)
+    {
+        GridDialogs().ShowWarning(this, NeverShownText(dtpEnd->DateTime()) + QStringLiteral(" Please choose another end."));
+        return;
+    }
+    fStart = moment;
+    QDialog::accept();
 }
 
 TActivityTimerBookChoice TActivityTimerBookForm::CurrentChoice() const
 {
     TActivityTimerBookChoice c;
     c.Start = dtpStart->DateTime();
+    if (fStart && fStart->Reading == c.Start)
+        c.StartOffset = fStart->Offset;
+    else if (c.Start == fProposed.Reading)
+        c.StartOffset = fProposed.Offset;
     c.End = dtpEnd->Checked() ? dtpEnd->DateTime() : 0;
     c.Task = cbTask->currentText();
     c.Status = cbStatus->currentText();

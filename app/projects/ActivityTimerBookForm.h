@@ -1,10 +1,13 @@
 #pragma once
 
+#include "platform/core/ClockChange.h"
 #include "platform/core/Types.h"
 
 #include <QDialog>
 #include <QPoint>
 #include <QStringList>
+
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -27,10 +30,12 @@ struct TActivityTimerBookDefaults
     static TActivityTimerBookDefaults For(TZentavoProject* Project);
 };
 
-// The user's choice: End is 0 while the end is not set.
+// The user's choice: End is 0 while the end is not set. StartOffset is the clock's offset from
+// UTC at the start, where the dialog knows which moment the reading names.
 struct TActivityTimerBookChoice
 {
     TDateTime Start = 0;
+    std::optional<int> StartOffset;
     TDateTime End = 0;
     QString Task;
     QString Status;
@@ -53,6 +58,10 @@ public:
     bool Finish(bool Accepted, QPoint& WindowPos, TActivityTimerBookChoice* Choice) const;
     TActivityTimerBookChoice CurrentChoice() const;
 
+    // Start: a typed start is asked about (a time the clock showed twice, or never) and a typed
+    // end the clock never showed is refused; the dialog stays open without an answer.
+    void accept() override;
+
     TDateTimePickerEx* dtpStart = nullptr;
     TDateTimePickerEx* dtpEnd = nullptr;
     QTimeEdit* dtpDuration = nullptr;
@@ -72,4 +81,7 @@ private:
 
     QPoint fStartPos;
     bool fUpdating = false;
+    // The start proposed (now) and the moment the start names once asked.
+    TClockMoment fProposed;
+    std::optional<TClockMoment> fStart;
 };

@@ -68,7 +68,7 @@ TProjectActions::TProjectActions(TZentavo* Root) : fRoot(Root)
         TZentavoProjectSelect picker(DialogParent);
         return picker.ExecuteList(List);
     };
-    AskTime = [](TDateTime& Time) {
+    AskTime = [](TClockMoment& Time) {
         QPoint pos(-1, -1);
         return TSelectTimeForm::Execute(Time, pos);
     };
@@ -156,7 +156,7 @@ bool TProjectActions::ToggleTimerInPast(TZentavoProject* Project)
     TZentavoProject* running = fRoot->ActiveProject();
     if (running && running->IsRestricted())
         return false;
-    TDateTime time = Now();
+    TClockMoment time = NowMoment();
     if (!AskTime || !AskTime(time))
         return false;
     // The dialog may have taken a while: look again.

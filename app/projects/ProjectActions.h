@@ -2,6 +2,7 @@
 
 #include "model/Projects.h"
 #include "model/SmallRecords.h"
+#include "platform/core/ClockChange.h"
 #include "platform/core/Types.h"
 
 #include <QString>
@@ -48,8 +49,8 @@ public:
     std::function<bool(TZentavoProjectInfoList* List)> PickCloudProjects;
     // Queued full synchronisation of projects (completion handled by the caller).
     std::function<void(const std::vector<TZentavoProject*>& Projects)> QueueFullSync;
-    // The select-time dialog: true on OK with Time.
-    std::function<bool(TDateTime& Time)> AskTime;
+    // The select-time dialog: true on OK with Time (the moment with its clock offset).
+    std::function<bool(TClockMoment& Time)> AskTime;
     // The merge dialog: the target or null.
     std::function<TZentavoProject*(TZentavoProject* Source, bool& MergeOpenOnly)> AskMergeTarget;
     // The move/copy dialog: the target, or null; CreateNew when "Create new project..." was chosen.

@@ -1,6 +1,11 @@
 #include "app/projects/SelectTimeForm.h"
 
+#include "app/floating/DesktopAlert.h"
+#include "app/mainwindow/MainFormLogic.h"
+#include "grid/GridDialogs.h"
+#include "platform/core/DateText.h"
 #include "platform/core/DateTime.h"
+#include "platform/core/Format.h"
 #include "platform/core/MathUtil.h"
 
 #include <QDialogButtonBox>
@@ -11,28 +16,82 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdlib>
 
-TDateTime SelectedTime(TSelectTimeChoice Choice, int Minutes, int Hours, TDateTime OnTime, TDateTime Time,
-                       TDateTime Now)
+TDateTime OnTimeReading(TDateTime Editor, TDateTime Now)
 {
-    TDateTime result = Time;
+    // The seconds part of the current minute: the clock's distance from its nearest minute.
+    return Editor + (Now - Round64(Now * 1440.0) / 1440.0);
+}
+
+TClockMoment SelectedTime(TSelectTimeChoice Choice, int Minutes, int Hours, const TClockMoment& OnTime,
+                          const TClockMoment& Time, const TClockMoment& Now)
+{
+    TClockMoment result = Time;
     switch (Choice)
     {
-    case stcMinutesAgo: result = Time - Minutes / 1440.0; break;
-    case stcHoursAgo: result = Time - Hours / 24.0; break;
-    case stcOnTime:
+    case stcMinutesAgo: result = MomentAfter(Time, -Minutes / 1440.0); break;
+    case stcHoursAgo: result = MomentAfter(Time, -Hours / 24.0); break;
+    case stcOnTime: result = OnTime; break;
+    }
+    return MomentBefore(Now, result) ? Now : result;
+}
+
+namespace {
+
+QString OffsetText(int Seconds)
+{
+    const int minutes = std::abs(Seconds) / 60;
+    return QStringLiteral("UTC") + (Seconds < 0 ? QStringLiteral("-") : QStringLiteral("+"))
+           + Format("%.2d:%.2d", {minutes / 60, minutes % 60});
+}
+
+}  // namespace
+
+QString NeverShownText(TDateTime Reading)
+{
+    return Format("The clock never showed %s: it was put forward past that time.", {DateTimeToStr(Reading)});
+}
+
+std::optional<TClockMoment> AskTypedMoment(QWidget* Parent, TDateTime Reading)
+{
+    const TReadingMoments named = MomentsOfReading(Reading);
+    if (named.Count == 0)
     {
-        // The seconds part of the current minute: the clock's distance from its nearest minute.
-        const TDateTime r = Now - Round64(Now * 1440.0) / 1440.0;
-        result = OnTime + r;
-        break;
+        GridDialogs().ShowWarning(Parent, NeverShownText(Reading) + QStringLiteral(" Please choose another time."));
+        return std::nullopt;
     }
+    // The second time still to come names no past moment: there is nothing to choose.
+    if (named.Count == 1 || MomentBefore(NowMoment(), named.Moments[1]))
+        return named.Moments[0];
+    const QString question =
+        Format("The clock showed %s twice: it was put back after the first time.\r\n"
+               "Yes: the first time (%s)\r\nNo: the second time (%s)\r\nCancel: choose another time",
+               {DateTimeToStr(Reading), OffsetText(named.Moments[0].Offset), OffsetText(named.Moments[1].Offset)});
+    switch (GridDialogs().AskYesNoCancel(Parent, question))
+    {
+    case TGridDialogs::gaYes: return named.Moments[0];
+    case TGridDialogs::gaNo: return named.Moments[1];
+    default: return std::nullopt;
     }
-    return std::min(result, Now);
+}
+
+void PlaceDialog(QWidget* Dialog, const QPoint& WindowPos)
+{
+    if (WindowPos != QPoint(-1, -1) && WindowPositionsKnown())
+    {
+        // The frame is not made yet: its title bar counts as the style's.
+        const int titleBar = Dialog->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, Dialog);
+        const QRect frame(WindowPos, Dialog->size().grownBy(QMargins(0, titleBar, 0, 0)));
+        Dialog->move(FitToDesktop(frame, DesktopScreens()).topLeft());
+    }
+    else if (QScreen* screen = QGuiApplication::primaryScreen())
+        Dialog->move(screen->availableGeometry().center() - Dialog->rect().center());
 }
 
 bool WindowPositionsKnown()
@@ -91,36 +150,56 @@ TSelectTimeChoice TSelectTimeForm::Choice() const
     return stcMinutesAgo;
 }
 
-void TSelectTimeForm::Prepare(TDateTime Time, const QPoint& WindowPos)
+void TSelectTimeForm::Prepare(const TClockMoment& Time, const QPoint& WindowPos)
 {
     fGivenTime = Time;
+    fTyped.reset();
     {
         const QSignalBlocker block(edTime);  // loading the time chooses nothing
-        edTime->setTime(DateTimeToQDateTime(Time).time());
+        edTime->setTime(DateTimeToQDateTime(Time.Reading).time());
     }
     adjustSize();
-    fPlaced = WindowPos != QPoint(-1, -1) && WindowPositionsKnown();
-    if (fPlaced)
-        move(WindowPos);
-    else if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    PlaceDialog(this, WindowPos);
     fStartPos = pos();
 }
 
-bool TSelectTimeForm::Finish(bool Accepted, TDateTime& Time, QPoint& WindowPos) const
+TDateTime TSelectTimeForm::TypedReading() const
+{
+    // The editor's hours and minutes on the given time's date.
+    const QTime t = edTime->time();
+    return OnTimeReading(ComposeDateTime(fGivenTime.Reading, EncodeTime(t.hour(), t.minute(), 0, 0)), Now());
+}
+
+void TSelectTimeForm::accept()
+{
+    fTyped.reset();
+    if (Choice() == stcOnTime)
+    {
+        fTyped = AskTypedMoment(this, TypedReading());
+        if (!fTyped)
+            return;
+    }
+    QDialog::accept();
+}
+
+bool TSelectTimeForm::Finish(bool Accepted, TClockMoment& Time, QPoint& WindowPos)
 {
     if (WindowPositionsKnown() && pos() != fStartPos)
         WindowPos = pos();
     if (!Accepted)
         return false;
-    // The editor's hours and minutes on the given time's date.
-    const QTime t = edTime->time();
-    const TDateTime onTime = ComposeDateTime(fGivenTime, EncodeTime(t.hour(), t.minute(), 0, 0));
-    Time = SelectedTime(Choice(), seMinutes->value(), seHours->value(), onTime, fGivenTime, Now());
+    if (Choice() == stcOnTime && !fTyped)
+    {
+        fTyped = AskTypedMoment(this, TypedReading());
+        if (!fTyped)
+            return false;
+    }
+    Time = SelectedTime(Choice(), seMinutes->value(), seHours->value(), fTyped.value_or(fGivenTime), fGivenTime,
+                        NowMoment());
     return true;
 }
 
-bool TSelectTimeForm::Execute(TDateTime& Time, QPoint& WindowPos)
+bool TSelectTimeForm::Execute(TClockMoment& Time, QPoint& WindowPos)
 {
     TSelectTimeForm form;
     form.Prepare(Time, WindowPos);

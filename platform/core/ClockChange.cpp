@@ -86,32 +86,65 @@ int LocalUtcOffsetAt(TDateTime Local)
     return OffsetsOf(zone, Local).first;
 }
 
-std::optional<TClockShift> ClockChangeWithin(TDateTime Start, TDateTime End)
+TDateTime WallReadingAfter(TDateTime Local, int LocalOffset, double Days)
 {
-    const QTimeZone zone = LocalZone();
-    if (!zone.isValid() || !zone.hasTransitions() || !DateTimeBefore(Start, End))
-        return std::nullopt;
-    const qint64 earliest = DateTimeToMilliSecondsSince1970(Start) - qint64(OffsetsOf(zone, Start).second) * 1000;
-    const qint64 latest = DateTimeToMilliSecondsSince1970(End) - qint64(OffsetsOf(zone, End).first) * 1000;
-    const QTimeZone::OffsetData change =
-        zone.nextTransition(QDateTime::fromMSecsSinceEpoch(earliest, Qt::UTC));
-    if (!change.atUtc.isValid() || change.atUtc.toMSecsSinceEpoch() > latest)
-        return std::nullopt;
-    const qint64 at = change.atUtc.toMSecsSinceEpoch();
-    const int shift = change.offsetFromUtc - OffsetAtUtcMs(zone, at - 1);
-    if (shift == 0)
-        return std::nullopt;
-    TClockShift result;
-    result.Seconds = shift;
-    result.WallEnd = IncDateTime(End, double(shift) / 86400.0);
-    return result;
+    return MomentAfter({Local, LocalOffset}, Days).Reading;
 }
 
-TDateTime WallReadingAfter(TDateTime Local, int LocalOffset, double Days)
+TClockMoment NowMoment()
+{
+    return {Now(), NowUtcOffset()};
+}
+
+qint64 MomentUtcMs(const TClockMoment& Moment)
+{
+    return DateTimeToMilliSecondsSince1970(Moment.Reading) - qint64(Moment.Offset) * 1000;
+}
+
+bool MomentBefore(const TClockMoment& A, const TClockMoment& B)
+{
+    return MomentUtcMs(A) < MomentUtcMs(B);
+}
+
+TClockMoment MomentAfter(const TClockMoment& Moment, double Days)
 {
     const QTimeZone zone = LocalZone();
     const qint64 span = qint64(std::llround(Days * MSecsPerDay));
-    const qint64 utc = DateTimeToMilliSecondsSince1970(Local) - qint64(LocalOffset) * 1000 + span;
-    const int offset = zone.isValid() ? OffsetAtUtcMs(zone, utc) : LocalOffset;
-    return IncDateTime(Local, double(span + qint64(offset - LocalOffset) * 1000) / MSecsPerDay);
+    const qint64 utc = MomentUtcMs(Moment) + span;
+    const int offset = zone.isValid() ? OffsetAtUtcMs(zone, utc) : Moment.Offset;
+    return {IncDateTime(Moment.Reading, double(span + qint64(offset - Moment.Offset) * 1000) / MSecsPerDay), offset};
+}
+
+TDateTime ReadingSince(TDateTime Start, int StartOffset, const TClockMoment& Moment)
+{
+    // The same clock: the reading itself, to the last bit.
+    if (Moment.Offset == StartOffset)
+        return Moment.Reading;
+    const qint64 span = MomentUtcMs(Moment) - MomentUtcMs({Start, StartOffset});
+    return IncDateTime(Start, double(span) / MSecsPerDay);
+}
+
+int ClockMovedWithin(TDateTime Start, int StartOffset, TDateTime End)
+{
+    const QTimeZone zone = LocalZone();
+    if (!zone.isValid())
+        return 0;
+    const qint64 span = DateTimeToMilliSeconds(End) - DateTimeToMilliSeconds(Start);
+    return OffsetAtUtcMs(zone, MomentUtcMs({Start, StartOffset}) + span) - StartOffset;
+}
+
+TReadingMoments MomentsOfReading(TDateTime Reading)
+{
+    TReadingMoments r;
+    const QTimeZone zone = LocalZone();
+    const int fallback = NowUtcOffset();
+    const std::pair<int, int> offsets = zone.isValid() ? OffsetsOf(zone, Reading) : std::pair{fallback, fallback};
+    // The larger offset names the earlier moment.
+    for (const int offset : {offsets.second, offsets.first}) {
+        const TClockMoment m{Reading, offset};
+        const bool shown = !zone.isValid() || OffsetAtUtcMs(zone, MomentUtcMs(m)) == offset;
+        if (shown && (r.Count == 0 || !(r.Moments[0] == m)))
+            r.Moments[r.Count++] = m;
+    }
+    return r;
 }

@@ -28,12 +28,37 @@ int LocalUtcOffsetAt(TDateTime Local);
 // LocalOffset (seconds).
 TDateTime WallReadingAfter(TDateTime Local, int LocalOffset, double Days);
 
-// A change of the clock within an entry from Start to End (stored readings; the end of a timer is
-// its start moved on by the time that passed): by how much the clock moved (seconds, positive
-// when put forward) and what the wall clock read at the end. Nothing without one.
-struct TClockShift
+// A moment as the clock showed it: its reading and the clock's offset from UTC then (seconds).
+// A reading alone does not tell the moment where the clock showed it twice.
+struct TClockMoment
 {
-    int Seconds = 0;
-    TDateTime WallEnd = 0;
+    TDateTime Reading = 0;
+    int Offset = 0;
+    bool operator==(const TClockMoment&) const = default;
 };
-std::optional<TClockShift> ClockChangeWithin(TDateTime Start, TDateTime End);
+
+// Now as the clock shows it (Now() with NowUtcOffset()).
+TClockMoment NowMoment();
+// Milliseconds since 1970-01-01 UTC.
+qint64 MomentUtcMs(const TClockMoment& Moment);
+// Whether A comes before B in real time.
+bool MomentBefore(const TClockMoment& A, const TClockMoment& B);
+// The moment Days of real time after Moment (before it for a negative Days), as the clock read it.
+TClockMoment MomentAfter(const TClockMoment& Moment, double Days);
+// The reading of a timer started at Start (read with StartOffset) when Moment comes: Start moved
+// on by the real time between them, whatever the clock did meanwhile.
+TDateTime ReadingSince(TDateTime Start, int StartOffset, const TClockMoment& Moment);
+// By how much the clock moved (seconds, positive when put forward) between the moment read as
+// Start with StartOffset and the moment its timer's end End stands for (End as ReadingSince
+// gives it).
+int ClockMovedWithin(TDateTime Start, int StartOffset, TDateTime End);
+
+// The moments a typed reading names: none where the clock skipped it (put forward), one, or two
+// where the clock showed it twice (put back), the earlier first.
+struct TReadingMoments
+{
+    int Count = 0;
+    TClockMoment Moments[2];
+};
+TReadingMoments MomentsOfReading(TDateTime Reading);
+

@@ -1,5 +1,6 @@
 #include "app/floating/AddActivity.h"
 #include "app/floating/FloatingWindow.h"
+#include "app/projects/SelectTimeForm.h"
 
 #include "../model/RootFixture.h"
 #include "../grid/FakeGridDialogs.h"
@@ -22,6 +23,8 @@
 #include <QMoveEvent>
 #include <QPainter>
 #include <QTest>
+#include <QSpinBox>
+#include <QTimeZone>
 
 #include <algorithm>
 #include <functional>
@@ -379,11 +382,11 @@ TEST_F(FloatingTest, ToggleTimerInPastWithAFakeDialog)
     Advance(3600);
     const TDateTime switchAt = clock - 10 * Minute;
     int asked = 0;
-    buttons->SelectTime = [&](TDateTime& Time, QPoint& Position) {
+    buttons->SelectTime = [&](TClockMoment& Time, QPoint& Position) {
         ++asked;
-        EXPECT_EQ(Time, clock);
+        EXPECT_EQ(Time.Reading, clock);
         Position = QPoint(40, 50);
-        Time = switchAt;
+        Time = At(switchAt);
         return true;
     };
     buttons->ProjectMenuClick(Row(b), 5);
@@ -581,7 +584,8 @@ TEST(FloatingMenus, AnchorsOpenTowardsTheInside)
 
 // "Toggle timer in past" and "Add activity..." with a start before, at and after the running
 // entry's start: the running entry keeps the time it recorded, an overlap is asked about before
-// it is made, and a stop that would empty the running entry lets it go only on a yes.
+// it is made, and a stop that would empty the running entry lets it go only on a yes (No stops it
+// now with all its time).
 TEST_F(FloatingTest, EarlierStartsKeepTheRunningEntrysTime)
 {
     enum TWay { Toggle, AddActivity, StopRunning };
@@ -624,8 +628,8 @@ TEST_F(FloatingTest, EarlierStartsKeepTheRunningEntrysTime)
             open.Start = chosen;
             EXPECT_EQ(ApplyAddActivity(target, open) != nullptr, c.switched);
         } else {
-            buttons->SelectTime = [&](TDateTime& Time, QPoint&) {
-                Time = chosen;
+            buttons->SelectTime = [&](TClockMoment& Time, QPoint&) {
+                Time = At(chosen);
                 return true;
             };
             buttons->ProjectMenuClick(Row(target), 5);
@@ -641,6 +645,12 @@ TEST_F(FloatingTest, EarlierStartsKeepTheRunningEntrysTime)
             EXPECT_EQ(root->ActiveActivity()->StartTime(), chosen);
         } else {
             EXPECT_FALSE(globex->Active());
+        }
+        if (c.way == StopRunning) {
+            EXPECT_FALSE(acme->Active());
+            if (c.asked) {
+                EXPECT_TRUE(dialogs.Asked[0].contains("No stops it now and keeps all its time"));
+            }
         }
         if (c.runningMinutes < 0) {
             EXPECT_EQ(acme->Activities()->Count(), 0);
@@ -745,6 +755,76 @@ TEST_F(FloatingTest, AddActivityDoesWhatTheDialogPromises)
     root->Execute();
     buttons->ProjectMenuClick(Row(readOnly), 2);
     EXPECT_EQ(asked, 1);
+}
+
+// Through the project menu with the real dialogs on Amsterdam's clock: "Add activity..." in the
+// first pass of the repeated autumn hour and "30 minutes ago" after the spring change start at
+// the moment the clock showed, count the real minutes, and a switch or stop keeps them.
+TEST_F(FloatingTest, MenuStartsAcrossTheClockChanges)
+{
+    const QTimeZone zone("Europe/Amsterdam");
+    ASSERT_TRUE(zone.isValid());
+    SetLocalZone(zone);
+    qint64 utc = 0;
+    SetNowFunction([&] {
+        const QDateTime w = QDateTime::fromMSecsSinceEpoch(utc, zone);
+        return EncodeDateTime(w.date().year(), w.date().month(), w.date().day(), w.time().hour(), w.time().minute(),
+                              w.time().second(), w.time().msec());
+    });
+    SetNowUtcOffsetFunction([&] { return zone.offsetFromUtc(QDateTime::fromMSecsSinceEpoch(utc, Qt::UTC)); });
+    const auto utcOf = [](int y, int m, int d, int h, int n, int sec) {
+        return QDateTime(QDate(y, m, d), QTime(h, n, sec), Qt::UTC).toMSecsSinceEpoch();
+    };
+    TFakeGridDialogs dialogs;
+    TZentavoProject* a = AddProject("Alpha");
+    TZentavoProject* b = AddProject("Beta");
+    root->Execute();
+    buttons->AddActivity = [](TProjectData* Project, TAddActivityChoice& Choice, QPoint& Position) {
+        TActivityTimerBookForm dialog;
+        dialog.Prepare(Position, dynamic_cast<TZentavoProject*>(Project));
+        dialog.accept();  // the proposed start
+        return dialog.Finish(dialog.result() == QDialog::Accepted, Position, &Choice);
+    };
+    form->OnAddActivity = [](TProjectData* Project, const TAddActivityChoice& Choice) {
+        ApplyAddActivity(dynamic_cast<TZentavoProject*>(Project), Choice);
+    };
+    buttons->SelectTime = [](TClockMoment& Time, QPoint& Position) {
+        TSelectTimeForm dialog;
+        dialog.Prepare(Time, Position);
+        dialog.seMinutes->setValue(30);
+        dialog.accept();
+        return dialog.Finish(dialog.result() == QDialog::Accepted, Time, Position);
+    };
+
+    // 02:37:41 CEST on 25/10/2026, the first pass: 10 minutes worked, then a switch.
+    utc = utcOf(2026, 10, 25, 0, 37, 41);
+    buttons->ProjectMenuClick(Row(a), 2);
+    TZentavoActivity* added = root->ActiveActivity();
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(DateTimeToMilliSeconds(added->StartTime()), DateTimeToMilliSeconds(EncodeDateTime(2026, 10, 25, 2, 37, 41, 0)));
+    utc += 10 * 60 * 1000;
+    EXPECT_EQ(qRound64(added->Duration() * 86400), 10 * 60);
+    ClickPlay(b);
+    ASSERT_EQ(a->Activities()->Count(), 1);
+    EXPECT_EQ(qRound64(added->Duration() * 86400), 10 * 60);
+    ClickPlay(b);
+
+    // 03:06 CEST on 28/03/2027: "30 minutes ago" is 01:36 CET, a time the clock showed.
+    utc = utcOf(2027, 3, 28, 1, 6, 0);
+    buttons->ProjectMenuClick(Row(a), 5);
+    TZentavoActivity* past = root->ActiveActivity();
+    ASSERT_NE(past, nullptr);
+    EXPECT_EQ(DateTimeToMilliSeconds(past->StartTime()), DateTimeToMilliSeconds(EncodeDateTime(2027, 3, 28, 1, 36, 0, 0)));
+    EXPECT_EQ(qRound64(past->Duration() * 86400), 30 * 60);
+    utc += 5 * 60 * 1000;
+    ClickPlay(a);
+    EXPECT_FALSE(a->Active());
+    EXPECT_EQ(qRound64(past->Duration() * 86400), 35 * 60);
+    EXPECT_EQ(past->ClockShift(), 3600);
+    EXPECT_TRUE(dialogs.Asked.empty());
+
+    SetNowUtcOffsetFunction(nullptr);
+    SetLocalZone(std::nullopt);
 }
 
 TEST_F(FloatingTest, TourStepsOfTheWindowAndTheirLinks)

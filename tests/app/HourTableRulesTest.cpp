@@ -1,8 +1,6 @@
 #include "app/mainwindow/HourTableRules.h"
 #include "app/mainwindow/TotalsRules.h"
-#include "platform/core/ClockChange.h"
 
-#include <QTimeZone>
 
 #include "../model/RootFixture.h"
 
@@ -420,26 +418,24 @@ TEST(HourTableRules, ColumnLayoutThresholds)
 
 }  // namespace
 
-// An entry the clock was put forward or back in says so on its end: the end it keeps and what
-// the wall clock read.
+// An entry the program timed while the clock was put forward or back says so on its end: the
+// end it keeps and what the wall clock read. Nothing is said without such a shift.
 TEST(HourTableRules, ClockChangeNoteOnTheEnd)
 {
-    SetLocalZone(QTimeZone("Europe/Amsterdam"));
     const struct
     {
-        TDateTime start, end;
+        TDateTime end;
+        int shift;
         const char* says;  // nullptr: nothing said
         const char* wall;
     } cases[] = {
-        {EncodeDateTime(2024, 10, 27, 2, 59, 45, 0), EncodeDateTime(2024, 10, 27, 3, 0, 10, 0), "went back 1 hour",
-         "2:00:10"},
-        {EncodeDateTime(2024, 3, 31, 1, 59, 45, 0), EncodeDateTime(2024, 3, 31, 2, 0, 10, 0), "went forward 1 hour",
-         "3:00:10"},
-        {EncodeDateTime(2024, 10, 27, 0, 30, 0, 0), EncodeDateTime(2024, 10, 27, 1, 45, 0, 0), nullptr, nullptr},
-        {EncodeDateTime(2024, 7, 1, 1, 0, 0, 0), EncodeDateTime(2024, 7, 1, 4, 0, 0, 0), nullptr, nullptr},
+        {EncodeDateTime(2024, 10, 27, 3, 0, 10, 0), -3600, "went back 1 hour", "2:00:10"},
+        {EncodeDateTime(2024, 3, 31, 2, 0, 10, 0), 3600, "went forward 1 hour", "3:00:10"},
+        {EncodeDateTime(2024, 4, 7, 2, 40, 0, 0), -1800, "went back 30 min", "2:10:00"},
+        {EncodeDateTime(2024, 10, 27, 2, 30, 0, 0), 0, nullptr, nullptr},
     };
     for (const auto& c : cases) {
-        const QString note = ClockChangeNote(c.start, c.end);
+        const QString note = ClockChangeNote(c.end, c.shift);
         if (!c.says) {
             EXPECT_TRUE(note.isEmpty()) << note.toStdString();
             continue;
@@ -447,5 +443,4 @@ TEST(HourTableRules, ClockChangeNoteOnTheEnd)
         EXPECT_TRUE(note.contains(c.says)) << note.toStdString();
         EXPECT_TRUE(note.contains(c.wall)) << note.toStdString();
     }
-    SetLocalZone(std::nullopt);
 }

@@ -382,9 +382,9 @@ TEST_F(ProjectPanelTest, ToggleTimerInPast)
     TZentavoProject* b = AddProject("B");
     const TDateTime at = clock - 30 * Minute;
     int asked = 0;
-    actions->AskTime = [&](TDateTime& Time) {
+    actions->AskTime = [&](TClockMoment& Time) {
         ++asked;
-        Time = at;
+        Time = At(at);
         return true;
     };
 
@@ -396,8 +396,8 @@ TEST_F(ProjectPanelTest, ToggleTimerInPast)
     // The running project itself stops at the time and does not restart.
     Advance(3600);
     const TDateTime stop = clock - 10 * Minute;
-    actions->AskTime = [&](TDateTime& Time) {
-        Time = stop;
+    actions->AskTime = [&](TClockMoment& Time) {
+        Time = At(stop);
         return true;
     };
     ASSERT_TRUE(actions->ToggleTimerInPast(a));
@@ -408,8 +408,8 @@ TEST_F(ProjectPanelTest, ToggleTimerInPast)
     a->SetActive(true);
     Advance(600);
     const TDateTime switchAt = clock - 5 * Minute;
-    actions->AskTime = [&](TDateTime& Time) {
-        Time = switchAt;
+    actions->AskTime = [&](TClockMoment& Time) {
+        Time = At(switchAt);
         return true;
     };
     ASSERT_TRUE(actions->ToggleTimerInPast(b));
@@ -420,14 +420,14 @@ TEST_F(ProjectPanelTest, ToggleTimerInPast)
     // A restricted project, or a restricted running one, does nothing.
     TZentavoProject* r = Cloud("R", 4, coRestricted);
     asked = 0;
-    actions->AskTime = [&](TDateTime&) {
+    actions->AskTime = [&](TClockMoment&) {
         ++asked;
         return true;
     };
     EXPECT_FALSE(actions->ToggleTimerInPast(r));
     EXPECT_EQ(asked, 0);
     // Cancel changes nothing.
-    actions->AskTime = [](TDateTime&) { return false; };
+    actions->AskTime = [](TClockMoment&) { return false; };
     EXPECT_FALSE(actions->ToggleTimerInPast(a));
     EXPECT_EQ(root->ActiveProject(), b);
 }

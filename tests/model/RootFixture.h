@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Zentavo.h"
+#include "platform/core/ClockChange.h"
 #include "platform/core/DateTime.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,9 @@ protected:
         FreeZentavo();
         SetNowFunction(nullptr);
     }
+
+    // A reading of the fake clock as a moment, with the zone's offset then.
+    static TClockMoment At(TDateTime Reading) { return {Reading, LocalUtcOffsetAt(Reading)}; }
 
     // Moves the clock on by whole seconds (exact in day fractions of the test's range).
     void Advance(double seconds) { clock += seconds * Second; }

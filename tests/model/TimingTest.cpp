@@ -121,7 +121,7 @@ TEST_F(Timing, OnePredicateDecidesWhoMayTime)
         EXPECT_EQ(p->Active(), c.canTime);
         EXPECT_EQ(changes > 0, c.canTime);
         root->SetActiveActivity(nullptr);
-        p->SetActivePast(true, clock - Hour);
+        p->SetActivePast(true, At(clock - Hour));
         EXPECT_EQ(p->Active(), c.canTime);
         root->SetActiveActivity(nullptr);
         root->Projects()->RemoveProject(p, false);
@@ -174,7 +174,7 @@ TEST_F(Timing, StartInThePastClosesThePreviousAtThatTime)
     p->SetActive(true);
     TZentavoActivity* first = root->ActiveActivity();
     Advance(3600);
-    q->SetActivePast(true, clock - 20 * Minute);
+    q->SetActivePast(true, At(clock - 20 * Minute));
     TZentavoActivity* second = root->ActiveActivity();
     EXPECT_EQ(second->Project(), q);
     EXPECT_EQ(second->StartTime(), clock - 20 * Minute);
@@ -183,7 +183,7 @@ TEST_F(Timing, StartInThePastClosesThePreviousAtThatTime)
 
     // A chosen time before the previous start: the previous keeps its time and ends now.
     Advance(60);
-    p->SetActivePast(true, second->StartTime() - Hour);
+    p->SetActivePast(true, At(second->StartTime() - Hour));
     EXPECT_EQ(second->StoredEndTime(), clock);
     EXPECT_NEAR(second->Duration(), 21 * Minute, 1e-9);
 }
@@ -195,7 +195,7 @@ TEST_F(Timing, StopInThePast)
     p->SetActive(true);
     TZentavoActivity* a = root->ActiveActivity();
     Advance(600);
-    p->SetActivePast(false, clock - 300 * Second);
+    p->SetActivePast(false, At(clock - 300 * Second));
     EXPECT_EQ(root->ActiveActivity(), nullptr);
     ASSERT_EQ(p->Activities()->Count(), 1);  // no minimum check here
     EXPECT_NEAR(a->Duration(), 300 * Second, 1e-9);
@@ -204,7 +204,7 @@ TEST_F(Timing, StopInThePast)
     p->SetActive(true);
     TZentavoActivity* b = root->ActiveActivity();
     Advance(120);
-    p->SetActivePast(false, clock - Hour);
+    p->SetActivePast(false, At(clock - Hour));
     EXPECT_EQ(root->ActiveActivity(), nullptr);
     EXPECT_NEAR(b->Duration(), 120 * Second, 1e-9);
 }
@@ -223,6 +223,7 @@ TEST_F(Timing, PastSwitchKeepsRecordedTimeAndFindsOverlaps)
         bool drops;
         int keptMinutes;  // what the running entry keeps (22 minutes ran)
         std::vector<QString> overlaps;
+        bool letGo = false;  // the answer to the drop question
     };
     const Case cases[] = {
         {StartOther, -40, false, 22, {"Acme", "Globex"}},
@@ -232,8 +233,10 @@ TEST_F(Timing, PastSwitchKeepsRecordedTimeAndFindsOverlaps)
         {StartSame, -10, false, 22, {"Acme"}},
         {StartSame, 0, false, 22, {"Acme"}},
         {StartSame, 10, false, 10, {}},
-        {StopOwn, -10, true, 22, {}},
-        {StopOwn, 0, true, 22, {}},
+        {StopOwn, -10, true, 22, {}, true},
+        {StopOwn, -10, true, 22, {}, false},
+        {StopOwn, 0, true, 22, {}, true},
+        {StopOwn, 0, true, 22, {}, false},
         {StopOwn, 10, false, 10, {}},
     };
     for (const Case& c : cases) {
@@ -249,7 +252,7 @@ TEST_F(Timing, PastSwitchKeepsRecordedTimeAndFindsOverlaps)
         const TDateTime t = start + c.minutes * Minute;
         TZentavoProject* chosen = c.kind == StartOther ? globex : acme;
 
-        const TTimerSwitchPlan plan = PlanTimerSwitch(chosen, t, c.kind != StopOwn);
+        const TTimerSwitchPlan plan = PlanTimerSwitch(chosen, At(t), c.kind != StopOwn);
         EXPECT_EQ(plan.Running, running);
         EXPECT_EQ(plan.DropsRunning, c.drops);
         EXPECT_NEAR(DateTimeSpan(start, plan.RunningEnd), c.keptMinutes * Minute, 1e-9);
@@ -262,12 +265,20 @@ TEST_F(Timing, PastSwitchKeepsRecordedTimeAndFindsOverlaps)
         EXPECT_EQ(DropRunningText(plan).isEmpty(), !c.drops);
 
         if (c.drops) {
-            // The user said yes: the entry goes; otherwise nothing is carried out at all.
-            ApplyTimerSwitch(plan);
+            // The question says what each answer does, and each does it: Yes lets the entry go,
+            // No stops it now with all its time.
+            EXPECT_TRUE(DropRunningText(plan).contains("Remove the running entry? Yes removes it with its 22 min; "
+                                                       "No stops it now and keeps all its time."))
+                << DropRunningText(plan).toStdString();
+            ApplyTimerSwitch(plan, c.letGo);
             EXPECT_EQ(root->ActiveActivity(), nullptr);
-            EXPECT_EQ(acme->Activities()->Count(), 0);
+            ASSERT_EQ(acme->Activities()->Count(), c.letGo ? 0 : 1);
+            if (!c.letGo) {
+                EXPECT_EQ(running->StoredEndTime(), clock);
+                EXPECT_NEAR(running->Duration(), 22 * Minute, 1e-9);
+            }
         } else {
-            ApplyTimerSwitch(plan);
+            ApplyTimerSwitch(plan, false);
             EXPECT_NEAR(running->Duration(), c.keptMinutes * Minute, 1e-9);
             if (c.kind == StopOwn) {
                 EXPECT_EQ(root->ActiveActivity(), nullptr);
